@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/config/theme_config.h"
+#include "core/hotkeys/hotkey_config.h"
+#include "core/utils/json.h"
+
+namespace quill {
+
+inline constexpr const char* kDefaultSearchTemplate = "https://www.google.com/search?q=%s";
+
+// One place of a custom layout: percentages of the space left after the gaps.
+struct TileConfigData {
+  double width = 100;
+  double height = 100;
+
+  static TileConfigData fromJson(const Json& object, const std::string& keyPath = "");
+  bool operator==(const TileConfigData&) const = default;
+};
+
+struct CustomLayoutConfig {
+  std::vector<std::vector<TileConfigData>> rows;  // top to bottom, each left to right
+
+  static CustomLayoutConfig fromJson(const Json& object, const std::string& keyPath = "");
+  bool operator==(const CustomLayoutConfig&) const = default;
+};
+
+struct LayoutConfig {
+  std::string defaultLayout = "grid";
+  std::int64_t tiles = 4;
+  // In the order of the settings file.
+  std::vector<std::pair<std::string, CustomLayoutConfig>> custom;
+
+  const CustomLayoutConfig* findCustom(std::string_view name) const;
+  static LayoutConfig fromJson(const Json& object);
+  bool operator==(const LayoutConfig&) const = default;
+};
+
+struct SearchConfig {
+  std::string url = kDefaultSearchTemplate;
+
+  static SearchConfig fromJson(const Json& object);
+  bool operator==(const SearchConfig&) const = default;
+};
+
+struct HistoryConfig {
+  std::int64_t maxEntries = 1000;  // always at least 1
+
+  static HistoryConfig fromJson(const Json& object);
+  bool operator==(const HistoryConfig&) const = default;
+};
+
+struct ProfileConfig {
+  std::int64_t id = 1;
+  std::string label = "1";
+  std::string color = "#43A047";  // as written in the file
+
+  static std::vector<ProfileConfig> defaults();
+  static ProfileConfig fromJson(const Json& object, const std::string& keyPath = "profiles");
+  Json toJson() const;
+  bool operator==(const ProfileConfig&) const = default;
+};
+
+struct AppConfig {
+  LayoutConfig layout;
+  HotkeyConfig hotkeys;
+  std::vector<ProfileConfig> profiles = ProfileConfig::defaults();  // never empty
+  SearchConfig search;
+  HistoryConfig history;
+  ThemeConfig theme;
+
+  const ProfileConfig& defaultProfile() const { return profiles.front(); }
+
+  // A section holding a value of the wrong type falls back to its defaults, and one line
+  // naming `source` and the key is logged; the other sections still count.
+  static AppConfig fromJson(const Json& object, std::string_view source = "settings.json");
+  bool operator==(const AppConfig&) const = default;
+};
+
+}  // namespace quill

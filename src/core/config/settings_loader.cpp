@@ -1,0 +1,115 @@
+#include "core/config/settings_loader.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/config/app_config.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/files.h"
+#include "core/utils/text.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kWorkingDirectorySettings = "config/config.json";
+
+// The working-directory copy, if there is one that can be read.
+std::optional<std::string> readWorkingDirectorySettings() {
+  try {
+    return readFileIfExists(kWorkingDirectorySettings);
+  } catch (const std::system_error& error) {
+    debugLog(std::string("[Config] ") + kWorkingDirectorySettings + ": " + error.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+JsonFileContent readJsonObjectFile(const std::string& path) {
+  JsonFileContent content;
+  std::optional<std::string> text;
+  try {
+    text = readFileIfExists(path);
+  } catch (const std::system_error& error) {
+    content.status = JsonFileContent::Status::unreadable;
+    content.problem = error.what();
+    return content;
+  }
+  if (!text) return content;
+  if (trimWhitespace(*text).empty()) {
+    content.status = JsonFileContent::Status::blank;
+    return content;
+  }
+  try {
+    Json value = parseJsonText(*text);
+    if (value.is_object()) {
+      content.status = JsonFileContent::Status::object;
+      content.object = std::move(value);
+    } else {
+      content.status = JsonFileContent::Status::notAnObject;
+    }
+  } catch (const JsonSyntaxError& error) {
+    content.status = JsonFileContent::Status::invalid;
+    content.problem = error.what();
+  }
+  return content;
+}
+
+std::string resolveSettingsPath() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/com.larkspire.quillbrowser/settings.json";
+  return "config/settings.json";
+}
+
+std::string settingsDirectory() { return parentDirectory(resolveSettingsPath()); }
+
+Task<void> ensureSettingsFile(std::string path, const AssetSource& assets) {
+  if (fileExists(path)) co_return;
+  createPrivateDirectories(parentDirectory(path));
+
+  if (auto copy = readWorkingDirectorySettings()) {
+    writeFileAtomically(path, *copy);
+    co_return;
+  }
+  try {
+    auto packaged = assets.loadText("config/settings.json");
+    if (!packaged) throw std::runtime_error("no packaged settings");
+    writeFileAtomically(path, *packaged);
+  } catch (const std::exception&) {
+    writeFileAtomically(path, defaultSettingsJson());
+  }
+}
+
+Task<Json> loadJsonFile(std::string path) {
+  JsonFileContent content = readJsonObjectFile(path);
+  if (content.status == JsonFileContent::Status::invalid ||
+      content.status == JsonFileContent::Status::unreadable) {
+    debugLog("[Config] " + path + ": " + content.problem + "; reading it as empty");
+  }
+  co_return std::move(content.object);
+}
+
+Task<Json> loadSettingsJson(const AssetSource& assets) {
+  const std::string path = resolveSettingsPath();
+  co_await ensureSettingsFile(path, assets);
+  co_return co_await loadJsonFile(path);
+}
+
+Task<void> saveSettingsJson(Json object, const AssetSource& assets) {
+  const std::string path = resolveSettingsPath();
+  co_await ensureSettingsFile(path, assets);
+  writeFileAtomically(path, formatJson(object));
+}
+
+std::string defaultSettingsJson() {
+  Json profiles = Json::array();
+  for (const ProfileConfig& profile : ProfileConfig::defaults()) profiles.push_back(profile.toJson());
+  Json settings = Json::object();
+  settings["layout"] = Json{{"tiles", 4}, {"custom", Json::object()}};
+  settings["profiles"] = std::move(profiles);
+  settings["search"] = Json{{"url", kDefaultSearchTemplate}};
+  settings["history"] = Json{{"maxEntries", 1000}};
+  return formatJson(settings);
+}
+
+}  // namespace quill

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "core/async/task.h"
+#include "core/config/packaged_assets.h"
+#include "core/utils/json.h"
+
+namespace quill {
+
+// What reading a JSON file found. `object` is the file's top-level object, else empty.
+struct JsonFileContent {
+  enum class Status { missing, blank, object, notAnObject, invalid, unreadable };
+  Status status = Status::missing;
+  Json object = Json::object();
+  std::string problem;  // why the file was invalid or unreadable
+};
+
+JsonFileContent readJsonObjectFile(const std::string& path);
+
+// "$HOME/.config/com.larkspire.quillbrowser/settings.json", or "config/settings.json" relative
+// to the working directory when HOME is unset or empty.
+std::string resolveSettingsPath();
+// Directory of the settings file; the session and history files live there too.
+std::string settingsDirectory();
+
+// Creates the settings file when it is missing: a copy of "config/config.json" from the
+// working directory, else the packaged settings, else the built-in default text.
+Task<void> ensureSettingsFile(std::string path, const AssetSource& assets = packagedAssets());
+
+// The file's top-level object; empty when the file is missing, blank, not an object, or not
+// valid JSON (the last is logged with the file's path).
+Task<Json> loadJsonFile(std::string path);
+
+Task<Json> loadSettingsJson(const AssetSource& assets = packagedAssets());
+// Throws when the file cannot be written; the previous file then stays intact.
+Task<void> saveSettingsJson(Json object, const AssetSource& assets = packagedAssets());
+
+std::string defaultSettingsJson();
+
+}  // namespace quill

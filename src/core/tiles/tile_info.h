@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quill {
+
+// One open tile. Shared, so that every holder sees a URL or profile change at once.
+struct TileInfo {
+  std::string tileId;  // never changes
+  std::string url;     // "about:blank" for an empty tile
+  std::string title;   // the URL the tile was opened with; never changes
+  std::int64_t profileId = 0;
+};
+
+using TilePtr = std::shared_ptr<TileInfo>;
+
+inline TilePtr makeTile(std::string tileId, std::string url, std::int64_t profileId) {
+  auto tile = std::make_shared<TileInfo>();
+  tile->tileId = std::move(tileId);
+  tile->title = url;
+  tile->url = std::move(url);
+  tile->profileId = profileId;
+  return tile;
+}
+
+}  // namespace quill

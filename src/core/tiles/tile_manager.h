@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/tiles/tile_info.h"
+#include "core/utils/observable.h"
+
+namespace quill {
+
+// The ordered list of open tiles, the active tile and the tile maximum. Each command that
+// changes something notifies the listeners exactly once.
+class TileManager : public Observable {
+ public:
+  // Taken as given: a maximum of 0 or less refuses every tile.
+  explicit TileManager(std::int64_t maxTiles) : maxTiles_(maxTiles) {}
+
+  std::vector<TilePtr> tiles() const { return tiles_; }
+  std::size_t count() const { return tiles_.size(); }
+  const std::optional<std::string>& activeTileId() const { return activeTileId_; }
+  std::int64_t maxTiles() const { return maxTiles_; }
+  // None when no tile is active; the first tile when the active id is stale; a placeholder
+  // (empty id, URL and title, profile 0) when the list is empty.
+  TilePtr activeTile() const;
+  TilePtr findTile(const std::string& tileId) const;
+  std::optional<std::size_t> indexOf(const std::string& tileId) const;
+  bool canOpenNewTile() const;
+
+  bool openTile(TilePtr tile);
+  bool openTileAtIndex(TilePtr tile, std::int64_t index, bool force = false);
+  bool openTileAfter(TilePtr tile, const std::string& sourceTileId);
+  void closeTile(const std::string& tileId);
+  void switchToTile(const std::string& tileId);
+  void switchToIndex(std::int64_t index);
+  void moveTile(std::int64_t from, std::int64_t to);
+  void moveTileById(const std::string& draggedTileId, const std::string& targetTileId);
+  void updateTileUrl(const std::string& tileId, const std::string& url);
+  void setMaxTiles(std::int64_t maxTiles);
+
+ private:
+  void insertActive(TilePtr tile, std::size_t index);
+
+  std::int64_t maxTiles_;
+  std::vector<TilePtr> tiles_;
+  std::optional<std::string> activeTileId_;
+};
+
+}  // namespace quill

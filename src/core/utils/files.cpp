@@ -1,0 +1,106 @@
+#include "core/utils/files.h"
+
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace quill {
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::filesystem::path followSymlinks(std::filesystem::path path) {
+  std::error_code error;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+void writeAll(int fd, const std::string& contents, const std::string& path) {
+  const char* data = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwErrno("cannot write " + path);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> readFileIfExists(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) {
+    if (!fileExists(path)) return std::nullopt;
+    throwErrno("cannot open " + path);
+  }
+  std::ostringstream contents;
+  contents << stream.rdbuf();
+  if (stream.bad()) throwErrno("cannot read " + path);
+  return contents.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void createPrivateDirectories(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) throwErrno("cannot create " + path);
+}
+
+std::string parentDirectory(const std::string& path) {
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+void writeFileAtomically(const std::string& path, const std::string& contents) {
+  const std::filesystem::path target = followSymlinks(path);
+  const std::string targetText = target.string();
+  std::string temporary =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throwErrno("cannot create a temporary file for " + path);
+
+  try {
+    struct stat existing {};
+    const mode_t mode = ::stat(targetText.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                   : 0600;
+    if (::fchmod(fd, mode) != 0) throwErrno("cannot set the mode of " + path);
+    writeAll(fd, contents, path);
+    if (::fsync(fd) != 0) throwErrno("cannot flush " + path);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    ::unlink(temporary.c_str());
+    throwErrno("cannot close " + path);
+  }
+  if (::rename(temporary.c_str(), targetText.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(temporary.c_str());
+    errno = renameError;
+    throwErrno("cannot replace " + path);
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quill {
+
+// The whole file, or nothing when it does not exist. Throws std::system_error when it
+// exists but cannot be read.
+std::optional<std::string> readFileIfExists(const std::string& path);
+
+bool fileExists(const std::string& path);
+
+// Creates the directory and its missing ancestors, new ones readable by the owner only.
+// Throws std::system_error on failure.
+void createPrivateDirectories(const std::string& path);
+
+// Replaces the file's content atomically: a temporary file in the same directory is written,
+// flushed to disk and renamed over the target, so a crash never leaves a half-written file.
+// A symbolic link is written through to its target. New files are created 0600; an existing
+// file keeps its mode. Throws std::system_error on failure and leaves the old file intact.
+void writeFileAtomically(const std::string& path, const std::string& contents);
+
+// Parent directory of a path as written ("." for a bare file name).
+std::string parentDirectory(const std::string& path);
+
+}  // namespace quill

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quill {
+
+// JSON that keeps the key order of the file.
+using Json = nlohmann::ordered_json;
+
+// Deeper nesting reads as invalid JSON, so that a hostile file cannot exhaust the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+class JsonSyntaxError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses JSON text (UTF-8). Throws JsonSyntaxError for invalid JSON, invalid UTF-8 or
+// nesting deeper than kMaxJsonDepth.
+Json parseJsonText(std::string_view text);
+
+// Two-space indentation, one member or element per line, "key": value, no trailing newline.
+std::string formatJson(const Json& value);
+
+// An integer or floating JSON number as a 64-bit integer: truncated toward zero, saturated
+// to the 64-bit range instead of overflowing.
+std::int64_t saturatedInteger(const Json& number);
+
+}  // namespace quill

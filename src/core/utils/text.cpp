@@ -1,0 +1,104 @@
+#include "core/utils/text.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace quill {
+namespace {
+
+bool isTrimmedSpace(char32_t c) {
+  switch (c) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
+    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// Decodes the code point starting at `pos`; sets `length` to its byte length (1 for an invalid
+// byte, which decodes to U+FFFD).
+char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (extra == 0 || lead > 0xF4 || pos + extra >= text.size()) return 0xFFFD;
+  char32_t value = lead & (0x3F >> extra);
+  for (std::size_t i = 1; i <= extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    value = (value << 6) | (next & 0x3F);
+  }
+  length = extra + 1;
+  return value;
+}
+
+// Start of the code point that ends just before `end`.
+std::size_t previousStart(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  const std::size_t lowest = end >= 4 ? end - 4 : 0;
+  while (start > lowest && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  std::size_t length = 0;
+  decodeAt(text, start, length);
+  return start + length == end ? start : end - 1;
+}
+
+}  // namespace
+
+std::string_view trimWhitespace(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t length = 0;
+    if (!isTrimmedSpace(decodeAt(text, begin, length))) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previousStart(text, end);
+    std::size_t length = 0;
+    if (!isTrimmedSpace(decodeAt(text, start, length)) || start + length != end) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    std::size_t length = 0;
+    decodeAt(text, pos, length);
+    pos += length;
+  }
+  return count;
+}
+
+std::string toLowerUnicode(std::string_view text) {
+  if (!g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr))
+    return toLowerAscii(text);
+  std::unique_ptr<gchar, decltype(&g_free)> lowered(
+      g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+  return lowered ? std::string(lowered.get()) : std::string();
+}
+
+std::string toLowerAscii(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return result;
+}
+
+std::string toUpperAscii(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+    return static_cast<char>(std::toupper(c));
+  });
+  return result;
+}
+
+}  // namespace quill

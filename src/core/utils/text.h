@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// Removes leading and trailing Unicode white space, the byte-order mark included.
+std::string_view trimWhitespace(std::string_view text);
+// Number of Unicode code points; an invalid byte counts as one.
+std::size_t codePointCount(std::string_view text);
+// Unicode lower case (invalid UTF-8 is lower-cased as ASCII only).
+std::string toLowerUnicode(std::string_view text);
+std::string toLowerAscii(std::string_view text);
+std::string toUpperAscii(std::string_view text);
+
+}  // namespace quill

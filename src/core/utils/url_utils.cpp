@@ -1,0 +1,268 @@
+#include "core/utils/url_utils.h"
+
+#include <glib.h>
+#include <re2/re2.h>
+
+#include <memory>
+
+#include "core/utils/debug_log.h"
+#include "core/utils/text.h"
+
+namespace quill {
+namespace {
+
+// ECMAScript's \s written out: RE2's \s is ASCII only.
+#define QUILL_ECMA_SPACE \
+  "\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}" \
+  "\\x{205F}\\x{3000}\\x{FEFF}"
+
+const RE2& compiled(const char* pattern) {
+  // RE2 matches in linear time without recursion, so pasted text of any length is safe.
+  auto* regex = new RE2(pattern);
+  if (!regex->ok()) debugLog(std::string("[Url] pattern failed to compile: ") + regex->error());
+  return *regex;
+}
+
+const RE2& urlRegex1() {
+  static const RE2& regex = compiled(
+      R"(^[-a-zA-Z0-9@:%._\+~#=]{1,256}\.[a-zA-Z0-9()]{1,6}\b([-a-zA-Z0-9()@:%_\+.~#?&//=]*)$)");
+  return regex;
+}
+const RE2& urlRegex2() {
+  static const RE2& regex = compiled(
+      R"(^https?:\/\/(www\.)?[-a-zA-Z0-9@:%._\+~#=]{1,256}(?::\d{2,5})?(?:[\/?#][^)" QUILL_ECMA_SPACE
+      R"(]*)?$)");
+  return regex;
+}
+const RE2& urlRegex3() {
+  static const RE2& regex = compiled(R"(^[-a-zA-Z0-9@:%._\+~#=]{1,256}:\d+$)");
+  return regex;
+}
+const RE2& schemeRegex() {
+  static const RE2& regex = compiled(R"(^[a-zA-Z][a-zA-Z0-9+.-]*://)");
+  return regex;
+}
+const RE2& hostAndPortRegex() {
+  static const RE2& regex = compiled(R"(\b[a-z0-9.-]+:\d{2,5}\b)");
+  return regex;
+}
+const RE2& localNameRegex() {
+  static const RE2& regex = compiled(R"(\.(local|lan|home|internal|intranet)\b)");
+  return regex;
+}
+
+bool matches(const RE2& regex, std::string_view text) {
+  return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), regex);
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos;) {
+    result.append(text.substr(start, found - start)).append(to);
+    start = found + from.size();
+  }
+  result.append(text.substr(start));
+  return result;
+}
+
+std::string formEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    if (g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      encoded.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      encoded.push_back('+');
+    } else {
+      encoded.push_back('%');
+      encoded.push_back(kHex[c >> 4]);
+      encoded.push_back(kHex[c & 0xF]);
+    }
+  }
+  return encoded;
+}
+
+void removeLastSegment(std::string& output) {
+  const std::size_t slash = output.rfind('/');
+  output.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// RFC 3986, section 5.2.4.
+std::string removeDotSegments(std::string_view input) {
+  std::string output;
+  while (!input.empty()) {
+    if (input.starts_with("../")) {
+      input.remove_prefix(3);
+    } else if (input.starts_with("./") || input.starts_with("/./")) {
+      input.remove_prefix(2);
+    } else if (input == "/.") {
+      input = "/";
+    } else if (input.starts_with("/../")) {
+      input.remove_prefix(3);
+      removeLastSegment(output);
+    } else if (input == "/..") {
+      input = "/";
+      removeLastSegment(output);
+    } else if (input == "." || input == "..") {
+      input = {};
+    } else {
+      const std::size_t next = input.find('/', input.front() == '/' ? 1 : 0);
+      const std::size_t length = next == std::string_view::npos ? input.size() : next;
+      output.append(input.substr(0, length));
+      input.remove_prefix(length);
+    }
+  }
+  return output;
+}
+
+int defaultPortOf(std::string_view scheme) {
+  if (scheme == "http") return 80;
+  if (scheme == "https") return 443;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<ParsedUri> parseUri(std::string_view text) {
+  if (contains(text, std::string_view("\0", 1))) return std::nullopt;
+  const std::string input(text);
+  gchar* scheme = nullptr;
+  gchar* host = nullptr;
+  gchar* path = nullptr;
+  gchar* query = nullptr;
+  gint port = -1;
+  // Keep escapes as written: decoding "%26" in a query would change its parameters.
+  if (!g_uri_split(input.c_str(), G_URI_FLAGS_ENCODED, &scheme, nullptr, &host, &port, &path,
+                   &query, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  ParsedUri uri;
+  uri.scheme = scheme ? toLowerAscii(scheme) : "";
+  uri.host = host ? toLowerUnicode(host) : "";
+  uri.port = port == defaultPortOf(uri.scheme) ? -1 : port;
+  uri.path = path ? std::string(path) : "";
+  if (!uri.host.empty()) uri.path = removeDotSegments(uri.path);
+  if (query) uri.query = std::string(query);
+  g_free(scheme);
+  g_free(host);
+  g_free(path);
+  g_free(query);
+  return uri;
+}
+
+std::vector<std::pair<std::string, std::string>> queryParameters(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> parameters;
+  if (query.empty()) return parameters;
+  GUriParamsIter iter;
+  g_uri_params_iter_init(&iter, query.data(), static_cast<gssize>(query.size()), "&",
+                         G_URI_PARAMS_WWW_FORM);
+  gchar* key = nullptr;
+  gchar* value = nullptr;
+  // A malformed escape ends the list: what came before it still counts.
+  while (g_uri_params_iter_next(&iter, &key, &value, nullptr)) {
+    if (!key) break;
+    parameters.emplace_back(key, value ? value : "");
+    g_free(key);
+    g_free(value);
+  }
+  return parameters;
+}
+
+UrlClassification classifyInput(std::string_view text) {
+  const std::string_view trimmed = trimWhitespace(text);
+  if (trimmed.empty()) return {false, UrlMatchKind::none};
+  if (matches(urlRegex1(), trimmed)) return {true, UrlMatchKind::regex1};
+  if (matches(urlRegex2(), trimmed)) return {true, UrlMatchKind::regex2};
+  if (matches(urlRegex3(), trimmed)) return {true, UrlMatchKind::regex3};
+  return {false, UrlMatchKind::none};
+}
+
+bool startsWithScheme(std::string_view text) { return matches(schemeRegex(), text); }
+
+std::string normalizeUrl(std::string_view text) {
+  const std::string_view trimmed = trimWhitespace(text);
+  if (trimmed.empty()) return {};
+  if (startsWithScheme(trimmed)) return std::string(trimmed);
+  const std::string lowered = toLowerUnicode(trimmed);
+  const bool hostWithPort = matches(hostAndPortRegex(), lowered);
+  const bool singleWord = !contains(lowered, ".") && !contains(lowered, " ");
+  const bool localName = matches(localNameRegex(), lowered);
+  const char* scheme = hostWithPort || singleWord || localName ? "http://" : "https://";
+  return scheme + std::string(trimmed);
+}
+
+std::string buildSearchUrl(std::string_view query, std::string_view searchTemplate) {
+  const std::string_view tmpl = trimWhitespace(searchTemplate);
+  const std::string encoded = formEncode(query);
+  if (contains(tmpl, "%s")) return replaceAll(tmpl, "%s", encoded);
+  return std::string(tmpl) + (contains(tmpl, "?") ? "&query=" : "?query=") + encoded;
+}
+
+bool isSearchUrl(std::string_view url, std::string_view searchTemplate) {
+  const std::string_view trimmedUrl = trimWhitespace(url);
+  const std::string_view tmpl = trimWhitespace(searchTemplate);
+  if (trimmedUrl.empty() || tmpl.empty()) return false;
+
+  const bool hasPlaceholder = contains(tmpl, "%s");
+  std::optional<std::string> queryKey;
+  std::optional<ParsedUri> templateUri =
+      parseUri(hasPlaceholder ? replaceAll(tmpl, "%s", "__QUERY__") : std::string(tmpl));
+  if (hasPlaceholder && templateUri && templateUri->query) {
+    for (const auto& [key, value] : queryParameters(*templateUri->query)) {
+      if (contains(value, "__QUERY__")) {
+        queryKey = key;
+        break;
+      }
+    }
+  }
+
+  const std::optional<ParsedUri> urlUri = parseUri(trimmedUrl);
+  if (templateUri && urlUri) {
+    if (!templateUri->host.empty() && templateUri->host != urlUri->host) return false;
+    if (!templateUri->path.empty() && templateUri->path != urlUri->path) return false;
+    const std::string key = queryKey.value_or("query");
+    if (!key.empty() && urlUri->query) {
+      for (const auto& parameter : queryParameters(*urlUri->query)) {
+        if (parameter.first == key) return true;
+      }
+    }
+  }
+
+  if (!hasPlaceholder) {
+    const std::string prefix = std::string(tmpl) + (contains(tmpl, "?") ? "&query=" : "?query=");
+    return trimmedUrl.starts_with(prefix);
+  }
+  const std::size_t first = tmpl.find("%s");
+  const std::string_view prefix = tmpl.substr(0, first);
+  const std::string_view suffix = tmpl.substr(first + 2);
+  return trimmedUrl.starts_with(prefix) && trimmedUrl.ends_with(suffix);
+}
+
+bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted) {
+  if (reported == submitted) return true;
+  const auto a = parseUri(reported);
+  const auto b = parseUri(submitted);
+  if (!a || !b || a->scheme.empty() || b->scheme.empty() || a->host.empty() || b->host.empty())
+    return false;
+  return a->scheme == b->scheme && a->host == b->host && effectivePort(*a) == effectivePort(*b) &&
+         normalizePath(a->path) == normalizePath(b->path) &&
+         a->query.value_or("") == b->query.value_or("");
+}
+
+std::string normalizePath(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::int64_t effectivePort(const ParsedUri& uri) {
+  if (uri.port >= 0) return uri.port;
+  return uri.scheme == "https" ? 443 : 80;
+}
+
+}  // namespace quill

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quill {
+
+enum class UrlMatchKind { none, regex1, regex2, regex3 };
+
+struct UrlClassification {
+  bool isUrl = false;
+  UrlMatchKind matchKind = UrlMatchKind::none;
+  bool operator==(const UrlClassification&) const = default;
+};
+
+// A URI split into its parts. Scheme and host are lower-cased, a port equal to the scheme's
+// default is dropped and dot segments are removed; path and query stay percent-encoded.
+struct ParsedUri {
+  std::string scheme;
+  std::string host;
+  int port = -1;  // -1: none written
+  std::string path;
+  std::optional<std::string> query;  // without "?"
+};
+
+std::optional<ParsedUri> parseUri(std::string_view text);
+// Decoded query parameters in order of appearance ("+" is a space).
+std::vector<std::pair<std::string, std::string>> queryParameters(std::string_view query);
+
+// Address or search? Any length of text is classified in linear time.
+UrlClassification classifyInput(std::string_view text);
+// True when the text already begins with a scheme and "://".
+bool startsWithScheme(std::string_view text);
+// A loadable URL for text that classified as an address (empty for empty input).
+std::string normalizeUrl(std::string_view text);
+std::string buildSearchUrl(std::string_view query, std::string_view searchTemplate);
+// Whether the URL is a result page of the search engine of the template.
+bool isSearchUrl(std::string_view url, std::string_view searchTemplate);
+// Whether the URL a web view reports is the one the user submitted.
+bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted);
+std::string normalizePath(std::string_view path);
+std::int64_t effectivePort(const ParsedUri& uri);
+
+}  // namespace quill

@@ -1,0 +1,22 @@
+#include "ui/app/logo_texture.h"
+
+#include <glibmm/bytes.h>
+#include <glibmm/error.h>
+
+#include "core/config/packaged_assets.h"
+#include "core/utils/debug_log.h"
+
+namespace quill {
+
+Glib::RefPtr<Gdk::Texture> loadLogoTexture() {
+  const auto svg = packagedAssets().loadText("assets/quill-browser.svg");
+  if (!svg) return {};
+  try {
+    return Gdk::Texture::create_from_bytes(Glib::Bytes::create(svg->data(), svg->size()));
+  } catch (const Glib::Error& error) {
+    debugLog("[UI] logo: " + std::string(error.what()));
+    return {};
+  }
+}
+
+}  // namespace quill

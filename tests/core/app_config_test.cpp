@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/config/app_config.h"
+#include "log_capture.h"
+
+namespace quill {
+namespace {
+
+AppConfig configFrom(const char* json) { return AppConfig::fromJson(Json::parse(json)); }
+
+TEST(AppConfig, EmptyObjectGivesTheCompleteDefaults) {
+  const AppConfig config = configFrom("{}");
+  EXPECT_EQ(config.layout.defaultLayout, "grid");
+  EXPECT_EQ(config.layout.tiles, 4);
+  EXPECT_TRUE(config.layout.custom.empty());
+  EXPECT_EQ(config.hotkeys, (HotkeyConfig{true, 300, 400, 150, 500}));
+  EXPECT_EQ(config.profiles, (std::vector<ProfileConfig>{{1, "Personal", "#43A047"},
+                                                         {2, "Work", "#1E88E5"}}));
+  EXPECT_EQ(config.defaultProfile().label, "Personal");
+  EXPECT_EQ(config.search.url, "https://www.google.com/search?q=%s");
+  EXPECT_EQ(config.history.maxEntries, 1000);
+  EXPECT_EQ(config.theme.mode, "auto");
+  EXPECT_EQ(config.theme.colors.light.primary, 0xFF2BB7A7u);
+  EXPECT_EQ(config.theme.colors.dark.warning, 0xFFF4A62Au);
+  EXPECT_EQ(config, AppConfig{});
+}
+
+TEST(AppConfig, ReadsEverySectionAsWritten) {
+  const AppConfig config = configFrom(R"({
+    "layout": {"default": "wide", "tiles": 6, "custom": {
+        "wide": {"tiles": [[{"width": 50, "height": 60.5}, {}], []]},
+        "solo": {}}},
+    "hotkeys": {"enabled": false, "short_press_max_ms": -1, "long_press_delay_ms": 0,
+                "focus_sequence_timeout_ms": 99, "move_sequence_timeout_ms": 700},
+    "profiles": [{"id": 7, "label": " Home ", "color": "#123"}, {}],
+    "search": {"url": "  https://s.example/?q=%s \u3000"},
+    "history": {"maxEntries": 12.9},
+    "theme": {"mode": "Light", "colors": {"dark": {"text": "#010203"}}}
+  })");
+  EXPECT_EQ(config.layout.defaultLayout, "wide");
+  EXPECT_EQ(config.layout.tiles, 6);
+  ASSERT_EQ(config.layout.custom.size(), 2u);
+  EXPECT_EQ(config.layout.custom[0].first, "wide");
+  EXPECT_EQ(config.layout.custom[1].first, "solo");
+  const auto& rows = config.layout.findCustom("wide")->rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<TileConfigData>{{50, 60.5}, {100, 100}}));
+  EXPECT_TRUE(rows[1].empty());
+  EXPECT_TRUE(config.layout.findCustom("solo")->rows.empty());
+  EXPECT_EQ(config.hotkeys, (HotkeyConfig{false, -1, 0, 99, 700}));
+  EXPECT_EQ(config.profiles, (std::vector<ProfileConfig>{{7, " Home ", "#123"},
+                                                         {1, "1", "#43A047"}}));
+  EXPECT_EQ(config.search.url, "https://s.example/?q=%s");
+  EXPECT_EQ(config.history.maxEntries, 12);
+  EXPECT_EQ(config.theme.mode, "light");
+  EXPECT_EQ(config.theme.colors.dark.text, 0xFF010203u);
+  EXPECT_EQ(config.theme.colors.dark.background, ModeColors::darkDefaults().background);
+  EXPECT_EQ(config.theme.colors.light, ModeColors::lightDefaults());
+}
+
+TEST(AppConfig, SmallRulesOfTheSections) {
+  struct Case {
+    const char* json;
+    std::function<bool(const AppConfig&)> holds;
+    const char* what;
+  } cases[] = {
+      {R"({"profiles": []})", [](auto& c) { return c.profiles == ProfileConfig::defaults(); },
+       "empty profiles give the defaults"},
+      {R"({"profiles": null})", [](auto& c) { return c.profiles == ProfileConfig::defaults(); },
+       "null profiles give the defaults"},
+      {R"({"search": {"url": "   "}})",
+       [](auto& c) { return c.search.url == kDefaultSearchTemplate; }, "blank search url"},
+      {R"({"history": {"maxEntries": 0}})", [](auto& c) { return c.history.maxEntries == 1000; },
+       "zero history"},
+      {R"({"history": {"maxEntries": -5}})", [](auto& c) { return c.history.maxEntries == 1000; },
+       "negative history"},
+      {R"({"history": {"maxEntries": -0.5}})",
+       [](auto& c) { return c.history.maxEntries == 1000; }, "truncates to zero"},
+      {R"({"history": {"maxEntries": 1e300}})",
+       [](auto& c) { return c.history.maxEntries == std::numeric_limits<std::int64_t>::max(); },
+       "huge history saturates"},
+      {R"({"history": {"maxEntries": 18446744073709551615}})",
+       [](auto& c) { return c.history.maxEntries == std::numeric_limits<std::int64_t>::max(); },
+       "unsigned history saturates"},
+      {R"({"profiles": [{"id": 9223372036854775808}]})",
+       [](auto& c) { return c.profiles[0].id == std::numeric_limits<std::int64_t>::max(); },
+       "huge profile id saturates"},
+      {R"({"layout": {"tiles": 0}})", [](auto& c) { return c.layout.tiles == 0; },
+       "tiles taken as written"},
+      {R"({"layout": {"custom": {"c": {"tiles": [[{"width": 50}, {"width": 50.0}]]}}}})",
+       [](auto& c) {
+         auto& row = c.layout.findCustom("c")->rows[0];
+         return row[0] == row[1];
+       },
+       "50 and 50.0 are the same width"},
+      {R"({"theme": "DARK"})", [](auto& c) { return c.theme.mode == "dark"; }, "theme text"},
+      {R"({"theme": "sepia"})", [](auto& c) { return c.theme.mode == "auto"; }, "unknown mode"},
+      {R"({"theme": 3})", [](auto& c) { return c.theme == ThemeConfig{}; }, "theme number"},
+      {R"({"theme": [1]})", [](auto& c) { return c.theme == ThemeConfig{}; }, "theme array"},
+      {R"({"theme": {"mode": "Light"}})",
+       [](auto& c) { return c.theme.mode == "light" && c.theme.colors == ThemeColorsConfig{}; },
+       "object mode"},
+      {R"({"theme": {"colors": {"light": null}}})",
+       [](auto& c) { return c.theme == ThemeConfig{}; }, "null colours"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.holds(configFrom(c.json))) << c.what;
+}
+
+TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
+  struct Case {
+    const char* json;
+    const char* key;
+    const char* section;
+  } cases[] = {
+      {R"({"layout": {"tiles": "4"}})", "\"layout.tiles\"", "layout"},
+      {R"({"layout": {"tiles": 4.0}})", "\"layout.tiles\"", "layout"},
+      {R"({"layout": []})", "\"layout\"", "layout"},
+      {R"({"layout": {"custom": {"x": {"tiles": [{}]}}}})", "\"layout.custom.x.tiles[0]\"",
+       "layout"},
+      {R"({"layout": {"custom": {"x": {"tiles": [[{"width": "50"}]]}}}})",
+       "\"layout.custom.x.tiles[0][0].width\"", "layout"},
+      {R"({"profiles": {}})", "\"profiles\"", "profiles"},
+      {R"({"profiles": [{"id": 1}, 2]})", "\"profiles[1]\"", "profiles"},
+      {R"({"profiles": [{"id": 1.5}]})", "\"profiles[0].id\"", "profiles"},
+      {R"({"hotkeys": {"enabled": "yes"}})", "\"hotkeys.enabled\"", "hotkeys"},
+      {R"({"search": {"url": 5}})", "\"search.url\"", "search"},
+      {R"({"history": {"maxEntries": "10"}})", "\"history.maxEntries\"", "history"},
+      {R"({"theme": {"mode": 1}})", "\"theme.mode\"", "theme"},
+      {R"({"theme": {"colors": {"dark": {"text": 255}}}})", "\"theme.colors.dark.text\"",
+       "theme"},
+  };
+  const char* rest = R"("search": {"url": "https://kept.example/?q=%s"})";
+  for (const Case& c : cases) {
+    std::string json = c.json;
+    if (std::string(c.section) != "search") json.insert(json.size() - 1, std::string(", ") + rest);
+    testing::LogCapture log;
+    const AppConfig config = AppConfig::fromJson(Json::parse(json), "/x/settings.json");
+    ASSERT_EQ(log.lines().size(), 1u) << json;
+    const std::string& line = log.lines()[0];
+    EXPECT_NE(line.find("/x/settings.json"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.key), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("\"") + c.section + "\" settings"), std::string::npos) << line;
+    const std::string section = c.section;
+    const AppConfig defaults;
+    if (section != "search") {
+      EXPECT_EQ(config.search.url, "https://kept.example/?q=%s") << "other sections still count";
+    }
+    if (section == "layout") {
+      EXPECT_EQ(config.layout, defaults.layout);
+    } else if (section == "profiles") {
+      EXPECT_EQ(config.profiles, defaults.profiles);
+    } else if (section == "theme") {
+      EXPECT_EQ(config.theme, defaults.theme);
+    }
+  }
+}
+
+TEST(ParseHex, ReadsSixHexDigitsAsAnOpaqueColourAndGivesBlackOtherwise) {
+  struct Case {
+    const char* text;
+    Argb expected;
+  } cases[] = {
+      {"#2bb7a7", 0xFF2BB7A7}, {"2bb7a7", 0xFF2BB7A7}, {"#2BB7A7", 0xFF2BB7A7},
+      {"#fff", 0xFF000000},    {"#802bb7a7", 0xFF000000}, {"", 0xFF000000},
+      {"#", 0xFF000000},       {"#zzzzzz", 0xFF000000},   {"#12 456", 0xFF000000},
+      {"##2bb7a7", 0xFF000000}, {"\xC3\xA9\xC3\xA9\xC3\xA9", 0xFF000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseHex(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace quill

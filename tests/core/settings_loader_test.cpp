@@ -1,0 +1,186 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/config/settings_loader.h"
+#include "core/utils/files.h"
+#include "log_capture.h"
+#include "temp_home.h"
+#include "test_assets.h"
+
+namespace quill {
+namespace {
+
+using testing::InMemoryAssets;
+using testing::readTextFile;
+using testing::writeTextFile;
+
+class SettingsLoaderTest : public testing::TempHomeTest {};
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST_F(SettingsLoaderTest, PathFollowsHomeAsWrittenOrFallsBackToTheWorkingDirectory) {
+  struct Case {
+    const char* home;  // nullptr: unset
+    std::string expected;
+  } cases[] = {
+      {"/home/ada", "/home/ada/.config/com.larkspire.quillbrowser/settings.json"},
+      {"/home/ada/", "/home/ada//.config/com.larkspire.quillbrowser/settings.json"},
+      {"", "config/settings.json"},
+      {nullptr, "config/settings.json"},
+  };
+  for (const Case& c : cases) {
+    if (c.home) {
+      ::setenv("HOME", c.home, 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+    EXPECT_EQ(resolveSettingsPath(), c.expected) << (c.home ? c.home : "(unset)");
+  }
+  EXPECT_EQ(settingsDirectory(), "config");
+}
+
+TEST_F(SettingsLoaderTest, FirstStartCopiesTheWorkingDirectoryFileByteForByte) {
+  const std::string original = "{ \"layout\" :{\"tiles\":2}}\n\n  ";
+  writeTextFile("config/config.json", original);
+  Task<void> task = ensureSettingsFile(tempHome.settingsPath());
+  task.get();
+  EXPECT_EQ(readTextFile(tempHome.settingsPath()), original);
+}
+
+TEST_F(SettingsLoaderTest, FirstStartWritesThePackagedSettingsThenTheBuiltInText) {
+  Task<void> packaged = ensureSettingsFile(tempHome.settingsPath());
+  packaged.get();
+  EXPECT_EQ(readTextFile(tempHome.settingsPath()),
+            *packagedAssets().loadText("config/settings.json"));
+
+  const std::string otherPath = tempHome.home() + "/other/settings.json";
+  const InMemoryAssets noAssets;
+  Task<void> builtIn = ensureSettingsFile(otherPath, noAssets);
+  builtIn.get();
+  EXPECT_EQ(readTextFile(otherPath), defaultSettingsJson());
+}
+
+TEST_F(SettingsLoaderTest, ExistingFileIsLeftAlone) {
+  writeTextFile(tempHome.settingsPath(), "not even json");
+  writeTextFile("config/config.json", "{}");
+  Task<void> task = ensureSettingsFile(tempHome.settingsPath());
+  task.get();
+  EXPECT_EQ(readTextFile(tempHome.settingsPath()), "not even json");
+}
+
+TEST_F(SettingsLoaderTest, CreatedDirectoryIsPrivateAndFilesAreOwnerOnly) {
+  Task<void> task = ensureSettingsFile(tempHome.settingsPath());
+  task.get();
+  EXPECT_EQ(modeOf(parentDirectory(tempHome.settingsPath())), 0700u);
+  EXPECT_EQ(modeOf(tempHome.settingsPath()), 0600u);
+}
+
+TEST_F(SettingsLoaderTest, BuiltInDefaultTextIsExact) {
+  EXPECT_EQ(defaultSettingsJson(),
+            "{\n"
+            "  \"layout\": {\n"
+            "    \"tiles\": 4,\n"
+            "    \"custom\": {}\n"
+            "  },\n"
+            "  \"profiles\": [\n"
+            "    {\n"
+            "      \"id\": 1,\n"
+            "      \"label\": \"Personal\",\n"
+            "      \"color\": \"#43A047\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"id\": 2,\n"
+            "      \"label\": \"Work\",\n"
+            "      \"color\": \"#1E88E5\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"search\": {\n"
+            "    \"url\": \"https://www.google.com/search?q=%s\"\n"
+            "  },\n"
+            "  \"history\": {\n"
+            "    \"maxEntries\": 1000\n"
+            "  }\n"
+            "}");
+}
+
+TEST_F(SettingsLoaderTest, SaveKeepsKeyOrderIndentsByTwoAndEndsWithoutNewline) {
+  Json object = Json::object();
+  object["zeta"] = Json::array();
+  object["alpha"] = Json{{"b", 1.5}, {"a", "é"}};
+  object["empty"] = Json::object();
+  Task<void> task = saveSettingsJson(object);
+  task.get();
+  EXPECT_EQ(readTextFile(tempHome.settingsPath()),
+            "{\n  \"zeta\": [],\n  \"alpha\": {\n    \"b\": 1.5,\n    \"a\": \"é\"\n  },\n"
+            "  \"empty\": {}\n}");
+}
+
+TEST_F(SettingsLoaderTest, SaveWritesThroughASymlinkAndKeepsTheLink) {
+  const std::string realFile = tempHome.home() + "/dotfiles/settings.json";
+  writeTextFile(realFile, "{}");
+  std::filesystem::create_directories(parentDirectory(tempHome.settingsPath()));
+  std::filesystem::create_symlink("../../dotfiles/settings.json", tempHome.settingsPath());
+  Task<void> task = saveSettingsJson(Json{{"theme", "dark"}});
+  task.get();
+  EXPECT_TRUE(std::filesystem::is_symlink(tempHome.settingsPath()));
+  EXPECT_EQ(readTextFile(realFile), "{\n  \"theme\": \"dark\"\n}");
+}
+
+TEST_F(SettingsLoaderTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  // A directory in the way cannot be replaced by a file, even as root.
+  const std::string blocked = tempHome.home() + "/blocked";
+  writeTextFile(blocked + "/keep.txt", "kept");
+  EXPECT_THROW(writeFileAtomically(blocked, "new"), std::system_error);
+  EXPECT_EQ(readTextFile(blocked + "/keep.txt"), "kept");
+  for (const auto& entry : std::filesystem::directory_iterator(tempHome.home()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".blocked", 0), std::string::npos);
+}
+
+TEST_F(SettingsLoaderTest, ReadingFallsBackToAnEmptyObject) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    bool logged;
+  } cases[] = {
+      {"missing", std::nullopt, false},
+      {"blank", " \n\t\xEF\xBB\xBF ", false},
+      {"array", "[1, 2]", false},
+      {"number", "42", false},
+      {"null", "null", false},
+      {"truncated", "{\"layout\": {", true},
+      {"invalid UTF-8", "{\"label\": \"\xC3\x28\"}", true},
+      {"nested 100000 deep", std::string(100000, '[') + std::string(100000, ']'), true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tempHome.home() + "/read.json";
+    std::filesystem::remove(path);
+    if (c.text) writeTextFile(path, *c.text);
+    testing::LogCapture log;
+    Task<Json> task = loadJsonFile(path);
+    EXPECT_EQ(task.get(), Json::object()) << c.name;
+    ASSERT_EQ(log.lines().size(), c.logged ? 1u : 0u) << c.name;
+    if (c.logged) {
+      EXPECT_NE(log.lines()[0].find(path), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(SettingsLoaderTest, ReadingKeepsTheFileOrderOfKeys) {
+  writeTextFile(tempHome.settingsPath(), R"({"theme": "dark", "layout": {"tiles": 2}, "a": 1})");
+  Task<Json> task = loadSettingsJson();
+  const Json object = task.get();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"theme", "layout", "a"}));
+}
+
+}  // namespace
+}  // namespace quill

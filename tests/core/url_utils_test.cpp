@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kTemplate = "https://search.example/search?q=%s";
+
+// What submitting the text navigates to.
+std::string destinationOf(const std::string& text) {
+  return classifyInput(text).isUrl ? normalizeUrl(text) : buildSearchUrl(text, kTemplate);
+}
+
+TEST(UrlInput, ClassificationAndDestinationTable) {
+  struct Case {
+    std::string input;
+    UrlMatchKind kind;
+    std::string destination;
+  } cases[] = {
+      {"example.com", UrlMatchKind::regex1, "https://example.com"},
+      {"Example.COM/Path?x=1", UrlMatchKind::regex1, "https://Example.COM/Path?x=1"},
+      {"  example.org\t ", UrlMatchKind::regex1, "https://example.org"},
+      {"192.168.1.10", UrlMatchKind::regex1, "https://192.168.1.10"},
+      {"192.168.1.10:8080", UrlMatchKind::regex1, "http://192.168.1.10:8080"},
+      {"example.com:8443", UrlMatchKind::regex1, "http://example.com:8443"},
+      {"nas.local", UrlMatchKind::regex1, "http://nas.local"},
+      {"printer.lan/status", UrlMatchKind::regex1, "http://printer.lan/status"},
+      {"localhost:3000", UrlMatchKind::regex3, "http://localhost:3000"},
+      {"http://localhost:3000", UrlMatchKind::regex2, "http://localhost:3000"},
+      {"localhost", UrlMatchKind::none, "https://search.example/search?q=localhost"},
+      {"wiki.internal", UrlMatchKind::none, "https://search.example/search?q=wiki.internal"},
+      {"hello world", UrlMatchKind::none, "https://search.example/search?q=hello+world"},
+      {"1+1=2", UrlMatchKind::none, "https://search.example/search?q=1%2B1%3D2"},
+      {"https://example.com/a b", UrlMatchKind::none,
+       "https://search.example/search?q=https%3A%2F%2Fexample.com%2Fa+b"},
+      {"file:///tmp/a.html", UrlMatchKind::none,
+       "https://search.example/search?q=file%3A%2F%2F%2Ftmp%2Fa.html"},
+      // ECMAScript's \s also covers Unicode spaces: these are searches, not addresses.
+      {"https://x.com/a\u00A0b", UrlMatchKind::none,
+       "https://search.example/search?q=https%3A%2F%2Fx.com%2Fa%C2%A0b"},
+      {"https://x.com/a\u3000b", UrlMatchKind::none,
+       "https://search.example/search?q=https%3A%2F%2Fx.com%2Fa%E3%80%80b"},
+      // Trimming removes Unicode spaces and the byte-order mark.
+      {"\uFEFF\u2003example.com\u00A0", UrlMatchKind::regex1, "https://example.com"},
+      {"about:blank", UrlMatchKind::none, "https://search.example/search?q=about%3Ablank"},
+      {"ftp://files.example", UrlMatchKind::none,
+       "https://search.example/search?q=ftp%3A%2F%2Ffiles.example"},
+      {"https://example.com/ä", UrlMatchKind::regex2, "https://example.com/ä"},
+      {"example.verylongtld", UrlMatchKind::none,
+       "https://search.example/search?q=example.verylongtld"},
+  };
+  for (const Case& c : cases) {
+    const UrlClassification result = classifyInput(c.input);
+    EXPECT_EQ(result.matchKind, c.kind) << c.input;
+    EXPECT_EQ(result.isUrl, c.kind != UrlMatchKind::none) << c.input;
+    EXPECT_EQ(destinationOf(c.input), c.destination) << c.input;
+  }
+}
+
+TEST(UrlInput, BlankInputIsNothing) {
+  for (const char* text : {"", "   ", "\t\n", "\u3000\uFEFF"}) {
+    EXPECT_EQ(classifyInput(text), (UrlClassification{false, UrlMatchKind::none})) << text;
+    EXPECT_EQ(normalizeUrl(text), "") << text;
+  }
+}
+
+TEST(UrlInput, HugeTextClassifiesWithoutCrashing) {
+  // The standard library's matcher overflows the stack on input of this size.
+  const std::string longHost(1 << 20, 'a');
+  EXPECT_FALSE(classifyInput(longHost + ".com").isUrl);
+  EXPECT_FALSE(classifyInput("https://" + longHost).isUrl);
+  EXPECT_TRUE(classifyInput("https://a.com/" + longHost).isUrl);
+  EXPECT_EQ(normalizeUrl("a.com/" + longHost).substr(0, 14), "https://a.com/");
+}
+
+TEST(UrlInput, NormalizeKeepsSchemesAndChoosesHttpForLocalNames) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"HTTPS://Example.com", "HTTPS://Example.com"},
+      {"ftp://x.example", "ftp://x.example"},
+      {"intranet", "http://intranet"},
+      {"NAS.LOCAL/x", "http://NAS.LOCAL/x"},
+      {"www.home.com", "http://www.home.com"},
+      {"example.com/a.local", "http://example.com/a.local"},
+      {"example.com/docs", "https://example.com/docs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalizeUrl(c.input), c.expected) << c.input;
+}
+
+TEST(SearchUrl, TemplatesAndEncoding) {
+  struct Case {
+    const char* query;
+    const char* searchTemplate;
+    const char* expected;
+  } cases[] = {
+      {"rock & roll", kTemplate, "https://search.example/search?q=rock+%26+roll"},
+      {"café", kTemplate, "https://search.example/search?q=caf%C3%A9"},
+      {"a-b.c_d~e", kTemplate, "https://search.example/search?q=a-b.c_d~e"},
+      {"x", "https://s.example/find", "https://s.example/find?query=x"},
+      {"x", "https://s.example/find?lang=en", "https://s.example/find?lang=en&query=x"},
+      {"x y", "https://s.example/%s?q=%s", "https://s.example/x+y?q=x+y"},
+      {"x", "  https://s.example/?q=%s \n", "https://s.example/?q=x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(buildSearchUrl(c.query, c.searchTemplate), c.expected) << c.query;
+}
+
+TEST(SearchUrl, RecognisesResultPagesOfTheTemplate) {
+  struct Case {
+    const char* url;
+    const char* searchTemplate;
+    bool expected;
+  } cases[] = {
+      {"https://search.example/search?q=cats&hl=en", kTemplate, true},
+      {"https://SEARCH.EXAMPLE/search?q=cats", kTemplate, true},
+      {"https://search.example/search?hl=en&q=", kTemplate, true},
+      {"https://search.example/images?q=cats", kTemplate, false},
+      {"https://other.example/search?q=cats", kTemplate, false},
+      {"https://search.example/search?hl=en", kTemplate, false},
+      {"https://search.example/search?q=cats", "", false},
+      {"", kTemplate, false},
+      {"https://search.example/s/cats", "https://search.example/s/%s", false},
+      {"https://s.example/find?query=cats", "https://s.example/find", true},
+      {"https://s.example/find?lang=en&query=cats", "https://s.example/find?lang=en", true},
+      {"https://s.example/find?q=cats", "https://s.example/find", false},
+      // Unparseable template: the text fallback compares prefix and suffix.
+      {"https://s.example/%zz?q=cats&x=1", "https://s.example/%zz?q=%s&x=1", true},
+      {"https://s.example/%zz?q=cats", "https://s.example/%zz?q=%s&x=1", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(isSearchUrl(c.url, c.searchTemplate), c.expected) << c.url << " / " << c.searchTemplate;
+}
+
+TEST(SubmittedUrl, ComparesSchemeHostPortPathAndQuery) {
+  struct Case {
+    const char* reported;
+    const char* submitted;
+    bool expected;
+  } cases[] = {
+      {"https://example.com/", "https://example.com", true},
+      {"HTTPS://Example.com:443/a/", "https://example.com/a", true},
+      {"https://example.com/a#top", "https://example.com/a", true},
+      {"https://example.com/a%20b", "https://example.com/a b", true},
+      {"https://example.com/a/./b/../c", "https://example.com/a/c", true},
+      {"http://example.com/a?x=1", "http://example.com/a?x=2", false},
+      {"https://example.com/a", "http://example.com/a", false},
+      {"http://example.com:8080/", "http://example.com/", false},
+      {"about:blank", "about:blank", true},
+      {"about:blank", "about:blank#x", false},
+      {"not a url", "also not", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(matchesSubmittedUrl(c.reported, c.submitted), c.expected)
+        << c.reported << " vs " << c.submitted;
+}
+
+TEST(SubmittedUrl, PathAndPortHelpers) {
+  EXPECT_EQ(normalizePath(""), "");
+  EXPECT_EQ(normalizePath("/"), "");
+  EXPECT_EQ(normalizePath("///"), "");
+  EXPECT_EQ(normalizePath("/a//"), "/a");
+  EXPECT_EQ(effectivePort(*parseUri("https://x.example")), 443);
+  EXPECT_EQ(effectivePort(*parseUri("http://x.example")), 80);
+  EXPECT_EQ(effectivePort(*parseUri("ftp://x.example")), 80);
+  EXPECT_EQ(effectivePort(*parseUri("https://x.example:8443")), 8443);
+}
+
+}  // namespace
+}  // namespace quill

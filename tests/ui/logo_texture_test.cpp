@@ -1,0 +1,28 @@
+#include <gtkmm.h>
+#include <gtest/gtest.h>
+
+#include "ui/app/logo_texture.h"
+
+namespace quill {
+namespace {
+
+TEST(LogoTexture, PackagedLogoRendersInAWindow) {
+  ASSERT_TRUE(gtk_init_check()) << "needs a display";
+  const auto texture = loadLogoTexture();
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->get_width(), 128);
+  EXPECT_EQ(texture->get_height(), 128);
+
+  Gtk::Window window;
+  auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
+  window.set_child(*picture);
+  window.present();
+  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!picture->get_mapped() && g_get_monotonic_time() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(picture->get_mapped());
+  window.destroy();
+}
+
+}  // namespace
+}  // namespace quill
