@@ -1,7 +1,9 @@
-// Address classification of pasted text: median and range over repeated runs.
+// Address input on pasted text: classification, and normalisation of text that is an address.
+// Median and range over repeated runs, in milliseconds per input.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,18 @@ struct Input {
   std::string text;
 };
 
-double millisecondsFor(const std::string& text, int repeat) {
-  const auto start = std::chrono::steady_clock::now();
-  bool sink = false;
-  for (int i = 0; i < repeat; ++i) {
-    sink ^= quill::classifyInput(text).isUrl;
-    sink ^= !quill::normalizeUrl(text).empty();
+void report(const char* operation, const Input& input, const std::function<void()>& work) {
+  std::vector<double> runs;
+  for (int run = 0; run < 7; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    runs.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
-  const auto end = std::chrono::steady_clock::now();
-  if (sink) std::fputs("", stdout);
-  return std::chrono::duration<double, std::milli>(end - start).count() / repeat;
+  std::sort(runs.begin(), runs.end());
+  std::printf("%-10s %-20s %10.3f %10.3f %10.3f\n", operation, input.name, runs[runs.size() / 2],
+              runs.front(), runs.back());
 }
 
 }  // namespace
@@ -37,17 +41,14 @@ int main() {
       {"1 MB of prose", ""},
   };
   while (inputs.back().text.size() < kOneMegabyte) inputs.back().text += "the quick brown fox ";
-  // Warm up: patterns are compiled on first use.
-  quill::classifyInput("warm.up");
+  quill::classifyInput("warm.up");  // patterns are compiled on first use
 
-  std::printf("%-20s %10s %10s %10s  (classify + normalize, ms per 1 MB, 7 runs)\n", "input",
-              "median", "min", "max");
-  for (const Input& input : inputs) {
-    std::vector<double> runs;
-    for (int run = 0; run < 7; ++run) runs.push_back(millisecondsFor(input.text, 3));
-    std::sort(runs.begin(), runs.end());
-    std::printf("%-20s %10.3f %10.3f %10.3f\n", input.name, runs[runs.size() / 2], runs.front(),
-                runs.back());
-  }
+  std::printf("%-10s %-20s %10s %10s %10s  (ms, 7 runs)\n", "operation", "input", "median", "min",
+              "max");
+  volatile bool sink = false;
+  for (const Input& input : inputs)
+    report("classify", input, [&] { sink = quill::classifyInput(input.text).isUrl; });
+  for (const Input& input : inputs)
+    report("normalize", input, [&] { sink = quill::normalizeUrl(input.text).empty(); });
   return 0;
 }

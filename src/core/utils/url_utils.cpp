@@ -38,10 +38,6 @@ const RE2& urlRegex3() {
   static const RE2& regex = compiled(R"(^[-a-zA-Z0-9@:%._\+~#=]{1,256}:\d+$)");
   return regex;
 }
-const RE2& schemeRegex() {
-  static const RE2& regex = compiled(R"(^[a-zA-Z][a-zA-Z0-9+.-]*://)");
-  return regex;
-}
 const RE2& hostAndPortRegex() {
   static const RE2& regex = compiled(R"(\b[a-z0-9.-]+:\d{2,5}\b)");
   return regex;
@@ -121,6 +117,28 @@ std::string removeDotSegments(std::string_view input) {
   return output;
 }
 
+// Lower case as far as the address tests can see it. The tests look only at ASCII letters,
+// digits, "." and " ", so besides ASCII only the two characters whose lower case contains an
+// ASCII letter matter: the Kelvin sign and the dotted capital I. Much faster than full Unicode
+// case mapping on pasted text.
+std::string lowerForAddressTests(std::string_view text) {
+  std::string lowered(text);
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    const char c = lowered[i];
+    if (c >= 'A' && c <= 'Z') {
+      lowered[i] = static_cast<char>(c - 'A' + 'a');
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      continue;
+    } else if (lowered.compare(i, 3, "\xE2\x84\xAA") == 0) {  // U+212A KELVIN SIGN
+      lowered.replace(i, 3, "k");
+    } else if (lowered.compare(i, 2, "\xC4\xB0") == 0) {  // U+0130: "i" + U+0307
+      lowered.replace(i, 2, "i\xCC\x87");
+      i += 2;
+    }
+  }
+  return lowered;
+}
+
 int defaultPortOf(std::string_view scheme) {
   if (scheme == "http") return 80;
   if (scheme == "https") return 443;
@@ -183,14 +201,24 @@ UrlClassification classifyInput(std::string_view text) {
   return {false, UrlMatchKind::none};
 }
 
-bool startsWithScheme(std::string_view text) { return matches(schemeRegex(), text); }
+// ^[a-zA-Z][a-zA-Z0-9+.-]*:// by hand: it stops at the first character that cannot belong.
+bool startsWithScheme(std::string_view text) {
+  if (text.empty() || !g_ascii_isalpha(text.front())) return false;
+  std::size_t end = 1;
+  while (end < text.size() && (g_ascii_isalnum(text[end]) || text[end] == '+' ||
+                               text[end] == '.' || text[end] == '-')) {
+    ++end;
+  }
+  return text.substr(end).starts_with("://");
+}
 
 std::string normalizeUrl(std::string_view text) {
   const std::string_view trimmed = trimWhitespace(text);
   if (trimmed.empty()) return {};
   if (startsWithScheme(trimmed)) return std::string(trimmed);
-  const std::string lowered = toLowerUnicode(trimmed);
-  const bool hostWithPort = matches(hostAndPortRegex(), lowered);
+  const std::string lowered = lowerForAddressTests(trimmed);
+  // Without a colon the host-and-port pattern cannot match; skip its scan of pasted text.
+  const bool hostWithPort = contains(lowered, ":") && matches(hostAndPortRegex(), lowered);
   const bool singleWord = !contains(lowered, ".") && !contains(lowered, " ");
   const bool localName = matches(localNameRegex(), lowered);
   const char* scheme = hostWithPort || singleWord || localName ? "http://" : "https://";
