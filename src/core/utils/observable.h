@@ -16,6 +16,7 @@ class Observable {
 
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);
+  void removeAllListeners() { listeners_.clear(); }
 
  protected:
   Observable() = default;

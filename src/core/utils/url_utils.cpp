@@ -288,6 +288,19 @@ std::string normalizePath(std::string_view path) {
   return std::string(path);
 }
 
+std::string redactUrlPassword(std::string_view url) {
+  // scheme://user:password@host...: only the authority, before any path, query or fragment.
+  const std::size_t authorityStart = url.find("://");
+  if (authorityStart == std::string_view::npos) return std::string(url);
+  const std::size_t start = authorityStart + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
+  const std::size_t at = url.rfind('@', authorityEnd - 1);
+  if (at == std::string_view::npos || at < start) return std::string(url);
+  const std::size_t colon = url.find(':', start);
+  if (colon == std::string_view::npos || colon > at) return std::string(url);
+  return std::string(url.substr(0, colon + 1)) + "***" + std::string(url.substr(at));
+}
+
 std::int64_t effectivePort(const ParsedUri& uri) {
   if (uri.port >= 0) return uri.port;
   return uri.scheme == "https" ? 443 : 80;

@@ -44,5 +44,7 @@ bool isSearchUrl(std::string_view url, std::string_view searchTemplate);
 bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted);
 std::string normalizePath(std::string_view path);
 std::int64_t effectivePort(const ParsedUri& uri);
+// The URL with the password of its user information replaced by "***", for log lines.
+std::string redactUrlPassword(std::string_view url);
 
 }  // namespace quill

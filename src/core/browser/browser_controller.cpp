@@ -1,0 +1,155 @@
+#include "core/browser/browser_controller.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kBlankUrl = "about:blank";
+
+std::string orBlank(std::string url) { return url.empty() ? kBlankUrl : url; }
+
+}  // namespace
+
+BrowserController::BrowserController(TileManager& tileManager, WebViewHost& webviewHost,
+                                     EventLoop& loop, std::int64_t defaultProfileId,
+                                     NetworkProbes& probes)
+    : tileManager_(tileManager),
+      webviewHost_(webviewHost),
+      loop_(loop),
+      probes_(probes),
+      defaultProfileId_(defaultProfileId) {}
+
+std::string BrowserController::makeTileId() {
+  return "tile-" + std::to_string(loop_.nowMs()) + "-" + std::to_string(tileCounter_++);
+}
+
+std::optional<std::string> BrowserController::activeTileId() const {
+  const TilePtr active = tileManager_.activeTile();
+  if (!active || active->tileId.empty()) return std::nullopt;
+  return active->tileId;
+}
+
+void BrowserController::startProbes(const std::string& url) {
+  probeConnectivity(url);
+  probeHttp(url);
+}
+
+void BrowserController::reportEviction(const std::optional<EvictionResult>& eviction,
+                                       const std::string& newTileId) {
+  if (eviction && onTileEvicted_) onTileEvicted_(eviction->evicted, eviction->index, newTileId);
+}
+
+// The common part of both openings: insert, create the web view, offer the undo; or, when the
+// list filled up meanwhile, put the evicted tile back.
+Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult> eviction,
+                                      const std::function<bool(TilePtr)>& insert) {
+  if (!insert(tile)) {
+    if (eviction) co_await restoreEvictedTile(*eviction);
+    co_return;
+  }
+  startProbes(tile->url);
+  try {
+    co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  } catch (...) {
+    // The evicted tile is gone either way: keep its undo offer before passing the failure on.
+    reportEviction(eviction, tile->tileId);
+    throw;
+  }
+  reportEviction(eviction, tile->tileId);
+}
+
+Task<void> BrowserController::openTile(std::optional<std::string> url,
+                                       std::optional<std::int64_t> profileOverride) {
+  std::optional<EvictionResult> eviction;
+  if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
+  TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")),
+                          profileOverride.value_or(defaultProfileId_));
+  co_await addTile(tile, std::move(eviction),
+                   [this](TilePtr t) { return tileManager_.openTile(std::move(t)); });
+}
+
+Task<void> BrowserController::openTileAfter(std::string sourceTileId,
+                                            std::optional<std::int64_t> profileId,
+                                            std::string url) {
+  std::optional<EvictionResult> eviction;
+  if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
+  TilePtr tile =
+      makeTile(makeTileId(), orBlank(std::move(url)), profileId.value_or(defaultProfileId_));
+  co_await addTile(tile, std::move(eviction), [this, &sourceTileId](TilePtr t) {
+    return tileManager_.openTileAfter(std::move(t), sourceTileId);
+  });
+}
+
+Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
+  const auto tiles = tileManager_.tiles();
+  if (tiles.empty()) co_return std::nullopt;
+  EvictionResult result{EvictedTileInfo::fromTile(*tiles.back()),
+                        static_cast<std::int64_t>(tiles.size()) - 1};
+  co_await closeTile(result.evicted.tileId);
+  co_return result;
+}
+
+Task<void> BrowserController::restoreEvictedTile(EvictionResult eviction) {
+  auto tile = std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
+                                                  eviction.evicted.title,
+                                                  eviction.evicted.profileId});
+  if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return;
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+}
+
+Task<void> BrowserController::undoEviction(EvictionState state) {
+  if (tileManager_.findTile(state.newTileId)) co_await closeTile(state.newTileId);
+  auto tile = std::make_shared<TileInfo>(TileInfo{makeTileId(), state.evicted.url,
+                                                  state.evicted.title, state.evicted.profileId});
+  tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+}
+
+Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
+  const std::optional<std::string> target = tileId ? tileId : activeTileId();
+  if (!target) co_return;
+  tileManager_.closeTile(*target);
+  co_await webviewHost_.disposeWebView(*target);
+}
+
+Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t profileId,
+                                            std::string url) {
+  const TilePtr tile = tileManager_.findTile(tileId);
+  if (!tile) co_return;
+  tile->profileId = profileId;
+  // Same URL: only so that the list's listeners learn of the new profile.
+  tileManager_.updateTileUrl(tileId, tile->url);
+  co_await webviewHost_.disposeWebView(tileId);
+  const std::string target = orBlank(std::move(url));
+  startProbes(target);
+  // Closed meanwhile: a new web view would run on with no tile to dispose of it.
+  if (!tileManager_.findTile(tileId)) co_return;
+  co_await webviewHost_.createWebView(tileId, target, profileId);
+}
+
+Task<void> BrowserController::openUrl(std::string url, std::string tileId) {
+  if (url.empty()) co_return;
+  tileManager_.updateTileUrl(tileId, url);
+  startProbes(url);
+  co_await webviewHost_.navigate(tileId, url);
+}
+
+Task<void> BrowserController::goBack(std::optional<std::string> tileId) {
+  const auto target = tileId ? tileId : activeTileId();
+  if (target) co_await webviewHost_.goBack(*target);
+}
+
+Task<void> BrowserController::reload(std::optional<std::string> tileId) {
+  const auto target = tileId ? tileId : activeTileId();
+  if (target) co_await webviewHost_.reload(*target);
+}
+
+Task<void> BrowserController::goForward() {
+  const auto target = activeTileId();
+  if (target) co_await webviewHost_.goForward(*target);
+}
+
+Task<void> BrowserController::stopLoading(std::string tileId) {
+  co_await webviewHost_.stopLoading(std::move(tileId));
+}
+
+}  // namespace quill

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/async/event_loop.h"
+#include "core/async/task.h"
+#include "core/browser/network_probes.h"
+#include "core/notifications/eviction_state.h"
+#include "core/tiles/tile_manager.h"
+#include "core/webview/webview_host.h"
+
+namespace quill {
+
+// Every tile operation that changes the tile list and the tile's web view together, including
+// making room by evicting the last tile when all places are taken.
+class BrowserController {
+ public:
+  using EvictionCallback = std::function<void(const EvictedTileInfo& evicted, std::int64_t index,
+                                              const std::string& newTileId)>;
+
+  BrowserController(TileManager& tileManager, WebViewHost& webviewHost, EventLoop& loop,
+                    std::int64_t defaultProfileId, NetworkProbes& probes);
+
+  std::int64_t defaultProfileId() const { return defaultProfileId_; }
+  void setDefaultProfileId(std::int64_t profileId) { defaultProfileId_ = profileId; }
+  // Told about every eviction that made room for a new tile.
+  void setOnTileEvicted(EvictionCallback callback) { onTileEvicted_ = std::move(callback); }
+  std::int64_t tileCounter() const { return tileCounter_; }
+
+  Task<void> openTile(std::optional<std::string> url = std::nullopt,
+                      std::optional<std::int64_t> profileOverride = std::nullopt);
+  Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,
+                           std::string url);
+  // Without an id: the active tile.
+  Task<void> closeTile(std::optional<std::string> tileId = std::nullopt);
+  Task<void> switchProfile(std::string tileId, std::int64_t profileId, std::string url);
+  Task<void> openUrl(std::string url, std::string tileId);
+  Task<void> goBack(std::optional<std::string> tileId = std::nullopt);
+  Task<void> reload(std::optional<std::string> tileId = std::nullopt);
+  // Always the active tile.
+  Task<void> goForward();
+  Task<void> stopLoading(std::string tileId);
+
+  Task<void> undoEviction(EvictionState state);
+  Task<std::optional<EvictionResult>> evictLastTile();
+  Task<void> restoreEvictedTile(EvictionResult eviction);
+
+  void probeConnectivity(const std::string& url) { probes_.probeConnectivity(url); }
+  void probeHttp(const std::string& url) { probes_.probeHttp(url); }
+
+ private:
+  std::string makeTileId();
+  std::optional<std::string> activeTileId() const;
+  void startProbes(const std::string& url);
+  void reportEviction(const std::optional<EvictionResult>& eviction, const std::string& newTileId);
+  Task<void> addTile(TilePtr tile, std::optional<EvictionResult> eviction,
+                     const std::function<bool(TilePtr)>& insert);
+
+  TileManager& tileManager_;
+  WebViewHost& webviewHost_;
+  EventLoop& loop_;
+  NetworkProbes& probes_;
+  std::int64_t defaultProfileId_;
+  std::int64_t tileCounter_ = 0;
+  EvictionCallback onTileEvicted_;
+};
+
+}  // namespace quill

@@ -1,0 +1,106 @@
+#include "core/browser/network_probes.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <optional>
+
+#include "core/utils/debug_log.h"
+#include "core/utils/gobject_ptr.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+constexpr guint kHttpProbeTimeoutSeconds = 2;
+
+struct ProbeTarget {
+  std::string host;
+  std::int64_t port;
+  std::string label() const { return host + ":" + std::to_string(port); }
+};
+
+std::optional<ParsedUri> probeableUri(const std::string& url) {
+  auto uri = parseUri(url);
+  if (!uri || uri->host.empty() || uri->host.find(' ') != std::string::npos) return std::nullopt;
+  return uri;
+}
+
+struct ConnectivityProbe {
+  ProbeTarget target;
+  GObjectPtr<GSocketClient> client;
+};
+
+void onConnected(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ConnectivityProbe> probe(static_cast<ConnectivityProbe*>(data));
+  GError* rawError = nullptr;
+  GObjectPtr<GSocketConnection> connection(
+      g_socket_client_connect_finish(G_SOCKET_CLIENT(source), result, &rawError));
+  GErrorPtr error(rawError);
+  if (connection) {
+    debugLog("Connectivity ok " + probe->target.label());
+    g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
+  } else {
+    debugLog("Connectivity failed " + probe->target.label() + " " + error->message);
+  }
+}
+
+struct HttpProbe {
+  ProbeTarget target;
+  GObjectPtr<SoupSession> session;
+  GObjectPtr<SoupMessage> message;
+};
+
+void onHttpResponse(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HttpProbe> probe(static_cast<HttpProbe*>(data));
+  GError* rawError = nullptr;
+  GObjectPtr<GInputStream> body(soup_session_send_finish(SOUP_SESSION(source), result, &rawError));
+  GErrorPtr error(rawError);
+  if (body) {
+    debugLog("HTTP probe " + probe->target.label() + " " +
+             std::to_string(soup_message_get_status(probe->message.get())));
+    // The status is all we wanted: close without reading a body of unknown size.
+    g_input_stream_close(body.get(), nullptr, nullptr);
+  } else {
+    debugLog("HTTP probe failed " + probe->target.label() + " " + error->message);
+  }
+  soup_session_abort(probe->session.get());
+}
+
+}  // namespace
+
+void SystemNetworkProbes::probeConnectivity(const std::string& url) {
+  const auto uri = probeableUri(url);
+  if (!uri) return;
+  auto probe = std::make_unique<ConnectivityProbe>();
+  probe->target = {uri->host, effectivePort(*uri)};
+  probe->client.reset(g_socket_client_new());
+  GObjectPtr<GSocketConnectable> address(
+      g_network_address_new(uri->host.c_str(), static_cast<guint16>(probe->target.port)));
+  GSocketClient* client = probe->client.get();
+  g_socket_client_connect_async(client, address.get(), nullptr, &onConnected, probe.release());
+}
+
+void SystemNetworkProbes::probeHttp(const std::string& url) {
+  const auto uri = probeableUri(url);
+  if (!uri || uri->scheme != "http") return;
+  auto probe = std::make_unique<HttpProbe>();
+  probe->target = {uri->host, uri->port >= 0 ? uri->port : 80};
+  GError* rawError = nullptr;
+  GUri* parsed = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &rawError);
+  GErrorPtr error(rawError);
+  if (!parsed) {
+    debugLog("HTTP probe failed " + probe->target.label() + " " + error->message);
+    return;
+  }
+  probe->message.reset(soup_message_new_from_uri("GET", parsed));
+  g_uri_unref(parsed);
+  // libsoup's time-out bounds connecting and every read, so a silent server costs 2 seconds.
+  probe->session.reset(soup_session_new_with_options("timeout", kHttpProbeTimeoutSeconds, nullptr));
+  SoupSession* session = probe->session.get();
+  SoupMessage* message = probe->message.get();
+  soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr, &onHttpResponse,
+                          probe.release());
+}
+
+}  // namespace quill

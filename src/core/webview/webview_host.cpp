@@ -1,0 +1,156 @@
+#include "core/webview/webview_host.h"
+
+#include <stdexcept>
+
+#include "core/utils/debug_log.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+// Events whose arguments are neither null nor a map are refused (the host gets an error reply).
+void requireNullOrMap(const MethodCall& call) {
+  if (!call.arguments.isNull() && !call.arguments.isMap())
+    throw std::invalid_argument(call.method + ": arguments must be a map");
+}
+
+// The value under the key, or the empty text when it is null or absent.
+Value valueOrEmptyText(const Value& arguments, std::string_view key) {
+  const Value& value = arguments[key];
+  return value.isNull() ? Value("") : value;
+}
+
+std::string textOrEmpty(const Value& arguments, std::string_view key) {
+  const Value& value = arguments[key];
+  return value.isNull() ? std::string() : value.toText();
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
+    : channel_(channel),
+      navigationEvents_(loop),
+      navigationErrors_(loop),
+      nativeModifierEvents_(loop),
+      fullScreenEvents_(loop),
+      webviewFocusEvents_(loop),
+      newTileRequestEvents_(loop) {
+  channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
+    co_await handleMethodCall(std::move(call));
+    co_return Value();
+  });
+}
+
+void WebViewHost::emitRequest(const std::string& tileId, const std::string& url) {
+  navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
+}
+
+Task<void> WebViewHost::createWebView(std::string tileId, std::string url,
+                                      std::int64_t profileId) {
+  if (!url.empty()) emitRequest(tileId, url);
+  co_await channel_.invokeMethod(
+      "createWebView",
+      Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}}));
+}
+
+Task<void> WebViewHost::navigate(std::string tileId, std::string url) {
+  emitRequest(tileId, url);
+  co_await channel_.invokeMethod("navigate", Value::map({{"tileId", tileId}, {"url", url}}));
+}
+
+Task<void> WebViewHost::callWithTileId(const char* method, std::string tileId) {
+  co_await channel_.invokeMethod(method, Value::map({{"tileId", std::move(tileId)}}));
+}
+
+Task<void> WebViewHost::disposeWebView(std::string tileId) {
+  return callWithTileId("disposeWebView", std::move(tileId));
+}
+Task<void> WebViewHost::goBack(std::string tileId) {
+  return callWithTileId("goBack", std::move(tileId));
+}
+Task<void> WebViewHost::goForward(std::string tileId) {
+  return callWithTileId("goForward", std::move(tileId));
+}
+Task<void> WebViewHost::reload(std::string tileId) {
+  return callWithTileId("reload", std::move(tileId));
+}
+Task<void> WebViewHost::stopLoading(std::string tileId) {
+  return callWithTileId("stopLoading", std::move(tileId));
+}
+// Window- and app-wide calls carry an empty tile id: the host refuses arguments that are not a
+// map.
+Task<void> WebViewHost::toggleMaximize() { return callWithTileId("toggleMaximize", ""); }
+Task<void> WebViewHost::clearCredentials() { return callWithTileId("clearCredentials", ""); }
+
+Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
+  ValueList ids;
+  for (std::int64_t id : profileIds) ids.emplace_back(std::to_string(id));
+  co_await channel_.invokeMethod("clearAllWebsiteData",
+                                 Value::map({{"tileId", ""}, {"profileIds", std::move(ids)}}));
+}
+
+Task<void> WebViewHost::setLoggingEnabled(bool enabled) {
+  try {
+    co_await channel_.invokeMethod("setLoggingEnabled", Value::map({{"enabled", enabled}}));
+  } catch (const std::exception&) {
+    // Logging is a nicety: a host that cannot take the flag changes nothing.
+  }
+}
+
+Task<void> WebViewHost::handleMethodCall(MethodCall call) {
+  const std::string& method = call.method;
+  const Value& arguments = call.arguments;
+  if (method == "navigationError") {
+    requireNullOrMap(call);
+    Value record = Value::map({});
+    for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
+      record.set(key, valueOrEmptyText(arguments, key));
+    debugLog("Navigation error tile=" + record["tileId"].toText() +
+             " url=" + redactUrlPassword(record["url"].toText()) +
+             " domain=" + record["domain"].toText() + " code=" + record["code"].toText() +
+             " message=" + record["message"].toText());
+    navigationErrors_.emit(std::move(record));
+  } else if (method == "navigationEvent") {
+    requireNullOrMap(call);
+    if (arguments.isNull()) co_return;
+    Value record = Value::map({{"tileId", valueOrEmptyText(arguments, "tileId")},
+                               {"url", valueOrEmptyText(arguments, "url")},
+                               {"state", valueOrEmptyText(arguments, "state")}});
+    if (!arguments["status"].isNull()) record.set("status", arguments["status"]);
+    navigationEvents_.emit(std::move(record));
+  } else if (method == "nativeModifierDown") {
+    nativeModifierEvents_.emit(true);
+  } else if (method == "nativeModifierUp") {
+    nativeModifierEvents_.emit(false);
+  } else if (method == "fullScreenChanged") {
+    requireNullOrMap(call);
+    const Value& isFullScreen = arguments["isFullScreen"];
+    if (!isFullScreen.isNull() && !isFullScreen.isBool())
+      throw std::invalid_argument("fullScreenChanged: isFullScreen must be a boolean");
+    fullScreenEvents_.emit(isFullScreen.isBool() && isFullScreen.asBool());
+  } else if (method == "webviewFocus") {
+    requireNullOrMap(call);
+    std::string tileId = textOrEmpty(arguments, "tileId");
+    if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
+  } else if (method == "newTileRequest") {
+    requireNullOrMap(call);
+    NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+    if (!request.sourceTileId.empty() && !request.url.empty())
+      newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "nativePing") {
+    debugLog("Received nativePing from Linux");
+    navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
+  }
+  co_return;
+}
+
+void WebViewHost::dispose() {
+  navigationEvents_.close();
+  navigationErrors_.close();
+  nativeModifierEvents_.close();
+  fullScreenEvents_.close();
+  webviewFocusEvents_.close();
+  newTileRequestEvents_.close();
+}
+
+}  // namespace quill
