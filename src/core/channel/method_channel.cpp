@@ -95,8 +95,10 @@ Task<Value> ChannelEndpoint::invokeMethod(std::string method, Value arguments) {
     }
     Bytes await_resume() { return std::move(reply); }
   };
-  const Bytes reply = co_await ReplyAwaiter{
-      state_, MethodCodec::encodeMethodCall({method, std::move(arguments)}), {}};
+  // Named first: GCC 12 mishandles temporaries with destructors inside a co_await operand.
+  Bytes message = MethodCodec::encodeMethodCall(MethodCall{method, std::move(arguments)});
+  ReplyAwaiter awaiter{state_, std::move(message), {}};
+  const Bytes reply = co_await awaiter;
   MethodResponse response = MethodCodec::decodeResponse(reply);
   if (auto* success = std::get_if<MethodSuccess>(&response)) co_return std::move(success->result);
   if (auto* failure = std::get_if<MethodFailure>(&response))

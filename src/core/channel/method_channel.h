@@ -55,9 +55,10 @@ class ChannelEndpoint {
   // Raw bytes, for peers that encode themselves (and tests that send malformed input).
   void sendMessage(Bytes message, ReplyCallback onReply);
 
+  struct State;  // opaque: shared with the peer and with messages in flight
+
  private:
   friend class InProcessChannel;
-  struct State;
   explicit ChannelEndpoint(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
 };

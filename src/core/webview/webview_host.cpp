@@ -48,18 +48,21 @@ void WebViewHost::emitRequest(const std::string& tileId, const std::string& url)
 Task<void> WebViewHost::createWebView(std::string tileId, std::string url,
                                       std::int64_t profileId) {
   if (!url.empty()) emitRequest(tileId, url);
-  co_await channel_.invokeMethod(
-      "createWebView",
-      Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}}));
+  // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
+  Value arguments =
+      Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}});
+  co_await channel_.invokeMethod("createWebView", std::move(arguments));
 }
 
 Task<void> WebViewHost::navigate(std::string tileId, std::string url) {
   emitRequest(tileId, url);
-  co_await channel_.invokeMethod("navigate", Value::map({{"tileId", tileId}, {"url", url}}));
+  Value arguments = Value::map({{"tileId", tileId}, {"url", url}});
+  co_await channel_.invokeMethod("navigate", std::move(arguments));
 }
 
 Task<void> WebViewHost::callWithTileId(const char* method, std::string tileId) {
-  co_await channel_.invokeMethod(method, Value::map({{"tileId", std::move(tileId)}}));
+  Value arguments = Value::map({{"tileId", std::move(tileId)}});
+  co_await channel_.invokeMethod(method, std::move(arguments));
 }
 
 Task<void> WebViewHost::disposeWebView(std::string tileId) {
@@ -85,13 +88,14 @@ Task<void> WebViewHost::clearCredentials() { return callWithTileId("clearCredent
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
   ValueList ids;
   for (std::int64_t id : profileIds) ids.emplace_back(std::to_string(id));
-  co_await channel_.invokeMethod("clearAllWebsiteData",
-                                 Value::map({{"tileId", ""}, {"profileIds", std::move(ids)}}));
+  Value arguments = Value::map({{"tileId", ""}, {"profileIds", std::move(ids)}});
+  co_await channel_.invokeMethod("clearAllWebsiteData", std::move(arguments));
 }
 
 Task<void> WebViewHost::setLoggingEnabled(bool enabled) {
   try {
-    co_await channel_.invokeMethod("setLoggingEnabled", Value::map({{"enabled", enabled}}));
+    Value arguments = Value::map({{"enabled", enabled}});
+    co_await channel_.invokeMethod("setLoggingEnabled", std::move(arguments));
   } catch (const std::exception&) {
     // Logging is a nicety: a host that cannot take the flag changes nothing.
   }

@@ -1,0 +1,124 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/browser/network_probes.h"
+#include "log_capture.h"
+#include "main_loop_wait.h"
+#include "test_http_server.h"
+
+namespace quill {
+namespace {
+
+using testing::iterateUntil;
+using testing::LogCapture;
+using testing::TestHttpServer;
+
+// A TCP listener on 127.0.0.1 that accepts connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() {
+    service_ = g_socket_service_new();
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    GSocketAddress* effective = nullptr;
+    g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                  G_SOCKET_PROTOCOL_TCP, nullptr, &effective, nullptr);
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+    g_object_unref(effective);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    g_signal_connect(service_, "incoming",
+                     G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
+                                    gpointer self) -> gboolean {
+                       static_cast<SilentListener*>(self)->held_.push_back(
+                           G_SOCKET_CONNECTION(g_object_ref(connection)));
+                       return TRUE;
+                     }),
+                     this);
+    g_socket_service_start(service_);
+  }
+  ~SilentListener() {
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    for (auto* connection : held_) g_object_unref(connection);
+    g_object_unref(service_);
+  }
+  int port() const { return port_; }
+  std::size_t accepted() const { return held_.size(); }
+
+ private:
+  GSocketService* service_;
+  int port_ = 0;
+  std::vector<GSocketConnection*> held_;
+};
+
+// A port on which nothing listens: bound for a moment, then released.
+int closedPort() {
+  SilentListener listener;
+  return listener.port();
+}
+
+bool hasLineStartingWith(const LogCapture& log, const std::string& prefix) {
+  return std::any_of(log.lines().begin(), log.lines().end(),
+                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+TEST(NetworkProbes, ConnectivityProbeLogsSuccessAndFailure) {
+  SilentListener listener;
+  const int refused = closedPort();
+  LogCapture log;
+  SystemNetworkProbes probes;
+  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/page");
+  probes.probeConnectivity("https://127.0.0.1:" + std::to_string(refused) + "/");
+  probes.probeConnectivity("not a url");
+  probes.probeConnectivity("about:blank");
+  const std::string ok = "Connectivity ok 127.0.0.1:" + std::to_string(listener.port());
+  const std::string failed = "Connectivity failed 127.0.0.1:" + std::to_string(refused) + " ";
+  ASSERT_TRUE(iterateUntil([&] { return log.lines().size() >= 2; }));
+  EXPECT_TRUE(hasLineStartingWith(log, ok)) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(hasLineStartingWith(log, failed)) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST(NetworkProbes, HttpProbeLogsTheStatusWithoutReadingAnEndlessBody) {
+  TestHttpServer server;
+  server.handle("/endless", [](SoupServerMessage* message) {
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message),
+                                      SOUP_ENCODING_CHUNKED);
+    static const std::string chunk(64 * 1024, 'x');
+    auto append = +[](SoupServerMessage* m, gpointer) {
+      soup_message_body_append(soup_server_message_get_response_body(m), SOUP_MEMORY_STATIC,
+                               chunk.data(), chunk.size());
+    };
+    append(message, nullptr);
+    g_signal_connect(message, "wrote-chunk", G_CALLBACK(append), nullptr);
+  });
+  LogCapture log;
+  SystemNetworkProbes probes;
+  probes.probeHttp(server.url("/missing"));
+  probes.probeHttp(server.url("/endless"));
+  probes.probeHttp("https://127.0.0.1:" + std::to_string(server.port()) + "/");  // never probed
+  const std::string prefix = "HTTP probe 127.0.0.1:" + std::to_string(server.port()) + " ";
+  ASSERT_TRUE(iterateUntil([&] { return log.lines().size() >= 2; }));
+  EXPECT_TRUE(hasLineStartingWith(log, prefix + "404")) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(hasLineStartingWith(log, prefix + "200")) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(server.requestCount("/"), 0);
+}
+
+TEST(NetworkProbes, HttpProbeGivesUpOnASilentServer) {
+  SilentListener listener;
+  LogCapture log;
+  SystemNetworkProbes probes;
+  probes.probeHttp("http://127.0.0.1:" + std::to_string(listener.port()) + "/");
+  const std::string failed = "HTTP probe failed 127.0.0.1:" + std::to_string(listener.port()) + " ";
+  ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(hasLineStartingWith(log, failed)) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(listener.accepted(), 1u);
+}
+
+}  // namespace
+}  // namespace quill

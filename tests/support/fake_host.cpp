@@ -1,0 +1,74 @@
+#include "fake_host.h"
+
+#include "core/utils/url_utils.h"
+
+namespace quill::testing {
+
+FakeHost::FakeHost(ChannelEndpoint& hostEnd, EventLoop& loop) : hostEnd_(hostEnd), loop_(loop) {
+  hostEnd_.setMethodCallHandler([this](MethodCall call) { return handle(std::move(call)); });
+}
+
+FakeHost::~FakeHost() { hostEnd_.clearMethodCallHandler(); }
+
+std::vector<std::string> FakeHost::callSummary() const {
+  std::vector<std::string> summary;
+  for (const Call& call : calls_) summary.push_back(call.method + " " + call.arguments.stringOr("tileId"));
+  return summary;
+}
+
+void FakeHost::failMethod(const std::string& method, const std::string& code) {
+  failing_[method] = code;
+}
+
+void FakeHost::sendEvent(const std::string& method, Value arguments) {
+  hostEnd_.sendEvent(method, std::move(arguments));
+}
+
+void FakeHost::sendNavigationEvent(const std::string& tileId, const std::string& url,
+                                   const std::string& state, std::optional<std::int64_t> status) {
+  Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"state", state}});
+  if (status) arguments.set("status", *status);
+  sendEvent("navigationEvent", std::move(arguments));
+}
+
+// Like the host, a "start" goes out after the call's own reply.
+void FakeHost::queueStart(const std::string& tileId, const std::string& url) {
+  if (url.empty() || !parseUri(url)) return;
+  loop_.post([this, tileId, url] { sendNavigationEvent(tileId, url, "start"); });
+}
+
+Task<Value> FakeHost::handle(MethodCall call) {
+  calls_.push_back({call.method, call.arguments});
+  const Value& arguments = call.arguments;
+  if (!arguments.isStringKeyedMap()) throw MethodCallError("bad_args", Value("Missing args"));
+  if (auto failing = failing_.find(call.method); failing != failing_.end())
+    throw MethodCallError(failing->second, Value("failing on purpose"));
+
+  const std::string tileId = arguments.stringOr("tileId");
+  const bool hasWebView = webViews_.count(tileId) > 0;
+  const std::string& method = call.method;
+  if (method == "createWebView") {
+    if (!hasWebView) {
+      webViews_[tileId] = arguments.stringOr("profileId", "1");
+      queueStart(tileId, arguments.stringOr("url"));
+    }
+  } else if (method == "disposeWebView") {
+    webViews_.erase(tileId);
+  } else if (method == "navigate") {
+    if (hasWebView) queueStart(tileId, arguments.stringOr("url"));
+  } else if (method == "setLoggingEnabled") {
+    const Value& enabled = arguments["enabled"];
+    loggingEnabled_ = enabled.isBool() ? enabled.asBool() : true;
+  } else if (method == "executeJSWithResult" || method == "fetchRegistry") {
+    if (!hasWebView) throw MethodCallError("no_webview", Value("Missing WebView"));
+    co_return Value("");
+  } else if (method != "goBack" && method != "goForward" && method != "reload" &&
+             method != "stopLoading" && method != "toggleMaximize" &&
+             method != "clearCredentials" && method != "clearAllWebsiteData" &&
+             method != "executeJS") {
+    throw MethodNotImplementedError(method);
+  }
+  co_return Value();
+}
+
+}  // namespace quill::testing
