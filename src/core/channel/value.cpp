@@ -5,9 +5,6 @@
 
 namespace quill {
 
-Value::Value(ValueList value) : data_(std::move(value)) {}
-Value::Value(ValueMap value) : data_(std::move(value)) {}
-
 Value Value::map(std::initializer_list<std::pair<const char*, Value>> entries) {
   ValueMap map;
   map.reserve(entries.size());
