@@ -6,6 +6,7 @@
 #include "core/browser/browser_controller.h"
 #include "core/notifications/notification_manager.h"
 #include "fake_host.h"
+#include "recording_probes.h"
 #include "virtual_event_loop.h"
 
 namespace quill {
@@ -13,14 +14,8 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::FakeHost;
+using testing::RecordingProbes;
 using testing::VirtualEventLoop;
-
-class RecordingProbes final : public NetworkProbes {
- public:
-  void probeConnectivity(const std::string& url) override { probed.push_back("tcp " + url); }
-  void probeHttp(const std::string& url) override { probed.push_back("http " + url); }
-  std::vector<std::string> probed;
-};
 
 class BrowserControllerTest : public ::testing::Test {
  protected:

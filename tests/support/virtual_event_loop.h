@@ -21,7 +21,7 @@ class VirtualEventLoop final : public EventLoop {
   std::unique_ptr<Timer> startTimer(Milliseconds delay, std::function<void()> callback) override;
   std::unique_ptr<Timer> startPeriodicTimer(Milliseconds interval,
                                             std::function<void()> callback) override;
-  std::int64_t nowMs() const override { return nowMs_; }
+  std::int64_t nowUs() const override { return nowMs_ * 1000; }
 
   // Runs everything that is due now, including what that work posts.
   void runPending();

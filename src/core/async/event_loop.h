@@ -31,8 +31,9 @@ class EventLoop {
   virtual std::unique_ptr<Timer> startTimer(Milliseconds delay, std::function<void()> callback) = 0;
   virtual std::unique_ptr<Timer> startPeriodicTimer(Milliseconds interval,
                                                     std::function<void()> callback) = 0;
-  // Wall-clock time in milliseconds since the Unix epoch.
-  virtual std::int64_t nowMs() const = 0;
+  // Wall-clock time since the Unix epoch.
+  virtual std::int64_t nowUs() const = 0;
+  std::int64_t nowMs() const { return nowUs() / 1000; }
 
   // `co_await loop.delay(ms)` resumes the coroutine after the delay.
   auto delay(Milliseconds duration) {

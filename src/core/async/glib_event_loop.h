@@ -12,7 +12,7 @@ class GlibEventLoop final : public EventLoop {
   std::unique_ptr<Timer> startTimer(Milliseconds delay, std::function<void()> callback) override;
   std::unique_ptr<Timer> startPeriodicTimer(Milliseconds interval,
                                             std::function<void()> callback) override;
-  std::int64_t nowMs() const override;
+  std::int64_t nowUs() const override;
 };
 
 }  // namespace quill

@@ -1,0 +1,186 @@
+#include "core/hotkeys/hotkey_manager.h"
+
+#include <map>
+
+#include "core/utils/debug_log.h"
+
+namespace quill {
+namespace {
+
+int digitOf(const std::string& label) {
+  // Main-row digits only; the keypad's keys are labelled "KP_1" and so on.
+  if (label.size() == 1 && label[0] >= '1' && label[0] <= '9') return label[0] - '0';
+  return 0;
+}
+
+// Started without waiting: a command does not hold up the next key.
+void startDetached(Task<void> task) { (void)task; }
+
+}  // namespace
+
+HotkeyManager::HotkeyManager(const HotkeyTargets& targets, HotkeyConfig config)
+    : targets_(targets),
+      config_(config),
+      modifierTracker_(targets.loop, config.shortPressMaxMs, config.longPressDelayMs,
+                       {[this] { log("Short press: ignored (use Cmd/Ctrl+E)"); },
+                        [this] { log("Long press start: no action"); },
+                        [this] { log("Long press end: no action"); }}) {
+  keyHandlerId_ =
+      targets_.keyboard.addHandler([this](const KeyEvent& event) { return keyHandler(event); });
+}
+
+HotkeyManager::~HotkeyManager() { dispose(); }
+
+void HotkeyManager::log(const std::string& message) const { debugLog("[Hotkeys] " + message); }
+
+bool HotkeyManager::keyHandler(const KeyEvent& event) {
+  switch (event.type) {
+    case KeyEvent::Type::down: return handleKeyDown(event);
+    case KeyEvent::Type::up: return handleKeyUp(event);
+    case KeyEvent::Type::repeat: return false;
+  }
+  return false;
+}
+
+bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
+  if (!config_.enabled) {
+    log("KeyDown ignored (hotkeys disabled)");
+    return false;
+  }
+  log("KeyDown " + event.label + " (label=" + event.label + ", physical=null, character=" +
+      event.character + ", synthesized=" + (event.synthesized ? "true" : "false") + ")");
+  if (isPlatformModifierLabel(event.label)) {
+    log("Modifier down detected");
+    modifierTracker_.handleModifierDown();
+    return false;
+  }
+  if (!targets_.keyboard.isModifierPressed()) {
+    log("KeyDown ignored (modifier not held)");
+    return false;
+  }
+  modifierTracker_.handleOtherKeyDown();
+  if (runCommand(event.label)) return true;
+  if (const int digit = digitOf(event.label)) {
+    log("Digit key: " + std::to_string(digit));
+    return handleDigitKey(digit);
+  }
+  return false;
+}
+
+bool HotkeyManager::runCommand(const std::string& label) {
+  BrowserController& browser = targets_.browserController;
+  if (label == "T") {
+    log("Action: open tile");
+    startDetached(browser.openTile());
+  } else if (label == "W") {
+    log("Action: close tile");
+    startDetached(browser.closeTile());
+  } else if (label == "L") {
+    log("Action: cycle layout");
+    targets_.layoutManager.cycleLayout();
+  } else if (label == "R") {
+    log("Action: reload tile");
+    startDetached(browser.reload());
+  } else if (label == "[") {
+    log("Action: go back");
+    startDetached(browser.goBack());
+  } else if (label == "]") {
+    log("Action: go forward");
+    startDetached(browser.goForward());
+  } else if (label == "E") {
+    log("Action: toggle bars");
+    targets_.uiVisibility.toggleBarsVisibility();
+  } else if (label == "H") {
+    log("Action: open help");
+    if (targets_.onOpenHelp) targets_.onOpenHelp();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool HotkeyManager::handleKeyUp(const KeyEvent& event) {
+  if (!config_.enabled) {
+    log("KeyUp ignored (hotkeys disabled)");
+  } else if (isPlatformModifierLabel(event.label)) {
+    log("Modifier up detected");
+    modifierTracker_.handleModifierUp();
+  }
+  return false;
+}
+
+void HotkeyManager::handleNativeModifier(bool isDown) {
+  if (!config_.enabled) return;
+  // The app saw this press itself.
+  if (isDown && targets_.keyboard.isModifierPressed()) return;
+  log(std::string("Native modifier ") + (isDown ? "down" : "up"));
+  if (isDown) {
+    modifierTracker_.handleModifierDown();
+  } else {
+    modifierTracker_.handleModifierUp();
+  }
+}
+
+bool HotkeyManager::handleDigitKey(int digit) {
+  if (moveFromIndex_) {
+    log("Move tile: " + std::to_string(*moveFromIndex_ + 1) + " -> " + std::to_string(digit));
+    targets_.tileManager.moveTile(*moveFromIndex_, digit - 1);
+    targets_.tileManager.switchToIndex(digit - 1);
+    clearMoveSequence();
+    return true;
+  }
+  moveFromIndex_ = digit - 1;
+  focusApplied_ = false;
+  log("Start digit sequence from " + std::to_string(digit) + " (focus " +
+      std::to_string(config_.focusSequenceTimeoutMs) + "ms, move " +
+      std::to_string(config_.moveSequenceTimeoutMs) + "ms)");
+  moveTimer_.reset();
+  focusTimer_.reset();
+  focusTimer_ = targets_.loop.startTimer(Milliseconds(config_.focusSequenceTimeoutMs),
+                                         [this] { onFocusTimeout(); });
+  moveTimer_ = targets_.loop.startTimer(Milliseconds(config_.moveSequenceTimeoutMs),
+                                        [this] { onMoveTimeout(); });
+  return true;
+}
+
+void HotkeyManager::onFocusTimeout() {
+  if (!moveFromIndex_ || focusApplied_) return;
+  log("Focus timeout -> focus tile " + std::to_string(*moveFromIndex_ + 1));
+  targets_.tileManager.switchToIndex(*moveFromIndex_);
+  focusApplied_ = true;
+}
+
+void HotkeyManager::onMoveTimeout() {
+  if (moveFromIndex_ && !focusApplied_) {
+    log("Move timeout -> focus tile " + std::to_string(*moveFromIndex_ + 1));
+    targets_.tileManager.switchToIndex(*moveFromIndex_);
+  }
+  clearMoveSequence();
+}
+
+void HotkeyManager::clearMoveSequence() {
+  if (moveFromIndex_ || moveTimer_) {
+    log("Clear move sequence (from=" +
+        (moveFromIndex_ ? std::to_string(*moveFromIndex_ + 1) : std::string("-")) + ")");
+  }
+  moveTimer_.reset();
+  focusTimer_.reset();
+  moveFromIndex_.reset();
+  focusApplied_ = false;
+}
+
+void HotkeyManager::dispose() {
+  moveTimer_.reset();
+  focusTimer_.reset();
+  modifierTracker_.dispose();
+  if (keyHandlerId_) targets_.keyboard.removeHandler(*keyHandlerId_);
+  keyHandlerId_.reset();
+}
+
+void refreshHotkeys(std::unique_ptr<HotkeyManager>& current, const HotkeyTargets& targets,
+                    const HotkeyConfig& config) {
+  if (current) current->dispose();
+  current = std::make_unique<HotkeyManager>(targets, config);
+}
+
+}  // namespace quill

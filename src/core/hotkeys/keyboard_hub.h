@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/hotkeys/key_event.h"
+
+namespace quill {
+
+// The application's global list of key handlers, fed by the window's key adapter. It also keeps
+// which Control keys are down, updated before the handlers see an event.
+class KeyboardHub {
+ public:
+  using KeyHandler = std::function<bool(const KeyEvent& event)>;
+  using HandlerId = std::uint64_t;
+
+  HandlerId addHandler(KeyHandler handler);
+  void removeHandler(HandlerId id);
+
+  // True when a handler handled the event (the event then goes no further).
+  bool dispatch(const KeyEvent& event);
+
+  bool isModifierPressed() const { return !pressedModifiers_.empty(); }
+  // Corrects the pressed state from the toolkit's modifier mask, e.g. after a release that
+  // happened while another window had the focus.
+  void syncModifierHeld(bool held);
+
+ private:
+  struct Entry {
+    HandlerId id;
+    KeyHandler handler;
+  };
+  std::vector<Entry> handlers_;
+  HandlerId nextId_ = 1;
+  std::set<std::string> pressedModifiers_;
+};
+
+}  // namespace quill

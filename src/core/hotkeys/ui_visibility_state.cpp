@@ -1,0 +1,34 @@
+#include "core/hotkeys/ui_visibility_state.h"
+
+namespace quill {
+
+void UiVisibilityState::toggleBarsVisibility() {
+  topBarVisible_ = !topBarVisible_;
+  tileBarsVisible_ = !tileBarsVisible_;
+  notifyListeners();
+}
+
+void UiVisibilityState::showBars() {
+  if (topBarVisible_ && tileBarsVisible_) return;
+  topBarVisible_ = tileBarsVisible_ = true;
+  notifyListeners();
+}
+
+void UiVisibilityState::hideBars() {
+  if (!topBarVisible_ && !tileBarsVisible_) return;
+  topBarVisible_ = tileBarsVisible_ = false;
+  notifyListeners();
+}
+
+void UiVisibilityState::setVisibility(bool topBarVisible, bool tileBarsVisible) {
+  if (topBarVisible == topBarVisible_ && tileBarsVisible == tileBarsVisible_) return;
+  topBarVisible_ = topBarVisible;
+  tileBarsVisible_ = tileBarsVisible;
+  notifyListeners();
+}
+
+bool UiVisibilityState::shouldShowTileBarForUrl(const std::string& url) const {
+  return url.empty() || url == "about:blank" || tileBarsVisible_;
+}
+
+}  // namespace quill
