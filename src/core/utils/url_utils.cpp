@@ -151,23 +151,27 @@ std::optional<ParsedUri> parseUri(std::string_view text) {
   if (contains(text, std::string_view("\0", 1))) return std::nullopt;
   const std::string input(text);
   gchar* scheme = nullptr;
+  gchar* userinfo = nullptr;
   gchar* host = nullptr;
   gchar* path = nullptr;
   gchar* query = nullptr;
   gint port = -1;
   // Keep escapes as written: decoding "%26" in a query would change its parameters.
-  if (!g_uri_split(input.c_str(), G_URI_FLAGS_ENCODED, &scheme, nullptr, &host, &port, &path,
+  if (!g_uri_split(input.c_str(), G_URI_FLAGS_ENCODED, &scheme, &userinfo, &host, &port, &path,
                    &query, nullptr, nullptr)) {
     return std::nullopt;
   }
   ParsedUri uri;
   uri.scheme = scheme ? toLowerAscii(scheme) : "";
+  if (userinfo) uri.userinfo = std::string(userinfo);
   uri.host = host ? toLowerUnicode(host) : "";
+  uri.hasAuthority = host != nullptr;
   uri.port = port == defaultPortOf(uri.scheme) ? -1 : port;
   uri.path = path ? std::string(path) : "";
   if (!uri.host.empty()) uri.path = removeDotSegments(uri.path);
   if (query) uri.query = std::string(query);
   g_free(scheme);
+  g_free(userinfo);
   g_free(host);
   g_free(path);
   g_free(query);
@@ -286,6 +290,24 @@ bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted) 
 std::string normalizePath(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   return std::string(path);
+}
+
+std::string formatUriWithoutFragment(const ParsedUri& uri) {
+  std::string text;
+  if (!uri.scheme.empty()) text += uri.scheme + ":";
+  if (uri.hasAuthority) {
+    text += "//";
+    if (uri.userinfo) {
+      const std::size_t colon = uri.userinfo->find(':');
+      text += colon == std::string::npos ? *uri.userinfo : uri.userinfo->substr(0, colon) + ":***";
+      text += "@";
+    }
+    text += uri.host.find(':') != std::string::npos ? "[" + uri.host + "]" : uri.host;
+    if (uri.port >= 0) text += ":" + std::to_string(uri.port);
+  }
+  text += uri.path;
+  if (uri.query) text += "?" + *uri.query;
+  return text;
 }
 
 std::string redactUrlPassword(std::string_view url) {

@@ -21,13 +21,18 @@ struct UrlClassification {
 // default is dropped and dot segments are removed; path and query stay percent-encoded.
 struct ParsedUri {
   std::string scheme;
+  std::optional<std::string> userinfo;
   std::string host;
+  bool hasAuthority = false;  // "//" was written
   int port = -1;  // -1: none written
   std::string path;
   std::optional<std::string> query;  // without "?"
 };
 
 std::optional<ParsedUri> parseUri(std::string_view text);
+// The URI as text again, with its normalisation, without a fragment, and with the password of
+// its user information masked as "***".
+std::string formatUriWithoutFragment(const ParsedUri& uri);
 // Decoded query parameters in order of appearance ("+" is a space).
 std::vector<std::pair<std::string, std::string>> queryParameters(std::string_view query);
 

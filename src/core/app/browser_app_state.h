@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/address_field_model.h"
+#include "core/app/update_source.h"
+#include "core/async/event_loop.h"
+#include "core/browser/browser_controller.h"
+#include "core/channel/method_channel.h"
+#include "core/config/app_config.h"
+#include "core/config/app_info_config.h"
+#include "core/config/history_store.h"
+#include "core/hotkeys/hotkey_manager.h"
+#include "core/hotkeys/keyboard_hub.h"
+#include "core/hotkeys/ui_visibility_state.h"
+#include "core/layout/layout_manager.h"
+#include "core/notifications/notification_manager.h"
+#include "core/tiles/tile_manager.h"
+#include "core/utils/file_queue.h"
+#include "core/webview/webview_host.h"
+
+namespace quill {
+
+// What the coordinator uses from outside: the loop, the channel end, the keyboard, the network
+// and the files. Tests hand in stand-ins for the far sides.
+struct AppEnvironment {
+  EventLoop& loop;
+  ChannelEndpoint& channel;
+  KeyboardHub& keyboard;
+  NetworkProbes& probes;
+  FileQueue& files;
+  LatestVersionSource& versions;
+  // Hands a link to the system; false when it could not.
+  std::function<bool(const std::string& url)> openUrlExternally;
+};
+
+// What the screens do for the coordinator. Unset hooks do nothing.
+struct ScreenHooks {
+  // Runs the callback after the next frame has been drawn.
+  std::function<void(std::function<void()>)> afterNextFrame;
+  // Takes the keyboard focus from whatever widget of the app holds it.
+  std::function<void()> clearUiFocus;
+  std::function<void()> openHelpDialog;
+};
+
+// A tile's last failed navigation, shown instead of its page.
+struct NavigationFailure {
+  std::string message;
+  std::string url;
+  bool operator==(const NavigationFailure&) const = default;
+};
+
+// The application coordinator: owns every manager, reacts to the host's events, keeps the
+// per-tile address-field state, the history and the session. Its listeners are asked to rebuild
+// the screen.
+class BrowserAppState : public Observable {
+ public:
+  static constexpr Milliseconds kSaveDelay{400};
+  static constexpr Milliseconds kUpdateInterval{24 * 60 * 60 * 1000};
+
+  BrowserAppState(AppEnvironment environment, AppConfig config, AppInfoConfig appInfo,
+                  ScreenHooks hooks = {});
+  ~BrowserAppState();
+  BrowserAppState(const BrowserAppState&) = delete;
+  BrowserAppState& operator=(const BrowserAppState&) = delete;
+
+  void initState();
+  void dispose();
+
+  // --- configuration and lifecycle
+  const AppConfig& config() const { return config_; }
+  const AppInfoConfig& appInfo() const { return appInfo_; }
+  Task<void> applyConfig(AppConfig config);
+  Task<void> trimTilesToMax(std::int64_t maxTiles);
+  Task<void> reassignMissingProfiles(AppConfig config);
+  // Saves the session and answers that the app may exit (always true).
+  Task<bool> onExitRequested();
+  Task<void> clearAllData();
+
+  // --- managers
+  WebViewHost& webviewHost() { return *webviewHost_; }
+  TileManager& tileManager() { return *tileManager_; }
+  LayoutManager& layoutManager() { return *layoutManager_; }
+  BrowserController& browserController() { return *browserController_; }
+  UiVisibilityState& uiVisibility() { return *uiVisibility_; }
+  NotificationManager& notificationManager() { return *notificationManager_; }
+  HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
+
+  // --- events and tiles
+  void handleNewTileRequest(const NewTileRequest& request);
+  void handleTileEvicted(const EvictedTileInfo& evicted, std::int64_t index,
+                         const std::string& newTileId);
+  Task<void> handleUndoEviction(EvictionState state);
+  bool isFullScreen() const { return isFullScreen_; }
+
+  // --- navigation
+  void submitUrl(const TileInfo& tile, const std::string& text);
+  void handleNavigationEvent(const Value& event);
+  void handleNavigationError(const Value& error);
+  void handleActiveTileChange();
+  // Called by the tile area before it builds the tiles.
+  void syncUrlControllers(const std::vector<TilePtr>& tiles);
+  std::shared_ptr<AddressFieldModel> addressField(const std::string& tileId) const;
+  bool isLoading(const std::string& tileId) const;
+  std::optional<NavigationFailure> navigationFailure(const std::string& tileId) const;
+  std::string displayedUrl(const std::string& tileId) const;
+
+  // --- history
+  Task<void> loadHistory();
+  void recordHistoryUrl(const std::string& url);
+  Task<void> clearHistory();
+  const HistoryData& historyEntries() const { return historyEntries_; }
+  const std::vector<HistoryEntry>& sortedHistory() const { return sortedHistory_; }
+
+  // --- session
+  Task<void> restoreSession();
+  void scheduleSaveSession();
+  Task<void> saveSession();
+  void attachSessionListeners();
+  void detachSessionListeners();
+
+  // --- update check
+  void scheduleUpdateChecks();
+  Task<void> checkForUpdates();
+  bool updateAvailable() const { return updateAvailable_; }
+  void openDownloadLink();
+  void openExternalLink(const std::string& url);
+
+  // --- dialogs (flags the screens keep here)
+  bool helpDialogOpen = false;
+  bool settingsDialogOpen = false;
+
+ private:
+  HotkeyTargets hotkeyTargets();
+  void rebuild();
+  void afterNextFrame(std::function<void()> action);
+  void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
+  void handleWebviewFocus(const std::string& tileId);
+  void removeTileState(const std::string& tileId);
+  void scheduleSaveHistory();
+  void detach(Task<void> task);
+
+  AppEnvironment environment_;
+  AppConfig config_;
+  AppInfoConfig appInfo_;
+  ScreenHooks hooks_;
+
+  std::unique_ptr<WebViewHost> webviewHost_;
+  std::unique_ptr<TileManager> tileManager_;
+  std::unique_ptr<LayoutManager> layoutManager_;
+  std::unique_ptr<BrowserController> browserController_;
+  std::unique_ptr<UiVisibilityState> uiVisibility_;
+  std::unique_ptr<NotificationManager> notificationManager_;
+  std::unique_ptr<HotkeyManager> hotkeyManager_;
+  std::vector<Subscription> subscriptions_;
+  std::optional<Observable::ListenerId> activeTileListener_;
+  struct SessionListeners {
+    Observable::ListenerId tiles;
+    Observable::ListenerId layout;
+    Observable::ListenerId visibility;
+  };
+  std::optional<SessionListeners> sessionListeners_;
+
+  // Per-tile address-field state, in creation order of the fields.
+  std::vector<std::pair<std::string, std::shared_ptr<AddressFieldModel>>> addressFields_;
+  std::map<std::string, std::string> displayedUrls_;
+  std::map<std::string, bool> loadingTiles_;
+  std::map<std::string, NavigationFailure> navigationFailures_;
+  std::map<std::string, std::string> submittedInputs_;
+  std::map<std::string, std::string> submittedUrls_;
+  std::map<std::string, bool> searchFallbackUsed_;
+  std::optional<std::string> pendingUrlFocusTileId_;
+  std::optional<std::string> lastActiveTileId_;
+
+  HistoryData historyEntries_;
+  std::vector<HistoryEntry> sortedHistory_;
+  std::unique_ptr<Timer> historySaveTimer_;
+  bool historyLoaded_ = false;
+  bool clearingAllData_ = false;
+
+  std::unique_ptr<Timer> sessionSaveTimer_;
+  // The restore and clearing all data each hold one; saves resume when none is held.
+  int sessionSaveSuppressions_ = 0;
+  // Until the restore starts opening tiles, the file on disk is the only copy of the session.
+  bool restoreStartedOpenings_ = false;
+
+  std::unique_ptr<Timer> updateCheckTimer_;
+  bool updateAvailable_ = false;
+  bool isFullScreen_ = false;
+  bool mounted_ = false;
+};
+
+}  // namespace quill

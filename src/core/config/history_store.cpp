@@ -1,0 +1,159 @@
+#include "core/config/history_store.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/config/settings_loader.h"
+#include "core/utils/json_text.h"
+#include "core/utils/text.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+std::int64_t numberOrZero(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return 0;
+  if (!it->is_number()) throw std::invalid_argument(std::string(key) + " is not a number");
+  return saturatedInteger(*it);
+}
+
+// Start of the UTF-8 sequence that holds byte `position`.
+std::size_t sequenceStart(const std::string& text, std::size_t position) {
+  while (position > 0 && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) --position;
+  return position;
+}
+
+char32_t codePointAt(const std::string& text, std::size_t position) {
+  const auto lead = static_cast<unsigned char>(text[position]);
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int i = 1; i <= extra && position + i < text.size(); ++i)
+    value = (value << 6) | (static_cast<unsigned char>(text[position + i]) & 0x3F);
+  return value;
+}
+
+}  // namespace
+
+HistoryEntry HistoryEntry::fromJson(const Json& object) {
+  HistoryEntry entry;
+  auto url = object.find("url");
+  entry.url = url == object.end() || url->is_null() ? "" : jsonTextForm(*url);
+  entry.count = numberOrZero(object, "count");
+  entry.lastVisited = numberOrZero(object, "lastVisited");
+  return entry;
+}
+
+Json HistoryEntry::toJson() const {
+  return Json{{"url", url}, {"count", count}, {"lastVisited", lastVisited}};
+}
+
+HistoryEntry* HistoryData::find(const std::string& url) {
+  auto it = index_.find(url);
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+void HistoryData::put(HistoryEntry entry) {
+  if (HistoryEntry* existing = find(entry.url)) {
+    *existing = std::move(entry);
+    return;
+  }
+  index_[entry.url] = entries_.size();
+  entries_.push_back(std::move(entry));
+}
+
+void HistoryData::clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+void HistoryData::reindex() {
+  index_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].url] = i;
+}
+
+Json HistoryData::toJson() const {
+  Json list = Json::array();
+  for (const HistoryEntry& entry : entries_) list.push_back(entry.toJson());
+  return Json{{"entries", std::move(list)}};
+}
+
+std::string historyPath() { return settingsDirectory() + "/history.json"; }
+
+Task<HistoryData> loadHistory() {
+  HistoryData history;
+  const JsonFileContent content = readJsonObjectFile(historyPath());
+  if (content.status != JsonFileContent::Status::object) co_return history;
+  auto entries = content.object.find("entries");
+  if (entries == content.object.end() || !entries->is_array()) co_return history;
+  try {
+    for (const Json& element : *entries) {
+      if (!element.is_object()) continue;
+      HistoryEntry entry = HistoryEntry::fromJson(element);
+      if (!entry.url.empty()) history.put(std::move(entry));
+    }
+  } catch (const std::invalid_argument&) {
+    co_return HistoryData{};
+  }
+  co_return history;
+}
+
+Task<void> saveHistory(FileQueue& files, const HistoryData& history) {
+  std::string text = formatJson(history.toJson());
+  co_await files.write(historyPath(), std::move(text));
+}
+
+Task<void> clearHistory(FileQueue& files) { co_await files.remove(historyPath()); }
+
+std::string normalizeHistoryUrl(const std::string& url) {
+  std::string text(trimWhitespace(url));
+  if (text.empty()) return {};
+  if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+  const auto uri = parseUri(text);
+  if (!uri) return text;
+  std::string normalised = formatUriWithoutFragment(*uri);
+  if (!normalised.empty() && normalised.back() == '#') normalised.pop_back();
+  return normalised;
+}
+
+bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
+  if (maxEntries <= 0 || static_cast<std::int64_t>(history.size()) <= maxEntries) return false;
+  std::vector<std::pair<std::int64_t, std::string>> byAge;
+  for (const HistoryEntry& entry : history.entries()) byAge.emplace_back(entry.lastVisited, entry.url);
+  std::sort(byAge.begin(), byAge.end());
+  const std::size_t removeCount = history.size() - static_cast<std::size_t>(maxEntries);
+  std::unordered_map<std::string, bool> removed;
+  for (std::size_t i = 0; i < removeCount; ++i) removed[byAge[i].second] = true;
+  history.retain([&](const HistoryEntry& entry) { return !removed.count(entry.url); });
+  return true;
+}
+
+bool lessInUtf16(const std::string& a, const std::string& b) {
+  const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (mismatch.second == b.end()) return false;  // b is a prefix of a, or equal
+  if (mismatch.first == a.end()) return true;
+  const std::size_t position = static_cast<std::size_t>(mismatch.first - a.begin());
+  const char32_t x = codePointAt(a, sequenceStart(a, position));
+  const char32_t y = codePointAt(b, sequenceStart(b, position));
+  // UTF-8 bytes sort like code points; UTF-16 differs only where a character beyond U+FFFF
+  // (a surrogate pair, D800..DFFF) meets one in U+E000..U+FFFF.
+  const bool xSupplementary = x > 0xFFFF;
+  const bool ySupplementary = y > 0xFFFF;
+  if (xSupplementary != ySupplementary) {
+    const char32_t bmp = xSupplementary ? y : x;
+    if (bmp >= 0xE000) return xSupplementary;
+  }
+  return static_cast<unsigned char>(*mismatch.first) < static_cast<unsigned char>(*mismatch.second);
+}
+
+std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history) {
+  std::vector<HistoryEntry> sorted = history.entries();
+  std::sort(sorted.begin(), sorted.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (a.lastVisited != b.lastVisited) return a.lastVisited > b.lastVisited;
+    return lessInUtf16(a.url, b.url);
+  });
+  return sorted;
+}
+
+}  // namespace quill

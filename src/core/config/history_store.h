@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/async/task.h"
+#include "core/utils/file_queue.h"
+#include "core/utils/json.h"
+
+namespace quill {
+
+struct HistoryEntry {
+  std::string url;
+  std::int64_t count = 0;
+  std::int64_t lastVisited = 0;  // milliseconds since the Unix epoch
+
+  static HistoryEntry fromJson(const Json& object);  // throws std::invalid_argument
+  Json toJson() const;
+  bool operator==(const HistoryEntry&) const = default;
+};
+
+// Entries by URL in insertion order; an updated URL keeps its first position.
+class HistoryData {
+ public:
+  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  HistoryEntry* find(const std::string& url);
+  // Replaces the value of an existing URL in place, or appends.
+  void put(HistoryEntry entry);
+  // Keeps the entries for which `keep` is true.
+  template <typename Keep>
+  void retain(Keep keep) {
+    std::erase_if(entries_, [&](const HistoryEntry& entry) { return !keep(entry); });
+    reindex();
+  }
+  void clear();
+  Json toJson() const;
+
+ private:
+  void reindex();
+  std::vector<HistoryEntry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+std::string historyPath();
+// Never fails: a missing or malformed file gives an empty history.
+Task<HistoryData> loadHistory();
+Task<void> saveHistory(FileQueue& files, const HistoryData& history);
+Task<void> clearHistory(FileQueue& files);
+
+// The history key of a URL: trimmed, fragment cut, normalised, password masked; empty when
+// nothing is left.
+std::string normalizeHistoryUrl(const std::string& url);
+// Removes the least recently visited entries beyond the limit; true when it removed any.
+bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
+// Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order.
+std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history);
+// UTF-16 code-unit order of two UTF-8 strings.
+bool lessInUtf16(const std::string& a, const std::string& b);
+
+}  // namespace quill

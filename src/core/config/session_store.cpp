@@ -1,0 +1,100 @@
+#include "core/config/session_store.h"
+
+#include <stdexcept>
+
+#include "core/config/settings_loader.h"
+#include "core/utils/json_text.h"
+
+namespace quill {
+namespace {
+
+// A member in its text form, or the fallback when missing or null.
+std::string textOr(const Json& object, const char* key, const char* fallback) {
+  auto it = object.find(key);
+  return it == object.end() || it->is_null() ? fallback : jsonTextForm(*it);
+}
+
+template <typename Record>
+std::vector<Record> objectsOf(const Json& object, const char* key) {
+  std::vector<Record> records;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_array()) return records;
+  for (const Json& element : *it) {
+    if (element.is_object()) records.push_back(Record::fromJson(element));
+  }
+  return records;
+}
+
+}  // namespace
+
+SessionTile SessionTile::fromJson(const Json& object) {
+  SessionTile tile;
+  tile.url = textOr(object, "url", "about:blank");
+  auto profile = object.find("profileId");
+  if (profile != object.end() && !profile->is_null()) {
+    if (!profile->is_number()) throw std::invalid_argument("profileId is not a number");
+    tile.profileId = saturatedInteger(*profile);
+  }
+  return tile;
+}
+
+Json SessionTile::toJson() const { return Json{{"url", url}, {"profileId", profileId}}; }
+
+SessionWorkspace SessionWorkspace::fromJson(const Json& object) {
+  SessionWorkspace workspace;
+  workspace.workspaceId = textOr(object, "workspaceId", "0");
+  workspace.layout = textOr(object, "layout", "grid");
+  workspace.tiles = objectsOf<SessionTile>(object, "tiles");
+  return workspace;
+}
+
+Json SessionWorkspace::toJson() const {
+  Json tileList = Json::array();
+  for (const SessionTile& tile : tiles) tileList.push_back(tile.toJson());
+  return Json{{"workspaceId", workspaceId}, {"layout", layout}, {"tiles", std::move(tileList)}};
+}
+
+SessionData SessionData::fromJson(const Json& object) {
+  SessionData session;
+  session.workspaces = objectsOf<SessionWorkspace>(object, "workspaces");
+  session.activeWorkspaceId = textOr(object, "activeWorkspaceId", "0");
+  auto bars = object.find("barsVisible");
+  if (bars != object.end() && !bars->is_null()) {
+    if (!bars->is_boolean()) throw std::invalid_argument("barsVisible is not a boolean");
+    session.barsVisible = bars->get<bool>();
+  }
+  return session;
+}
+
+Json SessionData::toJson() const {
+  Json list = Json::array();
+  for (const SessionWorkspace& workspace : workspaces) list.push_back(workspace.toJson());
+  Json object = Json::object();
+  object["activeWorkspaceId"] = activeWorkspaceId;
+  object["workspaces"] = std::move(list);
+  object["barsVisible"] = barsVisible;
+  return object;
+}
+
+std::string sessionPath() { return settingsDirectory() + "/session.json"; }
+
+Task<std::optional<SessionData>> loadSession() {
+  const JsonFileContent content = readJsonObjectFile(sessionPath());
+  if (content.status != JsonFileContent::Status::object) co_return std::nullopt;
+  try {
+    SessionData session = SessionData::fromJson(content.object);
+    if (session.workspaces.empty()) co_return std::nullopt;
+    co_return session;
+  } catch (const std::invalid_argument&) {
+    co_return std::nullopt;
+  }
+}
+
+Task<void> saveSession(FileQueue& files, SessionData session) {
+  std::string text = formatJson(session.toJson());
+  co_await files.write(sessionPath(), std::move(text));
+}
+
+Task<void> clearSession(FileQueue& files) { co_await files.remove(sessionPath()); }
+
+}  // namespace quill

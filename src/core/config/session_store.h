@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/task.h"
+#include "core/utils/file_queue.h"
+#include "core/utils/json.h"
+
+namespace quill {
+
+struct SessionTile {
+  std::string url = "about:blank";
+  std::int64_t profileId = 1;
+
+  static SessionTile fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const SessionTile&) const = default;
+};
+
+struct SessionWorkspace {
+  std::string workspaceId = "0";
+  std::string layout = "grid";
+  std::vector<SessionTile> tiles;
+
+  static SessionWorkspace fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const SessionWorkspace&) const = default;
+};
+
+// What was open: written shortly after every change and on quitting, read once at start.
+struct SessionData {
+  std::string activeWorkspaceId = "0";
+  std::vector<SessionWorkspace> workspaces;
+  bool barsVisible = true;
+
+  // Throws std::invalid_argument for values of a kind the format does not allow.
+  static SessionData fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const SessionData&) const = default;
+};
+
+std::string sessionPath();
+// Nothing when the file is missing, blank or malformed, or holds no workspace.
+Task<std::optional<SessionData>> loadSession();
+Task<void> saveSession(FileQueue& files, SessionData session);
+Task<void> clearSession(FileQueue& files);
+
+}  // namespace quill

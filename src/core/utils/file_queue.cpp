@@ -1,0 +1,120 @@
+#include "core/utils/file_queue.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "core/utils/files.h"
+
+namespace quill {
+namespace {
+
+struct BackgroundJob {
+  std::function<void()> work;
+  std::function<void(std::exception_ptr)> done;
+  std::exception_ptr failure;
+};
+
+void removeFile(const std::string& path) {
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+    throw std::system_error(errno, std::generic_category(), "cannot delete " + path);
+}
+
+}  // namespace
+
+BackgroundRunner threadPoolRunner() {
+  return [](std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+    auto* job = new BackgroundJob{std::move(work), std::move(done), nullptr};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+          auto* finished = static_cast<BackgroundJob*>(g_task_get_task_data(G_TASK(result)));
+          finished->done(finished->failure);
+        },
+        nullptr);
+    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<BackgroundJob*>(data); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+      auto* current = static_cast<BackgroundJob*>(data);
+      try {
+        current->work();
+      } catch (...) {
+        current->failure = std::current_exception();
+      }
+      g_task_return_boolean(running, TRUE);
+    });
+    g_object_unref(task);
+  };
+}
+
+bool FileQueue::idle() const {
+  for (const auto& [path, queue] : queues_) {
+    if (queue.busy || !queue.pending.empty()) return false;
+  }
+  return true;
+}
+
+Task<void> FileQueue::write(std::string path, std::string contents) {
+  PathQueue& queue = queues_[path];
+  Completion<Done> finished;
+  if (!queue.pending.empty() && !queue.pending.back()->isRemove) {
+    // Not started yet: the newer content replaces it, and both callers learn of its outcome.
+    queue.pending.back()->contents = std::move(contents);
+    queue.pending.back()->waiters.push_back(finished);
+  } else {
+    auto operation = std::make_shared<Operation>();
+    operation->contents = std::move(contents);
+    operation->waiters.push_back(finished);
+    queue.pending.push_back(std::move(operation));
+  }
+  startNext(path);
+  co_await finished;
+}
+
+Task<void> FileQueue::remove(std::string path) {
+  PathQueue& queue = queues_[path];
+  // Queued writes would recreate the file after the delete: they end without writing.
+  for (auto& operation : queue.pending) {
+    for (auto& waiter : operation->waiters) waiter.resolve(Done{});
+  }
+  queue.pending.clear();
+  auto operation = std::make_shared<Operation>();
+  operation->isRemove = true;
+  Completion<Done> finished;
+  operation->waiters.push_back(finished);
+  queue.pending.push_back(std::move(operation));
+  startNext(path);
+  co_await finished;
+}
+
+void FileQueue::startNext(const std::string& path) {
+  PathQueue& queue = queues_[path];
+  if (queue.busy || queue.pending.empty()) return;
+  std::shared_ptr<Operation> operation = queue.pending.front();
+  queue.pending.pop_front();
+  queue.busy = true;
+  auto work = [path, operation] {
+    if (operation->isRemove) {
+      removeFile(path);
+    } else {
+      createPrivateDirectories(parentDirectory(path));
+      writeFileAtomically(path, operation->contents);
+    }
+  };
+  runner_(std::move(work), [this, alive = std::weak_ptr<bool>(alive_), path,
+                            operation](std::exception_ptr failure) {
+    if (alive.expired()) return;
+    queues_[path].busy = false;
+    for (auto& waiter : operation->waiters) {
+      if (failure) {
+        waiter.fail(failure);
+      } else {
+        waiter.resolve(Done{});
+      }
+    }
+    startNext(path);
+  });
+}
+
+}  // namespace quill

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/async/completion.h"
+#include "core/async/task.h"
+
+namespace quill {
+
+// Runs blocking file work away from the loop and reports back on it. The program uses a
+// worker thread; tests run the work at once and report on a later loop turn.
+using BackgroundRunner =
+    std::function<void(std::function<void()> work, std::function<void(std::exception_ptr)> done)>;
+
+// GLib's thread pool; completion on the thread-default main context.
+BackgroundRunner threadPoolRunner();
+
+// One queue of operations per file: a write starts after the previous operation on the file has
+// ended, a newer queued write replaces an older queued one, and a delete waits for the write in
+// flight and drops the writes queued behind it, so a late write can never bring a deleted file
+// back.
+class FileQueue {
+ public:
+  explicit FileQueue(BackgroundRunner runner) : runner_(std::move(runner)) {}
+
+  // Completes when this content (or a newer one that replaced it) is on disk, or when a delete
+  // dropped it. Throws what the write threw. Missing directories are created, owner-only.
+  Task<void> write(std::string path, std::string contents);
+  // Completes when the file is gone (also when it never existed).
+  Task<void> remove(std::string path);
+  bool idle() const;
+
+ private:
+  struct Operation {
+    bool isRemove = false;
+    std::string contents;
+    std::vector<Completion<Done>> waiters;
+  };
+  struct PathQueue {
+    bool busy = false;
+    std::deque<std::shared_ptr<Operation>> pending;
+  };
+
+  void startNext(const std::string& path);
+
+  BackgroundRunner runner_;
+  std::map<std::string, PathQueue> queues_;
+  // Work finishing after the queue is gone must not touch it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quill
