@@ -417,7 +417,7 @@ void BrowserAppState::syncUrlControllers(const std::vector<TilePtr>& tiles) {
 // ------------------------------------------------------------------------------------ history
 
 Task<void> BrowserAppState::loadHistory() {
-  HistoryData loaded = co_await quill::loadHistory();
+  HistoryData loaded = co_await quill::loadHistory(environment_.files);
   if (!mounted_ || clearingAllData_) co_return;
   historyEntries_ = std::move(loaded);
   const bool trimmed = enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
@@ -501,7 +501,7 @@ Task<void> BrowserAppState::saveSession() {
 
 Task<void> BrowserAppState::restoreSession() {
   ++sessionSaveSuppressions_;
-  std::optional<SessionData> session = co_await loadSession();
+  std::optional<SessionData> session = co_await loadSession(environment_.files);
   if (!mounted_) co_return;
   if (!session) {
     --sessionSaveSuppressions_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/config/settings_loader.h"
 #include "core/utils/json_text.h"
@@ -80,9 +81,15 @@ Json HistoryData::toJson() const {
 
 std::string historyPath() { return settingsDirectory() + "/history.json"; }
 
-Task<HistoryData> loadHistory() {
+Task<HistoryData> loadHistory(FileQueue& files) {
   HistoryData history;
-  const JsonFileContent content = readJsonObjectFile(historyPath());
+  std::optional<std::string> text;
+  try {
+    text = co_await files.read(historyPath());
+  } catch (const std::system_error&) {
+    co_return history;
+  }
+  const JsonFileContent content = parseJsonObjectText(text);
   if (content.status != JsonFileContent::Status::object) co_return history;
   auto entries = content.object.find("entries");
   if (entries == content.object.end() || !entries->is_array()) co_return history;

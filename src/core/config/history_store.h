@@ -48,7 +48,7 @@ class HistoryData {
 
 std::string historyPath();
 // Never fails: a missing or malformed file gives an empty history.
-Task<HistoryData> loadHistory();
+Task<HistoryData> loadHistory(FileQueue& files);
 Task<void> saveHistory(FileQueue& files, const HistoryData& history);
 Task<void> clearHistory(FileQueue& files);
 

@@ -1,6 +1,7 @@
 #include "core/config/session_store.h"
 
 #include <stdexcept>
+#include <system_error>
 
 #include "core/config/settings_loader.h"
 #include "core/utils/json_text.h"
@@ -78,8 +79,14 @@ Json SessionData::toJson() const {
 
 std::string sessionPath() { return settingsDirectory() + "/session.json"; }
 
-Task<std::optional<SessionData>> loadSession() {
-  const JsonFileContent content = readJsonObjectFile(sessionPath());
+Task<std::optional<SessionData>> loadSession(FileQueue& files) {
+  std::optional<std::string> text;
+  try {
+    text = co_await files.read(sessionPath());
+  } catch (const std::system_error&) {
+    co_return std::nullopt;
+  }
+  const JsonFileContent content = parseJsonObjectText(text);
   if (content.status != JsonFileContent::Status::object) co_return std::nullopt;
   try {
     SessionData session = SessionData::fromJson(content.object);

@@ -44,7 +44,7 @@ struct SessionData {
 
 std::string sessionPath();
 // Nothing when the file is missing, blank or malformed, or holds no workspace.
-Task<std::optional<SessionData>> loadSession();
+Task<std::optional<SessionData>> loadSession(FileQueue& files);
 Task<void> saveSession(FileQueue& files, SessionData session);
 Task<void> clearSession(FileQueue& files);
 

@@ -26,15 +26,18 @@ std::optional<std::string> readWorkingDirectorySettings() {
 }  // namespace
 
 JsonFileContent readJsonObjectFile(const std::string& path) {
-  JsonFileContent content;
-  std::optional<std::string> text;
   try {
-    text = readFileIfExists(path);
+    return parseJsonObjectText(readFileIfExists(path));
   } catch (const std::system_error& error) {
+    JsonFileContent content;
     content.status = JsonFileContent::Status::unreadable;
     content.problem = error.what();
     return content;
   }
+}
+
+JsonFileContent parseJsonObjectText(const std::optional<std::string>& text) {
+  JsonFileContent content;
   if (!text) return content;
   if (trimWhitespace(*text).empty()) {
     content.status = JsonFileContent::Status::blank;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/async/task.h"
@@ -17,6 +18,8 @@ struct JsonFileContent {
 };
 
 JsonFileContent readJsonObjectFile(const std::string& path);
+// The same for text already read (nothing: the file did not exist).
+JsonFileContent parseJsonObjectText(const std::optional<std::string>& text);
 
 // "$HOME/.config/com.larkspire.quillbrowser/settings.json", or "config/settings.json" relative
 // to the working directory when HOME is unset or empty.

@@ -55,18 +55,25 @@ bool FileQueue::idle() const {
   return true;
 }
 
+std::shared_ptr<FileQueue::Operation> FileQueue::enqueue(const std::string& path,
+                                                         Operation::Kind kind) {
+  auto operation = std::make_shared<Operation>();
+  operation->kind = kind;
+  queues_[path].pending.push_back(operation);
+  return operation;
+}
+
 Task<void> FileQueue::write(std::string path, std::string contents) {
   PathQueue& queue = queues_[path];
   Completion<Done> finished;
-  if (!queue.pending.empty() && !queue.pending.back()->isRemove) {
+  if (!queue.pending.empty() && queue.pending.back()->kind == Operation::Kind::write) {
     // Not started yet: the newer content replaces it, and both callers learn of its outcome.
     queue.pending.back()->contents = std::move(contents);
     queue.pending.back()->waiters.push_back(finished);
   } else {
-    auto operation = std::make_shared<Operation>();
+    auto operation = enqueue(path, Operation::Kind::write);
     operation->contents = std::move(contents);
     operation->waiters.push_back(finished);
-    queue.pending.push_back(std::move(operation));
   }
   startNext(path);
   co_await finished;
@@ -75,17 +82,25 @@ Task<void> FileQueue::write(std::string path, std::string contents) {
 Task<void> FileQueue::remove(std::string path) {
   PathQueue& queue = queues_[path];
   // Queued writes would recreate the file after the delete: they end without writing.
-  for (auto& operation : queue.pending) {
+  std::erase_if(queue.pending, [](const std::shared_ptr<Operation>& operation) {
+    if (operation->kind != Operation::Kind::write) return false;
     for (auto& waiter : operation->waiters) waiter.resolve(Done{});
-  }
-  queue.pending.clear();
-  auto operation = std::make_shared<Operation>();
-  operation->isRemove = true;
+    return true;
+  });
+  auto operation = enqueue(path, Operation::Kind::remove);
   Completion<Done> finished;
   operation->waiters.push_back(finished);
-  queue.pending.push_back(std::move(operation));
   startNext(path);
   co_await finished;
+}
+
+Task<std::optional<std::string>> FileQueue::read(std::string path) {
+  auto operation = enqueue(path, Operation::Kind::read);
+  Completion<Done> finished;
+  operation->waiters.push_back(finished);
+  startNext(path);
+  co_await finished;
+  co_return std::move(operation->readResult);
 }
 
 void FileQueue::startNext(const std::string& path) {
@@ -95,11 +110,17 @@ void FileQueue::startNext(const std::string& path) {
   queue.pending.pop_front();
   queue.busy = true;
   auto work = [path, operation] {
-    if (operation->isRemove) {
-      removeFile(path);
-    } else {
-      createPrivateDirectories(parentDirectory(path));
-      writeFileAtomically(path, operation->contents);
+    switch (operation->kind) {
+      case Operation::Kind::remove:
+        removeFile(path);
+        break;
+      case Operation::Kind::read:
+        operation->readResult = readFileIfExists(path);
+        break;
+      case Operation::Kind::write:
+        createPrivateDirectories(parentDirectory(path));
+        writeFileAtomically(path, operation->contents);
+        break;
     }
   };
   runner_(std::move(work), [this, alive = std::weak_ptr<bool>(alive_), path,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,20 @@ class FileQueue {
   Task<void> write(std::string path, std::string contents);
   // Completes when the file is gone (also when it never existed).
   Task<void> remove(std::string path);
+  // The file's content, or nothing when it does not exist; read after the operations queued
+  // before it. Throws std::system_error when it exists but cannot be read.
+  Task<std::optional<std::string>> read(std::string path);
   bool idle() const;
 
  private:
   struct Operation {
-    bool isRemove = false;
+    enum class Kind { write, remove, read };
+    Kind kind = Kind::write;
     std::string contents;
+    std::optional<std::string> readResult;
     std::vector<Completion<Done>> waiters;
   };
+  std::shared_ptr<Operation> enqueue(const std::string& path, Operation::Kind kind);
   struct PathQueue {
     bool busy = false;
     std::deque<std::shared_ptr<Operation>> pending;

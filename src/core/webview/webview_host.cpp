@@ -41,6 +41,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
   });
 }
 
+WebViewHost::~WebViewHost() { channel_.clearMethodCallHandler(); }
+
 void WebViewHost::emitRequest(const std::string& tileId, const std::string& url) {
   navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
 }

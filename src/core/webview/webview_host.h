@@ -21,6 +21,8 @@ struct NewTileRequest {
 class WebViewHost {
  public:
   WebViewHost(ChannelEndpoint& channel, EventLoop& loop);
+  // Stops answering the host: its events then fail on its side, which ignores them.
+  ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 

@@ -1,0 +1,58 @@
+#include "app_harness.h"
+
+namespace quill::testing {
+
+BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs) {
+  return [&loop, runs](std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+    if (runs) ++*runs;
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    loop.post([done = std::move(done), failure] { done(failure); });
+  };
+}
+
+AppHarness::AppHarness(AppConfig config, AppInfoConfig appInfo)
+    : config_(std::move(config)), appInfo_(std::move(appInfo)) {}
+
+AppHarness::~AppHarness() {
+  if (app_) app_->dispose();
+}
+
+BrowserAppState& AppHarness::start() {
+  AppEnvironment environment{loop, channel.appEnd(), keyboard, probes, files, versions,
+                             [this](const std::string& url) {
+                               openedLinks.push_back(url);
+                               return linkOpenerWorks;
+                             }};
+  ScreenHooks hooks{[this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
+                    [this] { ++uiFocusCleared; }, [this] { ++helpOpened; }};
+  app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
+  app_->addListener([this] { ++rebuilds; });
+  app_->initState();
+  settle();
+  return *app_;
+}
+
+void AppHarness::drawFrame() {
+  auto callbacks = std::move(frameCallbacks);
+  frameCallbacks.clear();
+  for (auto& callback : callbacks) callback();
+}
+
+std::vector<std::string> AppHarness::tileUrls() const {
+  std::vector<std::string> urls;
+  for (const auto& tile : app_->tileManager().tiles()) urls.push_back(tile->url);
+  return urls;
+}
+
+std::vector<std::string> AppHarness::tileIds() const {
+  std::vector<std::string> ids;
+  for (const auto& tile : app_->tileManager().tiles()) ids.push_back(tile->tileId);
+  return ids;
+}
+
+}  // namespace quill::testing

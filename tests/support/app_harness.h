@@ -1,0 +1,79 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/browser_app_state.h"
+#include "fake_host.h"
+#include "recording_probes.h"
+#include "virtual_event_loop.h"
+
+namespace quill::testing {
+
+// Answers the update check from a script instead of the network.
+class ScriptedVersionSource final : public LatestVersionSource {
+ public:
+  Task<std::optional<std::string>> fetchLatestVersion(std::string url) override {
+    requests.push_back(url);
+    std::optional<std::string> reply = nextReply;
+    co_return reply;
+  }
+  std::optional<std::string> nextReply;
+  std::vector<std::string> requests;
+};
+
+// Runs file work at once and reports back on a later loop turn, counting the writes.
+BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs = nullptr);
+
+// The whole app side without a display: the coordinator over the real channel against the
+// stand-in host, on virtual time. The test's own TempHome decides where the files go.
+class AppHarness {
+ public:
+  explicit AppHarness(AppConfig config = {}, AppInfoConfig appInfo = {});
+  ~AppHarness();
+
+  // Builds and starts the coordinator (initState) and settles the start-up work.
+  BrowserAppState& start();
+  BrowserAppState& app() { return *app_; }
+
+  // Runs a task to its end on virtual time; rethrows its failure.
+  template <typename T>
+  decltype(auto) run(Task<T> task) {
+    loop.runUntil([&] { return task.isReady(); });
+    loop.runPending();
+    return task.get();
+  }
+  // Turns the loop until nothing is due now.
+  void settle() { loop.runPending(); }
+  // Runs what the screens deferred until after the next frame.
+  void drawFrame();
+  std::vector<std::string> tileUrls() const;
+  std::vector<std::string> tileIds() const;
+
+  VirtualEventLoop loop;
+  InProcessChannel channel{"browser/webview", loop};
+  FakeHost host{channel.hostEnd(), loop};
+  KeyboardHub keyboard;
+  RecordingProbes probes;
+  int fileWrites = 0;
+  FileQueue files{inlineRunner(loop, &fileWrites)};
+  ScriptedVersionSource versions;
+  std::vector<std::string> openedLinks;
+  bool linkOpenerWorks = true;
+  std::deque<std::function<void()>> frameCallbacks;
+  int rebuilds = 0;
+  int uiFocusCleared = 0;
+  int helpOpened = 0;
+
+ private:
+  AppConfig config_;
+  AppInfoConfig appInfo_;
+  std::unique_ptr<BrowserAppState> app_;
+};
+
+}  // namespace quill::testing
