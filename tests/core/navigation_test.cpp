@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "log_capture.h"
+#include "temp_home.h"
+
+namespace quill {
+namespace {
+
+using testing::AppHarness;
+
+constexpr const char* kSearch = "https://search.example/search?q=%s";
+
+class NavigationTest : public testing::TempHomeTest {
+ protected:
+  NavigationTest() {
+    AppConfig config;
+    config.search.url = kSearch;
+    harness = std::make_unique<AppHarness>(config);
+    harness->start();
+    harness->run(app().browserController().openTile());
+    tileId = harness->tileIds()[0];
+    app().syncUrlControllers(app().tileManager().tiles());
+    harness->drawFrame();
+    event("finish", "about:blank");
+    harness->host.clearCalls();
+  }
+
+  BrowserAppState& app() { return harness->app(); }
+  TileInfo tile() { return *app().tileManager().findTile(tileId); }
+  AddressFieldModel& field() { return *app().addressField(tileId); }
+  void event(const std::string& state, const std::string& url) {
+    harness->host.sendNavigationEvent(tileId, url, state);
+    harness->settle();
+  }
+  // Delivers a navigation error; returns whether the tile showed a failure right after it.
+  bool error(Value code, const std::string& failingUrl,
+             const std::string& domain = "NSURLErrorDomain") {
+    harness->host.sendEvent("navigationError",
+                            Value::map({{"tileId", tileId}, {"url", ""}, {"failingUrl", failingUrl},
+                                        {"domain", domain}, {"code", code}, {"message", " not found "}}));
+    const bool shown = harness->loop.runUntil([&] { return app().navigationFailure(tileId).has_value(); });
+    harness->settle();
+    return shown;
+  }
+  std::vector<std::string> navigations() const {
+    std::vector<std::string> urls;
+    for (const auto& call : harness->host.calls())
+      if (call.method == "navigate") urls.push_back(call.arguments.stringOr("url"));
+    return urls;
+  }
+
+  std::unique_ptr<AppHarness> harness;
+  std::string tileId;
+};
+
+TEST_F(NavigationTest, SubmittingAnAddressNavigatesAndTheRequestMarksLoading) {
+  field().requestFocus();
+  app().submitUrl(tile(), "  example.com ");
+  EXPECT_EQ(field().text(), "https://example.com");
+  EXPECT_FALSE(field().hasFocus());
+  EXPECT_FALSE(app().isLoading(tileId)) << "the request event arrives after submitUrl returns";
+  harness->settle();
+  EXPECT_TRUE(app().isLoading(tileId));
+  EXPECT_EQ(navigations(), std::vector<std::string>{"https://example.com"});
+  EXPECT_EQ(tile().url, "https://example.com");
+  event("finish", "https://example.com/");
+  EXPECT_FALSE(app().isLoading(tileId));
+  EXPECT_EQ(app().historyEntries().size(), 1u);
+}
+
+TEST_F(NavigationTest, BlankSubmissionDoesNothing) {
+  app().submitUrl(tile(), " \t ");
+  harness->settle();
+  EXPECT_TRUE(navigations().empty());
+  EXPECT_EQ(field().text(), "");
+}
+
+TEST_F(NavigationTest, BlankPageReportsAfterASubmissionChangeOnlyTheFailure) {
+  app().submitUrl(tile(), "example.com");
+  harness->settle();
+  ASSERT_TRUE(error(-1004, "https://example.com/"));
+  EXPECT_EQ(app().navigationFailure(tileId)->message, "not found");
+  EXPECT_EQ(app().navigationFailure(tileId)->url, "https://example.com/");
+  event("commit", "about:blank");
+  EXPECT_FALSE(app().navigationFailure(tileId));
+  EXPECT_EQ(tile().url, "https://example.com");
+  EXPECT_EQ(field().text(), "https://example.com");
+}
+
+TEST_F(NavigationTest, BlankPageWithoutASubmissionEmptiesTheField) {
+  event("commit", "https://first.example/");
+  EXPECT_EQ(field().text(), "https://first.example/");
+  event("commit", "about:blank");
+  EXPECT_EQ(tile().url, "about:blank");
+  EXPECT_EQ(field().text(), "");
+}
+
+TEST_F(NavigationTest, FinishRecordsHistoryExceptSearchPagesAndUrlChangedRecordsNothing) {
+  event("finish", "https://search.example/search?q=cats");
+  EXPECT_EQ(field().text(), "https://search.example/search?q=cats");
+  EXPECT_TRUE(app().historyEntries().empty());
+  event("provisional", "");
+  EXPECT_TRUE(app().isLoading(tileId));
+  event("urlChanged", "https://page.example/#part");
+  EXPECT_EQ(tile().url, "https://page.example/#part");
+  EXPECT_TRUE(app().isLoading(tileId)) << "urlChanged does not touch the loading flag";
+  EXPECT_TRUE(app().historyEntries().empty());
+  event("finish", "https://page.example/#part");
+  ASSERT_EQ(app().historyEntries().size(), 1u);
+  EXPECT_EQ(app().historyEntries().entries()[0].url, "https://page.example/");
+}
+
+TEST_F(NavigationTest, EditedFieldSurvivesASyncButNotACommit) {
+  event("commit", "https://a.example/");
+  field().textEditedByUser("typing", 6);
+  app().syncUrlControllers(app().tileManager().tiles());
+  EXPECT_EQ(field().text(), "typing");
+  event("commit", "https://b.example/");
+  EXPECT_EQ(field().text(), "https://b.example/");
+}
+
+TEST_F(NavigationTest, FailedTypedAddressFallsBackToASearchOnce) {
+  app().submitUrl(tile(), "printer.test");
+  harness->settle();
+  EXPECT_TRUE(error(Value("-1003"), "https://printer.test/")) << "the failure shows first";
+  EXPECT_EQ(navigations(), (std::vector<std::string>{
+                               "https://printer.test",
+                               "https://search.example/search?q=printer.test"}));
+  EXPECT_FALSE(app().navigationFailure(tileId)) << "the search's request removed the failure";
+  EXPECT_EQ(field().text(), "https://printer.test") << "the field stays until the search commits";
+  error(-1003, "https://search.example/search?q=printer.test");
+  EXPECT_EQ(navigations().size(), 2u) << "no second fallback";
+}
+
+TEST_F(NavigationTest, NoFallbackForExplicitSchemesOtherErrorsOrOtherPages) {
+  struct Case {
+    const char* what;
+    const char* input;
+    Value code;
+    const char* domain;
+    const char* failingUrl;
+  } cases[] = {
+      {"explicit scheme", "https://printer.test", Value(-1003), "NSURLErrorDomain", ""},
+      {"connection refused", "printer.test", Value(-1004), "NSURLErrorDomain", ""},
+      {"other domain", "printer.test", Value(-1003), "WebKitErrorDomain", ""},
+      {"another page", "printer.test", Value(-1003), "NSURLErrorDomain", "https://printer.test/sub"},
+      {"already a search", "hello world", Value(-1003), "NSURLErrorDomain", ""},
+  };
+  for (const Case& c : cases) {
+    app().submitUrl(tile(), c.input);
+    harness->settle();
+    harness->host.clearCalls();
+    error(c.code, c.failingUrl, c.domain);
+    EXPECT_TRUE(navigations().empty()) << c.what;
+    EXPECT_TRUE(app().navigationFailure(tileId)) << c.what;
+  }
+}
+
+TEST_F(NavigationTest, ErrorsAndEventsWithoutContentAreDroppedOrOnlyLogged) {
+  testing::LogCapture log;
+  harness->host.sendEvent("navigationError", Value::map({{"tileId", tileId}, {"message", "  "}}));
+  harness->host.sendNavigationEvent(tileId, "https://x/", "");
+  harness->host.sendEvent("navigationError",
+                          Value::map({{"message", "lost"}, {"url", "https://u:pw@h.example/"}}));
+  harness->host.sendNavigationEvent("", "https://user:secret@h.example/", "response", 200);
+  harness->settle();
+  EXPECT_FALSE(app().navigationFailure(tileId));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "Navigation error tile=" + tileId + " url= domain= code= message=  ",
+                             "Navigation error tile= url=https://u:***@h.example/ domain= code= message=lost",
+                             "Navigation error: lost (https://u:***@h.example/)",
+                             "Navigation event: response https://user:***@h.example/ status=200"}));
+}
+
+TEST_F(NavigationTest, ClosedTilesLoseTheirStateAndNewBlankTilesTakeTheFocus) {
+  const std::string first = tileId;
+  app().submitUrl(tile(), "example.com");
+  harness->settle();
+  harness->run(app().browserController().openTile());
+  const std::string second = harness->tileIds()[0];
+  app().syncUrlControllers(app().tileManager().tiles());
+  ASSERT_TRUE(app().addressField(second));
+  EXPECT_FALSE(app().addressField(second)->hasFocus()) << "only after the frame";
+  harness->drawFrame();
+  EXPECT_TRUE(app().addressField(second)->hasFocus());
+  EXPECT_EQ(app().addressField(second)->selectionEnd(), 0);
+
+  // Back to the first tile: the second field loses the focus; the first holds a page, so
+  // it does not take it.
+  app().tileManager().switchToTile(first);
+  harness->drawFrame();
+  EXPECT_FALSE(app().addressField(second)->hasFocus());
+  EXPECT_FALSE(app().addressField(first)->hasFocus());
+
+  harness->run(app().browserController().closeTile(first));
+  app().syncUrlControllers(app().tileManager().tiles());
+  EXPECT_FALSE(app().addressField(first));
+  EXPECT_FALSE(app().isLoading(first));
+  EXPECT_EQ(app().displayedUrl(first), "");
+}
+
+TEST_F(NavigationTest, SwitchingToABlankTileFocusesItsFieldWithTheTextSelected) {
+  event("commit", "https://a.example/");
+  harness->run(app().browserController().openTile());
+  const std::string blank = harness->tileIds()[0];
+  app().syncUrlControllers(app().tileManager().tiles());
+  harness->drawFrame();
+  app().addressField(blank)->textEditedByUser("abc", 3);
+  app().tileManager().switchToTile(tileId);
+  app().tileManager().switchToTile(blank);
+  harness->drawFrame();
+  EXPECT_TRUE(app().addressField(blank)->hasFocus());
+  EXPECT_EQ(app().addressField(blank)->selectionStart(), 0);
+  EXPECT_EQ(app().addressField(blank)->selectionEnd(), 3);
+}
+
+}  // namespace
+}  // namespace quill
