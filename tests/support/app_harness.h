@@ -60,8 +60,8 @@ class AppHarness {
   FakeHost host{channel.hostEnd(), loop};
   KeyboardHub keyboard;
   RecordingProbes probes;
-  int fileWrites = 0;
-  FileQueue files{inlineRunner(loop, &fileWrites)};
+  int fileOperations = 0;
+  FileQueue files{inlineRunner(loop, &fileOperations)};
   ScriptedVersionSource versions;
   std::vector<std::string> openedLinks;
   bool linkOpenerWorks = true;

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "core/config/history_store.h"
+#include "core/config/session_store.h"
+#include "temp_home.h"
+
+namespace quill {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::AppHarness;
+using testing::readTextFile;
+using testing::writeTextFile;
+
+class PersistenceTest : public testing::TempHomeTest {};
+
+std::string sessionWith(const std::string& tiles, const std::string& extra = "") {
+  return R"({"activeWorkspaceId": "0", "workspaces": [{"workspaceId": "0", "layout": "split-vertical", "tiles": )" +
+         tiles + "}]" + extra + "}";
+}
+
+TEST_F(PersistenceTest, RestoreReopensTheTilesInOrderWithTheFirstActive) {
+  writeTextFile(sessionPath(), sessionWith(R"([{"url": "https://a/", "profileId": 2}, {"url": "https://b/"}, {}])"));
+  AppHarness harness;
+  harness.start();
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://a/", "https://b/", "about:blank"}));
+  const auto tiles = harness.app().tileManager().tiles();
+  EXPECT_EQ(harness.app().tileManager().activeTileId(), tiles[0]->tileId);
+  EXPECT_EQ(tiles[0]->profileId, 2);
+  EXPECT_EQ(tiles[1]->profileId, 1);
+  EXPECT_EQ(harness.app().layoutManager().currentLayoutName(), "split-vertical");
+  EXPECT_EQ(harness.probes.probed.size(), 6u) << "both probes for every restored URL";
+  const int reads = harness.fileOperations;  // the session and the history
+  harness.loop.advance(milliseconds(399));
+  EXPECT_EQ(harness.fileOperations, reads) << "the restore schedules one save, 400 ms later";
+  harness.loop.advance(milliseconds(1));
+  harness.settle();
+  EXPECT_EQ(harness.fileOperations, reads + 1);
+  EXPECT_EQ(readTextFile(sessionPath()),
+            "{\n  \"activeWorkspaceId\": \"0\",\n  \"workspaces\": [\n    {\n      \"workspaceId\": \"0\",\n"
+            "      \"layout\": \"split-vertical\",\n      \"tiles\": [\n        {\n          \"url\": \"https://a/\",\n"
+            "          \"profileId\": 2\n        },\n        {\n          \"url\": \"https://b/\",\n"
+            "          \"profileId\": 1\n        },\n        {\n          \"url\": \"about:blank\",\n"
+            "          \"profileId\": 1\n        }\n      ]\n    }\n  ],\n  \"barsVisible\": true\n}");
+}
+
+TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> urls;
+    std::string layout;
+    bool bars;
+  } cases[] = {
+      {"active workspace 2",
+       R"({"activeWorkspaceId": 2, "workspaces": [{"workspaceId": "1", "tiles": [{"url": "https://one/"}]}, {"workspaceId": "2", "layout": "grid", "tiles": [{"url": "https://two/"}]}], "barsVisible": false})",
+       {"https://two/"}, "grid", false},
+      {"no match takes the first",
+       R"({"activeWorkspaceId": "9", "workspaces": [{"workspaceId": "1", "layout": "split-horizontal", "tiles": [{"url": "https://one/"}]}, {"workspaceId": "2"}]})",
+       {"https://one/"}, "split-horizontal", true},
+      {"unknown layout is ignored", sessionWith("[]").replace(sessionWith("[]").find("split-vertical"), 14, "mosaic"), {}, "grid", true},
+      {"empty tiles keep layout and bars", sessionWith("[]", R"(, "barsVisible": false)"), {}, "split-vertical", false},
+      {"profile 2.7 is profile 2", sessionWith(R"([{"url": "https://p/", "profileId": 2.7}])"), {"https://p/"}, "split-vertical", true},
+  };
+  for (const Case& c : cases) {
+    writeTextFile(sessionPath(), c.file);
+    AppHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.tileUrls(), c.urls) << c.what;
+    EXPECT_EQ(harness.app().layoutManager().currentLayoutName(), c.layout) << c.what;
+    EXPECT_EQ(harness.app().uiVisibility().topBarVisible(), c.bars) << c.what;
+    EXPECT_EQ(harness.app().uiVisibility().tileBarsVisible(), c.bars) << c.what;
+    if (std::string(c.what) == "profile 2.7 is profile 2")
+      EXPECT_EQ(harness.app().tileManager().tiles()[0]->profileId, 2);
+  }
+}
+
+TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndStayUntouched) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string huge = R"({"workspaces": [{"tiles": [{"url": ")" + std::string(4 << 20, 'x') + R"("}]}], "barsVisible": "yes"})";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"blank", "  \n "},
+      {"array", "[]"},
+      {"no workspaces", R"({"workspaces": []})"},
+      {"invalid JSON", R"({"workspaces": [)"},
+      {"bars as text", sessionWith(R"([{"url": "https://a/"}])", R"(, "barsVisible": "false")")},
+      {"profile as text", sessionWith(R"([{"url": "https://a/", "profileId": "2"}])")},
+      {"nested 100000 deep", deep},
+      {"huge string and a bad flag", huge},
+  };
+  for (const auto& [what, text] : cases) {
+    writeTextFile(sessionPath(), text);
+    AppHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.app().tileManager().count(), 0u) << what;
+    harness.loop.advance(milliseconds(1000));
+    EXPECT_EQ(readTextFile(sessionPath()), text) << what;
+  }
+}
+
+TEST_F(PersistenceTest, SessionLargerThanTheMaximumEndsFullWithoutLostWebViews) {
+  writeTextFile(sessionPath(), sessionWith(R"([{"url": "https://1/"}, {"url": "https://2/"}, {"url": "https://3/"}, {"url": "https://4/"}, {"url": "https://5/"}, {"url": "https://6/"}])"));
+  AppConfig config;
+  config.layout.tiles = 4;
+  AppHarness harness(config);
+  harness.start();
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  EXPECT_EQ(harness.app().tileManager().count(), 4u);
+  EXPECT_EQ(harness.host.webViews().size(), 4u);
+  for (const auto& [tileId, profile] : harness.host.webViews())
+    EXPECT_TRUE(harness.app().tileManager().findTile(tileId)) << "no web view without a tile";
+  EXPECT_EQ(harness.tileUrls().front(), "https://1/");
+}
+
+TEST_F(PersistenceTest, HiddenBarsAreSavedAndHideBothBarsAtTheNextStart) {
+  {
+    AppHarness harness;
+    harness.start();
+    harness.run(harness.app().browserController().openTile("https://a/"));
+    harness.app().uiVisibility().hideBars();
+    harness.run(harness.app().onExitRequested());
+  }
+  AppHarness next;
+  next.start();
+  EXPECT_FALSE(next.app().uiVisibility().topBarVisible());
+  EXPECT_FALSE(next.app().uiVisibility().tileBarsVisible());
+  EXPECT_EQ(next.tileUrls(), std::vector<std::string>{"https://a/"});
+}
+
+TEST_F(PersistenceTest, FileQueueRunsSavesInOrderAndADeleteDropsQueuedSaves) {
+  testing::VirtualEventLoop loop;
+  int runs = 0;
+  FileQueue files(testing::inlineRunner(loop, &runs));
+  const std::string path = tempHome.home() + "/q/file.json";
+  Task<void> first = files.write(path, "1");
+  Task<void> second = files.write(path, "2");
+  Task<void> third = files.write(path, "3");  // replaces the queued "2"
+  EXPECT_EQ(runs, 1);
+  loop.runPending();
+  EXPECT_TRUE(first.isReady() && second.isReady() && third.isReady());
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(readTextFile(path), "3");
+
+  Task<void> inFlight = files.write(path, "4");
+  Task<void> queued = files.write(path, "5");
+  Task<void> removing = files.remove(path);
+  loop.runPending();
+  EXPECT_TRUE(queued.isReady() && removing.isReady());
+  EXPECT_FALSE(std::filesystem::exists(path)) << "the queued save did not bring the file back";
+  EXPECT_EQ(runs, 4);
+}
+
+TEST_F(PersistenceTest, HistoryKeysAreNormalised) {
+  struct Case {
+    const char* url;
+    const char* key;
+  } cases[] = {
+      {"https://example.com/a#top", "https://example.com/a"},
+      {"HTTPS://Example.COM/x", "https://example.com/x"},
+      {"https://example.com:443/a/../b", "https://example.com/b"},
+      {"https://example.com/", "https://example.com/"},
+      {"https://example.com", "https://example.com"},
+      {"https://user:secret@example.com/", "https://user:***@example.com/"},
+      {"  https://example.com/#  ", "https://example.com/"},
+      {"   ", ""},
+      {"not a url%zz", "not a url%zz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalizeHistoryUrl(c.url), c.key) << c.url;
+}
+
+TEST_F(PersistenceTest, RecordingCountsTrimsByAgeAndSortsForCompletion) {
+  AppConfig config;
+  config.history.maxEntries = 3;
+  AppHarness harness(config);
+  harness.start();
+  BrowserAppState& app = harness.app();
+  app.recordHistoryUrl("https://example.com/a#top");
+  app.recordHistoryUrl("https://example.com/a");
+  app.recordHistoryUrl("about:blank");
+  app.recordHistoryUrl(" ");
+  ASSERT_EQ(app.historyEntries().size(), 1u);
+  EXPECT_EQ(app.historyEntries().entries()[0].count, 2);
+  harness.loop.advance(milliseconds(10));
+  app.recordHistoryUrl("https://b/");
+  harness.loop.advance(milliseconds(10));
+  app.recordHistoryUrl("https://c/");
+  harness.loop.advance(milliseconds(10));
+  app.recordHistoryUrl("https://d/");  // the oldest, /a with two visits, goes
+  std::vector<std::string> sorted;
+  for (const auto& entry : app.sortedHistory()) sorted.push_back(entry.url);
+  EXPECT_EQ(sorted, (std::vector<std::string>{"https://d/", "https://c/", "https://b/"}));
+}
+
+TEST_F(PersistenceTest, CompletionOrderComparesCountTimeThenUtf16) {
+  HistoryData history;
+  history.put({"b", 5, 100});
+  history.put({"a", 5, 100});
+  history.put({"seven", 7, 50});
+  history.put({"late", 5, 200});
+  history.put({"\xF0\x9F\x98\x80", 1, 1});  // U+1F600, a surrogate pair in UTF-16
+  history.put({"\xEF\xBD\x81", 1, 1});      // U+FF41, above the surrogates
+  std::vector<std::string> urls;
+  for (const auto& entry : buildSortedHistoryEntries(history)) urls.push_back(entry.url);
+  EXPECT_EQ(urls, (std::vector<std::string>{"seven", "late", "a", "b", "\xF0\x9F\x98\x80",
+                                            "\xEF\xBD\x81"}));
+}
+
+TEST_F(PersistenceTest, TenVisitsWithin400MsWriteOnce) {
+  AppHarness harness;
+  harness.start();
+  const int reads = harness.fileOperations;
+  for (int i = 0; i < 10; ++i) {
+    harness.app().recordHistoryUrl("https://site/" + std::to_string(i));
+    harness.loop.advance(milliseconds(30));
+  }
+  EXPECT_EQ(harness.fileOperations, reads);
+  harness.loop.advance(milliseconds(369));
+  EXPECT_EQ(harness.fileOperations, reads);
+  harness.loop.advance(milliseconds(1));
+  harness.settle();
+  EXPECT_EQ(harness.fileOperations, reads + 1);
+  EXPECT_EQ(readTextFile(historyPath()).rfind("{\n  \"entries\": [\n    {\n      \"url\": \"https://site/0\",\n      \"count\": 1,\n      \"lastVisited\": ", 0), 0u);
+}
+
+TEST_F(PersistenceTest, HistoryFileReadingRules) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<HistoryEntry> expected;
+  } cases[] = {
+      {"skips non-objects and empty urls",
+       R"({"entries": [1, {"url": "https://a/", "count": 2, "lastVisited": 7}, {"url": ""}, {"count": 3}]})",
+       {{"https://a/", 2, 7}}},
+      {"a later duplicate keeps the first position",
+       R"({"entries": [{"url": "https://a/", "count": 1}, {"url": "https://b/"}, {"url": "https://a/", "count": 9, "lastVisited": 1e300}]})",
+       {{"https://a/", 9, std::numeric_limits<std::int64_t>::max()}, {"https://b/", 0, 0}}},
+      {"count as text empties the history", R"({"entries": [{"url": "https://a/", "count": "2"}]})", {}},
+      {"entries not an array", R"({"entries": {}})", {}},
+      {"not JSON", "{", {}},
+      {"nested too deep", std::string(5000, '[') + std::string(5000, ']'), {}},
+  };
+  for (const Case& c : cases) {
+    writeTextFile(historyPath(), c.file);
+    testing::VirtualEventLoop loop;
+    FileQueue files(testing::inlineRunner(loop));
+    Task<HistoryData> loading = loadHistory(files);
+    loop.runUntil([&] { return loading.isReady(); });
+    EXPECT_EQ(loading.get().entries(), c.expected) << c.what;
+  }
+}
+
+TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded) {
+  const std::string stored = R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})";
+  writeTextFile(historyPath(), stored);
+  AppHarness harness;
+  // Start without letting the loop turn: the load is still reading when the visit comes.
+  AppEnvironment environment{harness.loop, harness.channel.appEnd(), harness.keyboard,
+                             harness.probes, harness.files, harness.versions, {}};
+  BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
+  app.initState();
+  app.recordHistoryUrl("https://early/");
+  harness.loop.advance(milliseconds(1000));
+  EXPECT_EQ(readTextFile(historyPath()), stored);
+  ASSERT_EQ(app.historyEntries().size(), 1u);
+  EXPECT_EQ(app.historyEntries().entries()[0].url, "https://old/");
+  app.dispose();
+}
+
+TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {
+  AppHarness harness;
+  harness.start();
+  harness.app().recordHistoryUrl("https://a/");
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  ASSERT_TRUE(std::filesystem::exists(historyPath()));
+  harness.app().recordHistoryUrl("https://b/");
+  harness.run(harness.app().clearHistory());
+  harness.loop.advance(milliseconds(1000));
+  EXPECT_FALSE(std::filesystem::exists(historyPath()));
+  EXPECT_TRUE(harness.app().sortedHistory().empty());
+}
+
+}  // namespace
+}  // namespace quill
