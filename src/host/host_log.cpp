@@ -1,5 +1,6 @@
 #include "host/host_log.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace quill {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdarg>
-
 namespace quill {
 
 // The host's diagnostics: printf-style lines on standard error, written only while enabled.

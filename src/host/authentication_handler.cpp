@@ -1,0 +1,175 @@
+#include "host/authentication_handler.h"
+
+#include "host/browser_webview_manager.h"
+
+namespace quill {
+namespace {
+
+const char* schemeName(WebKitAuthenticationScheme scheme) {
+  switch (scheme) {
+    case WEBKIT_AUTHENTICATION_SCHEME_DEFAULT: return "default";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: return "HTTP Basic";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: return "HTTP Digest";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTML_FORM: return "HTML form";
+    case WEBKIT_AUTHENTICATION_SCHEME_NTLM: return "NTLM";
+    case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: return "Negotiate";
+    case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED: return "client certificate";
+    case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED: return "server trust";
+    default: return "unknown";
+  }
+}
+
+bool isPasswordScheme(WebKitAuthenticationScheme scheme) {
+  return scheme == WEBKIT_AUTHENTICATION_SCHEME_DEFAULT ||
+         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC ||
+         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST;
+}
+
+void authenticateWith(WebKitAuthenticationRequest* request, const LoginAnswer& login) {
+  WebKitCredential* credential = webkit_credential_new(login.user.c_str(), login.password.c_str(),
+                                                       WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+  webkit_authentication_request_authenticate(request, credential);
+  webkit_credential_free(credential);
+}
+
+}  // namespace
+
+std::string authenticationCancelledPage(const std::string& host) {
+  gchar* escaped = g_markup_escape_text(host.c_str(), static_cast<gssize>(host.size()));
+  std::string page =
+      "<!DOCTYPE html>\n<html>\n<head>\n  <meta charset=\"utf-8\">\n  <style>\n"
+      "    body { font-family: -apple-system, system-ui, sans-serif; padding: 40px; background: "
+      "#1a1a1a; color: #ccc; }\n    h1 { color: #ff6b6b; }\n    p { color: #888; }\n  </style>\n"
+      "</head>\n<body>\n  <h1>Authentication Cancelled</h1>\n"
+      "  <p>You cancelled the authentication request for <strong>";
+  page += escaped;
+  page +=
+      "</strong>.</p>\n  <p>Press the reload button to try again.</p>\n</body>\n</html>";
+  g_free(escaped);
+  return page;
+}
+
+AuthenticationHandler::AuthenticationHandler(BrowserWebViewManager& manager,
+                                             LoginPrompter& prompter)
+    : manager_(manager), prompter_(prompter) {}
+
+AuthenticationHandler::~AuthenticationHandler() {
+  for (auto& challenge : waiting_) g_object_unref(challenge->request);
+  if (open_) g_object_unref(open_->request);
+}
+
+bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequest* request) {
+  const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
+  const std::string host = webkit_authentication_request_get_host(request);
+  const int port = webkit_authentication_request_get_port(request);
+  const char* realm = webkit_authentication_request_get_realm(request);
+  const bool retry = webkit_authentication_request_is_retry(request);
+  std::string protocol = "(none)";
+  if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+    if (const char* name = webkit_security_origin_get_protocol(origin)) protocol = name;
+    webkit_security_origin_unref(origin);
+  }
+  manager_.log().write(
+      "Auth challenge: method=%s, host=%s, port=%d, protocol=%s, realm=%s, failureCount=%d",
+      schemeName(scheme), host.c_str(), port, protocol.c_str(),
+      realm && *realm ? realm : "(none)", retry ? 1 : 0);
+
+  if (!isPasswordScheme(scheme)) {
+    // Continue without credentials; returning FALSE would show WebKit's in-page dialog.
+    webkit_authentication_request_authenticate(request, nullptr);
+    return true;
+  }
+  auto challenge = std::make_unique<Challenge>(Challenge{
+      view, WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), manager_.profileIdOf(view),
+      host + ":" + std::to_string(port), host, realm ? realm : "", retry});
+  auto& cache = credentialCache_[challenge->profileId];
+  if (!retry) {
+    if (auto cached = cache.find(challenge->serverKey); cached != cache.end()) {
+      manager_.log().write("Auth: Using cached credential for %s", challenge->serverKey.c_str());
+      authenticateWith(request, cached->second);
+      g_object_unref(challenge->request);
+      return true;
+    }
+  } else {
+    cache.erase(challenge->serverKey);
+  }
+  waiting_.push_back(std::move(challenge));
+  // The prompt opens on a later turn, after this signal has returned.
+  if (!open_ && waiting_.size() == 1) g_idle_add_once([](gpointer self) {
+      static_cast<AuthenticationHandler*>(self)->showNext();
+    }, this);
+  return true;
+}
+
+void AuthenticationHandler::showNext() {
+  if (open_ || waiting_.empty()) return;
+  open_ = std::move(waiting_.front());
+  waiting_.pop_front();
+  LoginPrompt prompt;
+  if (open_->retry) {
+    prompt.title = "Authentication Failed";
+    prompt.text = "The username or password was incorrect.";
+  } else {
+    prompt.title = "Log in to " + open_->host;
+    prompt.text = open_->realm.empty() ? "This server requires authentication."
+                                       : "Realm: " + open_->realm;
+  }
+  prompter_.prompt(prompt, [this](std::optional<LoginAnswer> login) {
+    if (!open_) return;
+    answer(std::move(open_), std::move(login));
+    showNext();
+  });
+}
+
+void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
+                                   std::optional<LoginAnswer> login) {
+  if (login) {
+    credentialCache_[challenge->profileId][challenge->serverKey] = *login;
+    manager_.log().write("Auth: Submitting and caching credential for user '%s' to %s",
+                         login->user.c_str(), challenge->serverKey.c_str());
+    authenticateWith(challenge->request, *login);
+  } else {
+    manager_.log().write("Auth: User cancelled authentication for %s", challenge->host.c_str());
+    webkit_authentication_request_cancel(challenge->request);
+    if (challenge->view) manager_.showAuthenticationCancelled(challenge->view, challenge->host);
+  }
+  g_object_unref(challenge->request);
+}
+
+void AuthenticationHandler::viewDisposed(WebKitWebView* view) {
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if ((*it)->view == view) {
+      webkit_authentication_request_cancel((*it)->request);
+      g_object_unref((*it)->request);
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (open_ && open_->view == view) {
+    open_->view = nullptr;  // no cancelled page for a view that is gone
+    prompter_.cancelOpenPrompt();
+  }
+}
+
+void AuthenticationHandler::clear(const std::optional<std::string>& host,
+                                  const std::optional<int>& port) {
+  if (!host) {
+    credentialCache_.clear();
+    manager_.log().write("Auth: Cleared all cached credentials");
+    return;
+  }
+  const std::string prefix = *host + ":" + (port ? std::to_string(*port) : "");
+  for (auto& [profileId, cache] : credentialCache_) {
+    for (auto it = cache.begin(); it != cache.end();) {
+      if (it->first.rfind(prefix, 0) == 0) {
+        manager_.log().write("Auth: Removed cached credential for %s", it->first.c_str());
+        it = cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,577 @@
+#include "host/browser_webview_manager.h"
+
+#include <gio/gio.h>
+#include <jsc/jsc.h>
+
+#include <algorithm>
+#include <set>
+
+#include "host/authentication_handler.h"
+#include "host/navigation_error.h"
+#include "host/webview_container.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kUserAgent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/18.3 Safari/605.1.15";
+constexpr const char* kCancelledPageUri = "about:auth-cancelled";
+constexpr int kMaxMessageDepth = 32;
+
+std::string uriOf(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+// The URL as WebKit would name it, for comparing; nothing when it does not parse.
+std::optional<std::string> parsedUrl(const std::string& text) {
+  GUri* uri = g_uri_parse(text.c_str(),
+                          static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED),
+                          nullptr);
+  if (!uri) return std::nullopt;
+  gchar* normalised = g_uri_to_string(uri);
+  std::string result = normalised;
+  g_free(normalised);
+  g_uri_unref(uri);
+  return result;
+}
+
+Value valueOfJs(JSCValue* value, int depth) {
+  if (depth > kMaxMessageDepth || !value) return Value();
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    Value result(std::string(text ? text : ""));
+    g_free(text);
+    return result;
+  }
+  if (jsc_value_is_boolean(value)) return Value(static_cast<bool>(jsc_value_to_boolean(value)));
+  if (jsc_value_is_number(value)) {
+    const double number = jsc_value_to_double(value);
+    if (number == static_cast<double>(static_cast<std::int64_t>(number)) && number > -9.2e18 &&
+        number < 9.2e18)
+      return Value(static_cast<std::int64_t>(number));
+    return Value(number);
+  }
+  if (jsc_value_is_array(value)) {
+    ValueList list;
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    const int count = length ? jsc_value_to_int32(length) : 0;
+    if (length) g_object_unref(length);
+    for (int i = 0; i < count; ++i) {
+      JSCValue* element = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
+      list.push_back(valueOfJs(element, depth + 1));
+      if (element) g_object_unref(element);
+    }
+    return Value(std::move(list));
+  }
+  if (jsc_value_is_object(value)) {
+    ValueMap map;
+    gchar** names = jsc_value_object_enumerate_properties(value);
+    for (gchar** name = names; name && *name; ++name) {
+      JSCValue* member = jsc_value_object_get_property(value, *name);
+      map.push_back({Value(std::string(*name)), valueOfJs(member, depth + 1)});
+      if (member) g_object_unref(member);
+    }
+    g_strfreev(names);
+    return Value(std::move(map));
+  }
+  return Value();
+}
+
+}  // namespace
+
+struct BrowserWebViewManager::ManagedView {
+  BrowserWebViewManager* manager = nullptr;
+  std::string tileId;
+  std::string profileId;
+  WebKitWebView* view = nullptr;  // one reference held
+  WebKitUserContentManager* contentManager = nullptr;
+  std::unique_ptr<Timer> navigationTimeout;
+  std::unique_ptr<Timer> requestTimeout;
+  bool failed = false;
+  bool stoppedByRequestTimeout = false;
+  unsigned int tlsErrors = 0;
+  std::string cancelledLoginUrl;
+};
+
+// WebKit and GTK signal handlers; the user data is the ManagedView.
+struct ManagedViewCallbacks {
+  using Managed = BrowserWebViewManager::ManagedView;
+
+  static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    BrowserWebViewManager& manager = *managed->manager;
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        managed->failed = false;
+        managed->tlsErrors = 0;
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
+        managed->navigationTimeout = manager.loop_.startTimer(
+            manager.timeouts_.navigation, [managed] {
+              managed->navigationTimeout.reset();
+              managed->manager->emitNavigationError(managed->view, "", "NSURLErrorDomain", -1001,
+                                                    "Navigation timed out");
+            });
+        break;
+      case WEBKIT_LOAD_COMMITTED:
+        managed->requestTimeout.reset();
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");
+        managed->navigationTimeout.reset();
+        break;
+      case WEBKIT_LOAD_FINISHED:
+        managed->requestTimeout.reset();
+        managed->navigationTimeout.reset();
+        // WebKit also finishes a load that failed; the failure was reported already.
+        if (managed->failed) {
+          managed->failed = false;
+          break;
+        }
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "finish");
+        break;
+      case WEBKIT_LOAD_REDIRECTED:
+        break;
+    }
+  }
+
+  static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent, const char* failingUri,
+                             GError* error, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->failed = true;
+    managed->navigationTimeout.reset();
+    managed->requestTimeout.reset();
+    const NavigationErrorInfo info =
+        managed->tlsErrors ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
+                           : mapLoadError(error, !g_network_monitor_get_network_available(
+                                                     g_network_monitor_get_default()),
+                                          managed->stoppedByRequestTimeout);
+    managed->stoppedByRequestTimeout = false;
+    managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
+                                          info.code, info.message);
+    return TRUE;  // no WebKit error page: the app shows its own
+  }
+
+  static gboolean tlsFailed(WebKitWebView*, const char*, GTlsCertificate*,
+                            GTlsCertificateFlags flags, gpointer data) {
+    static_cast<Managed*>(data)->tlsErrors = flags;
+    return FALSE;  // load-failed follows and reports it
+  }
+
+  static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIResponse* uriResponse = webkit_response_policy_decision_get_response(response);
+    const char* uri = webkit_uri_response_get_uri(uriResponse);
+    const std::string url = uri ? uri : "";
+    Value extra;
+    if (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0)
+      extra = Value::map({{"status", static_cast<std::int64_t>(
+                                         webkit_uri_response_get_status_code(uriResponse))}});
+    auto* managed = static_cast<Managed*>(data);
+    managed->manager->emitNavigationEvent(managed->manager->tileIdOf(view), url, "response",
+                                          std::move(extra));
+    return FALSE;
+  }
+
+  static GtkWidget* createWindow(WebKitWebView* view, WebKitNavigationAction* action,
+                                 gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    BrowserWebViewManager& manager = *managed->manager;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::string url = uri ? uri : "";
+    const std::string source = manager.tileIdOf(view);
+    if (!source.empty() && !url.empty()) {
+      manager.log_.write("newTileRequest from %s url=%s", source.c_str(), url.c_str());
+      manager.sendEvent("newTileRequest", Value::map({{"sourceTileId", source}, {"url", url}}));
+    }
+    return nullptr;  // no window: the app decides where the page opens
+  }
+
+  static gboolean authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                               gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    if (!managed->manager->authentication_) {
+      webkit_authentication_request_authenticate(request, nullptr);
+      return TRUE;
+    }
+    return managed->manager->authentication_->handle(view, request);
+  }
+
+  static void uriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    const std::string tileId = managed->manager->tileIdOf(view);
+    const std::string url = uriOf(view);
+    if (!tileId.empty() && !url.empty())
+      managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
+  }
+
+  static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->manager->emitWebViewFocus(managed->tileId);
+  }
+
+  static void scriptMessage(WebKitUserContentManager*, JSCValue* body, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    Value arguments = Value::map({{"changed", true}});
+    Value converted = valueOfJs(body, 0);
+    if (converted.isMap()) {
+      for (auto& entry : converted.asMap()) arguments.set(entry.key.asString(), entry.value);
+    }
+    managed->manager->sendEvent("registryChanged", std::move(arguments));
+  }
+};
+
+BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
+                                             ProfileSessions& sessions, Timeouts timeouts)
+    : loop_(loop), log_(log), sessions_(sessions), timeouts_(timeouts) {}
+
+BrowserWebViewManager::~BrowserWebViewManager() {
+  for (const std::string& tileId : tileIds()) disposeWebView(tileId);
+}
+
+void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {
+  if (channel_) channel_->sendEvent(method, std::move(arguments));
+}
+
+BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(WebKitWebView* view) const {
+  for (const auto& [tileId, managed] : views_) {
+    if (managed->view == view) return managed.get();
+  }
+  return nullptr;
+}
+
+BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(const std::string& tileId) const {
+  auto it = views_.find(tileId);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+WebKitWebView* BrowserWebViewManager::webView(const std::string& tileId) const {
+  ManagedView* entry = managed(tileId);
+  return entry ? entry->view : nullptr;
+}
+
+std::string BrowserWebViewManager::tileIdOf(WebKitWebView* view) const {
+  ManagedView* entry = managed(view);
+  return entry ? entry->tileId : "";
+}
+
+std::string BrowserWebViewManager::profileIdOf(WebKitWebView* view) const {
+  ManagedView* entry = managed(view);
+  return entry ? entry->profileId : "";
+}
+
+std::vector<std::string> BrowserWebViewManager::tileIds() const {
+  std::vector<std::string> ids;
+  for (const auto& [tileId, entry] : views_) ids.push_back(tileId);
+  return ids;
+}
+
+WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
+                                                    const std::string& profileId,
+                                                    WebKitNetworkSession* session) {
+  auto entry = std::make_unique<ManagedView>();
+  ManagedView* managed = entry.get();
+  managed->manager = this;
+  managed->tileId = tileId;
+  managed->profileId = profileId;
+
+  // Each view has its own content manager, so a script message names its sender.
+  WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  g_signal_connect(contentManager, "script-message-received::registryChanged",
+                   G_CALLBACK(ManagedViewCallbacks::scriptMessage), managed);
+  webkit_user_content_manager_register_script_message_handler(contentManager, "registryChanged",
+                                                              nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
+                                            "user-content-manager", contentManager, nullptr));
+  g_object_ref_sink(view);
+  g_object_unref(contentManager);
+  managed->view = view;
+  managed->contentManager = contentManager;
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(view), kUserAgent);
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(ManagedViewCallbacks::loadChanged), managed);
+  g_signal_connect(view, "load-failed", G_CALLBACK(ManagedViewCallbacks::loadFailed), managed);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(ManagedViewCallbacks::tlsFailed),
+                   managed);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(ManagedViewCallbacks::decidePolicy), managed);
+  g_signal_connect(view, "create", G_CALLBACK(ManagedViewCallbacks::createWindow), managed);
+  g_signal_connect(view, "authenticate", G_CALLBACK(ManagedViewCallbacks::authenticate), managed);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(ManagedViewCallbacks::uriChanged), managed);
+  // Sees the press without taking it from the page.
+  GtkGesture* click = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+  g_signal_connect(click, "pressed", G_CALLBACK(ManagedViewCallbacks::pressed), managed);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(click));
+
+  views_[tileId] = std::move(entry);
+  return view;
+}
+
+WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
+                                                    const std::optional<std::string>& url,
+                                                    const std::string& profileId) {
+  const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
+  if (ManagedView* existing = managed(tileId)) {
+    if (!parsed) return existing->view;
+    const std::optional<std::string> current = parsedUrl(uriOf(existing->view));
+    if (current == parsed) return existing->view;
+    load(*existing, *url);
+    return existing->view;
+  }
+  WebKitWebView* view = createWebView(tileId, profileId, sessions_.sessionFor(profileId));
+  if (parsed) {
+    emitNavigationEvent(tileId, *url, "start");
+    load(*managed(tileId), *url);
+  }
+  attachToNewestContainer(tileId);
+  return view;
+}
+
+void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  const int port = uri ? g_uri_get_port(uri) : -1;
+  const std::string scheme = uri && g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
+  if (uri) g_uri_unref(uri);
+  // WebKitGTK would silently show a blank page instead.
+  if ((scheme == "http" || scheme == "https") && isRestrictedPort(port)) {
+    emitNavigationError(managed.view, url, "WebKitErrorDomain", 103,
+                        "Not allowed to use restricted network port");
+    return;
+  }
+  managed.stoppedByRequestTimeout = false;
+  ManagedView* target = &managed;
+  managed.requestTimeout = loop_.startTimer(timeouts_.request, [target] {
+    target->requestTimeout.reset();
+    target->stoppedByRequestTimeout = true;
+    webkit_web_view_stop_loading(target->view);
+  });
+  webkit_web_view_load_uri(managed.view, url.c_str());
+}
+
+void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
+  auto it = views_.find(tileId);
+  if (it == views_.end()) return;
+  std::unique_ptr<ManagedView> entry = std::move(it->second);
+  views_.erase(it);
+  if (authentication_) authentication_->viewDisposed(entry->view);
+  g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+  g_signal_handlers_disconnect_by_data(entry->contentManager, entry.get());
+  webkit_web_view_stop_loading(entry->view);
+  webkit_user_content_manager_unregister_script_message_handler(entry->contentManager,
+                                                                "registryChanged", nullptr);
+  for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(entry->view));
+  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(entry->view))) {
+    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(entry->view));
+  }
+  g_object_unref(entry->view);
+}
+
+void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {
+  ManagedView* entry = managed(tileId);
+  if (!entry || !parsedUrl(url)) return;
+  emitNavigationEvent(tileId, url, "start");
+  load(*entry, url);
+}
+
+void BrowserWebViewManager::goBack(const std::string& tileId) {
+  if (WebKitWebView* view = webView(tileId)) webkit_web_view_go_back(view);
+}
+
+void BrowserWebViewManager::goForward(const std::string& tileId) {
+  if (WebKitWebView* view = webView(tileId)) webkit_web_view_go_forward(view);
+}
+
+void BrowserWebViewManager::reload(const std::string& tileId) {
+  ManagedView* entry = managed(tileId);
+  if (!entry) return;
+  // Reloading the cancelled-login page would reload that page: retry the login instead.
+  if (!entry->cancelledLoginUrl.empty() && uriOf(entry->view) == kCancelledPageUri) {
+    load(*entry, entry->cancelledLoginUrl);
+    return;
+  }
+  webkit_web_view_reload(entry->view);
+}
+
+void BrowserWebViewManager::stopLoading(const std::string& tileId) {
+  if (WebKitWebView* view = webView(tileId)) webkit_web_view_stop_loading(view);
+}
+
+void BrowserWebViewManager::showAuthenticationCancelled(WebKitWebView* view,
+                                                        const std::string& host) {
+  ManagedView* entry = managed(view);
+  if (!entry) return;
+  const std::string pending = uriOf(view);
+  if (!pending.empty() && pending != kCancelledPageUri) entry->cancelledLoginUrl = pending;
+  const std::string page = authenticationCancelledPage(host);
+  webkit_web_view_load_html(view, page.c_str(), kCancelledPageUri);
+}
+
+// ---------------------------------------------------------------------------------- embedding
+
+WebViewContainer* BrowserWebViewManager::createContainer(const std::string& tileId,
+                                                         const std::optional<std::string>& url,
+                                                         const std::string& profileId) {
+  auto* container = Gtk::make_managed<WebViewContainer>(*this, tileId);
+  containers_[tileId].push_back(container);
+  ensureWebView(tileId, url, profileId);
+  attachToNewestContainer(tileId);
+  return container;
+}
+
+void BrowserWebViewManager::containerDestroyed(WebViewContainer* container) {
+  auto& list = containers_[container->tileId()];
+  std::erase(list, container);
+  if (list.empty()) containers_.erase(container->tileId());
+}
+
+void BrowserWebViewManager::attachToNewestContainer(const std::string& tileId) {
+  ManagedView* entry = managed(tileId);
+  auto it = containers_.find(tileId);
+  if (!entry || it == containers_.end() || it->second.empty()) return;
+  it->second.back()->adopt(GTK_WIDGET(entry->view));
+}
+
+// ------------------------------------------------------------------------------------ events
+
+void BrowserWebViewManager::emitNavigationEvent(const std::string& tileId, const std::string& url,
+                                                const std::string& state, Value extra) {
+  Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"state", state}});
+  if (extra.isMap()) {
+    for (auto& entry : extra.asMap()) arguments.set(entry.key.asString(), entry.value);
+  }
+  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(), url.c_str());
+  sendEvent("navigationEvent", std::move(arguments));
+}
+
+void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
+                                                const std::string& domain, std::int64_t code,
+                                                const std::string& message) {
+  if (!channel_) return;
+  const std::string tileId = view ? tileIdOf(view) : "";
+  log_.write("navigationError %s %s %d %s", tileId.c_str(), domain.c_str(), static_cast<int>(code),
+             message.c_str());
+  sendEvent("navigationError",
+            Value::map({{"tileId", tileId}, {"url", view ? uriOf(view) : ""},
+                        {"failingUrl", failingUrl}, {"domain", domain}, {"code", code},
+                        {"message", message}}));
+}
+
+void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
+  sendEvent("webviewFocus", Value::map({{"tileId", tileId}}));
+}
+
+// ----------------------------------------------------------------------------------- scripts
+
+void BrowserWebViewManager::executeJS(const std::string& tileId, const std::string& script) {
+  if (WebKitWebView* view = webView(tileId))
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
+                                                const std::string& script, ScriptReply reply) {
+  WebKitWebView* view = webView(tileId);
+  if (!view) {
+    reply(MethodFailure{"no_webview", Value("Missing WebView"), Value()});
+    return;
+  }
+  struct Pending {
+    ScriptReply reply;
+  };
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+          // A promise, function or node cannot be returned: that counts as no value.
+          const bool unsupported = error->domain == WEBKIT_JAVASCRIPT_ERROR &&
+                                   error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
+          pending->reply(unsupported ? MethodResponse(MethodSuccess{Value("")})
+                                     : MethodResponse(MethodFailure{
+                                           "js_error", Value(std::string(error->message)), Value()}));
+          g_error_free(error);
+          return;
+        }
+        if (!value || jsc_value_is_undefined(value)) {
+          pending->reply(MethodSuccess{Value("")});
+        } else if (jsc_value_is_string(value)) {
+          gchar* text = jsc_value_to_string(value);
+          pending->reply(MethodSuccess{Value(std::string(text))});
+          g_free(text);
+        } else {
+          pending->reply(MethodFailure{"js_error", Value("Unsupported JS result"), Value()});
+        }
+        if (value) g_object_unref(value);
+      },
+      new Pending{std::move(reply)});
+}
+
+// --------------------------------------------------------------------------------- data stores
+
+void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& profileIds,
+                                                std::function<void()> done) {
+  std::vector<WebKitNetworkSession*> stores;
+  auto add = [&stores](WebKitNetworkSession* session) {
+    if (std::find(stores.begin(), stores.end(), session) == stores.end()) stores.push_back(session);
+  };
+  for (const std::string& profileId : profileIds) add(sessions_.sessionFor(profileId));
+  add(sessions_.defaultSession());
+  // Stores of profiles that are no longer configured: "reset all data" means all of it.
+  for (const std::string& storeId : sessions_.storeIdsOnDisk()) add(sessions_.sessionForStoreId(storeId));
+
+  struct Clearing {
+    BrowserWebViewManager* manager;
+    std::weak_ptr<bool> alive;
+    std::size_t pending;
+    std::function<void()> done;
+  };
+  auto* clearing = new Clearing{this, alive_, stores.size(), std::move(done)};
+  for (WebKitNetworkSession* session : stores) {
+    webkit_website_data_manager_clear(
+        webkit_network_session_get_website_data_manager(session), WEBKIT_WEBSITE_DATA_ALL, 0,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                   nullptr);
+          auto* state = static_cast<Clearing*>(data);
+          if (--state->pending > 0) return;
+          std::unique_ptr<Clearing> finished(state);
+          // Passwords last: the new sessions start on the cleared directories.
+          if (!finished->alive.expired()) finished->manager->clearCredentials(std::nullopt, std::nullopt);
+          finished->done();
+        },
+        clearing);
+  }
+}
+
+void BrowserWebViewManager::clearCredentials(const std::optional<std::string>& host,
+                                             const std::optional<int>& port) {
+  if (authentication_) authentication_->clear(host, port);
+  replaceSessionsOf(sessions_.knownProfileIds());
+}
+
+// WebKit keeps a typed password for the life of a session; only a new session forgets it. Live
+// views move to the new session at their current page, in their containers, with no "start".
+void BrowserWebViewManager::replaceSessionsOf(const std::vector<std::string>& profileIds) {
+  for (const std::string& profileId : profileIds) {
+    WebKitNetworkSession* session = sessions_.replace(profileId);
+    for (const std::string& tileId : tileIds()) {
+      ManagedView* entry = managed(tileId);
+      if (!entry || entry->profileId != profileId) continue;
+      const std::string url = uriOf(entry->view);
+      disposeWebView(tileId);
+      createWebView(tileId, profileId, session);
+      if (!url.empty()) load(*managed(tileId), url);
+      attachToNewestContainer(tileId);
+    }
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/event_loop.h"
+#include "core/channel/method_channel.h"
+#include "host/host_log.h"
+#include "host/profile_sessions.h"
+
+namespace quill {
+
+class AuthenticationHandler;
+class WebViewContainer;
+
+struct WebViewTimeouts {
+  // Reported as "Navigation timed out" without stopping the load.
+  Milliseconds navigation{8000};
+  // A load that neither committed nor failed by then is stopped and reported.
+  Milliseconds request{60000};
+};
+
+// One WebKitWebView per tile, keyed by the app's tile id: creation in the tile's profile,
+// loading, reporting of navigation steps and errors, focus, new-window requests, scripts.
+class BrowserWebViewManager {
+ public:
+  using Timeouts = WebViewTimeouts;
+  using ScriptReply = std::function<void(MethodResponse response)>;
+
+  BrowserWebViewManager(EventLoop& loop, HostLog& log, ProfileSessions& sessions,
+                        Timeouts timeouts = WebViewTimeouts());
+  ~BrowserWebViewManager();
+  BrowserWebViewManager(const BrowserWebViewManager&) = delete;
+  BrowserWebViewManager& operator=(const BrowserWebViewManager&) = delete;
+
+  void setChannel(ChannelEndpoint* channel) { channel_ = channel; }
+  void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
+  HostLog& log() { return log_; }
+  ProfileSessions& sessions() { return sessions_; }
+
+  WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
+                               const std::string& profileId);
+  void disposeWebView(const std::string& tileId);
+  void navigate(const std::string& tileId, const std::string& url);
+  void goBack(const std::string& tileId);
+  void goForward(const std::string& tileId);
+  void reload(const std::string& tileId);
+  void stopLoading(const std::string& tileId);
+  WebKitWebView* webView(const std::string& tileId) const;
+  std::string tileIdOf(WebKitWebView* view) const;
+  std::string profileIdOf(WebKitWebView* view) const;
+  std::vector<std::string> tileIds() const;
+
+  // A container widget showing the tile's web view (created as "createWebView" would).
+  WebViewContainer* createContainer(const std::string& tileId,
+                                    const std::optional<std::string>& url,
+                                    const std::string& profileId);
+  void containerDestroyed(WebViewContainer* container);
+
+  void executeJS(const std::string& tileId, const std::string& script);
+  void executeJSWithResult(const std::string& tileId, const std::string& script, ScriptReply reply);
+
+  // Clears every store (the profiles', the default one, and stores of earlier profiles found on
+  // disk), then replaces the sessions so that remembered passwords are gone too, then `done`.
+  void clearAllWebsiteData(const std::vector<std::string>& profileIds, std::function<void()> done);
+  void clearCredentials(const std::optional<std::string>& host, const std::optional<int>& port);
+
+  // Shows the cancelled-login page and remembers the URL so that reload retries it.
+  void showAuthenticationCancelled(WebKitWebView* view, const std::string& host);
+
+  void emitNavigationEvent(const std::string& tileId, const std::string& url,
+                           const std::string& state, Value extra = Value());
+  void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
+                           const std::string& domain, std::int64_t code, const std::string& message);
+  void emitWebViewFocus(const std::string& tileId);
+
+ private:
+  struct ManagedView;
+  friend struct ManagedViewCallbacks;
+
+  ManagedView* managed(WebKitWebView* view) const;
+  ManagedView* managed(const std::string& tileId) const;
+  WebKitWebView* createWebView(const std::string& tileId, const std::string& profileId,
+                               WebKitNetworkSession* session);
+  void load(ManagedView& managed, const std::string& url);
+  void attachToNewestContainer(const std::string& tileId);
+  void replaceSessionsOf(const std::vector<std::string>& profileIds);
+  void sendEvent(const char* method, Value arguments);
+
+  EventLoop& loop_;
+  HostLog& log_;
+  ProfileSessions& sessions_;
+  Timeouts timeouts_;
+  ChannelEndpoint* channel_ = nullptr;
+  AuthenticationHandler* authentication_ = nullptr;
+  std::map<std::string, std::unique_ptr<ManagedView>> views_;
+  std::map<std::string, std::vector<WebViewContainer*>> containers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quill

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include "core/async/task.h"
+#include "core/channel/method_channel.h"
+#include "host/browser_webview_manager.h"
+
+namespace quill {
+
+// Answers the app's calls on "browser/webview": argument checks, then the web-view manager.
+class ChannelDispatcher {
+ public:
+  ChannelDispatcher(BrowserWebViewManager& manager, std::function<void()> toggleMaximize);
+
+  // Throws MethodCallError ("bad_args", "no_webview", "js_error") or MethodNotImplementedError.
+  Task<Value> handle(MethodCall call);
+
+ private:
+  BrowserWebViewManager& manager_;
+  std::function<void()> toggleMaximize_;
+};
+
+}  // namespace quill

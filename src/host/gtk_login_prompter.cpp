@@ -1,0 +1,84 @@
+#include "host/gtk_login_prompter.h"
+
+#include <gtkmm/box.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+
+namespace quill {
+
+GtkLoginPrompter::~GtkLoginPrompter() {
+  answer_ = nullptr;
+  if (dialog_) dialog_->hide();
+}
+
+void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
+  answer_ = std::move(answer);
+  dialog_ = std::make_unique<Gtk::Window>();
+  dialog_->set_title(prompt.title);
+  dialog_->set_modal(true);
+  dialog_->set_resizable(false);
+  if (parent_) dialog_->set_transient_for(*parent_);
+
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  box->set_margin(16);
+  title_ = Gtk::make_managed<Gtk::Label>(prompt.title);
+  title_->add_css_class("title-3");
+  title_->set_xalign(0);
+  text_ = Gtk::make_managed<Gtk::Label>(prompt.text);
+  text_->set_xalign(0);
+  text_->set_wrap(true);
+  user_ = Gtk::make_managed<Gtk::Entry>();
+  user_->set_placeholder_text("Username");
+  user_->set_size_request(300, -1);
+  password_ = Gtk::make_managed<Gtk::PasswordEntry>();
+  password_->set_property("placeholder-text", Glib::ustring("Password"));
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  buttons->set_halign(Gtk::Align::END);
+  cancel_ = Gtk::make_managed<Gtk::Button>("Cancel");
+  logIn_ = Gtk::make_managed<Gtk::Button>("Log In");
+  logIn_->add_css_class("suggested-action");
+  buttons->append(*cancel_);
+  buttons->append(*logIn_);
+  for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{title_, text_, user_, password_, buttons})
+    box->append(*child);
+  dialog_->set_child(*box);
+  dialog_->set_default_widget(*logIn_);
+
+  logIn_->signal_clicked().connect([this] { finish(true); });
+  cancel_->signal_clicked().connect([this] { finish(false); });
+  user_->signal_activate().connect([this] { finish(true); });
+  // GtkPasswordEntry has "activate" but gtkmm 4.8 does not wrap it.
+  g_signal_connect(password_->gobj(), "activate",
+                   G_CALLBACK(+[](GtkPasswordEntry*, gpointer self) {
+                     static_cast<GtkLoginPrompter*>(self)->finish(true);
+                   }),
+                   this);
+  dialog_->signal_close_request().connect([this] { finish(false); return true; }, false);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape) return false;
+        finish(false);
+        return true;
+      },
+      false);
+  dialog_->add_controller(keys);
+  dialog_->present();
+  user_->grab_focus();
+}
+
+void GtkLoginPrompter::finish(bool logIn) {
+  if (!answer_) return;
+  Answer answer = std::exchange(answer_, nullptr);
+  std::optional<LoginAnswer> login;
+  if (logIn) login = LoginAnswer{user_->get_text(), password_->get_text()};
+  // The window goes on a later turn: we may be inside one of its signal handlers.
+  Gtk::Window* closing = dialog_.release();
+  closing->hide();
+  Glib::signal_idle().connect_once([closing] { delete closing; });
+  answer(std::move(login));
+}
+
+void GtkLoginPrompter::cancelOpenPrompt() { finish(false); }
+
+}  // namespace quill

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/passwordentry.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "host/login_prompter.h"
+
+namespace quill {
+
+// The login dialog: a modal window over the main window with the prompt's title and text, a
+// user-name field (focused) and a masked password field, "Log In" (also Enter) and "Cancel"
+// (also Escape or closing the window).
+class GtkLoginPrompter final : public LoginPrompter {
+ public:
+  explicit GtkLoginPrompter(Gtk::Window* parent) : parent_(parent) {}
+  ~GtkLoginPrompter() override;
+
+  void prompt(const LoginPrompt& prompt, Answer answer) override;
+  void cancelOpenPrompt() override;
+  // Ends the open prompt as "Log In" or "Cancel".
+  void finish(bool logIn);
+
+  // For tests: the open dialog's parts.
+  Gtk::Window* dialog() { return dialog_.get(); }
+  Gtk::Label* titleLabel() { return title_; }
+  Gtk::Label* textLabel() { return text_; }
+  Gtk::Entry* userEntry() { return user_; }
+  Gtk::PasswordEntry* passwordEntry() { return password_; }
+  Gtk::Button* logInButton() { return logIn_; }
+  Gtk::Button* cancelButton() { return cancel_; }
+
+ private:
+
+  Gtk::Window* parent_;
+  std::unique_ptr<Gtk::Window> dialog_;
+  Gtk::Label* title_ = nullptr;
+  Gtk::Label* text_ = nullptr;
+  Gtk::Entry* user_ = nullptr;
+  Gtk::PasswordEntry* password_ = nullptr;
+  Gtk::Button* logIn_ = nullptr;
+  Gtk::Button* cancel_ = nullptr;
+  Answer answer_;
+};
+
+}  // namespace quill

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quill {
+
+struct LoginPrompt {
+  std::string title;  // "Log in to HOST" or "Authentication Failed"
+  std::string text;   // "Realm: R", "This server requires authentication." or the failure text
+};
+
+struct LoginAnswer {
+  std::string user;
+  std::string password;
+};
+
+// Asks the user for a user name and password. The answer is nothing for Cancel.
+class LoginPrompter {
+ public:
+  using Answer = std::function<void(std::optional<LoginAnswer>)>;
+  virtual ~LoginPrompter() = default;
+  virtual void prompt(const LoginPrompt& prompt, Answer answer) = 0;
+  // Closes an open prompt as if cancelled (its web view went away).
+  virtual void cancelOpenPrompt() = 0;
+};
+
+}  // namespace quill

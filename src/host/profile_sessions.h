@@ -1,0 +1,56 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host_log.h"
+
+namespace quill {
+
+// A name-based (version 5, SHA-1) UUID of RFC 4122.
+std::array<std::uint8_t, 16> uuidV5(const std::array<std::uint8_t, 16>& nameSpace,
+                                    const std::string& name);
+// Upper-case hyphenated text form.
+std::string uuidText(const std::array<std::uint8_t, 16>& uuid);
+// The store identifier of a profile id ("1" -> E096FA75-...).
+std::string profileStoreId(const std::string& profileId);
+
+// One persistent network session per profile id, in directories named by the profile's store
+// identifier under $XDG_DATA_HOME and $XDG_CACHE_HOME. Never the default session, which other
+// programs share.
+class ProfileSessions {
+ public:
+  explicit ProfileSessions(const HostLog& log) : log_(log) {}
+  ~ProfileSessions();
+  ProfileSessions(const ProfileSessions&) = delete;
+  ProfileSessions& operator=(const ProfileSessions&) = delete;
+
+  WebKitNetworkSession* sessionFor(const std::string& profileId);
+  // The session for profiles that are not configured any more ("default" directories).
+  WebKitNetworkSession* defaultSession();
+  // A fresh session on the same directories: WebKit cannot forget a password otherwise.
+  WebKitNetworkSession* replace(const std::string& profileId);
+  std::vector<std::string> knownProfileIds() const;
+  // Store identifiers found on disk (profiles used in earlier runs included).
+  std::vector<std::string> storeIdsOnDisk() const;
+  // A session for a store directory found on disk, without a profile id.
+  WebKitNetworkSession* sessionForStoreId(const std::string& storeId);
+
+  static std::string dataDirectory(const std::string& storeId);
+  static std::string cacheDirectory(const std::string& storeId);
+
+ private:
+  WebKitNetworkSession* create(const std::string& storeId);
+
+  const HostLog& log_;
+  std::map<std::string, WebKitNetworkSession*> byProfile_;
+  std::map<std::string, WebKitNetworkSession*> byStoreId_;
+};
+
+}  // namespace quill

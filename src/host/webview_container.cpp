@@ -1,0 +1,33 @@
+#include "host/webview_container.h"
+
+#include "host/browser_webview_manager.h"
+
+namespace quill {
+
+WebViewContainer::WebViewContainer(BrowserWebViewManager& manager, std::string tileId)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), manager_(manager), tileId_(std::move(tileId)) {
+  set_hexpand(true);
+  set_vexpand(true);
+}
+
+WebViewContainer::~WebViewContainer() { manager_.containerDestroyed(this); }
+
+void WebViewContainer::adopt(GtkWidget* view) {
+  GtkWidget* parent = gtk_widget_get_parent(view);
+  if (parent == GTK_WIDGET(gobj())) return;
+  if (parent && GTK_IS_BOX(parent)) {
+    gtk_box_remove(GTK_BOX(parent), view);
+  } else if (parent) {
+    gtk_widget_unparent(view);
+  }
+  gtk_widget_set_hexpand(view, TRUE);
+  gtk_widget_set_vexpand(view, TRUE);
+  gtk_widget_set_visible(view, TRUE);
+  gtk_box_append(GTK_BOX(gobj()), view);
+}
+
+void WebViewContainer::release(GtkWidget* view) {
+  if (gtk_widget_get_parent(view) == GTK_WIDGET(gobj())) gtk_box_remove(GTK_BOX(gobj()), view);
+}
+
+}  // namespace quill

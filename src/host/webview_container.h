@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <string>
+
+namespace quill {
+
+class BrowserWebViewManager;
+
+// The widget a tile embeds: it shows the tile's current web view and takes it over from an
+// older container of the same tile.
+class WebViewContainer : public Gtk::Box {
+ public:
+  WebViewContainer(BrowserWebViewManager& manager, std::string tileId);
+  ~WebViewContainer() override;
+
+  const std::string& tileId() const { return tileId_; }
+  // Shows the view, taking it from whatever container held it.
+  void adopt(GtkWidget* view);
+  void release(GtkWidget* view);
+
+ private:
+  BrowserWebViewManager& manager_;
+  std::string tileId_;
+};
+
+}  // namespace quill
