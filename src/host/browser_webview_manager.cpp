@@ -19,7 +19,7 @@ constexpr const char* kUserAgent =
 constexpr const char* kCancelledPageUri = "about:auth-cancelled";
 constexpr int kMaxMessageDepth = 32;
 
-std::string uriOf(WebKitWebView* view) {
+std::string rawUriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
 }
@@ -90,10 +90,25 @@ struct BrowserWebViewManager::ManagedView {
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
   bool failed = false;
+  bool started = false;
   bool stoppedByRequestTimeout = false;
   unsigned int tlsErrors = 0;
   std::string cancelledLoginUrl;
+  // WebKitGTK cannot give a page an about: address of its own: the cancelled-login page loads
+  // as about:blank and is named about:auth-cancelled here.
+  bool cancelledPageLoading = false;
+  bool showingCancelledPage = false;
 };
+
+namespace {
+std::string uriOf(const BrowserWebViewManager::ManagedView* managed, WebKitWebView* view) {
+  std::string uri = rawUriOf(view);
+  const bool cancelledPage =
+      managed && (managed->showingCancelledPage || managed->cancelledPageLoading);
+  if (cancelledPage && uri == "about:blank") return kCancelledPageUri;
+  return uri;
+}
+}  // namespace
 
 // WebKit and GTK signal handlers; the user data is the ManagedView.
 struct ManagedViewCallbacks {
@@ -104,9 +119,11 @@ struct ManagedViewCallbacks {
     BrowserWebViewManager& manager = *managed->manager;
     switch (event) {
       case WEBKIT_LOAD_STARTED:
+        managed->showingCancelledPage = std::exchange(managed->cancelledPageLoading, false);
         managed->failed = false;
+        managed->started = true;
         managed->tlsErrors = 0;
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "provisional");
         managed->navigationTimeout = manager.loop_.startTimer(
             manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
@@ -116,7 +133,7 @@ struct ManagedViewCallbacks {
         break;
       case WEBKIT_LOAD_COMMITTED:
         managed->requestTimeout.reset();
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "commit");
         managed->navigationTimeout.reset();
         break;
       case WEBKIT_LOAD_FINISHED:
@@ -127,7 +144,7 @@ struct ManagedViewCallbacks {
           managed->failed = false;
           break;
         }
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "finish");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "finish");
         break;
       case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -203,7 +220,7 @@ struct ManagedViewCallbacks {
   static void uriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     const std::string tileId = managed->manager->tileIdOf(view);
-    const std::string url = uriOf(view);
+    const std::string url = uriOf(managed, view);
     if (!tileId.empty() && !url.empty())
       managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
   }
@@ -251,6 +268,10 @@ BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(const std::st
 WebKitWebView* BrowserWebViewManager::webView(const std::string& tileId) const {
   ManagedView* entry = managed(tileId);
   return entry ? entry->view : nullptr;
+}
+
+std::string BrowserWebViewManager::currentUrl(WebKitWebView* view) const {
+  return uriOf(managed(view), view);
 }
 
 std::string BrowserWebViewManager::tileIdOf(WebKitWebView* view) const {
@@ -317,7 +338,7 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
   const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
   if (ManagedView* existing = managed(tileId)) {
     if (!parsed) return existing->view;
-    const std::optional<std::string> current = parsedUrl(uriOf(existing->view));
+    const std::optional<std::string> current = parsedUrl(currentUrl(existing->view));
     if (current == parsed) return existing->view;
     load(*existing, *url);
     return existing->view;
@@ -343,9 +364,16 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
     return;
   }
   managed.stoppedByRequestTimeout = false;
+  managed.started = false;
   ManagedView* target = &managed;
-  managed.requestTimeout = loop_.startTimer(timeouts_.request, [target] {
+  managed.requestTimeout = loop_.startTimer(timeouts_.request, [this, target, url] {
     target->requestTimeout.reset();
+    if (!target->started) {
+      // Stopped before WebKit started the load, it reports nothing at all: report it here.
+      webkit_web_view_stop_loading(target->view);
+      emitNavigationError(target->view, url, "NSURLErrorDomain", -1001, "The request timed out.");
+      return;
+    }
     target->stoppedByRequestTimeout = true;
     webkit_web_view_stop_loading(target->view);
   });
@@ -389,7 +417,7 @@ void BrowserWebViewManager::reload(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   // Reloading the cancelled-login page would reload that page: retry the login instead.
-  if (!entry->cancelledLoginUrl.empty() && uriOf(entry->view) == kCancelledPageUri) {
+  if (!entry->cancelledLoginUrl.empty() && entry->showingCancelledPage) {
     load(*entry, entry->cancelledLoginUrl);
     return;
   }
@@ -404,10 +432,11 @@ void BrowserWebViewManager::showAuthenticationCancelled(WebKitWebView* view,
                                                         const std::string& host) {
   ManagedView* entry = managed(view);
   if (!entry) return;
-  const std::string pending = uriOf(view);
+  const std::string pending = currentUrl(view);
   if (!pending.empty() && pending != kCancelledPageUri) entry->cancelledLoginUrl = pending;
   const std::string page = authenticationCancelledPage(host);
-  webkit_web_view_load_html(view, page.c_str(), kCancelledPageUri);
+  entry->cancelledPageLoading = true;
+  webkit_web_view_load_html(view, page.c_str(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------- embedding
@@ -455,7 +484,7 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
   log_.write("navigationError %s %s %d %s", tileId.c_str(), domain.c_str(), static_cast<int>(code),
              message.c_str());
   sendEvent("navigationError",
-            Value::map({{"tileId", tileId}, {"url", view ? uriOf(view) : ""},
+            Value::map({{"tileId", tileId}, {"url", view ? currentUrl(view) : ""},
                         {"failingUrl", failingUrl}, {"domain", domain}, {"code", code},
                         {"message", message}}));
 }
@@ -565,7 +594,7 @@ void BrowserWebViewManager::replaceSessionsOf(const std::vector<std::string>& pr
     for (const std::string& tileId : tileIds()) {
       ManagedView* entry = managed(tileId);
       if (!entry || entry->profileId != profileId) continue;
-      const std::string url = uriOf(entry->view);
+      const std::string url = currentUrl(entry->view);
       disposeWebView(tileId);
       createWebView(tileId, profileId, session);
       if (!url.empty()) load(*managed(tileId), url);

@@ -54,6 +54,8 @@ class BrowserWebViewManager {
   void stopLoading(const std::string& tileId);
   WebKitWebView* webView(const std::string& tileId) const;
   std::string tileIdOf(WebKitWebView* view) const;
+  // The view's address as the app knows it ("" when it has none).
+  std::string currentUrl(WebKitWebView* view) const;
   std::string profileIdOf(WebKitWebView* view) const;
   std::vector<std::string> tileIds() const;
 
@@ -80,8 +82,9 @@ class BrowserWebViewManager {
                            const std::string& domain, std::int64_t code, const std::string& message);
   void emitWebViewFocus(const std::string& tileId);
 
- private:
   struct ManagedView;
+
+ private:
   friend struct ManagedViewCallbacks;
 
   ManagedView* managed(WebKitWebView* view) const;

@@ -1,0 +1,109 @@
+#include "host_fixture.h"
+
+namespace quill::testing {
+
+HostTest::HostTest() {
+  // QUILL_HOST_LOG=1 shows the host's lines while debugging a test.
+  log.setEnabled(g_getenv("QUILL_HOST_LOG") != nullptr);
+  timeouts.navigation = std::chrono::milliseconds(8000);
+  rebuildHost();
+  channel.appEnd().setMethodCallHandler([this](MethodCall call) -> Task<Value> {
+    events.push_back(call);
+    co_return Value();
+  });
+  window.set_title("quill-host-test");
+  window.set_default_size(800, 600);
+  box.set_homogeneous(true);
+  window.set_child(box);
+  window.present();
+}
+
+HostTest::~HostTest() {
+  channel.appEnd().clearMethodCallHandler();
+  dispatcher.reset();
+  manager.reset();
+  authentication.reset();
+  sessions.reset();
+  window.destroy();
+  // Let WebKit wind down its views before the next test.
+  iterateUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+void HostTest::rebuildHost() {
+  dispatcher.reset();
+  manager.reset();
+  authentication.reset();
+  sessions = std::make_unique<ProfileSessions>(log);
+  manager = std::make_unique<BrowserWebViewManager>(loop, log, *sessions, timeouts);
+  authentication = std::make_unique<AuthenticationHandler>(*manager, prompter);
+  manager->setAuthenticationHandler(authentication.get());
+  manager->setChannel(&channel.hostEnd());
+  dispatcher = std::make_unique<ChannelDispatcher>(*manager, [this] { ++maximizeToggles; });
+  channel.hostEnd().setMethodCallHandler(
+      [this](MethodCall call) { return dispatcher->handle(std::move(call)); });
+}
+
+MethodResponse HostTest::call(const std::string& method, Value arguments) {
+  std::optional<Bytes> reply;
+  channel.appEnd().sendMessage(MethodCodec::encodeMethodCall({method, std::move(arguments)}),
+                               [&](Bytes bytes) { reply = std::move(bytes); });
+  EXPECT_TRUE(iterateUntil([&] { return reply.has_value(); })) << method;
+  return reply ? MethodCodec::decodeResponse(*reply) : MethodResponse(MethodNotImplemented{});
+}
+
+std::optional<MethodCall> HostTest::waitForEvent(
+    const std::function<bool(const MethodCall&)>& matches, std::size_t from,
+    std::chrono::milliseconds timeout) {
+  std::optional<MethodCall> found;
+  iterateUntil(
+      [&] {
+        for (std::size_t i = from; i < events.size(); ++i) {
+          if (matches(events[i])) {
+            found = events[i];
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+std::optional<MethodCall> HostTest::waitForState(const std::string& tileId,
+                                                 const std::string& state, std::size_t from) {
+  return waitForEvent(
+      [&](const MethodCall& event) {
+        return event.method == "navigationEvent" && event.arguments.stringOr("tileId") == tileId &&
+               event.arguments.stringOr("state") == state;
+      },
+      from);
+}
+
+std::vector<std::string> HostTest::statesOf(const std::string& tileId, std::size_t from) const {
+  std::vector<std::string> states;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const MethodCall& event = events[i];
+    if (event.arguments.stringOr("tileId") != tileId) continue;
+    if (event.method == "navigationEvent") states.push_back(event.arguments.stringOr("state"));
+    if (event.method == "navigationError") states.push_back("error");
+  }
+  return states;
+}
+
+WebViewContainer* HostTest::embed(const std::string& tileId, const std::string& url,
+                                  const std::string& profileId) {
+  WebViewContainer* container = manager->createContainer(tileId, url, profileId);
+  box.append(*container);
+  return container;
+}
+
+std::string HostTest::evaluate(const std::string& tileId, const std::string& script) {
+  MethodResponse response =
+      call("executeJSWithResult", Value::map({{"tileId", tileId}, {"script", script}}));
+  if (auto* success = std::get_if<MethodSuccess>(&response))
+    return success->result.isString() ? success->result.asString() : "";
+  if (auto* failure = std::get_if<MethodFailure>(&response)) return "error:" + failure->code;
+  return "not implemented";
+}
+
+}  // namespace quill::testing

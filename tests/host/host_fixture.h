@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtkmm.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/glib_event_loop.h"
+#include "host/authentication_handler.h"
+#include "host/browser_webview_manager.h"
+#include "host/channel_dispatcher.h"
+#include "host/webview_container.h"
+#include "main_loop_wait.h"
+#include "temp_home.h"
+#include "test_http_server.h"
+
+namespace quill::testing {
+
+// Answers login prompts from a script and records them.
+class ScriptedPrompter final : public LoginPrompter {
+ public:
+  void prompt(const LoginPrompt& prompt, Answer answer) override {
+    prompts.push_back(prompt);
+    std::optional<LoginAnswer> reply;
+    if (!answers.empty()) {
+      reply = answers.front();
+      answers.erase(answers.begin());
+    }
+    // Answer on a later turn, as a person would.
+    Glib::signal_idle().connect_once([answer, reply] { answer(reply); });
+  }
+  void cancelOpenPrompt() override {}
+  std::vector<LoginPrompt> prompts;
+  std::vector<std::optional<LoginAnswer>> answers;  // nothing: Cancel
+};
+
+// A real host (web-view manager, dispatcher, logins) on the GLib loop, in a window under Xvfb,
+// with the app end of the channel recording what the host sends.
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest();
+  ~HostTest() override;
+
+  // Calls a host method as the app would and waits for the reply.
+  MethodResponse call(const std::string& method, Value arguments);
+  // Waits until an event matching the predicate has arrived (counting from `from`).
+  std::optional<MethodCall> waitForEvent(const std::function<bool(const MethodCall&)>& matches,
+                                         std::size_t from = 0,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<MethodCall> waitForState(const std::string& tileId, const std::string& state,
+                                         std::size_t from = 0);
+  std::vector<std::string> statesOf(const std::string& tileId, std::size_t from = 0) const;
+  // Shows the tile's web view in the window.
+  WebViewContainer* embed(const std::string& tileId, const std::string& url,
+                          const std::string& profileId = "1");
+  std::string evaluate(const std::string& tileId, const std::string& script);
+  void rebuildHost();
+
+  TempHome home;
+  GlibEventLoop loop;
+  InProcessChannel channel{"browser/webview", loop};
+  HostLog log;
+  std::unique_ptr<ProfileSessions> sessions;
+  std::unique_ptr<BrowserWebViewManager> manager;
+  ScriptedPrompter prompter;
+  std::unique_ptr<AuthenticationHandler> authentication;
+  std::unique_ptr<ChannelDispatcher> dispatcher;
+  int maximizeToggles = 0;
+  Gtk::Window window;
+  Gtk::Box box{Gtk::Orientation::HORIZONTAL};
+  std::vector<MethodCall> events;
+  TestHttpServer server;
+  WebViewTimeouts timeouts;
+};
+
+}  // namespace quill::testing

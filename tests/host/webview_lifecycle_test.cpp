@@ -1,0 +1,108 @@
+#include <filesystem>
+
+#include "host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::HostTest;
+using testing::TestHttpServer;
+
+class WebViewLifecycleTest : public HostTest {
+ protected:
+  WebViewLifecycleTest() {
+    server.handle("/a", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "<p>a</p>"); });
+    server.handle("/b", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "<p>b</p>"); });
+    server.handle("/cookie", [](SoupServerMessage* m) {
+      soup_message_headers_append(soup_server_message_get_response_headers(m), "Set-Cookie",
+                                  "who=profile-one; Max-Age=3600; Path=/");
+      TestHttpServer::respond(m, 200, "<p>set</p>");
+    });
+  }
+};
+
+TEST_F(WebViewLifecycleTest, CreatingTwiceLoadsOnceOrLoadsTheNewUrlWithoutStart) {
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  std::size_t mark = events.size();
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(server.requestCount("/a"), 1);
+  EXPECT_TRUE(statesOf("t", mark).empty());
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/b")}}));
+  ASSERT_TRUE(waitForState("t", "finish", mark));
+  const auto states = statesOf("t", mark);
+  EXPECT_EQ(std::count(states.begin(), states.end(), "start"), 0);
+  EXPECT_EQ(server.requestCount("/b"), 1);
+}
+
+TEST_F(WebViewLifecycleTest, UnparsableUrlCreatesAViewWithoutLoading) {
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", "http://exa mple.com:99999/"}}));
+  EXPECT_TRUE(manager->webView("t"));
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(statesOf("t").empty());
+}
+
+TEST_F(WebViewLifecycleTest, EmbeddedViewBeforeCreateAndTheNewestContainerTakesTheView) {
+  WebViewContainer* first = embed("t", server.url("/a"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(server.requestCount("/a"), 1) << "the same URL is not loaded again";
+  GtkWidget* view = GTK_WIDGET(manager->webView("t"));
+  EXPECT_EQ(gtk_widget_get_parent(view), GTK_WIDGET(first->gobj()));
+  WebViewContainer* second = embed("t", server.url("/a"));
+  EXPECT_EQ(gtk_widget_get_parent(view), GTK_WIDGET(second->gobj()));
+  auto states = statesOf("t");
+  std::erase(states, "urlChanged");
+  EXPECT_EQ(states, (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}))
+      << "one start, from the first embedding";
+}
+
+TEST_F(WebViewLifecycleTest, DisposedTilesIgnoreNavigationAndCreateAFreshView) {
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  call("disposeWebView", Value::map({{"tileId", "t"}}));
+  const std::size_t mark = events.size();
+  call("navigate", Value::map({{"tileId", "t"}, {"url", server.url("/b")}}));
+  EXPECT_FALSE(manager->webView("t"));
+  EXPECT_TRUE(statesOf("t", mark).empty());
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/b")}}));
+  EXPECT_TRUE(waitForState("t", "finish", mark));
+}
+
+TEST_F(WebViewLifecycleTest, ProfilesKeepSeparateCookiesThatSurviveARestartUntilCleared) {
+  call("createWebView", Value::map({{"tileId", "one"}, {"url", server.url("/cookie")}, {"profileId", "1"}}));
+  ASSERT_TRUE(waitForState("one", "finish"));
+  call("createWebView", Value::map({{"tileId", "two"}, {"url", server.url("/a")}, {"profileId", "2"}}));
+  ASSERT_TRUE(waitForState("two", "finish"));
+  EXPECT_EQ(evaluate("one", "document.cookie"), "who=profile-one");
+  EXPECT_EQ(evaluate("two", "document.cookie"), "");
+  EXPECT_TRUE(std::filesystem::exists(ProfileSessions::dataDirectory(profileStoreId("1"))));
+
+  // A new host on the same directories finds the cookie again.
+  call("disposeWebView", Value::map({{"tileId", "one"}}));
+  call("disposeWebView", Value::map({{"tileId", "two"}}));
+  rebuildHost();
+  events.clear();
+  call("createWebView", Value::map({{"tileId", "again"}, {"url", server.url("/a")}, {"profileId", "1"}}));
+  ASSERT_TRUE(waitForState("again", "finish"));
+  EXPECT_EQ(evaluate("again", "document.cookie"), "who=profile-one");
+
+  EXPECT_TRUE(std::holds_alternative<MethodSuccess>(
+      call("clearAllWebsiteData", Value::map({{"tileId", ""}, {"profileIds", Value::list({"1", "1", "2"})}}))));
+  const std::size_t mark = events.size();
+  call("reload", Value::map({{"tileId", "again"}}));
+  ASSERT_TRUE(waitForState("again", "finish", mark));
+  EXPECT_EQ(evaluate("again", "document.cookie"), "");
+}
+
+TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {
+  EXPECT_EQ(profileStoreId("1"), "E096FA75-08CE-5CFF-9E5C-BCAAF847774C");
+  EXPECT_EQ(profileStoreId("2"), "AE05A3C4-D8CA-5034-9E3F-03E2A69DF1E7");
+  EXPECT_EQ(profileStoreId("3"), "D344303F-83FD-5CED-9B2F-0A95DC012D7C");
+  EXPECT_EQ(profileStoreId("10"), "A9822331-A8F2-58A5-AB1C-5F1B4BEB8007");
+}
+
+}  // namespace
+}  // namespace quill
