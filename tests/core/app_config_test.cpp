@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/config/app_config.h"
+#include "core/config/profile_display.h"
 #include "log_capture.h"
 
 namespace quill {
@@ -168,6 +169,31 @@ TEST(ParseHex, ReadsSixHexDigitsAsAnOpaqueColourAndGivesBlackOtherwise) {
       {"##2bb7a7", 0xFF000000}, {"\xC3\xA9\xC3\xA9\xC3\xA9", 0xFF000000},
   };
   for (const Case& c : cases) EXPECT_EQ(parseHex(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(ProfileDisplay, ColoursInitialsAndSuggestions) {
+  EXPECT_EQ(colorFromHex("#43A047"), 0xFF43A047u);
+  EXPECT_EQ(colorFromHex("43a047"), 0xFF43A047u);
+  for (const char* grey : {"#fff", "#8043A047", "zzzzzz", "", "#"}) EXPECT_EQ(colorFromHex(grey), 0xFF888888u) << grey;
+  EXPECT_EQ(profileLabelInitial("  ana "), "A");
+  EXPECT_EQ(profileLabelInitial("   "), "?");
+  EXPECT_EQ(profileLabelInitial("élan"), "É");
+  EXPECT_EQ(profileLabelInitial("😀 fun"), "😀");
+
+  std::vector<HistoryEntry> history;
+  for (int i = 0; i < 12; ++i) history.push_back({"https://Example.com/" + std::to_string(i), 1, 1});
+  history.insert(history.begin() + 1, {"https://other.org/", 9, 9});
+  const auto suggestions = historySuggestions(history, " EXAMPLE ");
+  ASSERT_EQ(suggestions.size(), 8u);
+  EXPECT_EQ(suggestions.front(), "https://Example.com/0");
+  EXPECT_EQ(suggestions.back(), "https://Example.com/7");
+  EXPECT_TRUE(historySuggestions(history, "   ").empty());
 }
 
 }  // namespace

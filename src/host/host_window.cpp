@@ -1,0 +1,145 @@
+#include "host/host_window.h"
+
+#include "host/webview_container.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerkey.h>
+
+#include <cstdlib>
+
+#include "core/utils/files.h"
+#include "core/utils/json.h"
+
+namespace quill {
+namespace {
+
+std::string stateDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state) return std::string(state) + "/quill-browser";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : g_get_home_dir()) + "/.local/state/quill-browser";
+}
+
+std::optional<std::string> stringParameter(const Value& parameters, std::string_view key) {
+  const Value& value = parameters[key];
+  return value.isString() ? std::optional(value.asString()) : std::nullopt;
+}
+
+}  // namespace
+
+std::string WindowState::path() { return stateDirectory() + "/window.json"; }
+
+WindowState WindowState::load() {
+  WindowState state;
+  try {
+    const auto text = readFileIfExists(path());
+    if (!text) return state;
+    const Json saved = parseJsonText(*text).value("MainBrowserWindow", Json::object());
+    state.width = std::max(320, saved.value("width", state.width));
+    state.height = std::max(240, saved.value("height", state.height));
+    state.maximized = saved.value("maximized", false);
+  } catch (const std::exception&) {
+    // A damaged file only costs the saved size.
+  }
+  return state;
+}
+
+void WindowState::save() const {
+  try {
+    createPrivateDirectories(stateDirectory());
+    Json state = Json::object();
+    state["MainBrowserWindow"] = Json{{"width", width}, {"height", height}, {"maximized", maximized}};
+    writeFileAtomically(path(), formatJson(state));
+  } catch (const std::exception&) {
+  }
+}
+
+HostWindow::HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
+                       PlatformViewRegistry& views)
+    : hostEnd_(hostEnd), manager_(manager), views_(views) {
+  set_title("Quill Browser");
+  set_icon_name("quill-browser");
+  const WindowState saved = WindowState::load();
+  set_default_size(saved.width, saved.height);
+  if (saved.maximized) maximize();
+  // The app's top bar stands in the content, so it stays in full screen; GTK's own title bar
+  // would be hidden there.
+  set_titlebar(*Gtk::make_managed<Gtk::Box>());
+  setUpChannel();
+
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &HostWindow::onKey), false);
+  add_controller(keys);
+  signal_close_request().connect(
+      [this] {
+        requestExit();
+        return true;  // the app decides when the window goes
+      },
+      false);
+}
+
+HostWindow::~HostWindow() { hostEnd_.clearMethodCallHandler(); }
+
+void HostWindow::setUpChannel() {
+  manager_.setChannel(&hostEnd_);
+  hostEnd_.sendEvent("nativePing", Value::map({{"ok", true}}));
+  dispatcher_ = std::make_unique<ChannelDispatcher>(manager_, [this] { toggleMaximize(); });
+  hostEnd_.setMethodCallHandler([this](MethodCall call) { return dispatcher_->handle(std::move(call)); });
+  views_.registerFactory("browser/webview_view", [this](const Bytes& encoded) -> Gtk::Widget* {
+    Value parameters;
+    try {
+      parameters = MessageCodec::decode(encoded);
+    } catch (const CodecError&) {
+    }
+    if (!parameters.isStringKeyedMap()) parameters = Value();
+    return manager_.createContainer(stringParameter(parameters, "tileId").value_or(""),
+                                    stringParameter(parameters, "url"),
+                                    stringParameter(parameters, "profileId").value_or("1"));
+  });
+  property_fullscreened().signal_changed().connect([this] {
+    hostEnd_.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", is_fullscreen()}}));
+  });
+}
+
+void HostWindow::setContent(Gtk::Widget& content) { set_child(content); }
+
+void HostWindow::toggleMaximize() {
+  if (is_fullscreen()) return;
+  if (maximizedByToggle_ && is_maximized()) {
+    unmaximize();
+    maximizedByToggle_ = false;
+  } else if (!is_maximized()) {
+    maximize();
+    maximizedByToggle_ = true;
+  }
+}
+
+bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
+  if (keyval == GDK_KEY_F11) {
+    is_fullscreen() ? unfullscreen() : fullscreen();
+    return true;
+  }
+  const bool control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+  if (control && (keyval == GDK_KEY_q || keyval == GDK_KEY_Q)) {
+    requestExit();
+    return true;
+  }
+  return false;
+}
+
+void HostWindow::requestExit() {
+  if (exitRequested_) return;
+  exitRequested_ = true;
+  int width = 0;
+  int height = 0;
+  get_default_size(width, height);
+  WindowState{width > 0 ? width : 1280, height > 0 ? height : 800, is_maximized()}.save();
+  if (exitRequest_) {
+    exitRequest_();
+  } else {
+    hide();
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/channel/method_channel.h"
+#include "host/browser_webview_manager.h"
+#include "host/channel_dispatcher.h"
+#include "ui/app/platform_view_registry.h"
+
+namespace quill {
+
+// The saved size of the main window ("MainBrowserWindow" in window.json under the XDG state
+// directory). GTK 4 cannot place windows, so only the size and the maximized flag are kept.
+struct WindowState {
+  int width = 1280;
+  int height = 800;
+  bool maximized = false;
+
+  static std::string path();
+  static WindowState load();
+  void save() const;
+};
+
+// The main window: the app's content under an empty title bar (the app draws its own top bar),
+// the channel dispatcher, the embedded-view factory, full-screen reporting, F11 and Ctrl+Q.
+class HostWindow : public Gtk::ApplicationWindow {
+ public:
+  using ExitRequest = std::function<void()>;
+
+  HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
+             PlatformViewRegistry& views);
+  ~HostWindow() override;
+
+  // Shown inside the window, full size.
+  void setContent(Gtk::Widget& content);
+  // Closing the window, Ctrl+Q and the termination signals ask this; it decides when to quit.
+  void setExitRequest(ExitRequest request) { exitRequest_ = std::move(request); }
+  void requestExit();
+
+  // Maximizes, or restores when this call maximized the window; nothing in full screen.
+  void toggleMaximize();
+
+ private:
+  void setUpChannel();
+  bool onKey(guint keyval, guint keycode, Gdk::ModifierType state);
+
+  ChannelEndpoint& hostEnd_;
+  BrowserWebViewManager& manager_;
+  PlatformViewRegistry& views_;
+  std::unique_ptr<ChannelDispatcher> dispatcher_;
+  ExitRequest exitRequest_;
+  bool maximizedByToggle_ = false;
+  bool exitRequested_ = false;
+};
+
+}  // namespace quill
