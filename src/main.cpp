@@ -1,25 +1,155 @@
+// Wiring only: the host window and its channel end, then the app on the other end.
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <gtkmm/application.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <webkit/webkit.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "core/app/app_startup.h"
+#include "core/app/browser_app_state.h"
+#include "core/async/glib_event_loop.h"
+#include "core/browser/network_probes.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/debug_log.h"
+#include "core/utils/files.h"
+#include "host/authentication_handler.h"
+#include "host/browser_webview_manager.h"
+#include "host/gtk_login_prompter.h"
+#include "host/host_window.h"
+#include "ui/app/key_event_adapter.h"
+#include "ui/app/main_screen.h"
 
-int main() {
-  using namespace quill;
-  try {
-    Task<StartupConfiguration> startup = loadStartupConfiguration();
-    const StartupConfiguration loaded = startup.get();
-    debugLog("[Startup] Quill Browser " + loaded.appInfo.version + ", settings at " +
-             resolveSettingsPath() + ", " + std::to_string(loaded.config.profiles.size()) +
-             " profiles, up to " + std::to_string(loaded.config.layout.tiles) + " tiles");
-    std::fprintf(stderr,
-                 "Quill Browser %s: configuration loaded. The browser window arrives with a "
-                 "later change.\n",
-                 loaded.appInfo.version.c_str());
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "Quill Browser could not start: %s\n", error.what());
-    return 1;
+namespace quill {
+namespace {
+
+// Keeps a second instance from writing the same files when no session bus makes the
+// application unique.
+bool lockSettingsDirectory() {
+  const std::string directory = settingsDirectory();
+  createPrivateDirectories(directory);
+  const int fd = ::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // held until the process ends
+}
+
+bool isInWebContent(Gtk::Widget* widget) {
+  for (GtkWidget* w = widget ? widget->gobj() : nullptr; w; w = gtk_widget_get_parent(w)) {
+    if (WEBKIT_IS_WEB_VIEW(w)) return true;
   }
+  return false;
+}
+
+class BrowserProgram {
+ public:
+  BrowserProgram(const Glib::RefPtr<Gtk::Application>& application, StartupConfiguration startup)
+      : application_(application),
+        startup_(std::move(startup)),
+        manager_(loop_, hostLog_, sessions_),
+        prompter_(nullptr),
+        authentication_(manager_, prompter_) {
+    manager_.setAuthenticationHandler(&authentication_);
+    window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_);
+    prompter_.setParent(window_.get());
+    application_->add_window(*window_);
+    keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, &isInWebContent);
+
+    AppEnvironment environment{loop_,  channel_.appEnd(), keyboard_, probes_,
+                               files_, versions_,         [](const std::string& url) {
+                                 return static_cast<bool>(g_app_info_launch_default_for_uri(
+                                     url.c_str(), nullptr, nullptr));
+                               }};
+    ScreenHooks hooks{[this](std::function<void()> action) {
+                        if (screen_) screen_->hooks().afterNextFrame(std::move(action));
+                      },
+                      [this] {
+                        if (screen_) screen_->hooks().clearUiFocus();
+                      },
+                      [this] {
+                        if (screen_) screen_->openHelpDialog();
+                      }};
+    state_ = std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
+    state_->initState();
+    screen_ = std::make_unique<MainScreen>(*state_, views_);
+    window_->setContent(*screen_);
+    window_->add_css_class("quill");
+    window_->setExitRequest([this] { quit(); });
+    window_->present();
+  }
+
+  HostWindow& window() { return *window_; }
+
+ private:
+  void quit() {
+    Task<bool> exiting = state_->onExitRequested();
+    waitThenQuit(std::move(exiting));
+  }
+
+  Task<void> waitThenQuit(Task<bool> exiting) {
+    co_await exiting;
+    state_->dispose();
+    application_->quit();
+  }
+
+  Glib::RefPtr<Gtk::Application> application_;
+  StartupConfiguration startup_;
+  GlibEventLoop loop_;
+  InProcessChannel channel_{"browser/webview", loop_};
+  HostLog hostLog_;
+  ProfileSessions sessions_{hostLog_};
+  BrowserWebViewManager manager_;
+  GtkLoginPrompter prompter_;
+  AuthenticationHandler authentication_;
+  PlatformViewRegistry views_;
+  std::unique_ptr<HostWindow> window_;
+  KeyboardHub keyboard_;
+  std::unique_ptr<KeyEventAdapter> keys_;
+  SystemNetworkProbes probes_;
+  FileQueue files_{threadPoolRunner()};
+  HttpLatestVersionSource versions_;
+  std::unique_ptr<BrowserAppState> state_;
+  std::unique_ptr<MainScreen> screen_;
+};
+
+}  // namespace
+}  // namespace quill
+
+int main(int argc, char** argv) {
+  using namespace quill;
+  auto application = Gtk::Application::create("com.larkspire.quillbrowser");
+  std::unique_ptr<BrowserProgram> program;
+  int status = 0;
+  application->signal_activate().connect([&] {
+    if (program) {
+      program->window().present();
+      return;
+    }
+    try {
+      if (!lockSettingsDirectory()) {
+        std::fprintf(stderr, "Quill Browser is already running with the settings in %s.\n",
+                     settingsDirectory().c_str());
+        status = 1;
+        return;
+      }
+      // Settings, then the application information, then the logging switch.
+      Task<StartupConfiguration> startup = loadStartupConfiguration();
+      program = std::make_unique<BrowserProgram>(application, startup.get());
+      for (int signal : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(signal, [](gpointer data) -> gboolean {
+          static_cast<BrowserProgram*>(data)->window().requestExit();
+          return G_SOURCE_CONTINUE;
+        }, program.get());
+      }
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Quill Browser could not start: %s\n", error.what());
+      status = 1;
+    }
+  });
+  (void)argc;
+  const int result = application->run(1, argv);
+  program.reset();
+  return status != 0 ? status : result;
 }

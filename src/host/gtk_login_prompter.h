@@ -20,6 +20,8 @@ class GtkLoginPrompter final : public LoginPrompter {
   explicit GtkLoginPrompter(Gtk::Window* parent) : parent_(parent) {}
   ~GtkLoginPrompter() override;
 
+  // The window the dialog stays over.
+  void setParent(Gtk::Window* parent) { parent_ = parent; }
   void prompt(const LoginPrompt& prompt, Answer answer) override;
   void cancelOpenPrompt() override;
   // Ends the open prompt as "Log In" or "Cancel".

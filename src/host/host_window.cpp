@@ -64,7 +64,9 @@ HostWindow::HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
   if (saved.maximized) maximize();
   // The app's top bar stands in the content, so it stays in full screen; GTK's own title bar
   // would be hidden there.
-  set_titlebar(*Gtk::make_managed<Gtk::Box>());
+  auto* emptyTitlebar = Gtk::make_managed<Gtk::Box>();
+  emptyTitlebar->set_visible(false);
+  set_titlebar(*emptyTitlebar);
   setUpChannel();
 
   auto keys = Gtk::EventControllerKey::create();

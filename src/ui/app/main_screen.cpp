@@ -1,0 +1,232 @@
+#include "ui/app/main_screen.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/label.h>
+#include <gtkmm/root.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/windowcontrols.h>
+
+#include "ui/modals/help_content.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kModifier = "Ctrl+";
+
+void iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
+  button.set_icon_name(icon);
+  button.set_tooltip_text(tooltip);
+  button.set_has_frame(false);
+  button.add_css_class("quill-icon-button");
+  button.set_focus_on_click(false);
+  button.set_valign(Gtk::Align::CENTER);
+}
+
+}  // namespace
+
+MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
+    : app_(app), views_(views), tileArea_(app, views) {
+  add_css_class("quill-root");
+  theme_.apply(app_.config().theme);
+  buildTopBar();
+  auto* stripBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  stripBox->set_size_request(-1, 28);
+  auto* stripControls = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
+  stripControls->set_hexpand(true);
+  stripControls->set_halign(Gtk::Align::END);
+  stripBox->append(*stripControls);
+  hiddenStrip_.set_child(*stripBox);
+  column_.append(topBarHandle_);
+  column_.append(hiddenStrip_);
+  column_.append(tileArea_);
+  set_child(column_);
+
+  auto* welcome = Gtk::make_managed<HelpContent>(
+      app_.appInfo(), app_.updateAvailable(), true,
+      [this](const std::string& url) { (void)app_.browserController().openTile(url); },
+      [this](const std::string& url) { app_.openExternalLink(url); });
+  welcome->add_css_class("quill-welcome");
+  welcome->set_margin_start(24);
+  welcome->set_margin_end(24);
+  tileArea_.setWelcome(welcome);
+
+  iconButton(showBars_, "view-reveal-symbolic", std::string("Show Bars (") + kModifier + "E)");
+  showBars_.add_css_class("quill-show-bars");
+  showBars_.set_cursor("pointer");
+  showBars_.set_halign(Gtk::Align::END);
+  showBars_.set_valign(Gtk::Align::START);
+  showBars_.set_margin(8);
+  showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
+  add_overlay(showBars_);
+
+  toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
+    (void)app_.handleUndoEviction(std::move(state));
+  });
+  add_overlay(*toast_);
+
+  for (Observable* source : std::initializer_list<Observable*>{&app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility()})
+    listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
+  rebuild();
+}
+
+MainScreen::~MainScreen() {
+  for (auto& [source, id] : listeners_) source->removeListener(id);
+  if (rebuildTick_) remove_tick_callback(rebuildTick_);
+}
+
+void MainScreen::buildTopBar() {
+  topBar_.add_css_class("quill-top-bar");
+  topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START));
+  topBar_.append(leadingGap_);
+  auto* title = Gtk::make_managed<Gtk::Label>("Quill");
+  title->add_css_class("quill-title-tab");
+  title->set_valign(Gtk::Align::END);
+  topBar_.append(*title);
+  iconButton(newTileButton_, "list-add-symbolic", std::string("New tile (") + kModifier + "T)");
+  newTileButton_.signal_clicked().connect([this] { (void)app_.browserController().openTile(); });
+  topBar_.append(newTileButton_);
+  auto* spacer = Gtk::make_managed<Gtk::Box>();
+  spacer->set_hexpand(true);
+  topBar_.append(*spacer);
+  iconButton(updateButton_, "software-update-available-symbolic", "New version is available");
+  updateButton_.add_css_class("quill-update");
+  updateButton_.signal_clicked().connect([this] { app_.openDownloadLink(); });
+  iconButton(layoutButton_, "view-grid-symbolic", std::string("Change layout (") + kModifier + "L)");
+  layoutButton_.signal_clicked().connect([this] { app_.layoutManager().cycleLayout(); });
+  iconButton(hideBarsButton_, "view-conceal-symbolic", std::string("Hide Bars (") + kModifier + "E)");
+  hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
+  iconButton(settingsButton_, "emblem-system-symbolic", "Settings");
+  iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
+  helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
+  for (Gtk::Button* button : {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
+    topBar_.append(*button);
+  topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END));
+  topBarHandle_.set_child(topBar_);
+
+  // Our own double click: the window handle's built-in one would maximize a second time.
+  auto doubleClick = Gtk::GestureClick::create();
+  doubleClick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  doubleClick->signal_pressed().connect([this, gesture = doubleClick.get()](int presses, double x, double y) {
+    if (presses != 2) return;
+    Gtk::Widget* target = topBar_.pick(x, y);
+    for (Gtk::Widget* w = target; w && w != &topBar_; w = w->get_parent()) {
+      if (dynamic_cast<Gtk::Button*>(w)) return;  // a button's own double click
+    }
+    gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+    handleTopBarDoubleTap();
+  });
+  topBarHandle_.add_controller(doubleClick);
+}
+
+void MainScreen::handleTopBarDoubleTap() {
+  if (app_.isFullScreen()) return;
+  (void)app_.webviewHost().toggleMaximize();
+}
+
+void MainScreen::scheduleRebuild() {
+  if (rebuildTick_) return;
+  // One rebuild per frame, however many notifications came.
+  rebuildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    rebuildTick_ = 0;
+    rebuild();
+    return false;
+  });
+}
+
+void MainScreen::rebuild() {
+  theme_.apply(app_.config().theme);
+  const bool topBar = app_.uiVisibility().topBarVisible();
+  topBarHandle_.set_visible(topBar);
+  hiddenStrip_.set_visible(!topBar && !app_.isFullScreen());
+  showBars_.set_visible(!topBar);
+  leadingGap_.set_size_request(app_.isFullScreen() ? 12 : 4, -1);
+  layoutButton_.set_sensitive(app_.tileManager().count() > 0);
+  updateButton_.set_visible(app_.updateAvailable());
+  tileArea_.sync();
+  if (!afterFrame_.empty()) {
+    auto actions = std::move(afterFrame_);
+    afterFrame_.clear();
+    // After this frame has been drawn.
+    Glib::signal_idle().connect_once([actions] {
+      for (const auto& action : actions) action();
+    }, Glib::PRIORITY_DEFAULT_IDLE);
+  }
+}
+
+void MainScreen::runAfterFrame(std::function<void()> action) {
+  afterFrame_.push_back(std::move(action));
+  scheduleRebuild();
+}
+
+ScreenHooks MainScreen::hooks() {
+  return {[this](std::function<void()> action) { runAfterFrame(std::move(action)); },
+          [this] {
+            if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+          },
+          [this] { openHelpDialog(); }};
+}
+
+void MainScreen::openHelpDialog() {
+  if (dialogLayer_ || app_.helpDialogOpen) return;
+  app_.helpDialogOpen = true;
+  auto* layer = Gtk::make_managed<Gtk::Box>();
+  layer->add_css_class("quill-dialog-layer");
+  layer->set_hexpand(true);
+  layer->set_vexpand(true);
+  auto* dialog = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  dialog->add_css_class("quill-dialog");
+  dialog->set_halign(Gtk::Align::CENTER);
+  dialog->set_valign(Gtk::Align::CENTER);
+  dialog->set_hexpand(true);
+  dialog->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
+  auto* close = Gtk::make_managed<Gtk::Button>();
+  close->set_icon_name("window-close-symbolic");
+  close->set_tooltip_text("Close");
+  close->set_has_frame(false);
+  close->set_halign(Gtk::Align::END);
+  close->signal_clicked().connect([this] { closeDialog(); });
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_propagate_natural_height(true);
+  scroller->set_max_content_height(std::clamp(get_height() - 120, 0, 720));
+  scroller->set_child(*Gtk::make_managed<HelpContent>(
+      app_.appInfo(), app_.updateAvailable(), false,
+      [this](const std::string& url) { app_.openExternalLink(url); },
+      [this](const std::string& url) { app_.openExternalLink(url); }));
+  dialog->append(*close);
+  dialog->append(*scroller);
+  layer->append(*dialog);
+  // A click on the dark layer around the dialog closes it.
+  auto outside = Gtk::GestureClick::create();
+  outside->signal_released().connect([this, layer, dialog](int, double x, double y) {
+    Gtk::Widget* target = layer->pick(x, y);
+    for (Gtk::Widget* w = target; w; w = w->get_parent()) {
+      if (w == dialog) return;
+    }
+    closeDialog();
+  });
+  layer->add_controller(outside);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect([this](guint keyval, guint, Gdk::ModifierType) {
+    if (keyval != GDK_KEY_Escape) return false;
+    closeDialog();
+    return true;
+  }, false);
+  layer->add_controller(keys);
+  layer->set_focusable(true);
+  add_overlay(*layer);
+  dialogLayer_ = layer;
+  layer->grab_focus();
+}
+
+void MainScreen::closeDialog() {
+  if (!dialogLayer_) return;
+  remove_overlay(*dialogLayer_);
+  dialogLayer_ = nullptr;
+  app_.helpDialogOpen = false;
+  scheduleRebuild();
+}
+
+}  // namespace quill

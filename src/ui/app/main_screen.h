@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/windowhandle.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/app/browser_app_state.h"
+#include "ui/app/platform_view_registry.h"
+#include "ui/app/tile_area.h"
+#include "ui/controls/eviction_toast.h"
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+
+// The window's content: the top bar, the tile area, the button that brings hidden bars back, the
+// eviction notice, and the help dialog layer. Changes of the coordinator and its managers are
+// applied once per frame.
+class MainScreen : public Gtk::Overlay {
+ public:
+  MainScreen(BrowserAppState& app, PlatformViewRegistry& views);
+  ~MainScreen() override;
+
+  // The screen's side of the coordinator's hooks.
+  ScreenHooks hooks();
+  void openHelpDialog();
+  void closeDialog();
+  TileArea& tileArea() { return tileArea_; }
+  Gtk::Widget& topBar() { return topBarHandle_; }
+  Gtk::Button& showBarsButton() { return showBars_; }
+  Gtk::Button& changeLayoutButton() { return layoutButton_; }
+  Gtk::Button& updateButton() { return updateButton_; }
+  bool helpOpen() const { return dialogLayer_ != nullptr; }
+
+ private:
+  void buildTopBar();
+  void scheduleRebuild();
+  void rebuild();
+  void runAfterFrame(std::function<void()> action);
+  void handleTopBarDoubleTap();
+
+  BrowserAppState& app_;
+  PlatformViewRegistry& views_;
+  AppTheme theme_;
+  Gtk::Box column_{Gtk::Orientation::VERTICAL};
+  Gtk::WindowHandle topBarHandle_;
+  Gtk::Box topBar_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Box leadingGap_;
+  Gtk::WindowHandle hiddenStrip_;
+  Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_, helpButton_;
+  Gtk::Button showBars_;
+  TileArea tileArea_;
+  std::unique_ptr<EvictionToast> toast_;
+  Gtk::Widget* dialogLayer_ = nullptr;
+  std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
+  std::vector<std::function<void()>> afterFrame_;
+  guint rebuildTick_ = 0;
+};
+
+}  // namespace quill

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/app/browser_app_state.h"
+#include "core/layout/rect.h"
+#include "ui/app/platform_view_registry.h"
+#include "ui/tiles/tile_view.h"
+
+namespace quill {
+
+// Places the shown tiles at the layout's rectangles (12 px margins) and slides them to new
+// rectangles over 220 ms. A tile's view lives as long as its tile id, so moves animate instead
+// of rebuilding. Shows the welcome screen when no tile is open.
+class TileArea : public Gtk::Widget {
+ public:
+  static constexpr gint64 kAnimationUs = 220'000;
+
+  TileArea(BrowserAppState& app, PlatformViewRegistry& views);
+  ~TileArea() override;
+
+  // Brings the tiles in line with the tile list and the layout.
+  void sync();
+  void setWelcome(Gtk::Widget* welcome);
+  TileView* tileView(const std::string& tileId);
+  // The rectangle a tile is moving to (for tests).
+  std::optional<Rect> targetOf(const std::string& tileId) const;
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+
+ private:
+  struct Placed {
+    std::unique_ptr<TileView> view;
+    Rect from;
+    Rect to;
+    Rect current;
+    gint64 startUs = 0;
+    bool placed = false;
+  };
+  void layOut(int width, int height);
+  bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
+
+  BrowserAppState& app_;
+  PlatformViewRegistry& views_;
+  std::map<std::string, Placed> tiles_;
+  Gtk::Widget* welcome_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  guint tick_ = 0;
+};
+
+}  // namespace quill

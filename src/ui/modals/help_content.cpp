@@ -1,0 +1,126 @@
+#include "ui/modals/help_content.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include "core/utils/text.h"
+#include "ui/app/logo_texture.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kModifier = "Ctrl+";
+
+Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  row->add_css_class("quill-hotkey-row");
+  auto* name = Gtk::make_managed<Gtk::Label>(label);
+  name->set_hexpand(true);
+  name->set_xalign(0);
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(kModifier + keys);
+  shortcut->set_xalign(1);
+  for (Gtk::Label* text : {name, shortcut}) {
+    text->add_css_class("caption");
+    text->set_opacity(0.8);
+    row->append(*text);
+  }
+  row->set_margin_start(8);
+  row->set_margin_end(8);
+  return row;
+}
+
+Gtk::Button* linkButton(const std::string& text, const char* icon, std::function<void()> action) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  content->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  content->append(*Gtk::make_managed<Gtk::Label>(text));
+  button->set_child(*content);
+  button->set_has_frame(false);
+  button->signal_clicked().connect(std::move(action));
+  return button;
+}
+
+}  // namespace
+
+HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool fillHeight,
+                         OpenLink onOpenLink, OpenLink onOpenExternalLink)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 10) {
+  auto* main = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  main->set_size_request(440, -1);
+
+  auto* logo = Gtk::make_managed<Gtk::Image>(loadLogoTexture());
+  logo->set_pixel_size(150);
+  logo->set_halign(Gtk::Align::CENTER);
+  logo->set_cursor("pointer");
+  auto click = Gtk::GestureClick::create();
+  const std::string home = info.links.home;
+  click->signal_released().connect([onOpenExternalLink, home](int, double, double) { onOpenExternalLink(home); });
+  logo->add_controller(click);
+  main->append(*logo);
+
+  auto* title = Gtk::make_managed<Gtk::Label>("Quill Browser");
+  title->add_css_class("title-1");
+  main->append(*title);
+  main->append(*Gtk::make_managed<Gtk::Label>(
+      "Multi-tile browsing, fast layout shifts, and profile-aware sessions."));
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  auto* section = Gtk::make_managed<Gtk::Label>("HOTKEYS");
+  section->add_css_class("quill-section");
+  auto* rule = Gtk::make_managed<Gtk::Separator>();
+  rule->set_hexpand(true);
+  rule->set_valign(Gtk::Align::CENTER);
+  header->append(*section);
+  header->append(*rule);
+  main->append(*header);
+  const std::pair<const char*, const char*> rows[] = {
+      {"New tile", "T"},        {"Reload tile", "R"},    {"Go back", "["},
+      {"Go forward", "]"},      {"Close tile", "W"},     {"Focus tile", "1..9"},
+      {"Move tile 1 → 2", "1 then 2"}, {"Change layout", "L"}, {"Toggle bars", "E"},
+      {"Help", "H"}};
+  for (const auto& [label, keys] : rows) main->append(*hotkeyRow(label, keys));
+
+  auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  links->set_halign(Gtk::Align::CENTER);
+  const std::string docs = info.links.docs.home;
+  const std::string contact = info.links.contact;
+  links->append(*linkButton("Documentation", "accessories-dictionary-symbolic", [onOpenLink, docs] { onOpenLink(docs); }));
+  links->append(*linkButton("Contact Us", "mail-send-symbolic", [onOpenLink, contact] { onOpenLink(contact); }));
+  main->append(*links);
+
+  auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+  const std::string download(trimWhitespace(info.links.download));
+  if (updateAvailable && !download.empty()) {
+    auto* update = linkButton("New version available", "software-update-available-symbolic",
+                              [onOpenExternalLink, download] { onOpenExternalLink(download); });
+    update->add_css_class("quill-update");
+    footer->append(*update);
+  }
+  const std::string version(trimWhitespace(info.version));
+  auto* versionButton = Gtk::make_managed<Gtk::Button>((version.empty() ? "" : version + " ") + "· Quill Browser");
+  versionButton->set_has_frame(false);
+  versionButton->add_css_class("caption");
+  versionButton->signal_clicked().connect([onOpenLink, home] { onOpenLink(home); });
+  footer->append(*versionButton);
+
+  if (fillHeight) {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_vexpand(true);
+    main->set_valign(Gtk::Align::CENTER);
+    main->set_halign(Gtk::Align::CENTER);
+    scroller->set_child(*main);
+    append(*scroller);
+  } else {
+    append(*main);
+  }
+  append(*footer);
+}
+
+}  // namespace quill

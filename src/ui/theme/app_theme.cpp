@@ -1,0 +1,88 @@
+#include "ui/theme/app_theme.h"
+
+#include <gio/gio.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+
+#include <cstdio>
+
+namespace quill {
+
+std::string cssColor(Argb color, double opacity) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "rgba(%u,%u,%u,%.3f)", (color >> 16) & 0xFF,
+                (color >> 8) & 0xFF, color & 0xFF, opacity);
+  return buffer;
+}
+
+AppTheme::AppTheme() : provider_(Gtk::CssProvider::create()) {
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+AppTheme::~AppTheme() {
+  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
+}
+
+bool AppTheme::systemPrefersDark() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema =
+      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+  if (!schema) return false;
+  bool dark = false;
+  if (g_settings_schema_has_key(schema, "color-scheme")) {
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    gchar* scheme = g_settings_get_string(settings, "color-scheme");
+    dark = scheme && std::string(scheme) == "prefer-dark";
+    g_free(scheme);
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+  return dark;
+}
+
+void AppTheme::apply(const ThemeConfig& theme) {
+  dark_ = theme.mode == "dark" || (theme.mode != "light" && systemPrefersDark());
+  colors_ = dark_ ? theme.colors.dark : theme.colors.light;
+  Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark_;
+  provider_->load_from_data(css(colors_));
+}
+
+std::string AppTheme::css(const ModeColors& c) {
+  const std::string text = cssColor(c.text);
+  const std::string muted = cssColor(c.text, 0.6);
+  return
+      // A 200 ms fade when the colours change.
+      "* { transition: background-color 200ms, color 200ms, border-color 200ms; }\n"
+      "window.quill, .quill-root { background-color: " + cssColor(c.background) + "; color: " + text + "; }\n"
+      ".quill-top-bar { background-color: " + cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " +
+      cssColor(c.border) + "; min-height: 32px; }\n"
+      ".quill-title-tab { background-color: " + cssColor(c.accent) + "; border-radius: 8px 8px 0 0; "
+      "padding: 4px 12px; font-size: 12pt; }\n"
+      ".quill-icon-button { min-width: 28px; min-height: 28px; padding: 0; color: " + text + "; }\n"
+      ".quill-update { color: " + cssColor(c.warning) + "; }\n"
+      ".quill-show-bars { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
+      cssColor(c.surfaceBase) + "; border-radius: 8px; }\n"
+      ".quill-welcome { background-image: linear-gradient(135deg, " + cssColor(c.backgroundSoft) + ", " +
+      cssColor(c.background) + "); }\n"
+      ".quill-tile { border-radius: 10px; border-width: 3px; border-style: solid; }\n"
+      ".quill-tile.blank { background-color: " + cssColor(c.surface) + "; }\n"
+      ".quill-tile.active { background-color: " + cssColor(c.background) + "; }\n"
+      ".quill-tile.inactive { background-color: " + cssColor(c.surfaceSoft) + "; }\n"
+      ".quill-browser-bar { background-color: " + cssColor(c.surface) + "; min-height: 36px; }\n"
+      ".quill-muted { color: " + muted + "; }\n"
+      ".quill-error-title { color: " + cssColor(c.primaryDeep) + "; font-weight: bold; font-size: 16pt; }\n"
+      ".quill-suggestion.highlighted { background-color: " + cssColor(c.surfaceSoft) + "; font-weight: 600; }\n"
+      ".quill-toast { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
+      cssColor(c.primary) + "; border-radius: 14px; padding: 8px 12px; box-shadow: 0 4px 16px rgba(0,0,0,0.25); }\n"
+      ".quill-toast .undo { color: " + cssColor(c.primary) + "; background-color: " +
+      cssColor(c.primary, 0.12) + "; }\n"
+      ".quill-dialog-layer { background-color: rgba(0,0,0,0.95); }\n"
+      ".quill-dialog { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
+      cssColor(c.surfaceBase) + "; border-radius: 12px; padding: 20px; }\n"
+      ".quill-section { color: " + cssColor(c.primaryDeep) + "; font-weight: bold; }\n"
+      ".quill-drag-preview { background-color: " + cssColor(c.surface) + "; border: 2px solid " +
+      cssColor(c.primary) + "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n";
+}
+
+}  // namespace quill

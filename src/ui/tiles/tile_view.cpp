@@ -1,0 +1,444 @@
+#include "ui/tiles/tile_view.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/dragicon.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/channel/message_codec.h"
+#include "core/config/profile_display.h"
+#include "core/utils/text.h"
+#include "ui/app/logo_texture.h"
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kModifier = "Ctrl+";
+
+Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
+  button.set_icon_name(icon);
+  button.set_tooltip_text(tooltip);
+  button.set_has_frame(false);
+  button.add_css_class("quill-icon-button");
+  button.set_focus_on_click(false);
+  return &button;
+}
+
+Gtk::Widget* logoFrame() {
+  auto* logo = Gtk::make_managed<Gtk::Image>(loadLogoTexture());
+  logo->set_pixel_size(120);
+  logo->set_halign(Gtk::Align::CENTER);
+  return logo;
+}
+
+void addStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& provider) {
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+}  // namespace
+
+TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), app_(app), views_(views), tileId_(std::move(tileId)) {
+  add_css_class("quill-tile");
+  set_overflow(Gtk::Overflow::HIDDEN);
+  addStyle(*this, style_);
+  buildBar();
+  buildContent();
+  append(bar_);
+  append(content_);
+
+  // A press anywhere makes the tile active, without taking the press from what is under it.
+  auto press = Gtk::GestureClick::create();
+  press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  press->set_button(0);
+  press->signal_pressed().connect([this](int, double, double) { app_.tileManager().switchToTile(tileId_); });
+  add_controller(press);
+  refresh();
+}
+
+TileView::~TileView() {
+  if (field_) field_->removeListener(fieldListener_);
+  suggestionPopover_.unparent();
+}
+
+TilePtr TileView::tile() const { return app_.tileManager().findTile(tileId_); }
+
+void TileView::buildBar() {
+  bar_.add_css_class("quill-browser-bar");
+  bar_.set_margin_start(4);
+  bar_.set_margin_end(4);
+
+  auto* grip = Gtk::make_managed<Gtk::Label>("⠿");
+  grip->add_css_class("quill-muted");
+  dragHandle_.append(*grip);
+  dragHandle_.set_margin_start(4);
+  dragHandle_.set_tooltip_text(std::string("Drag to move (") + kModifier + "1 then 2)");
+  dragHandle_.set_cursor("move");
+  dragHandle_.set_valign(Gtk::Align::CENTER);
+  auto drag = Gtk::DragSource::create();
+  drag->set_actions(Gdk::DragAction::MOVE);
+  drag->signal_prepare().connect(
+      [this](double, double) {
+        Glib::Value<Glib::ustring> value;
+        value.init(value.value_type());
+        value.set(tileId_);
+        return Gdk::ContentProvider::create(value);
+      },
+      false);
+  drag->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>& started) {
+    const TilePtr current = tile();
+    auto* card = Gtk::make_managed<Gtk::Label>(current ? current->title : "");
+    card->add_css_class("quill-drag-preview");
+    card->set_size_request(220, 140);
+    card->set_wrap(true);
+    card->set_lines(2);
+    card->set_ellipsize(Pango::EllipsizeMode::END);
+    card->set_max_width_chars(18);
+    Gtk::DragIcon::get_for_drag(started)->set_child(*card);
+  });
+  dragHandle_.add_controller(drag);
+
+  iconButton(back_, "go-previous-symbolic", "Back (Ctrl+[)");
+  back_.signal_clicked().connect([this] { (void)app_.browserController().goBack(tileId_); });
+  iconButton(close_, "window-close-symbolic", std::string("Close tile (") + kModifier + "W)");
+  close_.signal_clicked().connect([this] { (void)app_.browserController().closeTile(tileId_); });
+  iconButton(contextual_, "view-refresh-symbolic", "Refresh (Ctrl+R)");
+  contextual_.signal_clicked().connect([this] {
+    if (hasFocus_) {
+      submit(entry_.get_text());
+    } else if (app_.isLoading(tileId_)) {
+      (void)app_.browserController().stopLoading(tileId_);
+    } else {
+      (void)app_.browserController().reload(tileId_);
+    }
+  });
+
+  entry_.set_placeholder_text("Enter URL");
+  entry_.set_hexpand(true);
+  entry_.set_input_purpose(Gtk::InputPurpose::URL);
+  bindAddressField();
+
+  suggestionList_.set_selection_mode(Gtk::SelectionMode::NONE);
+  suggestionList_.signal_row_activated().connect(
+      [this](Gtk::ListBoxRow* row) { chooseSuggestion(row->get_index()); });
+  suggestionPopover_.set_child(suggestionList_);
+  suggestionPopover_.set_parent(entry_);
+  suggestionPopover_.set_autohide(false);
+  suggestionPopover_.set_has_arrow(false);
+  suggestionPopover_.set_position(Gtk::PositionType::BOTTOM);
+  suggestionPopover_.set_can_focus(false);
+
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &contextual_, &close_})
+    bar_.append(*widget);
+}
+
+void TileView::bindAddressField() {
+  entry_.signal_changed().connect([this] {
+    if (updatingEntry_) return;
+    if (field_) {
+      updatingEntry_ = true;
+      field_->textEditedByUser(entry_.get_text(), entry_.get_position());
+      updatingEntry_ = false;
+    }
+    resetAutocompleteNavigation();
+    updateSuggestions();
+  });
+  entry_.signal_activate().connect([this] {
+    if (autocompleteNavigated_ && suggestionPopover_.get_visible() && highlighted_ >= 0) {
+      chooseSuggestion(highlighted_);
+    } else {
+      submit(entry_.get_text());
+    }
+  });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    hasFocus_ = true;
+    if (field_ && !updatingEntry_) field_->focusChangedByUser(true);
+    resetAutocompleteNavigation();
+    updateSuggestions();
+    refreshContextualButton();
+  });
+  focus->signal_leave().connect([this] {
+    hasFocus_ = false;
+    if (field_ && !updatingEntry_) field_->focusChangedByUser(false);
+    suggestionPopover_.popdown();
+    entry_.set_position(0);
+    refreshContextualButton();
+  });
+  entry_.add_controller(focus);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect([this](guint keyval, guint, Gdk::ModifierType) { return onEntryKey(keyval); }, false);
+  entry_.add_controller(keys);
+}
+
+void TileView::buildContent() {
+  content_.set_vexpand(true);
+  content_.set_hexpand(true);
+
+  auto* blank = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+  blank->set_margin(24);
+  blank->set_valign(Gtk::Align::CENTER);
+  blank->append(*logoFrame());
+  auto* profileLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  profileLine->set_halign(Gtk::Align::CENTER);
+  profileLine->append(*Gtk::make_managed<Gtk::Label>("Active profile:"));
+  activeProfileSwatch_.set_size_request(16, 16);
+  activeProfileSwatch_.set_valign(Gtk::Align::CENTER);
+  activeProfileSwatch_.add_css_class("quill-profile-swatch");
+  addStyle(activeProfileSwatch_, style_);
+  profileLine->append(activeProfileSwatch_);
+  activeProfileLabel_.add_css_class("title-4");
+  profileLine->append(activeProfileLabel_);
+  blank->append(*profileLine);
+  auto* explanation = Gtk::make_managed<Gtk::Label>(
+      "Profiles help isolate websites and credentials\nso you can open the same sites with different logins.");
+  explanation->set_justify(Gtk::Justification::CENTER);
+  explanation->add_css_class("quill-muted");
+  explanation->add_css_class("caption");
+  blank->append(*explanation);
+  const std::string reportBug(trimWhitespace(app_.appInfo().links.reportBug));
+  if (!reportBug.empty()) {
+    auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
+    report->set_has_frame(false);
+    report->set_halign(Gtk::Align::CENTER);
+    report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
+    blank->append(*report);
+  }
+  content_.add(*blank, "blank");
+
+  auto* error = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  error->set_margin(24);
+  error->set_valign(Gtk::Align::CENTER);
+  error->append(*logoFrame());
+  auto* title = Gtk::make_managed<Gtk::Label>("Page couldn't be loaded");
+  title->add_css_class("quill-error-title");
+  error->append(*title);
+  errorMessage_.set_wrap(true);
+  errorMessage_.set_justify(Gtk::Justification::CENTER);
+  errorUrl_.add_css_class("quill-muted");
+  errorUrl_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  errorUrl_.set_selectable(true);
+  error->append(errorMessage_);
+  error->append(errorUrl_);
+  if (!reportBug.empty()) {
+    auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
+    report->set_has_frame(false);
+    report->set_halign(Gtk::Align::CENTER);
+    report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
+    error->append(*report);
+  }
+  content_.add(*error, "error");
+}
+
+std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }
+
+Argb TileView::profileColor(const TileInfo& tile) const {
+  if (const ProfileConfig* profile = findProfile(app_.config().profiles, tile.profileId))
+    return colorFromHex(profile->color);
+  return app_.config().theme.colors.light.primary;
+}
+
+void TileView::setBarWidth(int width) {
+  const bool wasWide = barWidth_ >= kNarrowBarWidth;
+  barWidth_ = width;
+  // Called while the tile area allocates: change the bar on the next turn, not now.
+  if (wasWide != (width >= kNarrowBarWidth))
+    Glib::signal_idle().connect_once([this] { refresh(); });
+}
+
+void TileView::refresh() {
+  const TilePtr current = tile();
+  if (!current) return;
+  if (auto field = app_.addressField(tileId_); field && field != field_) {
+    if (field_) field_->removeListener(fieldListener_);
+    field_ = field;
+    fieldListener_ = field_->addListener([this] {
+      if (updatingEntry_) return;
+      updatingEntry_ = true;
+      if (std::string(entry_.get_text()) != field_->text()) entry_.set_text(field_->text());
+      if (field_->selectionStart() >= 0) entry_.select_region(field_->selectionStart(), field_->selectionEnd());
+      if (field_->hasFocus() && !hasFocus_) {
+        entry_.grab_focus();
+      } else if (!field_->hasFocus() && hasFocus_) {
+        if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+      }
+      updatingEntry_ = false;
+    });
+    updatingEntry_ = true;
+    entry_.set_text(field_->text());
+    updatingEntry_ = false;
+  }
+  const bool wide = barWidth_ >= kNarrowBarWidth;
+  bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
+  profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
+  back_.set_visible(wide);
+  contextual_.set_visible(wide);
+  refreshProfiles(*current);
+  refreshContextualButton();
+  applyFrameStyle(*current);
+  refreshContent(*current);
+}
+
+void TileView::applyFrameStyle(const TileInfo& tile) {
+  const bool active = app_.tileManager().activeTileId() == tileId_;
+  const bool blank = tile.url.empty() || tile.url == "about:blank";
+  for (const char* name : {"active", "inactive", "blank"}) remove_css_class(name);
+  add_css_class(blank ? "blank" : active ? "active" : "inactive");
+  const Argb color = profileColor(tile);
+  style_->load_from_data(".quill-tile { border-color: " + cssColor(color, active ? 1.0 : 0.2) + "; }\n" +
+                         ".quill-browser-bar { border-bottom: 1px solid " + cssColor(color) + "; }\n" +
+                         ".quill-profile-swatch { background-color: " + cssColor(color) +
+                         "; border-radius: 3px; }\n");
+}
+
+void TileView::refreshProfiles(const TileInfo& tile) {
+  const auto& profiles = app_.config().profiles;
+  std::string signature = std::to_string(tile.profileId);
+  for (const ProfileConfig& profile : profiles) signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
+  const ProfileConfig* active = findProfile(profiles, tile.profileId);
+  activeProfileLabel_.set_text(active ? active->label : std::to_string(tile.profileId));
+  if (signature == shownProfiles_) return;
+  shownProfiles_ = signature;
+  while (Gtk::Widget* child = profileBox_.get_first_child()) profileBox_.remove(*child);
+  for (const ProfileConfig& profile : profiles) {
+    const bool selected = profile.id == tile.profileId;
+    auto* button = Gtk::make_managed<Gtk::Button>(profileLabelInitial(profile.label));
+    button->set_tooltip_text("Profile " + profile.label);
+    button->set_size_request(28, 28);
+    button->set_focus_on_click(false);
+    button->add_css_class("quill-profile-button");
+    const Argb color = colorFromHex(profile.color);
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        "button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 6px; background: " +
+        cssColor(color, selected ? 0.4 : 0.1) + "; border: " + (selected ? "2px" : "1px") + " solid " +
+        cssColor(color) + "; color: " + (selected ? cssColor(color) : "alpha(currentColor, 0.6)") +
+        "; font-weight: " + (selected ? "bold" : "normal") + "; }\nbutton:hover { background: " +
+        cssColor(color, selected ? 0.8 : 0.5) + "; }");
+    addStyle(*button, provider);
+    const std::int64_t id = profile.id;
+    button->signal_clicked().connect([this, id, selected] {
+      if (selected) return;
+      const TilePtr current = this->tile();
+      if (current) (void)app_.browserController().switchProfile(tileId_, id, current->url);
+    });
+    profileBox_.append(*button);
+  }
+}
+
+void TileView::refreshContextualButton() {
+  if (hasFocus_) {
+    contextual_.set_icon_name("go-next-symbolic");
+    contextual_.set_tooltip_text("Go");
+  } else if (app_.isLoading(tileId_)) {
+    contextual_.set_icon_name("process-stop-symbolic");
+    contextual_.set_tooltip_text("Stop");
+  } else {
+    contextual_.set_icon_name("view-refresh-symbolic");
+    contextual_.set_tooltip_text("Refresh (Ctrl+R)");
+  }
+  const double opacity = hasFocus_ ? 1.0 : 0.6;
+  for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);
+}
+
+void TileView::refreshContent(const TileInfo& tile) {
+  // The embedded view follows the tile's profile: a new profile means a new native view.
+  const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
+  const bool blank = tile.url.empty() || tile.url == "about:blank";
+  if (auto failure = app_.navigationFailure(tileId_)) {
+    errorMessage_.set_text(failure->message.empty() ? "Navigation failed." : failure->message);
+    const std::string url = failure->url.empty() ? tile.url : failure->url;
+    errorUrl_.set_text(url);
+    errorUrl_.set_visible(!trimWhitespace(url).empty());
+    content_.set_visible_child("error");
+    return;
+  }
+  // A blank tile shows its page without a native view; one is made when there is a page.
+  if (!blank && identity != webIdentity_) {
+    if (webContent_) content_.remove(*webContent_);
+    const Bytes parameters = MessageCodec::encode(Value::map(
+        {{"tileId", tileId_}, {"url", tile.url}, {"profileId", std::to_string(tile.profileId)}}));
+    webContent_ = views_.create("browser/webview_view", parameters);
+    webIdentity_ = identity;
+    if (webContent_) content_.add(*webContent_, "web");
+  }
+  const bool showWeb = !blank && webContent_ && webIdentity_ == identity;
+  content_.set_visible_child(showWeb ? "web" : "blank");
+}
+
+void TileView::updateSuggestions() {
+  suggestions_ = historySuggestions(app_.sortedHistory(), std::string(entry_.get_text()));
+  while (Gtk::Widget* row = suggestionList_.get_first_child()) suggestionList_.remove(*row);
+  for (std::size_t i = 0; i < suggestions_.size(); ++i) {
+    auto* label = Gtk::make_managed<Gtk::Label>(suggestions_[i]);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+    label->set_margin(4);
+    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) label->add_css_class("quill-suggestion");
+    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) label->add_css_class("highlighted");
+    suggestionList_.append(*label);
+  }
+  showSuggestions();
+}
+
+void TileView::showSuggestions() {
+  if (hasFocus_ && !suggestions_.empty()) {
+    suggestionPopover_.set_size_request(std::clamp(barWidth_ - 24, 240, 520), -1);
+    suggestionPopover_.popup();
+  } else {
+    suggestionPopover_.popdown();
+  }
+}
+
+bool TileView::onEntryKey(guint keyval) {
+  const int count = static_cast<int>(suggestions_.size());
+  if (keyval == GDK_KEY_Down) {
+    if (!autocompleteNavigated_) {
+      autocompleteNavigated_ = true;
+      highlighted_ = count > 0 ? 0 : -1;
+    } else if (count > 0) {
+      highlighted_ = (highlighted_ + 1) % count;
+    }
+    updateSuggestions();
+    return true;
+  }
+  if (keyval == GDK_KEY_Up) {
+    if (autocompleteNavigated_ && highlighted_ == 0) {
+      resetAutocompleteNavigation();
+      updateSuggestions();
+    } else if (autocompleteNavigated_ && count > 0) {
+      highlighted_ = (highlighted_ - 1 + count) % count;
+      updateSuggestions();
+    }
+    return true;
+  }
+  return false;
+}
+
+void TileView::resetAutocompleteNavigation() {
+  autocompleteNavigated_ = false;
+  highlighted_ = -1;
+}
+
+void TileView::chooseSuggestion(int index) {
+  if (index < 0 || index >= static_cast<int>(suggestions_.size())) return;
+  const std::string url = suggestions_[static_cast<std::size_t>(index)];
+  entry_.set_text(url);
+  entry_.set_position(-1);
+  submit(url);
+}
+
+void TileView::submit(const std::string& text) {
+  suggestionPopover_.popdown();
+  resetAutocompleteNavigation();
+  if (const TilePtr current = tile()) app_.submitUrl(*current, text);
+}
+
+}  // namespace quill

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/browser_app_state.h"
+#include "ui/app/platform_view_registry.h"
+
+namespace quill {
+
+// One tile on screen: its browser bar (drag handle, profile buttons, back, address field with
+// history completion, Go/Stop/Refresh, close) and its content (web view, blank or error page).
+// Lives as long as its tile id; `refresh` brings it up to date in place.
+class TileView : public Gtk::Box {
+ public:
+  static constexpr int kNarrowBarWidth = 480;
+
+  TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId);
+  ~TileView() override;
+
+  const std::string& tileId() const { return tileId_; }
+  void refresh();
+  // The width the tile area gives the tile, for the two bar regimes.
+  void setBarWidth(int width);
+
+  // For tests.
+  Gtk::Entry& addressEntry() { return entry_; }
+  Gtk::Button& contextualButton() { return contextual_; }
+  const std::vector<std::string>& suggestions() const { return suggestions_; }
+  int highlightedIndex() const { return highlighted_; }
+  std::string visibleContent() const;
+  Gtk::Box& profileButtons() { return profileBox_; }
+
+ private:
+  TilePtr tile() const;
+  void buildBar();
+  void buildContent();
+  void bindAddressField();
+  void refreshProfiles(const TileInfo& tile);
+  void refreshContent(const TileInfo& tile);
+  void refreshContextualButton();
+  void applyFrameStyle(const TileInfo& tile);
+  void updateSuggestions();
+  void showSuggestions();
+  bool onEntryKey(guint keyval);
+  void submit(const std::string& text);
+  void chooseSuggestion(int index);
+  void resetAutocompleteNavigation();
+  Argb profileColor(const TileInfo& tile) const;
+
+  BrowserAppState& app_;
+  PlatformViewRegistry& views_;
+  std::string tileId_;
+  std::shared_ptr<AddressFieldModel> field_;
+  Observable::ListenerId fieldListener_ = 0;
+  bool updatingEntry_ = false;
+  bool hasFocus_ = false;
+
+  Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Box dragHandle_;
+  Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Button back_;
+  Gtk::Entry entry_;
+  Gtk::Button contextual_;
+  Gtk::Button close_;
+  Gtk::Popover suggestionPopover_;
+  Gtk::ListBox suggestionList_;
+  Gtk::Stack content_;
+  Gtk::Widget* webContent_ = nullptr;
+  std::string webIdentity_;
+  Gtk::Label errorMessage_;
+  Gtk::Label errorUrl_;
+  Gtk::Label activeProfileLabel_;
+  Gtk::Box activeProfileSwatch_;
+  Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
+
+  std::vector<std::string> suggestions_;
+  bool autocompleteNavigated_ = false;
+  int highlighted_ = -1;
+  int barWidth_ = 1000;
+  std::string shownProfiles_;
+};
+
+}  // namespace quill
