@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <stdexcept>
 
+#include <glib.h>
+
+#include "core/async/completion.h"
 #include "core/config/session_store.h"
+#include "core/config/settings_loader.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
@@ -527,6 +532,62 @@ Task<void> BrowserAppState::restoreSession() {
   tileManager_->switchToIndex(0);
   --sessionSaveSuppressions_;
   scheduleSaveSession();
+}
+
+// ----------------------------------------------------------------------------------- settings
+
+Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
+  const std::string path = resolveSettingsPath();
+  co_await ensureSettingsFile(path);
+  JsonFileContent content = readJsonObjectFile(path);
+  using Status = JsonFileContent::Status;
+  // Rewriting a file we could not read would destroy everything the dialog does not show.
+  if (content.status == Status::invalid || content.status == Status::unreadable ||
+      content.status == Status::notAnObject)
+    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " + content.problem);
+  Json settings = std::move(content.object);
+  for (const char* key : {"layout", "search"}) {
+    if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())
+      throw std::runtime_error(std::string("settings.json: \"") + key + "\" is not an object; not rewritten");
+  }
+  Json layout = settings.contains("layout") && settings["layout"].is_object() ? settings["layout"] : Json::object();
+  layout["tiles"] = draft.tiles;
+  settings["layout"] = std::move(layout);
+  if (settings.contains("theme") && settings["theme"].is_object()) {
+    settings["theme"]["mode"] = draft.themeMode;
+  } else {
+    settings["theme"] = draft.themeMode;
+  }
+  Json search = settings.contains("search") && settings["search"].is_object() ? settings["search"] : Json::object();
+  search["url"] = draft.searchUrl;
+  settings["search"] = std::move(search);
+  Json profiles = Json::array();
+  for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
+  settings["profiles"] = std::move(profiles);
+  co_await saveSettingsJson(settings);
+  AppConfig config = AppConfig::fromJson(settings, path);
+  co_await applyConfig(std::move(config));
+}
+
+Task<void> BrowserAppState::openSettingsFile() {
+  const std::string path = resolveSettingsPath();
+  co_await ensureSettingsFile(path);
+  // An argument vector, no shell: the path is only ever a path.
+  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(path.c_str()), nullptr};
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, argv, nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, &pid, nullptr))
+    co_return;  // no opener on this desktop: reported to no one
+  Completion<Done> ended;
+  auto* waiting = new Completion<Done>(ended);
+  g_child_watch_add(pid, [](GPid child, gint, gpointer data) {
+    std::unique_ptr<Completion<Done>> done(static_cast<Completion<Done>*>(data));
+    g_spawn_close_pid(child);
+    done->resolve(Done{});
+  }, waiting);
+  co_await ended;
 }
 
 // ------------------------------------------------------------------------------- update check

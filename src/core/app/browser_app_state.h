@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/address_field_model.h"
+#include "core/app/settings_dialog_model.h"
 #include "core/app/update_source.h"
 #include "core/async/event_loop.h"
 #include "core/browser/browser_controller.h"
@@ -131,6 +132,13 @@ class BrowserAppState : public Observable {
   bool updateAvailable() const { return updateAvailable_; }
   void openDownloadLink();
   void openExternalLink(const std::string& url);
+
+  // --- settings
+  // Merges the dialog's values into settings.json and puts the result in force. Fails without
+  // writing when the file cannot be read as settings (the configuration in force stays).
+  Task<void> saveSettingsFromDialog(SettingsDraft draft);
+  // Opens settings.json in the desktop's default application for it.
+  Task<void> openSettingsFile();
 
   // --- dialogs (flags the screens keep here)
   bool helpDialogOpen = false;

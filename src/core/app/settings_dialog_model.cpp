@@ -1,0 +1,231 @@
+#include "core/app/settings_dialog_model.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/utils/debug_log.h"
+#include "core/utils/text.h"
+
+namespace quill {
+namespace {
+
+struct Engine {
+  const char* key;
+  const char* searchTemplate;
+};
+constexpr Engine kEngines[] = {{"google", kDefaultSearchTemplate},
+                               {"brave", kBraveSearchTemplate},
+                               {"duckduckgo", kDuckDuckGoSearchTemplate},
+                               {"custom", ""}};
+constexpr const char* kStandardPalette[] = {"#1E88E5", "#43A047", "#FB8C00", "#E53935",
+                                            "#8E24AA", "#3949AB", "#00ACC1", "#FDD835"};
+
+}  // namespace
+
+std::string detectSearchEngine(const std::string& url) {
+  for (const Engine& engine : kEngines) {
+    if (*engine.searchTemplate && url == engine.searchTemplate) return engine.key;
+  }
+  return "custom";
+}
+
+std::string ensureSearchTemplate(const std::string& text) {
+  if (text.find("%s") != std::string::npos) return text;
+  return text + (text.find('?') != std::string::npos ? "&" : "?") + "q=%s";
+}
+
+std::vector<std::string> profilePalette(const std::vector<EditableProfile>& profiles) {
+  std::vector<std::string> palette(std::begin(kStandardPalette), std::end(kStandardPalette));
+  for (const EditableProfile& profile : profiles) {
+    if (std::find(palette.begin(), palette.end(), profile.color) == palette.end())
+      palette.push_back(profile.color);
+  }
+  return palette;
+}
+
+SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& config, Actions actions)
+    : loop_(loop),
+      actions_(std::move(actions)),
+      themeMode_(config.theme.mode),
+      maxTiles_(config.layout.tiles),
+      maxTilesText_(std::to_string(config.layout.tiles)) {
+  const std::string url(trimWhitespace(config.search.url));
+  searchEngine_ = detectSearchEngine(url);
+  customSearchText_ = searchEngine_ == "custom" ? url : "";
+  for (const ProfileConfig& profile : config.profiles)
+    profiles_.push_back({profile.id, profile.color, profile.label});
+}
+
+SettingsDialogModel::~SettingsDialogModel() = default;
+
+void SettingsDialogModel::close() { commitTimer_.reset(); }
+
+std::int64_t SettingsDialogModel::parseMaxTiles() const {
+  const std::string_view text = trimWhitespace(maxTilesText_);
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return 1;
+  return value;
+}
+
+SettingsDraft SettingsDialogModel::buildDraft() const {
+  SettingsDraft draft;
+  draft.themeMode = themeMode_;
+  draft.tiles = parseMaxTiles();
+  for (const EditableProfile& row : profiles_) {
+    const std::string label(trimWhitespace(row.label));
+    draft.profiles.push_back({row.id, label.empty() ? std::to_string(row.id) : label, row.color});
+  }
+  if (searchEngine_ == "custom") {
+    const std::string custom(trimWhitespace(customSearchText_));
+    draft.searchUrl = custom.empty() ? "" : ensureSearchTemplate(custom);
+  } else {
+    draft.searchUrl = kDefaultSearchTemplate;
+    for (const Engine& engine : kEngines) {
+      if (searchEngine_ == engine.key) draft.searchUrl = engine.searchTemplate;
+    }
+  }
+  if (draft.searchUrl.empty()) draft.searchUrl = kDefaultSearchTemplate;
+  return draft;
+}
+
+void SettingsDialogModel::scheduleCommit() {
+  commitTimer_ = loop_.startTimer(kTypingDelay, [this] {
+    commitTimer_.reset();
+    commitNow();
+  });
+}
+
+void SettingsDialogModel::commitNow() {
+  Task<void> committing = commitSettings();
+  (void)committing;
+}
+
+Task<void> SettingsDialogModel::commitSettings() {
+  if (isSaving_) {
+    // One save at a time; the change still goes out once this save has ended.
+    commitDue_ = true;
+    co_return;
+  }
+  commitTimer_.reset();
+  SettingsDraft draft = buildDraft();
+  isSaving_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  try {
+    co_await actions_.save(std::move(draft));
+  } catch (const std::exception& error) {
+    debugLog(std::string("Failed to save settings: ") + error.what());
+  }
+  if (alive.expired()) co_return;
+  isSaving_ = false;
+  if (std::exchange(commitDue_, false)) commitNow();
+}
+
+void SettingsDialogModel::selectTheme(const std::string& mode) {
+  themeMode_ = mode;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::selectSearchEngine(const std::string& key) {
+  searchEngine_ = key;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::typeCustomSearch(const std::string& text) {
+  customSearchText_ = text;
+  scheduleCommit();
+}
+
+void SettingsDialogModel::typeMaxTiles(const std::string& text) {
+  maxTilesText_ = text;
+  maxTiles_ = parseMaxTiles();
+  notifyListeners();
+  scheduleCommit();
+}
+
+void SettingsDialogModel::setMaxTiles(std::int64_t tiles) {
+  maxTiles_ = std::clamp<std::int64_t>(tiles, 1, kMaxTilesButtonLimit);
+  maxTilesText_ = std::to_string(maxTiles_);
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::typeProfileName(std::size_t row, const std::string& name) {
+  if (row >= profiles_.size()) return;
+  profiles_[row].label = name;
+  scheduleCommit();
+}
+
+void SettingsDialogModel::chooseProfileColor(std::size_t row, const std::string& color) {
+  if (row >= profiles_.size()) return;
+  profiles_[row].color = color;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::moveProfile(std::size_t from, std::size_t to) {
+  if (from >= profiles_.size() || to > profiles_.size() || from == to) return;
+  const std::size_t target = from < to ? to - 1 : to;
+  EditableProfile moved = profiles_[from];
+  profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(from));
+  profiles_.insert(profiles_.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::addProfile() {
+  if (profiles_.size() >= kProfilesButtonLimit) return;
+  std::int64_t id = 1;
+  for (const EditableProfile& row : profiles_) id = std::max(id, row.id + 1);
+  std::string color = kStandardPalette[0];
+  for (const std::string& candidate : profilePalette(profiles_)) {
+    const bool used = std::any_of(profiles_.begin(), profiles_.end(),
+                                  [&](const EditableProfile& row) { return row.color == candidate; });
+    if (!used) {
+      color = candidate;
+      break;
+    }
+  }
+  profiles_.push_back({id, color, "Profile " + std::to_string(profiles_.size() + 1)});
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::removeProfile(std::size_t row) {
+  if (profiles_.size() <= 1 || row >= profiles_.size()) return;
+  profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(row));
+  notifyListeners();
+  commitNow();
+}
+
+Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> action,
+                                        const char* success) {
+  if (isClearingHistory_ || isResettingData_) co_return;
+  flag = true;
+  statusMessage_.clear();
+  notifyListeners();
+  std::weak_ptr<bool> alive = alive_;
+  bool succeeded = false;
+  try {
+    co_await action();
+    succeeded = true;
+  } catch (const std::exception& error) {
+    debugLog(std::string("Settings action failed: ") + error.what());
+  }
+  if (alive.expired()) co_return;
+  if (succeeded) statusMessage_ = success;
+  flag = false;
+  notifyListeners();
+}
+
+Task<void> SettingsDialogModel::handleClearHistory() {
+  return runBusy(isClearingHistory_, actions_.clearHistory, "History cleared.");
+}
+
+Task<void> SettingsDialogModel::handleClearAllData() {
+  return runBusy(isResettingData_, actions_.clearAllData, "All data reset.");
+}
+
+}  // namespace quill

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/event_loop.h"
+#include "core/async/task.h"
+#include "core/config/app_config.h"
+#include "core/utils/observable.h"
+
+namespace quill {
+
+inline constexpr const char* kBraveSearchTemplate = "https://search.brave.com/search?q=%s";
+inline constexpr const char* kDuckDuckGoSearchTemplate = "https://duckduckgo.com/?q=%s";
+
+// What one commit of the settings dialog hands to the coordinator.
+struct SettingsDraft {
+  std::string themeMode;
+  std::int64_t tiles = 1;
+  std::vector<ProfileConfig> profiles;
+  std::string searchUrl;
+  bool operator==(const SettingsDraft&) const = default;
+};
+
+struct EditableProfile {
+  std::int64_t id;
+  std::string color;
+  std::string label;  // the text of the row's name field
+};
+
+std::string detectSearchEngine(const std::string& url);
+std::string ensureSearchTemplate(const std::string& text);
+// The standard palette followed by every other colour a profile uses, each once.
+std::vector<std::string> profilePalette(const std::vector<EditableProfile>& profiles);
+
+// The settings dialog without widgets: its values, the commit rules (at once, or 250 ms after
+// typing), one save at a time, and the clear/reset actions with their busy states.
+class SettingsDialogModel : public Observable {
+ public:
+  static constexpr Milliseconds kTypingDelay{250};
+  static constexpr std::int64_t kMaxTilesButtonLimit = 9;
+  static constexpr std::size_t kProfilesButtonLimit = 99;
+
+  struct Actions {
+    std::function<Task<void>(SettingsDraft)> save;
+    std::function<Task<void>()> clearHistory;
+    std::function<Task<void>()> clearAllData;
+  };
+
+  SettingsDialogModel(EventLoop& loop, const AppConfig& config, Actions actions);
+  ~SettingsDialogModel();
+
+  const std::string& themeMode() const { return themeMode_; }
+  std::int64_t maxTiles() const { return maxTiles_; }
+  const std::string& maxTilesText() const { return maxTilesText_; }
+  const std::string& searchEngine() const { return searchEngine_; }
+  const std::string& customSearchText() const { return customSearchText_; }
+  const std::vector<EditableProfile>& profiles() const { return profiles_; }
+  bool isSaving() const { return isSaving_; }
+  bool isClearingHistory() const { return isClearingHistory_; }
+  bool isResettingData() const { return isResettingData_; }
+  const std::string& statusMessage() const { return statusMessage_; }
+
+  // User actions.
+  void selectTheme(const std::string& mode);
+  void selectSearchEngine(const std::string& key);
+  void typeCustomSearch(const std::string& text);
+  void typeMaxTiles(const std::string& text);
+  void setMaxTiles(std::int64_t tiles);
+  void typeProfileName(std::size_t row, const std::string& name);
+  void chooseProfileColor(std::size_t row, const std::string& color);
+  void moveProfile(std::size_t from, std::size_t to);
+  void addProfile();
+  void removeProfile(std::size_t row);
+  Task<void> handleClearHistory();
+  Task<void> handleClearAllData();
+  // Drops a typed change that has not been committed yet.
+  void close();
+
+  SettingsDraft buildDraft() const;
+  std::int64_t parseMaxTiles() const;
+  Task<void> commitSettings();
+
+ private:
+  void scheduleCommit();
+  void commitNow();
+  Task<void> runBusy(bool& flag, std::function<Task<void>()> action, const char* success);
+
+  EventLoop& loop_;
+  Actions actions_;
+  std::string themeMode_;
+  std::int64_t maxTiles_;
+  std::string maxTilesText_;
+  std::string searchEngine_;
+  std::string customSearchText_;
+  std::vector<EditableProfile> profiles_;
+  bool isSaving_ = false;
+  bool commitDue_ = false;
+  bool isClearingHistory_ = false;
+  bool isResettingData_ = false;
+  std::string statusMessage_;
+  std::unique_ptr<Timer> commitTimer_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quill

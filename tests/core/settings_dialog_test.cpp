@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "core/app/settings_dialog_model.h"
+#include "core/config/settings_loader.h"
+#include "temp_home.h"
+
+namespace quill {
+namespace {
+
+using std::chrono::milliseconds;
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  SettingsDialogModel makeModel(const AppConfig& config = AppConfig{}) {
+    return SettingsDialogModel(loop, config, {[this](SettingsDraft draft) -> Task<void> {
+                                                saved.push_back(draft);
+                                                if (holdSaves) co_await loop.delay(milliseconds(100));
+                                              },
+                                              [this]() -> Task<void> {
+                                                ++historyClears;
+                                                co_await loop.delay(milliseconds(50));
+                                              },
+                                              []() -> Task<void> { co_return; }});
+  }
+
+  testing::VirtualEventLoop loop;
+  std::vector<SettingsDraft> saved;
+  bool holdSaves = false;
+  int historyClears = 0;
+};
+
+TEST_F(SettingsDialogTest, TileCountTypingWaits250MsAndButtonsClamp) {
+  SettingsDialogModel model = makeModel();
+  model.typeMaxTiles("1");
+  model.typeMaxTiles("12");
+  loop.advance(milliseconds(249));
+  EXPECT_TRUE(saved.empty());
+  loop.advance(milliseconds(1));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].tiles, 12);
+  model.setMaxTiles(model.maxTiles() - 1);
+  EXPECT_EQ(saved.back().tiles, 9) << "11 clamped to 9";
+  model.typeMaxTiles("");
+  loop.advance(milliseconds(250));
+  EXPECT_EQ(saved.back().tiles, 1);
+  EXPECT_EQ(model.maxTilesText(), "") << "the field keeps what was typed";
+  for (const char* text : {"abc", "0", "-4", " 25 "}) {
+    model.typeMaxTiles(text);
+    EXPECT_EQ(model.parseMaxTiles(), std::string(text) == " 25 " ? 25 : 1) << text;
+  }
+}
+
+TEST_F(SettingsDialogTest, SearchEngineDetectionAndCustomTemplates) {
+  EXPECT_EQ(detectSearchEngine(kBraveSearchTemplate), "brave");
+  EXPECT_EQ(detectSearchEngine(kDefaultSearchTemplate), "google");
+  EXPECT_EQ(detectSearchEngine("https://x.example/?q=%s"), "custom");
+  struct Case {
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {"", kDefaultSearchTemplate},
+      {"https://s.example/find", "https://s.example/find?q=%s"},
+      {"https://s.example/find?lang=en", "https://s.example/find?lang=en&q=%s"},
+      {" https://s.example/%s ", "https://s.example/%s"},
+  };
+  SettingsDialogModel model = makeModel();
+  model.selectSearchEngine("custom");
+  for (const Case& c : cases) {
+    model.typeCustomSearch(c.typed);
+    loop.advance(milliseconds(250));
+    EXPECT_EQ(saved.back().searchUrl, c.saved) << c.typed;
+  }
+  EXPECT_EQ(model.searchEngine(), "custom");
+  AppConfig brave;
+  brave.search.url = kBraveSearchTemplate;
+  EXPECT_EQ(makeModel(brave).searchEngine(), "brave");
+  EXPECT_EQ(makeModel(brave).customSearchText(), "");
+}
+
+TEST_F(SettingsDialogTest, ProfilesAddRemoveReorderAndNames) {
+  AppConfig config;
+  config.profiles = {{1, "One", "#43A047"}, {2, "Two", "#1e88e5"}, {7, "Seven", "#1E88E5"}};
+  SettingsDialogModel model = makeModel(config);
+  const auto palette = profilePalette(model.profiles());
+  EXPECT_EQ(palette.size(), 9u) << "the lower-case colour is an extra entry";
+  EXPECT_EQ(palette.back(), "#1e88e5");
+  model.addProfile();
+  EXPECT_EQ(saved.back().profiles.back(), (ProfileConfig{8, "Profile 4", "#FB8C00"}));
+  model.typeProfileName(0, "   ");
+  loop.advance(milliseconds(250));
+  EXPECT_EQ(saved.back().profiles[0].label, "1");
+  model.moveProfile(0, 2);
+  EXPECT_EQ(saved.back().profiles[0].id, 2) << "the former second profile is the default";
+  EXPECT_EQ(saved.back().profiles[1].id, 1);
+  while (model.profiles().size() > 1) model.removeProfile(0);
+  model.removeProfile(0);
+  EXPECT_EQ(model.profiles().size(), 1u) << "the last profile stays";
+}
+
+TEST_F(SettingsDialogTest, ACommitDuringASaveRunsOnceItEnds) {
+  holdSaves = true;
+  SettingsDialogModel model = makeModel();
+  model.selectTheme("dark");
+  model.addProfile();  // while the first save runs
+  EXPECT_EQ(saved.size(), 1u);
+  loop.advance(milliseconds(100));
+  ASSERT_EQ(saved.size(), 2u) << "not lost";
+  EXPECT_EQ(saved[1].themeMode, "dark");
+  EXPECT_EQ(saved[1].profiles.size(), 3u);
+  loop.advance(milliseconds(1000));
+  EXPECT_EQ(saved.size(), 2u);
+}
+
+TEST_F(SettingsDialogTest, ClearHistoryRunsOnceAndReportsAndClosingDropsTypedChanges) {
+  SettingsDialogModel model = makeModel();
+  Task<void> first = model.handleClearHistory();
+  Task<void> second = model.handleClearHistory();
+  EXPECT_TRUE(model.isClearingHistory());
+  loop.advance(milliseconds(50));
+  EXPECT_EQ(historyClears, 1);
+  EXPECT_EQ(model.statusMessage(), "History cleared.");
+  EXPECT_FALSE(model.isClearingHistory());
+  model.typeMaxTiles("3");
+  model.close();
+  loop.advance(milliseconds(1000));
+  EXPECT_TRUE(saved.empty());
+}
+
+class SettingsSaveTest : public testing::TempHomeTest {};
+
+TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
+  testing::writeTextFile(tempHome.settingsPath(),
+                         R"({"hotkeys": {"enabled": false}, "theme": {"mode": "light", "colors": {"dark": {"text": "#010203"}}}, "unknown": [1], "profiles": [{"id": 5}]})");
+  testing::AppHarness harness;
+  harness.start();
+  SettingsDraft draft{"dark", 6, {{1, "A", "#43A047"}, {3, "B", "#E53935"}}, kBraveSearchTemplate};
+  harness.run(harness.app().saveSettingsFromDialog(draft));
+  EXPECT_EQ(testing::readTextFile(tempHome.settingsPath()),
+            "{\n  \"hotkeys\": {\n    \"enabled\": false\n  },\n  \"theme\": {\n    \"mode\": \"dark\",\n"
+            "    \"colors\": {\n      \"dark\": {\n        \"text\": \"#010203\"\n      }\n    }\n  },\n"
+            "  \"unknown\": [\n    1\n  ],\n  \"profiles\": [\n    {\n      \"id\": 1,\n      \"label\": \"A\",\n"
+            "      \"color\": \"#43A047\"\n    },\n    {\n      \"id\": 3,\n      \"label\": \"B\",\n"
+            "      \"color\": \"#E53935\"\n    }\n  ],\n  \"layout\": {\n    \"tiles\": 6\n  },\n"
+            "  \"search\": {\n    \"url\": \"https://search.brave.com/search?q=%s\"\n  }\n}");
+  EXPECT_EQ(harness.app().config().layout.tiles, 6);
+  EXPECT_EQ(harness.app().config().theme.mode, "dark");
+  EXPECT_EQ(harness.app().tileManager().maxTiles(), 6);
+  EXPECT_FALSE(harness.app().config().hotkeys.enabled);
+}
+
+TEST_F(SettingsSaveTest, AFileThatCannotBeReadIsNeverRewritten) {
+  for (const std::string broken : {std::string(R"({"layout": {"tiles": 2},)"), std::string("[1, 2]"),
+                                   std::string(R"({"layout": "grid"})")}) {
+    testing::writeTextFile(tempHome.settingsPath(), broken);
+    testing::AppHarness harness;
+    harness.start();
+    Task<void> saving = harness.app().saveSettingsFromDialog({"dark", 3, {{1, "A", "#43A047"}}, kDefaultSearchTemplate});
+    harness.loop.runUntil([&] { return saving.isReady(); });
+    EXPECT_THROW(saving.get(), std::runtime_error) << broken;
+    EXPECT_EQ(testing::readTextFile(tempHome.settingsPath()), broken);
+    EXPECT_EQ(harness.app().config().theme.mode, "auto") << "the configuration in force stays";
+  }
+}
+
+TEST_F(SettingsSaveTest, ThemeTextStaysText) {
+  testing::writeTextFile(tempHome.settingsPath(), R"({"theme": "light"})");
+  testing::AppHarness harness;
+  harness.start();
+  harness.run(harness.app().saveSettingsFromDialog({"dark", 4, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
+  EXPECT_EQ(harness.app().config().theme.mode, "dark");
+  EXPECT_NE(testing::readTextFile(tempHome.settingsPath()).find("\"theme\": \"dark\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quill
