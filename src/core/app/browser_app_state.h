@@ -77,6 +77,7 @@ class BrowserAppState : public Observable {
   // --- configuration and lifecycle
   const AppConfig& config() const { return config_; }
   const AppInfoConfig& appInfo() const { return appInfo_; }
+  EventLoop& environmentLoop() { return environment_.loop; }
   Task<void> applyConfig(AppConfig config);
   Task<void> trimTilesToMax(std::int64_t maxTiles);
   Task<void> reassignMissingProfiles(AppConfig config);

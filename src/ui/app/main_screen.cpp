@@ -9,6 +9,7 @@
 #include <gtkmm/windowcontrols.h>
 
 #include "ui/modals/help_content.h"
+#include "ui/modals/settings_dialog.h"
 
 namespace quill {
 namespace {
@@ -98,6 +99,7 @@ void MainScreen::buildTopBar() {
   iconButton(hideBarsButton_, "view-conceal-symbolic", std::string("Hide Bars (") + kModifier + "E)");
   hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
   iconButton(settingsButton_, "emblem-system-symbolic", "Settings");
+  settingsButton_.signal_clicked().connect([this] { openSettingsDialog(); });
   iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
   helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
   for (Gtk::Button* button : {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
@@ -171,16 +173,9 @@ ScreenHooks MainScreen::hooks() {
 void MainScreen::openHelpDialog() {
   if (dialogLayer_ || app_.helpDialogOpen) return;
   app_.helpDialogOpen = true;
-  auto* layer = Gtk::make_managed<Gtk::Box>();
-  layer->add_css_class("quill-dialog-layer");
-  layer->set_hexpand(true);
-  layer->set_vexpand(true);
-  auto* dialog = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-  dialog->add_css_class("quill-dialog");
-  dialog->set_halign(Gtk::Align::CENTER);
-  dialog->set_valign(Gtk::Align::CENTER);
-  dialog->set_hexpand(true);
-  dialog->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  box->add_css_class("quill-dialog");
+  box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
   close->set_tooltip_text("Close");
@@ -195,15 +190,47 @@ void MainScreen::openHelpDialog() {
       app_.appInfo(), app_.updateAvailable(), false,
       [this](const std::string& url) { app_.openExternalLink(url); },
       [this](const std::string& url) { app_.openExternalLink(url); }));
-  dialog->append(*close);
-  dialog->append(*scroller);
-  layer->append(*dialog);
+  box->append(*close);
+  box->append(*scroller);
+  presentDialog(*box, [this] { app_.helpDialogOpen = false; });
+}
+
+void MainScreen::openSettingsDialog() {
+  if (dialogLayer_ || app_.settingsDialogOpen) return;
+  app_.settingsDialogOpen = true;
+  auto model = std::make_unique<SettingsDialogModel>(
+      app_.environmentLoop(), app_.config(),
+      SettingsDialogModel::Actions{
+          [this](SettingsDraft draft) { return app_.saveSettingsFromDialog(std::move(draft)); },
+          [this] { return app_.clearHistory(); }, [this] { return app_.clearAllData(); }});
+  auto* dialog = Gtk::make_managed<SettingsDialog>(
+      std::move(model),
+      SettingsDialog::Links{[this] { (void)app_.openSettingsFile(); },
+                            [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
+                            [this] { closeDialog(); }});
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_propagate_natural_height(true);
+  scroller->set_max_content_height(std::clamp(get_height() - 80, 0, 820));
+  scroller->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  scroller->set_child(*dialog);
+  presentDialog(*scroller, [this] { app_.settingsDialogOpen = false; });
+}
+
+void MainScreen::presentDialog(Gtk::Widget& box, std::function<void()> onClosed) {
+  auto* layer = Gtk::make_managed<Gtk::Box>();
+  layer->add_css_class("quill-dialog-layer");
+  layer->set_hexpand(true);
+  layer->set_vexpand(true);
+  box.set_halign(Gtk::Align::CENTER);
+  box.set_valign(Gtk::Align::CENTER);
+  box.set_hexpand(true);
+  layer->append(box);
   // A click on the dark layer around the dialog closes it.
   auto outside = Gtk::GestureClick::create();
-  outside->signal_released().connect([this, layer, dialog](int, double x, double y) {
-    Gtk::Widget* target = layer->pick(x, y);
-    for (Gtk::Widget* w = target; w; w = w->get_parent()) {
-      if (w == dialog) return;
+  outside->signal_released().connect([this, layer, target = &box](int, double x, double y) {
+    for (Gtk::Widget* w = layer->pick(x, y); w; w = w->get_parent()) {
+      if (w == target) return;
     }
     closeDialog();
   });
@@ -218,6 +245,8 @@ void MainScreen::openHelpDialog() {
   layer->set_focusable(true);
   add_overlay(*layer);
   dialogLayer_ = layer;
+  dialog_ = &box;
+  onDialogClosed_ = std::move(onClosed);
   layer->grab_focus();
 }
 
@@ -225,7 +254,8 @@ void MainScreen::closeDialog() {
   if (!dialogLayer_) return;
   remove_overlay(*dialogLayer_);
   dialogLayer_ = nullptr;
-  app_.helpDialogOpen = false;
+  dialog_ = nullptr;
+  if (auto closed = std::exchange(onDialogClosed_, nullptr)) closed();
   scheduleRebuild();
 }
 

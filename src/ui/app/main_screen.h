@@ -28,13 +28,16 @@ class MainScreen : public Gtk::Overlay {
   // The screen's side of the coordinator's hooks.
   ScreenHooks hooks();
   void openHelpDialog();
+  void openSettingsDialog();
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
   Gtk::Widget& topBar() { return topBarHandle_; }
   Gtk::Button& showBarsButton() { return showBars_; }
   Gtk::Button& changeLayoutButton() { return layoutButton_; }
   Gtk::Button& updateButton() { return updateButton_; }
-  bool helpOpen() const { return dialogLayer_ != nullptr; }
+  EvictionToast& evictionToast() { return *toast_; }
+  bool dialogOpen() const { return dialogLayer_ != nullptr; }
+  Gtk::Widget* dialog() { return dialog_; }
 
  private:
   void buildTopBar();
@@ -42,6 +45,8 @@ class MainScreen : public Gtk::Overlay {
   void rebuild();
   void runAfterFrame(std::function<void()> action);
   void handleTopBarDoubleTap();
+  // Shows the box over a dark layer; Escape or a click on the layer closes it.
+  void presentDialog(Gtk::Widget& box, std::function<void()> onClosed);
 
   BrowserAppState& app_;
   PlatformViewRegistry& views_;
@@ -56,6 +61,8 @@ class MainScreen : public Gtk::Overlay {
   TileArea tileArea_;
   std::unique_ptr<EvictionToast> toast_;
   Gtk::Widget* dialogLayer_ = nullptr;
+  Gtk::Widget* dialog_ = nullptr;
+  std::function<void()> onDialogClosed_;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;

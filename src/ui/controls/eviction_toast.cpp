@@ -16,7 +16,7 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
   box->add_css_class("quill-toast");
   box->append(*Gtk::make_managed<Gtk::Label>("Tile closed to open new one"));
-  auto* undo = Gtk::make_managed<Gtk::Button>("Undo");
+  auto* undo = undo_ = Gtk::make_managed<Gtk::Button>("Undo");
   undo->add_css_class("undo");
   undo->set_cursor("pointer");
   undo->signal_clicked().connect([this] {

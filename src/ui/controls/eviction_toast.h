@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/revealer.h>
 
 #include <functional>
@@ -16,6 +17,7 @@ class EvictionToast : public Gtk::Revealer {
  public:
   EvictionToast(NotificationManager& notifications, std::function<void(EvictionState)> onUndo);
   ~EvictionToast() override;
+  Gtk::Button& undoButton() { return *undo_; }
 
  private:
   void syncVisibility();
@@ -24,6 +26,7 @@ class EvictionToast : public Gtk::Revealer {
   std::function<void(EvictionState)> onUndo_;
   Observable::ListenerId listener_;
   std::optional<EvictionState> displayed_;
+  Gtk::Button* undo_ = nullptr;
 };
 
 }  // namespace quill

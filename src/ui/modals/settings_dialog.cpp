@@ -1,0 +1,282 @@
+#include "ui/modals/settings_dialog.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/droptarget.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/config/profile_display.h"
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+namespace {
+
+Gtk::Widget* swatch(const std::string& colorText) {
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_size_request(48, 24);
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data("box { background-color: " + cssColor(colorFromHex(colorText)) +
+                           "; border-radius: 3px; border: 1px solid alpha(currentColor, 0.3); }");
+  box->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  return box;
+}
+
+Gtk::Box* joinedToggles(std::map<std::string, Gtk::ToggleButton*>& buttons,
+                        const std::vector<std::pair<std::string, std::string>>& items,
+                        std::function<void(const std::string&)> choose) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  box->add_css_class("linked");
+  Gtk::ToggleButton* first = nullptr;
+  for (const auto& [key, label] : items) {
+    auto* button = Gtk::make_managed<Gtk::ToggleButton>(label);
+    if (first) button->set_group(*first);
+    else first = button;
+    const std::string chosen = key;
+    button->signal_toggled().connect([button, chosen, choose] {
+      if (button->get_active()) choose(chosen);
+    });
+    buttons[key] = button;
+    box->append(*button);
+  }
+  return box;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 10), model_(std::move(model)), links_(std::move(links)) {
+  add_css_class("quill-dialog");
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+  auto* title = Gtk::make_managed<Gtk::Label>("Settings");
+  title->add_css_class("title-2");
+  title->set_xalign(0);
+  auto* subtitle = Gtk::make_managed<Gtk::Label>("Configure theme, tiles, profiles, and search.");
+  subtitle->add_css_class("quill-muted");
+  subtitle->set_xalign(0);
+  titles->append(*title);
+  titles->append(*subtitle);
+  titles->set_hexpand(true);
+  auto* close = Gtk::make_managed<Gtk::Button>();
+  close->set_icon_name("window-close-symbolic");
+  close->set_tooltip_text("Close");
+  close->set_has_frame(false);
+  close->set_valign(Gtk::Align::START);
+  close->signal_clicked().connect([this] { links_.close(); });
+  header->append(*titles);
+  header->append(*close);
+  append(*header);
+
+  auto guarded = [this](auto action) {
+    return [this, action](const std::string& key) {
+      if (!updating_) action(key);
+    };
+  };
+  append(*section("Theme"));
+  auto* themeRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  themeRow->append(*Gtk::make_managed<Gtk::Label>("Browser theme"));
+  themeRow->append(*joinedToggles(themeButtons_, {{"light", "Light"}, {"auto", "Auto"}, {"dark", "Dark"}},
+                                  guarded([this](const std::string& mode) { model_->selectTheme(mode); })));
+  append(*themeRow);
+
+  append(*section("Search"));
+  auto* searchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  searchRow->append(*Gtk::make_managed<Gtk::Label>("Search engine"));
+  searchRow->append(*joinedToggles(
+      engineButtons_, {{"google", "Google"}, {"brave", "Brave"}, {"duckduckgo", "DuckDuckGo"}, {"custom", "Custom"}},
+      guarded([this](const std::string& key) { model_->selectSearchEngine(key); })));
+  append(*searchRow);
+  auto* templateLabel = Gtk::make_managed<Gtk::Label>("Search URL template");
+  templateLabel->set_xalign(0);
+  auto* hint = Gtk::make_managed<Gtk::Label>("Use %s where the query should appear");
+  hint->add_css_class("quill-muted");
+  hint->set_xalign(0);
+  customSearchEntry_.set_text(model_->customSearchText());
+  customSearchEntry_.signal_changed().connect([this] {
+    if (!updating_) model_->typeCustomSearch(customSearchEntry_.get_text());
+  });
+  customSearch_.append(*templateLabel);
+  customSearch_.append(customSearchEntry_);
+  customSearch_.append(*hint);
+  append(customSearch_);
+
+  append(*section("Layout"));
+  auto* tilesRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  tilesRow->append(*Gtk::make_managed<Gtk::Label>("Maximum tiles"));
+  minus_.set_icon_name("list-remove-symbolic");
+  plus_.set_icon_name("list-add-symbolic");
+  minus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() - 1); });
+  plus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() + 1); });
+  maxTilesEntry_.set_width_chars(3);
+  maxTilesEntry_.set_alignment(0.5);
+  maxTilesEntry_.set_input_purpose(Gtk::InputPurpose::DIGITS);
+  maxTilesEntry_.set_text(model_->maxTilesText());
+  maxTilesEntry_.signal_changed().connect([this] {
+    if (!updating_) model_->typeMaxTiles(maxTilesEntry_.get_text());
+  });
+  tilesRow->append(minus_);
+  tilesRow->append(maxTilesEntry_);
+  tilesRow->append(plus_);
+  append(*tilesRow);
+  tilesWarning_.set_text("More than 9 tiles isn’t recommended.");
+  tilesWarning_.set_xalign(0);
+  append(tilesWarning_);
+
+  append(*section("Profiles"));
+  auto* profilesHint = Gtk::make_managed<Gtk::Label>("Profiles help isolate your websites.");
+  profilesHint->set_xalign(0);
+  append(*profilesHint);
+  append(profileRows_);
+  addProfile_.set_label("Add profile");
+  addProfile_.set_icon_name("list-add-symbolic");
+  addProfile_.set_halign(Gtk::Align::START);
+  addProfile_.signal_clicked().connect([this] { model_->addProfile(); });
+  append(addProfile_);
+
+  append(*section("Advanced", true));
+  auto* careful = Gtk::make_managed<Gtk::Label>("Be careful - only change these if you know what you're doing.");
+  careful->set_xalign(0);
+  careful->add_css_class("quill-muted");
+  append(*careful);
+  auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  auto* openFile = Gtk::make_managed<Gtk::Button>("Open settings.json");
+  openFile->set_has_frame(false);
+  openFile->signal_clicked().connect([this] { links_.openSettingsFile(); });
+  auto* docs = Gtk::make_managed<Gtk::Button>("Documentation");
+  docs->set_has_frame(false);
+  docs->signal_clicked().connect([this] { links_.openDocs(); });
+  files->append(*openFile);
+  files->append(*docs);
+  append(*files);
+  auto* dangerous = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  dangerous->set_halign(Gtk::Align::END);
+  for (Gtk::Button* button : {&clearHistory_, &resetData_}) {
+    button->add_css_class("destructive-action");
+    dangerous->append(*button);
+  }
+  clearHistory_.signal_clicked().connect([this] { (void)model_->handleClearHistory(); });
+  resetData_.signal_clicked().connect([this] { (void)model_->handleClearAllData(); });
+  append(*dangerous);
+  status_.set_halign(Gtk::Align::END);
+  status_.add_css_class("caption");
+  append(status_);
+
+  listener_ = model_->addListener([this] { refresh(); });
+  refresh();
+  buildProfileRows();
+}
+
+SettingsDialog::~SettingsDialog() {
+  model_->removeListener(listener_);
+  model_->close();
+}
+
+Gtk::Widget* SettingsDialog::section(const std::string& title, bool muted) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  box->set_margin_top(8);
+  std::string upper = title;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto* label = Gtk::make_managed<Gtk::Label>(upper);
+  label->add_css_class(muted ? "quill-muted" : "quill-section");
+  auto* rule = Gtk::make_managed<Gtk::Separator>();
+  rule->set_hexpand(true);
+  rule->set_valign(Gtk::Align::CENTER);
+  box->append(*label);
+  box->append(*rule);
+  return box;
+}
+
+void SettingsDialog::refresh() {
+  updating_ = true;
+  if (auto it = themeButtons_.find(model_->themeMode()); it != themeButtons_.end()) it->second->set_active(true);
+  engineButtons_.at(model_->searchEngine())->set_active(true);
+  customSearch_.set_visible(model_->searchEngine() == "custom");
+  if (std::string(maxTilesEntry_.get_text()) != model_->maxTilesText()) maxTilesEntry_.set_text(model_->maxTilesText());
+  updating_ = false;
+  minus_.set_sensitive(model_->maxTiles() > 1);
+  plus_.set_sensitive(model_->maxTiles() < SettingsDialogModel::kMaxTilesButtonLimit);
+  tilesWarning_.set_visible(model_->maxTiles() > SettingsDialogModel::kMaxTilesButtonLimit);
+  addProfile_.set_sensitive(model_->profiles().size() < SettingsDialogModel::kProfilesButtonLimit);
+  const bool busy = model_->isClearingHistory() || model_->isResettingData();
+  clearHistory_.set_label(model_->isClearingHistory() ? "Clearing history..." : "Clear history");
+  resetData_.set_label(model_->isResettingData() ? "Resetting data..." : "Reset all data");
+  clearHistory_.set_sensitive(!busy);
+  resetData_.set_sensitive(!busy);
+  status_.set_text(model_->statusMessage());
+  status_.set_visible(!model_->statusMessage().empty());
+  // Rows go on the next turn: this may run inside a click handler of one of them.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SettingsDialog::buildProfileRows));
+}
+
+void SettingsDialog::buildProfileRows() {
+  std::string signature;
+  for (const EditableProfile& row : model_->profiles()) signature += std::to_string(row.id) + row.color + ";";
+  if (signature == shownProfiles_) return;
+  shownProfiles_ = signature;
+  while (Gtk::Widget* child = profileRows_.get_first_child()) profileRows_.remove(*child);
+  const auto palette = profilePalette(model_->profiles());
+  const std::size_t count = model_->profiles().size();
+  for (std::size_t index = 0; index < count; ++index) {
+    const EditableProfile& profile = model_->profiles()[index];
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->set_name("profile-" + std::to_string(profile.id));
+    auto* handle = Gtk::make_managed<Gtk::Label>("⠿");
+    handle->set_cursor("move");
+    auto drag = Gtk::DragSource::create();
+    drag->signal_prepare().connect([index](double, double) {
+      Glib::Value<int> value;
+      value.init(value.value_type());
+      value.set(static_cast<int>(index));
+      return Gdk::ContentProvider::create(value);
+    }, false);
+    handle->add_controller(drag);
+    auto drop = Gtk::DropTarget::create(Glib::Value<int>::value_type(), Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
+    drop->signal_drop().connect([this, index, row](const Glib::ValueBase& value, double, double y) {
+      Glib::Value<int> from;
+      from.init(value.gobj());
+      // Dropped on the lower half: below this row.
+      const std::size_t to = index + (y > row->get_height() / 2.0 ? 1 : 0);
+      model_->moveProfile(static_cast<std::size_t>(from.get()), to);
+      return true;
+    }, false);
+    row->add_controller(drop);
+
+    auto* picker = Gtk::make_managed<Gtk::MenuButton>();
+    picker->set_child(*swatch(profile.color));
+    auto* choices = Gtk::make_managed<Gtk::FlowBox>();
+    choices->set_max_children_per_line(4);
+    auto* popover = Gtk::make_managed<Gtk::Popover>();
+    for (const std::string& color : palette) {
+      auto* choice = Gtk::make_managed<Gtk::Button>();
+      choice->set_child(*swatch(color));
+      choice->set_tooltip_text(color);
+      choice->signal_clicked().connect([this, index, color, popover] {
+        popover->popdown();
+        model_->chooseProfileColor(index, color);
+      });
+      choices->append(*choice);
+    }
+    popover->set_child(*choices);
+    picker->set_popover(*popover);
+
+    auto* name = Gtk::make_managed<Gtk::Entry>();
+    name->set_text(profile.label);
+    name->set_placeholder_text("Profile name");
+    name->set_hexpand(true);
+    name->signal_changed().connect([this, index, name] { model_->typeProfileName(index, name->get_text()); });
+    auto* remove = Gtk::make_managed<Gtk::Button>();
+    remove->set_icon_name("user-trash-symbolic");
+    remove->set_has_frame(false);
+    remove->set_sensitive(count > 1);
+    remove->signal_clicked().connect([this, index] { model_->removeProfile(index); });
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove}) row->append(*widget);
+    profileRows_.append(*row);
+  }
+}
+
+}  // namespace quill

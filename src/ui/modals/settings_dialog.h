@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/togglebutton.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/app/settings_dialog_model.h"
+
+namespace quill {
+
+// The settings dialog's widgets over its model: theme, search, tile count, profiles and the
+// advanced actions. Every change goes out through the model's commit rules.
+class SettingsDialog : public Gtk::Box {
+ public:
+  struct Links {
+    std::function<void()> openSettingsFile;
+    std::function<void()> openDocs;
+    std::function<void()> close;
+  };
+
+  SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
+  ~SettingsDialog() override;
+
+  SettingsDialogModel& model() { return *model_; }
+  // For tests.
+  Gtk::Entry& maxTilesEntry() { return maxTilesEntry_; }
+  Gtk::Button& plusButton() { return plus_; }
+  Gtk::Button& minusButton() { return minus_; }
+  Gtk::Label& tilesWarning() { return tilesWarning_; }
+  Gtk::Box& profileRows() { return profileRows_; }
+  Gtk::ToggleButton& themeButton(const std::string& mode) { return *themeButtons_.at(mode); }
+  Gtk::ToggleButton& engineButton(const std::string& key) { return *engineButtons_.at(key); }
+  Gtk::Button& clearHistoryButton() { return clearHistory_; }
+
+ private:
+  Gtk::Widget* section(const std::string& title, bool muted = false);
+  void buildProfileRows();
+  void refresh();
+
+  std::unique_ptr<SettingsDialogModel> model_;
+  Links links_;
+  Observable::ListenerId listener_;
+  std::map<std::string, Gtk::ToggleButton*> themeButtons_;
+  std::map<std::string, Gtk::ToggleButton*> engineButtons_;
+  Gtk::Box customSearch_{Gtk::Orientation::VERTICAL, 4};
+  Gtk::Entry customSearchEntry_;
+  Gtk::Button minus_, plus_;
+  Gtk::Entry maxTilesEntry_;
+  Gtk::Label tilesWarning_;
+  Gtk::Box profileRows_{Gtk::Orientation::VERTICAL, 6};
+  Gtk::Button addProfile_;
+  Gtk::Button clearHistory_, resetData_;
+  Gtk::Label status_;
+  std::string shownProfiles_;
+  bool updating_ = false;
+};
+
+}  // namespace quill
