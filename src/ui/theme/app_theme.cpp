@@ -71,6 +71,8 @@ std::string AppTheme::css(const ModeColors& c) {
       ".quill-tile.inactive { background-color: " + cssColor(c.surfaceSoft) + "; }\n"
       ".quill-browser-bar { background-color: " + cssColor(c.surface) + "; min-height: 36px; }\n"
       ".quill-muted { color: " + muted + "; }\n"
+      ".quill-hotkey-row { border-radius: 8px; padding: 2px 0; transition: background-color 140ms ease-out; }\n"
+      ".quill-hotkey-row:hover { background-color: " + cssColor(c.surfaceBase, 0.6) + "; }\n"
       ".quill-error-title { color: " + cssColor(c.primaryDeep) + "; font-weight: bold; font-size: 16pt; }\n"
       ".quill-suggestion.highlighted { background-color: " + cssColor(c.surfaceSoft) + "; font-weight: 600; }\n"
       ".quill-toast { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
