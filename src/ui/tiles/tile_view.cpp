@@ -203,14 +203,7 @@ void TileView::buildContent() {
   explanation->add_css_class("quill-muted");
   explanation->add_css_class("caption");
   blank->append(*explanation);
-  const std::string reportBug(trimWhitespace(app_.appInfo().links.reportBug));
-  if (!reportBug.empty()) {
-    auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
-    report->set_has_frame(false);
-    report->set_halign(Gtk::Align::CENTER);
-    report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
-    blank->append(*report);
-  }
+  appendReportButton(*blank);
   content_.add(*blank, "blank");
 
   auto* error = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
@@ -227,14 +220,19 @@ void TileView::buildContent() {
   errorUrl_.set_selectable(true);
   error->append(errorMessage_);
   error->append(errorUrl_);
-  if (!reportBug.empty()) {
-    auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
-    report->set_has_frame(false);
-    report->set_halign(Gtk::Align::CENTER);
-    report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
-    error->append(*report);
-  }
+  appendReportButton(*error);
   content_.add(*error, "error");
+}
+
+// "Report a problem", when the application information names where.
+void TileView::appendReportButton(Gtk::Box& page) {
+  const std::string reportBug(trimWhitespace(app_.appInfo().links.reportBug));
+  if (reportBug.empty()) return;
+  auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
+  report->set_has_frame(false);
+  report->set_halign(Gtk::Align::CENTER);
+  report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
+  page.append(*report);
 }
 
 std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }

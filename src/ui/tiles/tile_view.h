@@ -45,6 +45,7 @@ class TileView : public Gtk::Box {
   TilePtr tile() const;
   void buildBar();
   void buildContent();
+  void appendReportButton(Gtk::Box& page);
   void bindAddressField();
   void refreshProfiles(const TileInfo& tile);
   void refreshContent(const TileInfo& tile);
