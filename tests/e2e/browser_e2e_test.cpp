@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
@@ -88,11 +89,21 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     ASSERT_TRUE(xdotool({"type", "--delay", "15", server.url("/second")}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30))) << "the typed address loads";
+    ASSERT_TRUE(iterateUntil([this] {
+      return testing::readTextFile(historyPath()).find(server.url("/second")) != std::string::npos;
+    }, seconds(20))) << "the visit is in the history file";
+    // Ctrl+T opens a second, blank tile at the front.
+    ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(iterateUntil([] {
+      const std::string session = testing::readTextFile(sessionPath());
+      return session.find("about:blank") != std::string::npos;
+    }, seconds(20)));
     ASSERT_TRUE(browser.terminate());
     EXPECT_TRUE(browser.exitedCleanly());
   }
   const std::string session = testing::readTextFile(sessionPath());
   EXPECT_NE(session.find(server.url("/second")), std::string::npos) << session;
+  EXPECT_LT(session.find("about:blank"), session.find(server.url("/second"))) << "the new tile is first";
 
   BrowserProcess again;
   ASSERT_TRUE(again.waitForWindow());

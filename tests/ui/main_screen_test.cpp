@@ -23,6 +23,7 @@ class MainScreenTest : public testing::TempHomeTest {
   MainScreenTest() {
     AppConfig config;
     config.layout.tiles = 4;
+    config.search.url = "https://search.example.invalid/?q=%s";
     harness = std::make_unique<testing::AppHarness>(config);
     views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
       ++embeddedViews;
@@ -157,6 +158,43 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
     return !harness->host.calls().empty() && harness->host.calls().back().method == "navigate";
   }));
   EXPECT_EQ(harness->host.calls().back().arguments.stringOr("url"), second);
+}
+
+TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
+  for (const char* url : {"https://example.com/one", "https://example.org/two"}) harness->app().recordHistoryUrl(url);
+  openTiles({"about:blank"});
+  TileView* view = viewAt(0);
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  struct Case {
+    std::vector<std::string> keys;
+    const char* what;
+  } cases[] = {{{"Down", "Up", "Return"}, "down then up"}, {{"Return"}, "plain enter"}};
+  for (const Case& c : cases) {
+    view->addressEntry().grab_focus();
+    view->addressEntry().set_text("");
+    pump();
+    ASSERT_TRUE(testing::xdotool({"type", "example"}));
+    ASSERT_TRUE(iterateUntil([&] { return view->suggestions().size() == 2; })) << c.what;
+    std::vector<std::string> arguments{"key"};
+    arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
+    harness->host.clearCalls();
+    ASSERT_TRUE(testing::xdotool(arguments));
+    ASSERT_TRUE(iterateUntil([&] {
+      harness->settle();
+      return !harness->host.calls().empty() && harness->host.calls().back().method == "navigate";
+    })) << c.what;
+    EXPECT_EQ(harness->host.calls().back().arguments.stringOr("url"), "https://search.example.invalid/?q=example")
+        << c.what << ": the typed text is submitted, here as a search";
+  }
+}
+
+TEST_F(MainScreenTest, OneProfileShowsNoProfileButtons) {
+  AppConfig single = harness->app().config();
+  single.profiles = {{1, "Solo", "#43A047"}};
+  harness->run(harness->app().applyConfig(single));
+  openTiles({"https://a/"});
+  pump();
+  EXPECT_FALSE(viewAt(0)->profileButtons().get_visible());
 }
 
 TEST_F(MainScreenTest, EvictionNoticeOffersUndo) {

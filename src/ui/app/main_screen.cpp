@@ -28,7 +28,7 @@ void iconButton(Gtk::Button& button, const char* icon, const std::string& toolti
 }  // namespace
 
 MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
-    : app_(app), views_(views), tileArea_(app, views) {
+    : app_(app), views_(views), theme_([this] { scheduleRebuild(); }), tileArea_(app, views) {
   add_css_class("quill-root");
   theme_.apply(app_.config().theme);
   buildTopBar();
@@ -165,7 +165,12 @@ void MainScreen::runAfterFrame(std::function<void()> action) {
 ScreenHooks MainScreen::hooks() {
   return {[this](std::function<void()> action) { runAfterFrame(std::move(action)); },
           [this] {
-            if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+            // Only the app's own widgets lose the focus, never the page the user just clicked.
+            auto* root = get_root();
+            if (!root) return;
+            GtkWidget* focus = gtk_root_get_focus(root->gobj());
+            if (focus && tileArea_.isWebContent(Glib::wrap(focus))) return;
+            gtk_root_set_focus(root->gobj(), nullptr);
           },
           [this] { openHelpDialog(); }};
 }

@@ -42,6 +42,11 @@ TileView* TileArea::tileView(const std::string& tileId) {
   return it == tiles_.end() ? nullptr : it->second.view.get();
 }
 
+bool TileArea::isWebContent(const Gtk::Widget* widget) const {
+  return std::any_of(tiles_.begin(), tiles_.end(),
+                     [widget](const auto& entry) { return entry.second.view->holdsWebContent(widget); });
+}
+
 std::optional<Rect> TileArea::targetOf(const std::string& tileId) const {
   auto it = tiles_.find(tileId);
   if (it == tiles_.end()) return std::nullopt;

@@ -27,6 +27,7 @@ class TileArea : public Gtk::Widget {
   void sync();
   void setWelcome(Gtk::Widget* welcome);
   TileView* tileView(const std::string& tileId);
+  bool isWebContent(const Gtk::Widget* widget) const;
   // The rectangle a tile is moving to (for tests).
   std::optional<Rect> targetOf(const std::string& tileId) const;
 

@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace quill {
 
@@ -15,34 +16,107 @@ std::string cssColor(Argb color, double opacity) {
   return buffer;
 }
 
-AppTheme::AppTheme() : provider_(Gtk::CssProvider::create()) {
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+namespace {
 
-AppTheme::~AppTheme() {
-  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
-}
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
 
-bool AppTheme::systemPrefersDark() {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  GSettingsSchema* schema =
-      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-  if (!schema) return false;
-  bool dark = false;
-  if (g_settings_schema_has_key(schema, "color-scheme")) {
-    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-    gchar* scheme = g_settings_get_string(settings, "color-scheme");
-    dark = scheme && std::string(scheme) == "prefer-dark";
-    g_free(scheme);
-    g_object_unref(settings);
+// The portal wraps the value in one or two variants; 1 means "prefer dark".
+std::optional<bool> darkFromPortalValue(GVariant* value) {
+  while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
   }
-  g_settings_schema_unref(schema);
+  if (!value) return std::nullopt;
+  std::optional<bool> dark;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) dark = g_variant_get_uint32(value) == 1;
+  g_variant_unref(value);
   return dark;
 }
 
+GSettings* interfaceSettingsIfInstalled() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema =
+      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+  if (!schema) return nullptr;
+  const bool hasKey = g_settings_schema_has_key(schema, "color-scheme");
+  g_settings_schema_unref(schema);
+  return hasKey ? g_settings_new("org.gnome.desktop.interface") : nullptr;
+}
+
+}  // namespace
+
+AppTheme::AppTheme(std::function<void()> onSystemChange)
+    : provider_(Gtk::CssProvider::create()), onSystemChange_(std::move(onSystemChange)) {
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  interfaceSettings_ = interfaceSettingsIfInstalled();
+  readSystemScheme();
+  subscribe();
+}
+
+AppTheme::~AppTheme() {
+  if (bus_ && portalSubscription_) g_dbus_connection_signal_unsubscribe(bus_, portalSubscription_);
+  if (bus_) g_object_unref(bus_);
+  if (interfaceSettings_) {
+    g_signal_handlers_disconnect_by_data(interfaceSettings_, this);
+    g_object_unref(interfaceSettings_);
+  }
+  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
+}
+
+void AppTheme::readSystemScheme() {
+  if (bus_) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, kPortalName, kPortalPath, kPortalSettings, "Read",
+        g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+    if (reply) {
+      GVariant* value = nullptr;
+      g_variant_get(reply, "(v)", &value);
+      g_variant_unref(reply);
+      if (auto dark = darkFromPortalValue(value)) {
+        systemDark_ = *dark;
+        return;
+      }
+    }
+  }
+  systemDark_ = false;
+  if (interfaceSettings_) {
+    gchar* scheme = g_settings_get_string(interfaceSettings_, "color-scheme");
+    systemDark_ = scheme && std::string(scheme) == "prefer-dark";
+    g_free(scheme);
+  }
+}
+
+void AppTheme::systemSchemeChanged() {
+  readSystemScheme();
+  if (onSystemChange_) onSystemChange_();
+}
+
+void AppTheme::subscribe() {
+  if (bus_) {
+    portalSubscription_ = g_dbus_connection_signal_subscribe(
+        bus_, kPortalName, kPortalSettings, "SettingChanged", kPortalPath,
+        "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           gpointer self) { static_cast<AppTheme*>(self)->systemSchemeChanged(); },
+        this, nullptr);
+  }
+  if (interfaceSettings_) {
+    g_signal_connect(interfaceSettings_, "changed::color-scheme",
+                     G_CALLBACK(+[](GSettings*, gchar*, gpointer self) {
+                       static_cast<AppTheme*>(self)->systemSchemeChanged();
+                     }),
+                     this);
+  }
+}
+
 void AppTheme::apply(const ThemeConfig& theme) {
-  dark_ = theme.mode == "dark" || (theme.mode != "light" && systemPrefersDark());
+  dark_ = theme.mode == "dark" || (theme.mode != "light" && systemDark_);
   colors_ = dark_ ? theme.colors.dark : theme.colors.light;
   Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark_;
   provider_->load_from_data(css(colors_));

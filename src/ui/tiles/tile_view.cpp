@@ -235,6 +235,13 @@ void TileView::appendReportButton(Gtk::Box& page) {
   page.append(*report);
 }
 
+bool TileView::holdsWebContent(const Gtk::Widget* widget) const {
+  for (const Gtk::Widget* w = widget; w && webContent_; w = w->get_parent()) {
+    if (w == webContent_) return true;
+  }
+  return false;
+}
+
 std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }
 
 Argb TileView::profileColor(const TileInfo& tile) const {

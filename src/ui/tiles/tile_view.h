@@ -39,6 +39,8 @@ class TileView : public Gtk::Box {
   const std::vector<std::string>& suggestions() const { return suggestions_; }
   int highlightedIndex() const { return highlighted_; }
   std::string visibleContent() const;
+  // Whether the widget is (inside) this tile's embedded web content.
+  bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
 
  private:

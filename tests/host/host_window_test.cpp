@@ -1,0 +1,104 @@
+#include <filesystem>
+
+#include "host/gtk_login_prompter.h"
+#include "host/host_window.h"
+#include "host_fixture.h"
+#include "xdotool.h"
+
+namespace quill {
+namespace {
+
+using testing::HostTest;
+using testing::iterateUntil;
+
+class HostWindowTest : public HostTest {
+ protected:
+  HostWindowTest() {
+    hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views);
+    hostWindow->present();
+    iterateUntil([&] { return hostWindow->get_mapped(); });
+  }
+  ~HostWindowTest() override { hostWindow->destroy(); }
+
+  PlatformViewRegistry views;
+  std::unique_ptr<HostWindow> hostWindow;
+};
+
+TEST_F(HostWindowTest, SetsUpTheChannelAndReportsFullScreenChanges) {
+  ASSERT_TRUE(waitForEvent([](const MethodCall& e) { return e.method == "nativePing"; }));
+  EXPECT_EQ(events.front().method, "nativePing");
+  EXPECT_EQ(events.front().arguments, Value::map({{"ok", true}}));
+  hostWindow->fullscreen();
+  auto entered = waitForEvent([](const MethodCall& e) { return e.method == "fullScreenChanged"; });
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(entered->arguments, Value::map({{"isFullScreen", true}}));
+  const std::size_t mark = events.size();
+  call("toggleMaximize", Value::map({{"tileId", ""}}));
+  EXPECT_FALSE(hostWindow->is_maximized()) << "nothing in full screen";
+  hostWindow->unfullscreen();
+  auto left = waitForEvent([](const MethodCall& e) { return e.method == "fullScreenChanged"; }, mark);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->arguments, Value::map({{"isFullScreen", false}}));
+}
+
+TEST_F(HostWindowTest, ToggleMaximizeZoomsAndRestoresAndTheSizeIsSaved) {
+  call("toggleMaximize", Value::map({{"tileId", ""}}));
+  ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_maximized(); }));
+  call("toggleMaximize", Value::map({{"tileId", ""}}));
+  ASSERT_TRUE(iterateUntil([&] { return !hostWindow->is_maximized(); }));
+  hostWindow->set_default_size(900, 640);
+  hostWindow->requestExit();
+  const WindowState saved = WindowState::load();
+  EXPECT_EQ(saved.width, 900);
+  EXPECT_EQ(saved.height, 640);
+  EXPECT_FALSE(saved.maximized);
+  EXPECT_TRUE(std::filesystem::exists(WindowState::path()));
+}
+
+TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
+  server.handle("/v", [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 200, "<p>v</p>"); });
+  Gtk::Widget* widget = views.create(
+      "browser/webview_view",
+      MessageCodec::encode(Value::map({{"tileId", "e"}, {"url", server.url("/v")}, {"profileId", 3}})));
+  ASSERT_TRUE(widget);
+  EXPECT_TRUE(manager->webView("e"));
+  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "1") << "a non-text profile id counts as absent";
+  EXPECT_TRUE(waitForState("e", "finish"));
+  EXPECT_FALSE(views.create("browser/other", {}));
+  g_object_ref_sink(widget->gobj());
+  g_object_unref(widget->gobj());
+}
+
+TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
+  Gtk::Window parent;
+  parent.present();
+  GtkLoginPrompter prompter(&parent);
+  std::optional<std::optional<LoginAnswer>> answer;
+  prompter.prompt({"Log in to example.test", "Realm: Staff"}, [&](std::optional<LoginAnswer> a) { answer = a; });
+  ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
+  EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
+  EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");
+  EXPECT_EQ(std::string(prompter.logInButton()->get_label()), "Log In");
+  EXPECT_EQ(std::string(prompter.cancelButton()->get_label()), "Cancel");
+  ASSERT_TRUE(testing::xdotool({"type", "ada"}));
+  ASSERT_TRUE(iterateUntil([&] { return std::string(prompter.userEntry()->get_text()) == "ada"; }))
+      << "the user name has the focus";
+  prompter.passwordEntry()->set_text("s3cret");
+  ASSERT_TRUE(testing::xdotool({"key", "Return"}));
+  ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ((*answer)->user, "ada");
+  EXPECT_EQ((*answer)->password, "s3cret");
+
+  answer.reset();
+  prompter.prompt({"Authentication Failed", "The username or password was incorrect."},
+                  [&](std::optional<LoginAnswer> a) { answer = a; });
+  ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
+  ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
+  EXPECT_FALSE(answer->has_value()) << "Escape cancels";
+  parent.destroy();
+}
+
+}  // namespace
+}  // namespace quill
