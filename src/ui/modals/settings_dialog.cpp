@@ -4,6 +4,7 @@
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
@@ -113,6 +114,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   minus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() - 1); });
   plus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() + 1); });
   maxTilesEntry_.set_width_chars(3);
+  maxTilesEntry_.set_max_width_chars(3);
   maxTilesEntry_.set_alignment(0.5);
   maxTilesEntry_.set_input_purpose(Gtk::InputPurpose::DIGITS);
   maxTilesEntry_.set_text(model_->maxTilesText());
@@ -132,8 +134,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   profilesHint->set_xalign(0);
   append(*profilesHint);
   append(profileRows_);
-  addProfile_.set_label("Add profile");
-  addProfile_.set_icon_name("list-add-symbolic");
+  auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  addContent->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("list-add-symbolic")));
+  addContent->append(*Gtk::make_managed<Gtk::Label>("Add profile"));
+  addProfile_.set_child(*addContent);
   addProfile_.set_halign(Gtk::Align::START);
   addProfile_.signal_clicked().connect([this] { model_->addProfile(); });
   append(addProfile_);
