@@ -225,6 +225,20 @@ struct ManagedViewCallbacks {
       managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
   }
 
+  // A crashed or stopped web process leaves a dead page: the tile shows its error page, and
+  // Refresh reloads in a new process.
+  static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->navigationTimeout.reset();
+    managed->requestTimeout.reset();
+    const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                               ? "The page used too much memory and was stopped."
+                               : "The page stopped working.";
+    managed->manager->emitNavigationError(view, uriOf(managed, view), "WebProcessTerminated",
+                                          static_cast<std::int64_t>(reason), message);
+  }
+
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->manager->emitWebViewFocus(managed->tileId);
@@ -321,6 +335,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(view, "create", G_CALLBACK(ManagedViewCallbacks::createWindow), managed);
   g_signal_connect(view, "authenticate", G_CALLBACK(ManagedViewCallbacks::authenticate), managed);
   g_signal_connect(view, "notify::uri", G_CALLBACK(ManagedViewCallbacks::uriChanged), managed);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(ManagedViewCallbacks::processTerminated), managed);
   // Sees the press without taking it from the page.
   GtkGesture* click = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);

@@ -97,6 +97,25 @@ TEST_F(WebViewLifecycleTest, ProfilesKeepSeparateCookiesThatSurviveARestartUntil
   EXPECT_EQ(evaluate("again", "document.cookie"), "");
 }
 
+TEST_F(WebViewLifecycleTest, AStoppedWebProcessIsReportedAndReloadRecovers) {
+  call("createWebView", Value::map({{"tileId", "crash"}, {"url", server.url("/a")}}));
+  call("createWebView", Value::map({{"tileId", "other"}, {"url", server.url("/b")}}));
+  ASSERT_TRUE(waitForState("crash", "finish"));
+  ASSERT_TRUE(waitForState("other", "finish"));
+  webkit_web_view_terminate_web_process(manager->webView("crash"));
+  auto error = waitForEvent([](const MethodCall& e) {
+    return e.method == "navigationError" && e.arguments.stringOr("tileId") == "crash";
+  });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->arguments.stringOr("domain"), "WebProcessTerminated");
+  EXPECT_EQ(error->arguments.stringOr("message"), "The page stopped working.");
+  EXPECT_EQ(evaluate("other", "'alive'"), "alive") << "the other tile keeps working";
+  const std::size_t mark = events.size();
+  call("reload", Value::map({{"tileId", "crash"}}));
+  EXPECT_TRUE(waitForState("crash", "finish", mark)) << "reload starts a new process";
+  call("disposeWebView", Value::map({{"tileId", "crash"}}));
+}
+
 TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {
   EXPECT_EQ(profileStoreId("1"), "E096FA75-08CE-5CFF-9E5C-BCAAF847774C");
   EXPECT_EQ(profileStoreId("2"), "AE05A3C4-D8CA-5034-9E3F-03E2A69DF1E7");
