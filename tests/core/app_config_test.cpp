@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/config/app_config.h"
+#include "core/app/completion_index.h"
 #include "core/config/profile_display.h"
 #include "log_capture.h"
 
@@ -177,7 +178,7 @@ TEST(ParseHex, ReadsSixHexDigitsAsAnOpaqueColourAndGivesBlackOtherwise) {
 namespace quill {
 namespace {
 
-TEST(ProfileDisplay, ColoursInitialsAndSuggestions) {
+TEST(ProfileDisplay, ColoursInitialsAndCompletion) {
   EXPECT_EQ(colorFromHex("#43A047"), 0xFF43A047u);
   EXPECT_EQ(colorFromHex("43a047"), 0xFF43A047u);
   for (const char* grey : {"#fff", "#8043A047", "zzzzzz", "", "#"}) EXPECT_EQ(colorFromHex(grey), 0xFF888888u) << grey;
@@ -189,11 +190,15 @@ TEST(ProfileDisplay, ColoursInitialsAndSuggestions) {
   std::vector<HistoryEntry> history;
   for (int i = 0; i < 12; ++i) history.push_back({"https://Example.com/" + std::to_string(i), 1, 1});
   history.insert(history.begin() + 1, {"https://other.org/", 9, 9});
-  const auto suggestions = historySuggestions(history, " EXAMPLE ");
+  CompletionIndex index;
+  index.rebuild(history);
+  const auto suggestions = index.suggestions(" EXAMPLE ");
   ASSERT_EQ(suggestions.size(), 8u);
   EXPECT_EQ(suggestions.front(), "https://Example.com/0");
   EXPECT_EQ(suggestions.back(), "https://Example.com/7");
-  EXPECT_TRUE(historySuggestions(history, "   ").empty());
+  EXPECT_TRUE(index.suggestions("   ").empty());
+  index.rebuild({{"https://ÉCOLE.example/", 1, 1}});
+  EXPECT_EQ(index.suggestions("école").size(), 1u);
 }
 
 }  // namespace

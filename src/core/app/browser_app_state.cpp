@@ -139,7 +139,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   if (enforceHistoryLimit(historyEntries_, config_.history.maxEntries)) {
-    sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
+    resortHistory();
     rebuild();
     scheduleSaveHistory();
   }
@@ -193,7 +193,7 @@ Task<void> BrowserAppState::clearAllData() {
   clearingAllData_ = true;
   try {
     historyEntries_.clear();
-    sortedHistory_.clear();
+    resortHistory();
     rebuild();
     co_await quill::clearHistory(environment_.files);
     co_await clearSession(environment_.files);
@@ -426,7 +426,7 @@ Task<void> BrowserAppState::loadHistory() {
   if (!mounted_ || clearingAllData_) co_return;
   historyEntries_ = std::move(loaded);
   const bool trimmed = enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
+  resortHistory();
   historyLoaded_ = true;
   rebuild();
   if (trimmed) scheduleSaveHistory();
@@ -445,9 +445,14 @@ void BrowserAppState::recordHistoryUrl(const std::string& url) {
     historyEntries_.put({key, 1, now});
   }
   enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
+  resortHistory();
   rebuild();
   scheduleSaveHistory();
+}
+
+void BrowserAppState::resortHistory() {
+  sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
+  completionIndex_.rebuild(sortedHistory_);
 }
 
 void BrowserAppState::scheduleSaveHistory() {
@@ -462,7 +467,7 @@ void BrowserAppState::scheduleSaveHistory() {
 Task<void> BrowserAppState::clearHistory() {
   historySaveTimer_.reset();
   historyEntries_.clear();
-  sortedHistory_.clear();
+  resortHistory();
   rebuild();
   co_await quill::clearHistory(environment_.files);
 }

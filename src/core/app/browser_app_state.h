@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/address_field_model.h"
+#include "core/app/completion_index.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/app/update_source.h"
 #include "core/async/event_loop.h"
@@ -119,6 +120,7 @@ class BrowserAppState : public Observable {
   Task<void> clearHistory();
   const HistoryData& historyEntries() const { return historyEntries_; }
   const std::vector<HistoryEntry>& sortedHistory() const { return sortedHistory_; }
+  const CompletionIndex& completionIndex() const { return completionIndex_; }
 
   // --- session
   Task<void> restoreSession();
@@ -153,6 +155,7 @@ class BrowserAppState : public Observable {
   void handleWebviewFocus(const std::string& tileId);
   void removeTileState(const std::string& tileId);
   void scheduleSaveHistory();
+  void resortHistory();
   void detach(Task<void> task);
 
   AppEnvironment environment_;
@@ -189,6 +192,7 @@ class BrowserAppState : public Observable {
 
   HistoryData historyEntries_;
   std::vector<HistoryEntry> sortedHistory_;
+  CompletionIndex completionIndex_;
   std::unique_ptr<Timer> historySaveTimer_;
   bool historyLoaded_ = false;
   bool clearingAllData_ = false;

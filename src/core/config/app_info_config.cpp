@@ -55,16 +55,19 @@ AppInfoConfig AppInfoConfig::fromJson(const Json& object) {
   return info;
 }
 
-Task<AppInfoConfig> loadAppInfoConfig(const AssetSource& assets) {
+AppInfoConfig appInfoFromText(const std::optional<std::string>& text) {
   try {
-    const auto text = assets.loadText("config/quill.json");
-    if (!text || trimWhitespace(*text).empty()) co_return AppInfoConfig{};
+    if (!text || trimWhitespace(*text).empty()) return AppInfoConfig{};
     const Json value = parseJsonText(*text);
-    co_return value.is_object() ? AppInfoConfig::fromJson(value) : AppInfoConfig{};
+    return value.is_object() ? AppInfoConfig::fromJson(value) : AppInfoConfig{};
   } catch (const std::exception&) {
     // A fault anywhere discards the whole file.
-    co_return AppInfoConfig{};
+    return AppInfoConfig{};
   }
+}
+
+Task<AppInfoConfig> loadAppInfoConfig(const AssetSource& assets) {
+  co_return appInfoFromText(assets.loadText("config/quill.json"));
 }
 
 }  // namespace quill

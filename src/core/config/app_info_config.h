@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/async/task.h"
@@ -55,6 +56,8 @@ struct AppInfoConfig {
   bool operator==(const AppInfoConfig&) const = default;
 };
 
+// The record in the file's text (nothing: no file); never fails.
+AppInfoConfig appInfoFromText(const std::optional<std::string>& text);
 // Never fails: a missing, empty or malformed file gives the all-default record.
 Task<AppInfoConfig> loadAppInfoConfig(const AssetSource& assets = packagedAssets());
 

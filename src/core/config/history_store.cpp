@@ -89,10 +89,15 @@ Task<HistoryData> loadHistory(FileQueue& files) {
   } catch (const std::system_error&) {
     co_return history;
   }
+  co_return parseHistoryText(text);
+}
+
+HistoryData parseHistoryText(const std::optional<std::string>& text) {
+  HistoryData history;
   const JsonFileContent content = parseJsonObjectText(text);
-  if (content.status != JsonFileContent::Status::object) co_return history;
+  if (content.status != JsonFileContent::Status::object) return history;
   auto entries = content.object.find("entries");
-  if (entries == content.object.end() || !entries->is_array()) co_return history;
+  if (entries == content.object.end() || !entries->is_array()) return history;
   try {
     for (const Json& element : *entries) {
       if (!element.is_object()) continue;
@@ -100,9 +105,9 @@ Task<HistoryData> loadHistory(FileQueue& files) {
       if (!entry.url.empty()) history.put(std::move(entry));
     }
   } catch (const std::invalid_argument&) {
-    co_return HistoryData{};
+    return HistoryData{};
   }
-  co_return history;
+  return history;
 }
 
 Task<void> saveHistory(FileQueue& files, const HistoryData& history) {

@@ -47,6 +47,8 @@ class HistoryData {
 };
 
 std::string historyPath();
+// The history in a file's text (nothing: no file); empty when it cannot be read.
+HistoryData parseHistoryText(const std::optional<std::string>& text);
 // Never fails: a missing or malformed file gives an empty history.
 Task<HistoryData> loadHistory(FileQueue& files);
 Task<void> saveHistory(FileQueue& files, const HistoryData& history);

@@ -38,16 +38,4 @@ const ProfileConfig* findProfile(const std::vector<ProfileConfig>& profiles, std
   return it == profiles.end() ? nullptr : &*it;
 }
 
-std::vector<std::string> historySuggestions(const std::vector<HistoryEntry>& history,
-                                            std::string_view text, std::size_t limit) {
-  std::vector<std::string> suggestions;
-  const std::string needle = toLowerUnicode(trimWhitespace(text));
-  if (needle.empty()) return suggestions;
-  for (const HistoryEntry& entry : history) {
-    if (suggestions.size() >= limit) break;
-    if (toLowerUnicode(entry.url).find(needle) != std::string::npos) suggestions.push_back(entry.url);
-  }
-  return suggestions;
-}
-
 }  // namespace quill

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/config/app_config.h"
-#include "core/config/history_store.h"
 #include "core/config/theme_config.h"
 
 namespace quill {
@@ -17,10 +16,5 @@ Argb colorFromHex(std::string_view text);
 // The trimmed label's first character (a code point) in upper case, or "?".
 std::string profileLabelInitial(std::string_view label);
 const ProfileConfig* findProfile(const std::vector<ProfileConfig>& profiles, std::int64_t id);
-
-// Completion for an address field: the URLs of the first `limit` entries, in history order,
-// that contain the trimmed text in any letter case.
-std::vector<std::string> historySuggestions(const std::vector<HistoryEntry>& history,
-                                            std::string_view text, std::size_t limit = 8);
 
 }  // namespace quill

@@ -86,14 +86,18 @@ Task<std::optional<SessionData>> loadSession(FileQueue& files) {
   } catch (const std::system_error&) {
     co_return std::nullopt;
   }
+  co_return parseSessionText(text);
+}
+
+std::optional<SessionData> parseSessionText(const std::optional<std::string>& text) {
   const JsonFileContent content = parseJsonObjectText(text);
-  if (content.status != JsonFileContent::Status::object) co_return std::nullopt;
+  if (content.status != JsonFileContent::Status::object) return std::nullopt;
   try {
     SessionData session = SessionData::fromJson(content.object);
-    if (session.workspaces.empty()) co_return std::nullopt;
-    co_return session;
+    if (session.workspaces.empty()) return std::nullopt;
+    return session;
   } catch (const std::invalid_argument&) {
-    co_return std::nullopt;
+    return std::nullopt;
   }
 }
 

@@ -43,6 +43,8 @@ struct SessionData {
 };
 
 std::string sessionPath();
+// The session in a file's text (nothing: no file); nothing when it holds no usable session.
+std::optional<SessionData> parseSessionText(const std::optional<std::string>& text);
 // Nothing when the file is missing, blank or malformed, or holds no workspace.
 Task<std::optional<SessionData>> loadSession(FileQueue& files);
 Task<void> saveSession(FileQueue& files, SessionData session);

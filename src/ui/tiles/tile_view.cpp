@@ -379,7 +379,7 @@ void TileView::refreshContent(const TileInfo& tile) {
 }
 
 void TileView::updateSuggestions() {
-  suggestions_ = historySuggestions(app_.sortedHistory(), std::string(entry_.get_text()));
+  suggestions_ = app_.completionIndex().suggestions(std::string(entry_.get_text()));
   while (Gtk::Widget* row = suggestionList_.get_first_child()) suggestionList_.remove(*row);
   for (std::size_t i = 0; i < suggestions_.size(); ++i) {
     auto* label = Gtk::make_managed<Gtk::Label>(suggestions_[i]);
