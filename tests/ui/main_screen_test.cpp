@@ -118,6 +118,26 @@ TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
   EXPECT_EQ(embeddedViews, before + 1) << "navigation keeps it";
 }
 
+TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
+  openTiles({"https://a/"});
+  const std::string hostile = "<script>alert('x')</script> \"quoted\" <b>" + std::string(1 << 20, 'm');
+  harness->host.sendEvent("navigationError", Value::map({{"tileId", viewAt(0)->tileId()}, {"failingUrl", hostile},
+                                                         {"domain", "NSURLErrorDomain"}, {"code", -1004},
+                                                         {"message", hostile}}));
+  const gint64 start = g_get_monotonic_time();
+  pump();
+  ASSERT_EQ(viewAt(0)->visibleContent(), "error");
+  // The window keeps drawing frames: a stall would hold the loop for seconds.
+  int frames = 0;
+  const guint tick = screen->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+    ++frames;
+    return true;
+  });
+  EXPECT_TRUE(iterateUntil([&] { return frames >= 3; }, std::chrono::seconds(5)));
+  screen->remove_tick_callback(tick);
+  EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
+}
+
 TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
   // Split layout: the large tile has a wide bar, the strip on the right a narrow one.
   harness->app().layoutManager().setLayout("split-horizontal");

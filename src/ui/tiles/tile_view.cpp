@@ -20,6 +20,15 @@ namespace quill {
 namespace {
 
 constexpr const char* kModifier = "Ctrl+";
+// A page may put anything into an error's message or address; laying out a megabyte of text
+// would freeze the window, so the error page shows the beginning only.
+constexpr std::size_t kShownTextLimit = 2000;
+
+std::string shortened(const std::string& text) {
+  if (text.size() <= kShownTextLimit) return text;
+  const char* end = g_utf8_find_prev_char(text.c_str(), text.c_str() + kShownTextLimit);
+  return std::string(text.c_str(), end ? end : text.c_str() + kShownTextLimit) + "…";
+}
 
 Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
   button.set_icon_name(icon);
@@ -358,9 +367,9 @@ void TileView::refreshContent(const TileInfo& tile) {
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
   const bool blank = tile.url.empty() || tile.url == "about:blank";
   if (auto failure = app_.navigationFailure(tileId_)) {
-    errorMessage_.set_text(failure->message.empty() ? "Navigation failed." : failure->message);
+    errorMessage_.set_text(failure->message.empty() ? "Navigation failed." : shortened(failure->message));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
-    errorUrl_.set_text(url);
+    errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
     content_.set_visible_child("error");
     return;
