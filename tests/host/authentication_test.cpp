@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "host_fixture.h"
 
 namespace quill {
@@ -92,6 +97,83 @@ TEST(AuthenticationCancelledPage, EscapesTheHostName) {
   EXPECT_NE(page.find("<strong>&lt;script&gt;x&lt;/script&gt;&amp;</strong>"), std::string::npos);
   EXPECT_EQ(page.back(), '>');
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html>\n<head>\n  <meta charset=\"utf-8\">", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// Everything the host writes to standard error while alive.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : path_(std::filesystem::temp_directory_path() / "quill-stderr-XXXXXX") {
+    std::string pattern = path_.string();
+    const int fd = ::mkstemp(pattern.data());
+    path_ = pattern;
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  ~StandardErrorCapture() {
+    restore();
+    std::filesystem::remove(path_);
+  }
+  std::string text() {
+    restore();
+    return testing::readTextFile(path_.string());
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+bool treeContains(const std::string& root, const std::string& needle) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+    if (!entry.is_regular_file()) continue;
+    if (testing::readTextFile(entry.path().string()).find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
+  const std::string sentinel = "Sentinel-PW-7c3e";
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(("ada:" + sentinel).data()), 4 + sentinel.size());
+  const std::string header = std::string("Basic ") + encoded;
+  g_free(encoded);
+  server.handle("/vault", [header](SoupServerMessage* m) {
+    const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
+    if (given && header == given) {
+      TestHttpServer::respond(m, 200, "<p>vault</p>");
+      return;
+    }
+    soup_message_headers_append(soup_server_message_get_response_headers(m), "WWW-Authenticate", "Basic realm=\"Vault\"");
+    TestHttpServer::respond(m, 401, "<p>no</p>");
+  });
+  StandardErrorCapture captured;
+  log.setEnabled(true);
+  prompter.answers = {LoginAnswer{"ada", sentinel}};
+  call("createWebView", Value::map({{"tileId", "v"}, {"url", server.url("/vault")}}));
+  ASSERT_TRUE(waitForState("v", "finish"));
+  EXPECT_EQ(evaluate("v", "document.body.textContent"), "vault");
+  call("disposeWebView", Value::map({{"tileId", "v"}}));
+  rebuildHost();  // the sessions write what they keep
+  const std::string logged = captured.text();
+  EXPECT_NE(logged.find("Auth: Submitting and caching credential for user 'ada'"), std::string::npos);
+  EXPECT_EQ(logged.find(sentinel), std::string::npos) << "the password is not logged";
+  EXPECT_FALSE(treeContains(home.home(), sentinel)) << "no file under HOME holds the password";
+  EXPECT_FALSE(treeContains(home.home(), header.substr(6))) << "nor its encoded form";
 }
 
 }  // namespace
