@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "core/app/app_startup.h"
@@ -36,6 +37,16 @@ bool lockSettingsDirectory() {
   return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // held until the process ends
 }
 
+// Without a GPU render node, GL is emulated in software: WebKit's accelerated compositing and
+// GTK's GL renderer then cost far more time and memory than drawing with the CPU directly.
+bool hasGpu() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool isInWebContent(Gtk::Widget* widget) {
   for (GtkWidget* w = widget ? widget->gobj() : nullptr; w; w = gtk_widget_get_parent(w)) {
     if (WEBKIT_IS_WEB_VIEW(w)) return true;
@@ -52,6 +63,7 @@ class BrowserProgram {
         prompter_(nullptr),
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
+    if (!hasGpu()) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_);
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
@@ -119,6 +131,8 @@ class BrowserProgram {
 
 int main(int argc, char** argv) {
   using namespace quill;
+  // Before GTK starts; a renderer the user chose stays.
+  if (!hasGpu()) g_setenv("GSK_RENDERER", "cairo", FALSE);
   auto application = Gtk::Application::create("com.larkspire.quillbrowser");
   std::unique_ptr<BrowserProgram> program;
   int status = 0;

@@ -325,7 +325,9 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_object_unref(contentManager);
   managed->view = view;
   managed->contentManager = contentManager;
-  webkit_settings_set_user_agent(webkit_web_view_get_settings(view), kUserAgent);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_user_agent(settings, kUserAgent);
+  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(ManagedViewCallbacks::loadChanged), managed);
   g_signal_connect(view, "load-failed", G_CALLBACK(ManagedViewCallbacks::loadFailed), managed);

@@ -40,6 +40,8 @@ class BrowserWebViewManager {
   BrowserWebViewManager& operator=(const BrowserWebViewManager&) = delete;
 
   void setChannel(ChannelEndpoint* channel) { channel_ = channel; }
+  // For new web views; without a GPU, software compositing costs twice the memory and time.
+  void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
   HostLog& log() { return log_; }
   ProfileSessions& sessions() { return sessions_; }
@@ -101,6 +103,7 @@ class BrowserWebViewManager {
   ProfileSessions& sessions_;
   Timeouts timeouts_;
   ChannelEndpoint* channel_ = nullptr;
+  WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;

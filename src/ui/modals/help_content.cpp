@@ -15,6 +15,13 @@
 namespace quill {
 namespace {
 
+// Gtk::Image's string constructor takes a file name; icons are set by name.
+Gtk::Image* iconImage(const char* name) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(name);
+  return image;
+}
+
 constexpr const char* kModifier = "Ctrl+";
 
 Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
@@ -38,7 +45,7 @@ Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
 Gtk::Button* linkButton(const std::string& text, const char* icon, std::function<void()> action) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  content->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  content->append(*iconImage(icon));
   content->append(*Gtk::make_managed<Gtk::Label>(text));
   button->set_child(*content);
   button->set_has_frame(false);

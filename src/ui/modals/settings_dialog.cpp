@@ -16,6 +16,13 @@
 namespace quill {
 namespace {
 
+// Gtk::Image's string constructor takes a file name; icons are set by name.
+Gtk::Image* iconImage(const char* name) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(name);
+  return image;
+}
+
 Gtk::Widget* swatch(const std::string& colorText) {
   auto* box = Gtk::make_managed<Gtk::Box>();
   box->set_size_request(48, 24);
@@ -135,7 +142,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(*profilesHint);
   append(profileRows_);
   auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  addContent->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("list-add-symbolic")));
+  addContent->append(*iconImage("list-add-symbolic"));
   addContent->append(*Gtk::make_managed<Gtk::Label>("Add profile"));
   addProfile_.set_child(*addContent);
   addProfile_.set_halign(Gtk::Align::START);
