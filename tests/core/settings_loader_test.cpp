@@ -158,6 +158,7 @@ TEST_F(SettingsLoaderTest, ReadingFallsBackToAnEmptyObject) {
       {"truncated", "{\"layout\": {", true},
       {"invalid UTF-8", "{\"label\": \"\xC3\x28\"}", true},
       {"nested 100000 deep", std::string(100000, '[') + std::string(100000, ']'), true},
+      {"number beyond a double", R"({"history": {"maxEntries": 44444e4444}})", true},
   };
   for (const Case& c : cases) {
     const std::string path = tempHome.home() + "/read.json";

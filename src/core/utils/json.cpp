@@ -39,7 +39,8 @@ Json parseJsonText(std::string_view text) {
     throw JsonSyntaxError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // Not only syntax: a number such as 1e4448 is out of range for a double.
     throw JsonSyntaxError(error.what());
   }
 }
