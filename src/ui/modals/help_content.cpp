@@ -9,18 +9,12 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "ui/controls/icon_image.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
 
 namespace quill {
 namespace {
-
-// Gtk::Image's string constructor takes a file name; icons are set by name.
-Gtk::Image* iconImage(const char* name) {
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(name);
-  return image;
-}
 
 constexpr const char* kModifier = "Ctrl+";
 

@@ -10,18 +10,12 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
+#include "ui/controls/icon_image.h"
 #include "core/config/profile_display.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
 namespace {
-
-// Gtk::Image's string constructor takes a file name; icons are set by name.
-Gtk::Image* iconImage(const char* name) {
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(name);
-  return image;
-}
 
 Gtk::Widget* swatch(const std::string& colorText) {
   auto* box = Gtk::make_managed<Gtk::Box>();
