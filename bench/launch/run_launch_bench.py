@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Launch benchmark: Quill Browser against the bare program, side by side, on this machine.
+
+For 1, 4 and 9 tiles, each program starts with the same page in every tile (Quill from a session
+file in a fresh HOME). "loaded": every tile's page reported its load event to the local server.
+"painted": the page's colour covers the expected area of the X screen (polled). Memory: PSS over
+the whole process tree at "loaded" and 3 s later. Prints median (min-max) and Quill/bare ratios.
+Run under an X display (scripts/with-display python3 bench/launch/run_launch_bench.py).
+"""
+import http.server, json, os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("QUILL_BUILD_DIR", os.path.join(ROOT, "build"))
+QUILL = os.path.join(BUILD, "quill-browser")
+BARE = os.path.join(BUILD, "bench", "launch", "bare_webviews")
+RUNS = int(os.environ.get("RUNS", "5"))
+COLOR = (0x2B, 0xB7, 0x7F)
+PAGE = """<html><body style="margin:0;background:#2bb77f;height:100vh"><script>
+addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>"""
+
+loaded = set()
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.startswith("/loaded"):
+            loaded.add(self.path)
+        body = PAGE.encode()
+        self.send_response(200); self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body))); self.end_headers(); self.wfile.write(body)
+    def log_message(self, *args): pass
+
+def descendants(pid):
+    children, result = {}, [pid]
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except OSError:
+                pass
+    i = 0
+    while i < len(result):
+        result += children.get(result[i], []); i += 1
+    return result
+
+def pss_mib(pid):
+    total = 0
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+def painted_fraction():
+    raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True).stdout
+    if not raw:
+        return 0.0
+    # Pixels of exactly the page's colour (a byte-pattern count is close enough for a solid fill).
+    return raw.count(bytes(COLOR)) / (len(raw) / 3)
+
+def one_run(program, tiles, port):
+    loaded.clear()
+    url = f"http://127.0.0.1:{port}/page"
+    home = tempfile.mkdtemp(prefix="quill-bench-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/d", XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
+    if program == "quill":
+        settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.json"), "w") as f:
+            json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
+        with open(os.path.join(settings, "session.json"), "w") as f:
+            json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}], "barsVisible": False}, f)
+        command = [QUILL]
+    else:
+        command = [BARE, str(tiles), url, home]
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    loaded_at = None
+    pss_loaded = pss_settled = float("nan")
+    samples = []  # (seconds, fraction of the screen in the page's colour)
+    deadline = start + 60
+    while time.monotonic() < deadline:
+        now = time.monotonic() - start
+        samples.append((now, painted_fraction()))
+        if loaded_at is None and len(loaded) >= tiles:
+            loaded_at = time.monotonic() - start
+            pss_loaded = pss_mib(process.pid)
+        if loaded_at is not None and now >= loaded_at + 3:
+            pss_settled = pss_mib(process.pid)
+            break
+        time.sleep(0.05)
+    # Painted: the first moment the page's colour covers 95 % of what it covers once settled.
+    final = samples[-1][1] if samples else 0
+    painted_at = next((t for t, f in samples if final > 0 and f >= 0.95 * final), None)
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill(); process.wait()
+    shutil.rmtree(home, ignore_errors=True)
+    return loaded_at, painted_at, pss_loaded, pss_settled
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a", None
+    return f"{statistics.median(values):7.2f} ({min(values):.2f}-{max(values):.2f})", statistics.median(values)
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    port = server.server_address[1]
+    print(f"{'tiles':>5} {'measure':<16} {'quill':>24} {'bare':>24} {'ratio':>7}")
+    for tiles in (1, 4, 9):
+        results = {"quill": [], "bare": []}
+        for _ in range(RUNS):
+            for program in ("quill", "bare"):  # side by side, alternating
+                results[program].append(one_run(program, tiles, port))
+        for index, name in enumerate(("loaded (s)", "painted (s)", "PSS loaded (MiB)", "PSS +3 s (MiB)")):
+            q, qm = summary([r[index] for r in results["quill"]])
+            b, bm = summary([r[index] for r in results["bare"]])
+            ratio = f"{qm / bm:7.2f}" if qm and bm else "    n/a"
+            print(f"{tiles:>5} {name:<16} {q:>24} {b:>24} {ratio}")
+            sys.stdout.flush()
+
+if __name__ == "__main__":
+    main()
