@@ -115,7 +115,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
     print(f"{'tiles':>5} {'measure':<16} {'quill':>24} {'bare':>24} {'ratio':>7}")
-    for tiles in (1, 4, 9):
+    for tiles in [int(t) for t in os.environ.get("TILES", "1 4 9").split()]:
         results = {"quill": [], "bare": []}
         for _ in range(RUNS):
             for program in ("quill", "bare"):  # side by side, alternating
