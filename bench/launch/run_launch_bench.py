@@ -77,6 +77,8 @@ def one_run(program, tiles, port):
         command = [QUILL]
     else:
         command = [BARE, str(tiles), url, home]
+        if program == "bare-cpu":
+            env.update(BARE_NO_ACCELERATION="1", GSK_RENDERER="cairo")
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     loaded_at = None
@@ -114,17 +116,21 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
-    print(f"{'tiles':>5} {'measure':<16} {'quill':>24} {'bare':>24} {'ratio':>7}")
+    print(f"{'tiles':>5} {'measure':<16} {'quill':>24} {'bare':>24} {'ratio':>7} {'bare-cpu':>24} {'ratio':>7}")
     for tiles in [int(t) for t in os.environ.get("TILES", "1 4 9").split()]:
-        results = {"quill": [], "bare": []}
+        programs = ("quill", "bare", "bare-cpu")  # bare-cpu: the bare program drawing as Quill does without a GPU
+        results = {program: [] for program in programs}
         for _ in range(RUNS):
-            for program in ("quill", "bare"):  # side by side, alternating
+            for program in programs:  # side by side, alternating
                 results[program].append(one_run(program, tiles, port))
         for index, name in enumerate(("loaded (s)", "painted (s)", "PSS loaded (MiB)", "PSS +3 s (MiB)")):
             q, qm = summary([r[index] for r in results["quill"]])
-            b, bm = summary([r[index] for r in results["bare"]])
-            ratio = f"{qm / bm:7.2f}" if qm and bm else "    n/a"
-            print(f"{tiles:>5} {name:<16} {q:>24} {b:>24} {ratio}")
+            line = f"{tiles:>5} {name:<16} {q:>24}"
+            for other in programs[1:]:
+                b, bm = summary([r[index] for r in results[other]])
+                ratio = f"{qm / bm:7.2f}" if qm and bm else "    n/a"
+                line += f" {b:>24} {ratio}"
+            print(line)
             sys.stdout.flush()
 
 if __name__ == "__main__":
