@@ -71,8 +71,6 @@ TEST_F(NavigationReportingTest, NotFoundRedirectAndSameDocumentChanges) {
 }
 
 TEST_F(NavigationReportingTest, FailuresCarryTheAppsErrorCodes) {
-  SoupServer* closed = nullptr;
-  (void)closed;
   struct Case {
     const char* what;
     std::string url;

@@ -119,7 +119,11 @@ void AppTheme::apply(const ThemeConfig& theme) {
   dark_ = theme.mode == "dark" || (theme.mode != "light" && systemDark_);
   colors_ = dark_ ? theme.colors.dark : theme.colors.light;
   Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark_;
-  provider_->load_from_data(css(colors_));
+  // Rebuilds come with every tile change: re-parse (and restyle the window) only on a change.
+  std::string sheet = css(colors_);
+  if (sheet == loadedCss_) return;
+  loadedCss_ = std::move(sheet);
+  provider_->load_from_data(loadedCss_);
 }
 
 std::string AppTheme::css(const ModeColors& c) {

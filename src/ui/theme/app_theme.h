@@ -34,6 +34,7 @@ class AppTheme {
   void subscribe();
 
   Glib::RefPtr<Gtk::CssProvider> provider_;
+  std::string loadedCss_;
   std::function<void()> onSystemChange_;
   bool systemDark_ = false;
   GDBusConnection* bus_ = nullptr;

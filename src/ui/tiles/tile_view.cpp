@@ -306,10 +306,13 @@ void TileView::applyFrameStyle(const TileInfo& tile) {
   for (const char* name : {"active", "inactive", "blank"}) remove_css_class(name);
   add_css_class(blank ? "blank" : active ? "active" : "inactive");
   const Argb color = profileColor(tile);
-  style_->load_from_data(".quill-tile { border-color: " + cssColor(color, active ? 1.0 : 0.2) + "; }\n" +
+  std::string frameCss = (".quill-tile { border-color: " + cssColor(color, active ? 1.0 : 0.2) + "; }\n" +
                          ".quill-browser-bar { border-bottom: 1px solid " + cssColor(color) + "; }\n" +
                          ".quill-profile-swatch { background-color: " + cssColor(color) +
                          "; border-radius: 3px; }\n");
+  if (frameCss == frameCss_) return;
+  frameCss_ = std::move(frameCss);
+  style_->load_from_data(frameCss_);
 }
 
 void TileView::refreshProfiles(const TileInfo& tile) {

@@ -86,6 +86,7 @@ class TileView : public Gtk::Box {
   Gtk::Label activeProfileLabel_;
   Gtk::Box activeProfileSwatch_;
   Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
+  std::string frameCss_;
 
   std::vector<std::string> suggestions_;
   bool autocompleteNavigated_ = false;
