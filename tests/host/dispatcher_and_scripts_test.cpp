@@ -122,9 +122,10 @@ TEST_F(DispatcherTest, ClickInAWebViewReportsFocusAfterThePageGotIt) {
   ASSERT_TRUE(waitForState("clicked", "finish"));
   ASSERT_TRUE(testing::iterateUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(manager->webView("clicked"))); }));
   ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
-  // A real click through X, in the middle of the window.
-  ASSERT_TRUE(testing::xdotool({"search", "--name", "quill-host-test", "mousemove", "--window", "%1",
-                                "200", "200", "click", "1"}));
+  // A real click through X, in the middle of the window. Only visible windows: the window of the
+  // test before may still be known to the X server for a moment.
+  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                                "--window", "%1", "200", "200", "click", "1"}));
   auto focus = waitForEvent([](const MethodCall& e) { return e.method == "webviewFocus"; });
   ASSERT_TRUE(focus);
   EXPECT_EQ(focus->arguments, Value::map({{"tileId", "clicked"}}));
