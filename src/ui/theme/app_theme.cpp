@@ -118,7 +118,10 @@ void AppTheme::subscribe() {
 void AppTheme::apply(const ThemeConfig& theme) {
   dark_ = theme.mode == "dark" || (theme.mode != "light" && systemDark_);
   colors_ = dark_ ? theme.colors.dark : theme.colors.light;
-  Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark_;
+  // Every write of this setting makes GTK reload its whole theme, even with the same value.
+  auto settings = Gtk::Settings::get_default();
+  if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark_)
+    settings->property_gtk_application_prefer_dark_theme() = dark_;
   // Rebuilds come with every tile change: re-parse (and restyle the window) only on a change.
   std::string sheet = css(colors_);
   if (sheet == loadedCss_) return;
