@@ -67,8 +67,10 @@ class MainScreenTest : public testing::TempHomeTest {
 };
 
 TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
+  EXPECT_TRUE(screen->tileArea().welcomeShown());
   EXPECT_FALSE(screen->changeLayoutButton().get_sensitive());
   openTiles({"https://a/", "https://b/", "https://c/"});
+  EXPECT_FALSE(screen->tileArea().welcomeShown());
   EXPECT_TRUE(screen->changeLayoutButton().get_sensitive());
   ASSERT_TRUE(iterateUntil([&] { return screen->tileArea().get_width() > 0 && viewAt(2); }));
   const double width = std::max(0, screen->tileArea().get_width() - 24);
@@ -82,6 +84,24 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
   }
   EXPECT_EQ(viewAt(0)->visibleContent(), "web");
   EXPECT_EQ(embeddedViews, 3);
+
+  for (int i = 0; i < 3; ++i) harness->run(harness->app().browserController().closeTile());
+  pump();
+  EXPECT_TRUE(screen->tileArea().welcomeShown());
+}
+
+// Each write of the dark-theme setting reloads the toolkit's whole theme: tile changes must not.
+TEST_F(MainScreenTest, RebuildsLeaveTheToolkitThemeAlone) {
+  int themeWrites = 0;
+  auto connection = Gtk::Settings::get_default()
+                        ->property_gtk_application_prefer_dark_theme()
+                        .signal_changed()
+                        .connect([&] { ++themeWrites; });
+  openTiles({"https://a/", "https://b/"});
+  harness->app().layoutManager().cycleLayout();
+  pump();
+  connection.disconnect();
+  EXPECT_EQ(themeWrites, 0);
 }
 
 TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {

@@ -516,6 +516,7 @@ Task<void> BrowserAppState::restoreSession() {
   if (!session) {
     --sessionSaveSuppressions_;
     restoreStartedOpenings_ = true;
+    rebuild();
     co_return;
   }
   const auto& workspaces = session->workspaces;
@@ -528,6 +529,7 @@ Task<void> BrowserAppState::restoreSession() {
   restoreStartedOpenings_ = true;
   if (workspace.tiles.empty()) {
     --sessionSaveSuppressions_;
+    rebuild();
     co_return;
   }
   // Each opening inserts at the front before it first waits, so starting them from the last

@@ -101,6 +101,8 @@ class BrowserAppState : public Observable {
                          const std::string& newTileId);
   Task<void> handleUndoEviction(EvictionState state);
   bool isFullScreen() const { return isFullScreen_; }
+  // False until the saved session has been read and its tiles are being opened.
+  bool sessionRestoreStarted() const { return restoreStartedOpenings_; }
 
   // --- navigation
   void submitUrl(const TileInfo& tile, const std::string& text);

@@ -44,14 +44,16 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   column_.append(tileArea_);
   set_child(column_);
 
-  auto* welcome = Gtk::make_managed<HelpContent>(
-      app_.appInfo(), app_.updateAvailable(), true,
-      [this](const std::string& url) { (void)app_.browserController().openTile(url); },
-      [this](const std::string& url) { app_.openExternalLink(url); });
-  welcome->add_css_class("quill-welcome");
-  welcome->set_margin_start(24);
-  welcome->set_margin_end(24);
-  tileArea_.setWelcome(welcome);
+  tileArea_.setWelcomeFactory([this]() -> Gtk::Widget* {
+    auto* welcome = Gtk::make_managed<HelpContent>(
+        app_.appInfo(), app_.updateAvailable(), true,
+        [this](const std::string& url) { (void)app_.browserController().openTile(url); },
+        [this](const std::string& url) { app_.openExternalLink(url); });
+    welcome->add_css_class("quill-welcome");
+    welcome->set_margin_start(24);
+    welcome->set_margin_end(24);
+    return welcome;
+  });
 
   iconButton(showBars_, "view-reveal-symbolic", std::string("Show Bars (") + kModifier + "E)");
   showBars_.add_css_class("quill-show-bars");

@@ -31,10 +31,20 @@ TileArea::~TileArea() {
   if (welcome_) welcome_->unparent();
 }
 
-void TileArea::setWelcome(Gtk::Widget* welcome) {
-  if (welcome_) welcome_->unparent();
-  welcome_ = welcome;
-  if (welcome_) welcome_->set_parent(*this);
+void TileArea::setWelcomeFactory(std::function<Gtk::Widget*()> makeWelcome) {
+  makeWelcome_ = std::move(makeWelcome);
+}
+
+void TileArea::syncWelcome(bool noTiles) {
+  // Not before the session is read: a restored window must not flash the welcome screen.
+  const bool wanted = noTiles && app_.sessionRestoreStarted() && makeWelcome_;
+  if (wanted && !welcome_) {
+    welcome_ = makeWelcome_();
+    welcome_->set_parent(*this);
+  } else if (!wanted && welcome_) {
+    welcome_->unparent();
+    welcome_ = nullptr;
+  }
 }
 
 TileView* TileArea::tileView(const std::string& tileId) {
@@ -94,7 +104,7 @@ void TileArea::sync() {
     tiles_.emplace(tileId, std::move(placed));
   }
   for (auto& [id, placed] : tiles_) placed.view->refresh();
-  if (welcome_) welcome_->set_visible(all.empty());
+  syncWelcome(all.empty());
   queue_allocate();
 }
 
@@ -112,7 +122,7 @@ void TileArea::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, 
 void TileArea::size_allocate_vfunc(int width, int height, int baseline) {
   width_ = width;
   height_ = height;
-  if (welcome_ && welcome_->get_visible()) welcome_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+  if (welcome_) welcome_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
   layOut(width, height);
 }
 

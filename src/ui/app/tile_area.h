@@ -2,6 +2,7 @@
 
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@ namespace quill {
 
 // Places the shown tiles at the layout's rectangles (12 px margins) and slides them to new
 // rectangles over 220 ms. A tile's view lives as long as its tile id, so moves animate instead
-// of rebuilding. Shows the welcome screen when no tile is open.
+// of rebuilding. Shows the welcome screen when no tile is open once the session has been read.
 class TileArea : public Gtk::Widget {
  public:
   static constexpr gint64 kAnimationUs = 220'000;
@@ -25,7 +26,9 @@ class TileArea : public Gtk::Widget {
 
   // Brings the tiles in line with the tile list and the layout.
   void sync();
-  void setWelcome(Gtk::Widget* welcome);
+  // Builds the welcome screen when it is to be shown; it is dropped again once tiles are open.
+  void setWelcomeFactory(std::function<Gtk::Widget*()> makeWelcome);
+  bool welcomeShown() const { return welcome_ != nullptr; }
   TileView* tileView(const std::string& tileId);
   bool isWebContent(const Gtk::Widget* widget) const;
   // The rectangle a tile is moving to (for tests).
@@ -47,11 +50,13 @@ class TileArea : public Gtk::Widget {
     bool placed = false;
   };
   void layOut(int width, int height);
+  void syncWelcome(bool noTiles);
   bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
   BrowserAppState& app_;
   PlatformViewRegistry& views_;
   std::map<std::string, Placed> tiles_;
+  std::function<Gtk::Widget*()> makeWelcome_;
   Gtk::Widget* welcome_ = nullptr;
   int width_ = 0;
   int height_ = 0;

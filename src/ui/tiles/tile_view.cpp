@@ -10,6 +10,8 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/stylecontext.h>
 
+#include <string_view>
+
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
 #include "core/utils/text.h"
@@ -190,7 +192,18 @@ void TileView::bindAddressField() {
 void TileView::buildContent() {
   content_.set_vexpand(true);
   content_.set_hexpand(true);
+}
 
+// The blank and error pages are built when first shown: most tiles only ever show a web page.
+void TileView::showPage(const char* name) {
+  if (!content_.get_child_by_name(name)) {
+    if (std::string_view(name) == "blank") content_.add(buildBlankPage(), name);
+    if (std::string_view(name) == "error") content_.add(buildErrorPage(), name);
+  }
+  content_.set_visible_child(name);
+}
+
+Gtk::Widget& TileView::buildBlankPage() {
   auto* blank = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
   blank->set_margin(24);
   blank->set_valign(Gtk::Align::CENTER);
@@ -213,8 +226,10 @@ void TileView::buildContent() {
   explanation->add_css_class("caption");
   blank->append(*explanation);
   appendReportButton(*blank);
-  content_.add(*blank, "blank");
+  return *blank;
+}
 
+Gtk::Widget& TileView::buildErrorPage() {
   auto* error = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
   error->set_margin(24);
   error->set_valign(Gtk::Align::CENTER);
@@ -230,7 +245,7 @@ void TileView::buildContent() {
   error->append(errorMessage_);
   error->append(errorUrl_);
   appendReportButton(*error);
-  content_.add(*error, "error");
+  return *error;
 }
 
 // "Report a problem", when the application information names where.
@@ -374,7 +389,7 @@ void TileView::refreshContent(const TileInfo& tile) {
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
-    content_.set_visible_child("error");
+    showPage("error");
     return;
   }
   // A blank tile shows its page without a native view; one is made when there is a page.
@@ -387,7 +402,10 @@ void TileView::refreshContent(const TileInfo& tile) {
     if (webContent_) content_.add(*webContent_, "web");
   }
   const bool showWeb = !blank && webContent_ && webIdentity_ == identity;
-  content_.set_visible_child(showWeb ? "web" : "blank");
+  if (showWeb)
+    content_.set_visible_child("web");
+  else
+    showPage("blank");
 }
 
 void TileView::updateSuggestions() {

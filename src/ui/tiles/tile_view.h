@@ -47,6 +47,9 @@ class TileView : public Gtk::Box {
   TilePtr tile() const;
   void buildBar();
   void buildContent();
+  void showPage(const char* name);
+  Gtk::Widget& buildBlankPage();
+  Gtk::Widget& buildErrorPage();
   void appendReportButton(Gtk::Box& page);
   void bindAddressField();
   void refreshProfiles(const TileInfo& tile);
