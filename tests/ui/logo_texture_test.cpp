@@ -1,6 +1,9 @@
 #include <gtkmm.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ui/app/logo_texture.h"
 
 namespace quill {
@@ -9,8 +12,12 @@ namespace {
 TEST(LogoTexture, PackagedLogoRendersInAWindow) {
   const auto texture = loadLogoTexture();
   ASSERT_TRUE(texture);
-  EXPECT_EQ(texture->get_width(), 128);
-  EXPECT_EQ(texture->get_height(), 128);
+  EXPECT_EQ(texture->get_width(), 256);
+  EXPECT_EQ(texture->get_height(), 256);
+  // Decoding must not pull an SVG renderer into the process (megabytes at every start).
+  std::stringstream maps;
+  maps << std::ifstream("/proc/self/maps").rdbuf();
+  EXPECT_EQ(maps.str().find("librsvg"), std::string::npos);
 
   Gtk::Window window;
   auto* picture = Gtk::make_managed<Gtk::Picture>(texture);

@@ -16,7 +16,7 @@ class AssetSource {
 };
 
 // The bundle compiled into the binary ("config/settings.json", "config/quill.json",
-// "assets/quill-browser.svg").
+// "assets/quill-browser.png", the logo rendered from its SVG).
 const AssetSource& packagedAssets();
 
 // Resource path of a packaged asset, for toolkits that load resources by path.

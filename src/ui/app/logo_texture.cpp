@@ -9,10 +9,10 @@
 namespace quill {
 
 Glib::RefPtr<Gdk::Texture> loadLogoTexture() {
-  const auto svg = packagedAssets().loadText("assets/quill-browser.svg");
-  if (!svg) return {};
+  const auto png = packagedAssets().loadText("assets/quill-browser.png");
+  if (!png) return {};
   try {
-    return Gdk::Texture::create_from_bytes(Glib::Bytes::create(svg->data(), svg->size()));
+    return Gdk::Texture::create_from_bytes(Glib::Bytes::create(png->data(), png->size()));
   } catch (const Glib::Error& error) {
     debugLog("[UI] logo: " + std::string(error.what()));
     return {};

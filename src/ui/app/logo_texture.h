@@ -5,7 +5,7 @@
 
 namespace quill {
 
-// The packaged logo, rendered from its SVG; null when it cannot be decoded.
+// The packaged logo (a PNG rendered from its SVG at build time); null when it cannot be decoded.
 Glib::RefPtr<Gdk::Texture> loadLogoTexture();
 
 }  // namespace quill
