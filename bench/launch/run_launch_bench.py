@@ -116,9 +116,13 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
-    print(f"{'tiles':>5} {'measure':<16} {'quill':>24} {'bare':>24} {'ratio':>7} {'bare-cpu':>24} {'ratio':>7}")
+    header = f"{'tiles':>5} {'measure':<16} {'quill':>24}"
+    for other in os.environ.get("PROGRAMS", "quill bare bare-cpu").split()[1:]:
+        header += f" {other:>24} {'ratio':>7}"
+    print(header)
     for tiles in [int(t) for t in os.environ.get("TILES", "1 4 9").split()]:
-        programs = ("quill", "bare", "bare-cpu")  # bare-cpu: the bare program drawing as Quill does without a GPU
+        # bare-cpu: the bare program drawing as Quill does without a GPU
+        programs = tuple(os.environ.get("PROGRAMS", "quill bare bare-cpu").split())
         results = {program: [] for program in programs}
         for _ in range(RUNS):
             for program in programs:  # side by side, alternating
