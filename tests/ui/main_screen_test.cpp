@@ -8,6 +8,7 @@
 #include "temp_home.h"
 #include "ui/app/main_screen.h"
 #include "ui/modals/settings_dialog.h"
+#include "ui/theme/app_theme.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -102,6 +103,34 @@ TEST_F(MainScreenTest, RebuildsLeaveTheToolkitThemeAlone) {
   pump();
   connection.disconnect();
   EXPECT_EQ(themeWrites, 0);
+}
+
+TEST(ProfileStyles, SheetParsesForAnyProfileIdsAndColours) {
+  const std::vector<ProfileConfig> profiles = {
+      {1, "Personal", "#43A047"}, {-7, "Odd", "not a colour"}, {INT64_MAX, "Big", "#1E88E5"}};
+  std::vector<std::string> errors;
+  auto provider = Gtk::CssProvider::create();
+  provider->signal_parsing_error().connect(
+      [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+        errors.push_back(error.what());
+      });
+  provider->load_from_data(AppTheme::css(ModeColors::lightDefaults()) +
+                           AppTheme::profileCss(profiles, 0xFF2BB7A7));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(profileStyleClass(profiles, -7), "quill-profile--7");
+  EXPECT_EQ(profileStyleClass(profiles, 5), "quill-profile-unknown");
+}
+
+TEST_F(MainScreenTest, TheActiveTileCarriesItsProfileFrame) {
+  openTiles({"about:blank", "https://b/"});
+  const std::string profileClass = profileStyleClass(harness->app().config().profiles, 1);
+  EXPECT_TRUE(viewAt(0)->has_css_class("current"));
+  EXPECT_TRUE(viewAt(0)->has_css_class(profileClass));
+  EXPECT_FALSE(viewAt(1)->has_css_class("current"));
+  harness->app().tileManager().switchToIndex(1);
+  pump();
+  EXPECT_FALSE(viewAt(0)->has_css_class("current"));
+  EXPECT_TRUE(viewAt(1)->has_css_class("current"));
 }
 
 TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {

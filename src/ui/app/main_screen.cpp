@@ -30,7 +30,7 @@ void iconButton(Gtk::Button& button, const char* icon, const std::string& toolti
 MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
     : app_(app), views_(views), theme_([this] { scheduleRebuild(); }), tileArea_(app, views) {
   add_css_class("quill-root");
-  theme_.apply(app_.config().theme);
+  theme_.apply(app_.config().theme, app_.config().profiles);
   buildTopBar();
   auto* stripBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
   stripBox->set_size_request(-1, 28);
@@ -140,7 +140,7 @@ void MainScreen::scheduleRebuild() {
 }
 
 void MainScreen::rebuild() {
-  theme_.apply(app_.config().theme);
+  theme_.apply(app_.config().theme, app_.config().profiles);
   const bool topBar = app_.uiVisibility().topBarVisible();
   topBarHandle_.set_visible(topBar);
   hiddenStrip_.set_visible(!topBar && !app_.isFullScreen());

@@ -1,5 +1,7 @@
 #include "ui/theme/app_theme.h"
 
+#include "core/config/profile_display.h"
+
 #include <gio/gio.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
@@ -115,7 +117,7 @@ void AppTheme::subscribe() {
   }
 }
 
-void AppTheme::apply(const ThemeConfig& theme) {
+void AppTheme::apply(const ThemeConfig& theme, const std::vector<ProfileConfig>& profiles) {
   dark_ = theme.mode == "dark" || (theme.mode != "light" && systemDark_);
   colors_ = dark_ ? theme.colors.dark : theme.colors.light;
   // Every write of this setting makes GTK reload its whole theme, even with the same value.
@@ -123,10 +125,42 @@ void AppTheme::apply(const ThemeConfig& theme) {
   if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark_)
     settings->property_gtk_application_prefer_dark_theme() = dark_;
   // Rebuilds come with every tile change: re-parse (and restyle the window) only on a change.
-  std::string sheet = css(colors_);
+  // A tile without a configured profile is drawn in the light primary colour in both modes.
+  std::string sheet = css(colors_) + profileCss(profiles, theme.colors.light.primary);
   if (sheet == loadedCss_) return;
   loadedCss_ = std::move(sheet);
   provider_->load_from_data(loadedCss_);
+}
+
+std::string profileStyleClass(const std::vector<ProfileConfig>& profiles, std::int64_t profileId) {
+  return findProfile(profiles, profileId) ? "quill-profile-" + std::to_string(profileId) : "quill-profile-unknown";
+}
+
+std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Argb unknown) {
+  std::vector<std::pair<std::string, Argb>> styles;
+  for (const ProfileConfig& profile : profiles)
+    styles.emplace_back(profileStyleClass(profiles, profile.id), colorFromHex(profile.color));
+  styles.emplace_back("quill-profile-unknown", unknown);
+  std::string sheet =
+      "button.quill-profile-button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 6px; "
+      "font-weight: normal; color: alpha(currentColor, 0.6); }\n"
+      "button.quill-profile-button.selected { font-weight: bold; }\n"
+      ".quill-profile-swatch { border-radius: 3px; }\n";
+  for (const auto& [name, color] : styles) {
+    const std::string c = cssColor(color);
+    sheet += ".quill-tile." + name + " { border-color: " + cssColor(color, 0.2) + "; }\n" +
+             ".quill-tile.current." + name + " { border-color: " + c + "; }\n" +
+             ".quill-tile." + name + " .quill-browser-bar { border-bottom: 1px solid " + c + "; }\n" +
+             ".quill-profile-swatch." + name + " { background-color: " + c + "; }\n" +
+             "button.quill-profile-button." + name + " { background: " + cssColor(color, 0.1) +
+             "; border: 1px solid " + c + "; }\n" +
+             "button.quill-profile-button." + name + ":hover { background: " + cssColor(color, 0.5) + "; }\n" +
+             "button.quill-profile-button.selected." + name + " { background: " + cssColor(color, 0.4) +
+             "; border: 2px solid " + c + "; color: " + c + "; }\n" +
+             "button.quill-profile-button.selected." + name + ":hover { background: " +
+             cssColor(color, 0.8) + "; }\n";
+  }
+  return sheet;
 }
 
 std::string AppTheme::css(const ModeColors& c) {

@@ -5,8 +5,11 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/config/app_config.h"
 #include "core/config/theme_config.h"
 
 namespace quill {
@@ -20,13 +23,16 @@ class AppTheme {
   explicit AppTheme(std::function<void()> onSystemChange = {});
   ~AppTheme();
 
-  // Applies the configuration: picks the mode's colours and installs them for the display.
-  void apply(const ThemeConfig& theme);
+  // Applies the configuration: picks the mode's colours and installs them, with each profile's
+  // colours for tile frames and profile buttons, for the display.
+  void apply(const ThemeConfig& theme, const std::vector<ProfileConfig>& profiles = {});
   bool isDark() const { return dark_; }
   const ModeColors& colors() const { return colors_; }
 
   bool systemPrefersDark() const { return systemDark_; }
   static std::string css(const ModeColors& colors);
+  // Rules for the classes profileStyleClass() names; `unknown` colours a profile not configured.
+  static std::string profileCss(const std::vector<ProfileConfig>& profiles, Argb unknown);
 
  private:
   void readSystemScheme();
@@ -43,6 +49,9 @@ class AppTheme {
   ModeColors colors_ = ModeColors::lightDefaults();
   bool dark_ = false;
 };
+
+// The style class that gives a widget its profile's colours (see AppTheme::profileCss).
+std::string profileStyleClass(const std::vector<ProfileConfig>& profiles, std::int64_t profileId);
 
 // "#rrggbb" or "rgba(...)" for CSS.
 std::string cssColor(Argb color, double opacity = 1.0);

@@ -48,17 +48,12 @@ Gtk::Widget* logoFrame() {
   return logo;
 }
 
-void addStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& provider) {
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
-
 }  // namespace
 
 TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId)
     : Gtk::Box(Gtk::Orientation::VERTICAL), app_(app), views_(views), tileId_(std::move(tileId)) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
-  addStyle(*this, style_);
   buildBar();
   buildContent();
   append(bar_);
@@ -214,7 +209,6 @@ Gtk::Widget& TileView::buildBlankPage() {
   activeProfileSwatch_.set_size_request(16, 16);
   activeProfileSwatch_.set_valign(Gtk::Align::CENTER);
   activeProfileSwatch_.add_css_class("quill-profile-swatch");
-  addStyle(activeProfileSwatch_, style_);
   profileLine->append(activeProfileSwatch_);
   activeProfileLabel_.add_css_class("title-4");
   profileLine->append(activeProfileLabel_);
@@ -268,12 +262,6 @@ bool TileView::holdsWebContent(const Gtk::Widget* widget) const {
 
 std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }
 
-Argb TileView::profileColor(const TileInfo& tile) const {
-  if (const ProfileConfig* profile = findProfile(app_.config().profiles, tile.profileId))
-    return colorFromHex(profile->color);
-  return app_.config().theme.colors.light.primary;
-}
-
 void TileView::setBarWidth(int width) {
   const bool wasWide = barWidth_ >= kNarrowBarWidth;
   barWidth_ = width;
@@ -320,14 +308,20 @@ void TileView::applyFrameStyle(const TileInfo& tile) {
   const bool blank = tile.url.empty() || tile.url == "about:blank";
   for (const char* name : {"active", "inactive", "blank"}) remove_css_class(name);
   add_css_class(blank ? "blank" : active ? "active" : "inactive");
-  const Argb color = profileColor(tile);
-  std::string frameCss = (".quill-tile { border-color: " + cssColor(color, active ? 1.0 : 0.2) + "; }\n" +
-                         ".quill-browser-bar { border-bottom: 1px solid " + cssColor(color) + "; }\n" +
-                         ".quill-profile-swatch { background-color: " + cssColor(color) +
-                         "; border-radius: 3px; }\n");
-  if (frameCss == frameCss_) return;
-  frameCss_ = std::move(frameCss);
-  style_->load_from_data(frameCss_);
+  // The active tile's frame is drawn in full colour, blank or not.
+  if (active)
+    add_css_class("current");
+  else
+    remove_css_class("current");
+  // The colours come from the theme's shared sheet: a sheet per tile would cost a style
+  // cascade of its own and would not reach the tile's children.
+  const std::string profileClass = profileStyleClass(app_.config().profiles, tile.profileId);
+  if (profileClass == profileClass_) return;
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{this, &activeProfileSwatch_}) {
+    if (!profileClass_.empty()) widget->remove_css_class(profileClass_);
+    widget->add_css_class(profileClass);
+  }
+  profileClass_ = profileClass;
 }
 
 void TileView::refreshProfiles(const TileInfo& tile) {
@@ -346,15 +340,8 @@ void TileView::refreshProfiles(const TileInfo& tile) {
     button->set_size_request(28, 28);
     button->set_focus_on_click(false);
     button->add_css_class("quill-profile-button");
-    const Argb color = colorFromHex(profile.color);
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(
-        "button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 6px; background: " +
-        cssColor(color, selected ? 0.4 : 0.1) + "; border: " + (selected ? "2px" : "1px") + " solid " +
-        cssColor(color) + "; color: " + (selected ? cssColor(color) : "alpha(currentColor, 0.6)") +
-        "; font-weight: " + (selected ? "bold" : "normal") + "; }\nbutton:hover { background: " +
-        cssColor(color, selected ? 0.8 : 0.5) + "; }");
-    addStyle(*button, provider);
+    button->add_css_class(profileStyleClass(profiles, profile.id));
+    if (selected) button->add_css_class("selected");
     const std::int64_t id = profile.id;
     button->signal_clicked().connect([this, id, selected] {
       if (selected) return;
@@ -366,15 +353,20 @@ void TileView::refreshProfiles(const TileInfo& tile) {
 }
 
 void TileView::refreshContextualButton() {
+  const char* icon = "view-refresh-symbolic";
+  const char* tooltip = "Refresh (Ctrl+R)";
   if (hasFocus_) {
-    contextual_.set_icon_name("go-next-symbolic");
-    contextual_.set_tooltip_text("Go");
+    icon = "go-next-symbolic";
+    tooltip = "Go";
   } else if (app_.isLoading(tileId_)) {
-    contextual_.set_icon_name("process-stop-symbolic");
-    contextual_.set_tooltip_text("Stop");
-  } else {
-    contextual_.set_icon_name("view-refresh-symbolic");
-    contextual_.set_tooltip_text("Refresh (Ctrl+R)");
+    icon = "process-stop-symbolic";
+    tooltip = "Stop";
+  }
+  // Every tile refreshes on every rebuild; setting an icon replaces the button's image.
+  if (contextualIcon_ != icon) {
+    contextualIcon_ = icon;
+    contextual_.set_icon_name(icon);
+    contextual_.set_tooltip_text(tooltip);
   }
   const double opacity = hasFocus_ ? 1.0 : 0.6;
   for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);

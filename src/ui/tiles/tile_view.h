@@ -62,7 +62,6 @@ class TileView : public Gtk::Box {
   void submit(const std::string& text);
   void chooseSuggestion(int index);
   void resetAutocompleteNavigation();
-  Argb profileColor(const TileInfo& tile) const;
 
   BrowserAppState& app_;
   PlatformViewRegistry& views_;
@@ -88,8 +87,8 @@ class TileView : public Gtk::Box {
   Gtk::Label errorUrl_;
   Gtk::Label activeProfileLabel_;
   Gtk::Box activeProfileSwatch_;
-  Glib::RefPtr<Gtk::CssProvider> style_ = Gtk::CssProvider::create();
-  std::string frameCss_;
+  std::string profileClass_;
+  std::string contextualIcon_;
 
   std::vector<std::string> suggestions_;
   bool autocompleteNavigated_ = false;
