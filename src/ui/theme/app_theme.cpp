@@ -54,7 +54,11 @@ AppTheme::AppTheme(std::function<void()> onSystemChange)
     : provider_(Gtk::CssProvider::create()), onSystemChange_(std::move(onSystemChange)) {
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  // The application's own connection: without a session bus, asking for one again would run
+  // another failing bus launcher at every start.
+  GApplication* application = g_application_get_default();
+  bus_ = application ? g_application_get_dbus_connection(application) : nullptr;
+  if (bus_) g_object_ref(bus_);
   interfaceSettings_ = interfaceSettingsIfInstalled();
   readSystemScheme();
   subscribe();
