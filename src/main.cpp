@@ -16,6 +16,8 @@
 #include "core/app/browser_app_state.h"
 #include "core/async/glib_event_loop.h"
 #include "core/browser/network_probes.h"
+#include "core/config/history_store.h"
+#include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
@@ -35,6 +37,12 @@ bool lockSettingsDirectory() {
   createPrivateDirectories(directory);
   const int fd = ::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // held until the process ends
+}
+
+// Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
+void removeLeftoverTemporaryFilesOfKilledRuns() {
+  for (const std::string& path : {resolveSettingsPath(), sessionPath(), historyPath(), WindowState::path()})
+    removeLeftoverTemporaryFiles(path);
 }
 
 // Without a GPU render node, GL is emulated in software: WebKit's accelerated compositing and
@@ -148,6 +156,7 @@ int main(int argc, char** argv) {
         status = 1;
         return;
       }
+      removeLeftoverTemporaryFilesOfKilledRuns();
       // Settings, then the application information, then the logging switch.
       Task<StartupConfiguration> startup = loadStartupConfiguration();
       program = std::make_unique<BrowserProgram>(application, startup.get());

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "core/config/settings_loader.h"
 #include "core/utils/files.h"
@@ -142,6 +143,17 @@ TEST_F(SettingsLoaderTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(readTextFile(blocked + "/keep.txt"), "kept");
   for (const auto& entry : std::filesystem::directory_iterator(tempHome.home()))
     EXPECT_EQ(entry.path().filename().string().rfind(".blocked", 0), std::string::npos);
+}
+
+TEST_F(SettingsLoaderTest, LeftoverTemporaryFilesOfAKilledWriteAreRemoved) {
+  const std::string directory = tempHome.home() + "/state";
+  createPrivateDirectories(directory);
+  for (const char* name : {"session.json", ".session.json.Ab12Cd", ".session.json.Ab12C", ".history.json.Ab12Cd"})
+    testing::writeTextFile(directory + "/" + name, "x");
+  removeLeftoverTemporaryFiles(directory + "/session.json");
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"session.json", ".session.json.Ab12C", ".history.json.Ab12Cd"}));
 }
 
 TEST_F(SettingsLoaderTest, ReadingFallsBackToAnEmptyObject) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace quill {
@@ -71,11 +72,31 @@ std::string parentDirectory(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
+std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string(); }
+
+}  // namespace
+
+void removeLeftoverTemporaryFiles(const std::string& path) {
+  const std::filesystem::path target = followSymlinks(path);
+  const std::string prefix = temporaryPrefix(target);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    // Exactly what mkstemp makes of the pattern: the prefix, a dot and six characters.
+    if (name.size() != prefix.size() + kTemporarySuffix.size() || name.rfind(prefix + ".", 0) != 0) continue;
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    std::filesystem::remove(entry.path(), error);
+  }
+}
+
 void writeFileAtomically(const std::string& path, const std::string& contents) {
   const std::filesystem::path target = followSymlinks(path);
   const std::string targetText = target.string();
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (target.parent_path() / (temporaryPrefix(target) + std::string(kTemporarySuffix))).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throwErrno("cannot create a temporary file for " + path);
 

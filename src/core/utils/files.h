@@ -21,6 +21,10 @@ void createPrivateDirectories(const std::string& path);
 // file keeps its mode. Throws std::system_error on failure and leaves the old file intact.
 void writeFileAtomically(const std::string& path, const std::string& contents);
 
+// Deletes the temporary files writeFileAtomically() leaves beside `path` when the process is
+// killed mid-write. Only for a moment when no write of that file can be under way.
+void removeLeftoverTemporaryFiles(const std::string& path);
+
 // Parent directory of a path as written ("." for a bare file name).
 std::string parentDirectory(const std::string& path);
 
