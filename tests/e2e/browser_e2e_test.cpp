@@ -2,9 +2,12 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/config/history_store.h"
@@ -21,16 +24,29 @@ using std::chrono::seconds;
 using testing::iterateUntil;
 using testing::xdotool;
 
-// The built program, driven from outside with real key events.
+// The built program, driven from outside with real key events; what it logs is kept.
 class BrowserProcess {
  public:
   BrowserProcess() {
     gchar* argv[] = {const_cast<gchar*>(QUILL_BROWSER_BINARY), nullptr};
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &error)) {
+    int output = -1;
+    int errors = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
+                                  nullptr, &output, &errors, &error)) {
       ADD_FAILURE() << "cannot start the browser: " << error->message;
       g_error_free(error);
       return;
+    }
+    // Both streams, read as they come so a full pipe never blocks the program.
+    for (int fd : {output, errors}) {
+      GIOChannel* channel = g_io_channel_unix_new(fd);
+      g_io_channel_set_close_on_unref(channel, TRUE);
+      g_io_channel_set_encoding(channel, nullptr, nullptr);
+      g_io_channel_set_flags(channel, G_IO_FLAG_NONBLOCK, nullptr);
+      g_io_add_watch_full(channel, G_PRIORITY_DEFAULT, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                          &BrowserProcess::readLog, this, nullptr);
+      logChannels_.push_back(channel);
     }
     g_child_watch_add(pid_, [](GPid pid, gint status, gpointer data) {
       auto* self = static_cast<BrowserProcess*>(data);
@@ -44,6 +60,10 @@ class BrowserProcess {
       ::kill(pid_, SIGKILL);
       iterateUntil([this] { return exited_; }, seconds(10));
     }
+    // The log watches and the child watch all point here.
+    while (g_source_remove_by_user_data(this)) {
+    }
+    for (GIOChannel* channel : logChannels_) g_io_channel_unref(channel);
   }
   bool waitForWindow() {
     return iterateUntil([] { return xdotool({"search", "--name", "^Quill Browser$", "windowactivate", "--sync"}); },
@@ -54,12 +74,59 @@ class BrowserProcess {
     return iterateUntil([this] { return exited_; }, seconds(20));
   }
   bool exitedCleanly() const { return exited_ && WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0; }
+  bool running() const { return !exited_; }
+  GPid pid() const { return pid_; }
+  const std::string& log() const { return log_; }
 
  private:
+  static gboolean readLog(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto* self = static_cast<BrowserProcess*>(data);
+    char buffer[4096];
+    gsize read = 0;
+    GIOStatus status;
+    while ((status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr)) == G_IO_STATUS_NORMAL)
+      self->log_.append(buffer, read);
+    return status == G_IO_STATUS_AGAIN ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+
   GPid pid_ = 0;
   bool exited_ = false;
   int exitStatus_ = -1;
+  std::vector<GIOChannel*> logChannels_;
+  std::string log_;
 };
+
+// The program's web content processes, by process id, with their anonymous resident memory (KiB).
+std::map<int, long> webProcessesOf(int rootPid) {
+  std::map<int, std::vector<int>> children;
+  std::map<int, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = testing::readTextFile(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    children[parent].push_back(std::stoi(name));
+    names[std::stoi(name)] = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+  }
+  std::map<int, long> result;
+  std::vector<int> pending{rootPid};
+  while (!pending.empty()) {
+    const int pid = pending.back();
+    pending.pop_back();
+    for (int child : children[pid]) pending.push_back(child);
+    if (names[pid].rfind("WebKitWebProces", 0) != 0) continue;
+    const std::string status = testing::readTextFile("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("RssAnon:");
+    result[pid] = at == std::string::npos ? 0 : std::atol(status.c_str() + at + 8);
+  }
+  return result;
+}
+
+bool alive(int pid) { return ::kill(pid, 0) == 0; }
 
 class BrowserEndToEndTest : public testing::TempHomeTest {
  protected:
@@ -76,6 +143,64 @@ class BrowserEndToEndTest : public testing::TempHomeTest {
   testing::TestHttpServer server;
   std::map<std::string, int> pageLoads;
 };
+
+// A tile's page that holds 200 MB, so its web process is the one to tell apart; it reports its
+// load event.
+constexpr const char* kHeavyPage =
+    "<html><body>heavy<script>"
+    "window.hold = new Uint8Array(200 * 1024 * 1024); window.hold.fill(1);"
+    "addEventListener('load', () => fetch('/heavy-loaded'));"
+    "</script></body></html>";
+
+TEST_F(BrowserEndToEndTest, AKilledWebProcessFailsOnlyItsTileWhichRefreshesAndCloses) {
+  server.handle("/heavy", [](SoupServerMessage* message) { testing::TestHttpServer::respond(message, 200, kHeavyPage); });
+  server.handle("/heavy-loaded", [](SoupServerMessage* message) { testing::TestHttpServer::respond(message, 200, ""); });
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/heavy") +
+                                            R"("}, {"url": ")" + server.url("/first") + R"("}, {"url": ")" +
+                                            server.url("/second") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  ASSERT_TRUE(iterateUntil([&] {
+    return server.requestCount("/heavy-loaded") >= 1 && pageLoads["/first"] >= 1 && pageLoads["/second"] >= 1;
+  }, seconds(60))) << "all three tiles load";
+  auto heavyProcess = [&] {
+    int heaviest = 0;
+    long most = 0;
+    for (const auto& [pid, anonymousKib] : webProcessesOf(browser.pid())) {
+      if (anonymousKib > most) std::tie(heaviest, most) = std::tie(pid, anonymousKib);
+    }
+    return most > 150 * 1024 ? heaviest : 0;
+  };
+  int heavy = 0;
+  ASSERT_TRUE(iterateUntil([&] { return (heavy = heavyProcess()) != 0; }, seconds(30)));
+  std::vector<int> others;
+  for (const auto& [pid, kib] : webProcessesOf(browser.pid()))
+    if (pid != heavy) others.push_back(pid);
+  ASSERT_GE(others.size(), 2u);
+
+  ASSERT_EQ(::kill(heavy, SIGKILL), 0);
+  // The app's line: the failure reached the heavy page's tile.
+  const std::string failure = "Navigation error: The page stopped working. (" + server.url("/heavy") + ")";
+  ASSERT_TRUE(iterateUntil([&] { return browser.log().find(failure) != std::string::npos; }, seconds(30)))
+      << browser.log();
+  for (int pid : others) EXPECT_TRUE(alive(pid)) << "the other tiles' pages keep running";
+
+  // The failed tile is the active one: Refresh loads it again, in a new process.
+  ASSERT_TRUE(xdotool({"key", "ctrl+r"}));
+  ASSERT_TRUE(iterateUntil([&] { return server.requestCount("/heavy-loaded") >= 2; }, seconds(60)));
+
+  // Killed again and closed at once, before or after the failure arrives.
+  ASSERT_TRUE(iterateUntil([&] { return (heavy = heavyProcess()) != 0; }, seconds(30)));
+  ASSERT_EQ(::kill(heavy, SIGKILL), 0);
+  ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
+  ASSERT_TRUE(iterateUntil([&] {
+    const std::string session = testing::readTextFile(sessionPath());
+    return session.find("/heavy") == std::string::npos && session.find("/first") != std::string::npos;
+  }, seconds(20))) << "the tile is closed and the others stay";
+  EXPECT_TRUE(browser.running());
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly());
+}
 
 TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTermination) {
   testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/first") + R"("}]}]})");
