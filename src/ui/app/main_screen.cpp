@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/windowcontrols.h>
 
+#include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"
 
@@ -18,7 +19,7 @@ constexpr const char* kModifier = "Ctrl+";
 
 void iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
   button.set_icon_name(icon);
-  button.set_tooltip_text(tooltip);
+  setTooltip(button, tooltip);
   button.set_has_frame(false);
   button.add_css_class("quill-icon-button");
   button.set_focus_on_click(false);
@@ -185,7 +186,7 @@ void MainScreen::openHelpDialog() {
   box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
-  close->set_tooltip_text("Close");
+  setTooltip(*close, "Close");
   close->set_has_frame(false);
   close->set_halign(Gtk::Align::END);
   close->signal_clicked().connect([this] { closeDialog(); });

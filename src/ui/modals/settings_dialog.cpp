@@ -10,8 +10,9 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
-#include "ui/controls/icon_image.h"
 #include "core/config/profile_display.h"
+#include "ui/controls/icon_image.h"
+#include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
@@ -66,7 +67,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   titles->set_hexpand(true);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
-  close->set_tooltip_text("Close");
+  setTooltip(*close, "Close");
   close->set_has_frame(false);
   close->set_valign(Gtk::Align::START);
   close->signal_clicked().connect([this] { links_.close(); });
@@ -259,7 +260,7 @@ void SettingsDialog::buildProfileRows() {
     for (const std::string& color : palette) {
       auto* choice = Gtk::make_managed<Gtk::Button>();
       choice->set_child(*swatch(color));
-      choice->set_tooltip_text(color);
+      setTooltip(*choice, color);
       choice->signal_clicked().connect([this, index, color, popover] {
         popover->popdown();
         model_->chooseProfileColor(index, color);

@@ -16,6 +16,7 @@
 #include "core/config/profile_display.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
+#include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
@@ -34,7 +35,7 @@ std::string shortened(const std::string& text) {
 
 Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
   button.set_icon_name(icon);
-  button.set_tooltip_text(tooltip);
+  setTooltip(button, tooltip);
   button.set_has_frame(false);
   button.add_css_class("quill-icon-button");
   button.set_focus_on_click(false);
@@ -84,7 +85,7 @@ void TileView::buildBar() {
   grip->add_css_class("quill-muted");
   dragHandle_.append(*grip);
   dragHandle_.set_margin_start(4);
-  dragHandle_.set_tooltip_text(std::string("Drag to move (") + kModifier + "1 then 2)");
+  setTooltip(dragHandle_, std::string("Drag to move (") + kModifier + "1 then 2)");
   dragHandle_.set_cursor("move");
   dragHandle_.set_valign(Gtk::Align::CENTER);
   auto drag = Gtk::DragSource::create();
@@ -336,7 +337,7 @@ void TileView::refreshProfiles(const TileInfo& tile) {
   for (const ProfileConfig& profile : profiles) {
     const bool selected = profile.id == tile.profileId;
     auto* button = Gtk::make_managed<Gtk::Button>(profileLabelInitial(profile.label));
-    button->set_tooltip_text("Profile " + profile.label);
+    setTooltip(*button, "Profile " + profile.label);
     button->set_size_request(28, 28);
     button->set_focus_on_click(false);
     button->add_css_class("quill-profile-button");
@@ -366,7 +367,7 @@ void TileView::refreshContextualButton() {
   if (contextualIcon_ != icon) {
     contextualIcon_ = icon;
     contextual_.set_icon_name(icon);
-    contextual_.set_tooltip_text(tooltip);
+    setTooltip(contextual_, tooltip);
   }
   const double opacity = hasFocus_ ? 1.0 : 0.6;
   for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);
