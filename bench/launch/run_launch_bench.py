@@ -5,6 +5,8 @@ For 1, 4 and 9 tiles, each program starts with the same page in every tile (Quil
 file in a fresh HOME). "loaded": every tile's page reported its load event to the local server.
 "painted": the page's colour covers the expected area of the X screen (polled). Memory: PSS over
 the whole process tree at "loaded" and 3 s later. Prints median (min-max) and Quill/bare ratios.
+With STALLS=1, both programs get bench/launch/stall_probe.so preloaded and the longest gap
+between two turns of their main loop until all pages loaded is reported too.
 Run under an X display (scripts/with-display python3 bench/launch/run_launch_bench.py).
 """
 import http.server, json, os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
@@ -13,6 +15,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.environ.get("QUILL_BUILD_DIR", os.path.join(ROOT, "build"))
 QUILL = os.path.join(BUILD, "quill-browser")
 BARE = os.path.join(BUILD, "bench", "launch", "bare_webviews")
+STALL_PROBE = os.path.join(BUILD, "bench", "launch", "stall_probe.so")
+MEASURE_STALLS = bool(os.environ.get("STALLS"))
 RUNS = int(os.environ.get("RUNS", "5"))
 COLOR = (0x2B, 0xB7, 0x7F)
 PAGE = """<html><body style="margin:0;background:#2bb77f;height:100vh"><script>
@@ -79,6 +83,9 @@ def one_run(program, tiles, port):
         command = [BARE, str(tiles), url, home]
         if program == "bare-cpu":
             env.update(BARE_NO_ACCELERATION="1", GSK_RENDERER="cairo")
+    stall_report = os.path.join(home, "stalls.txt")
+    if MEASURE_STALLS:
+        env.update(LD_PRELOAD=STALL_PROBE, STALL_REPORT=stall_report)
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     loaded_at = None
@@ -98,13 +105,27 @@ def one_run(program, tiles, port):
     # Painted: the first moment the page's colour covers 95 % of what it covers once settled.
     final = samples[-1][1] if samples else 0
     painted_at = next((t for t, f in samples if final > 0 and f >= 0.95 * final), None)
+    longest_gap = longest_gap_until(stall_report, start + loaded_at) if MEASURE_STALLS and loaded_at else None
     process.send_signal(signal.SIGTERM)
     try:
         process.wait(10)
     except subprocess.TimeoutExpired:
         process.kill(); process.wait()
     shutil.rmtree(home, ignore_errors=True)
-    return loaded_at, painted_at, pss_loaded, pss_settled
+    return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap
+
+def longest_gap_until(report, until):
+    """The longest main-loop gap (ms) that ended before `until` (monotonic seconds)."""
+    longest = 0.0
+    try:
+        with open(report) as f:
+            for line in f:
+                at_ms, gap_ms = map(float, line.split())
+                if at_ms / 1000 <= until:
+                    longest = max(longest, gap_ms)
+    except OSError:
+        return None
+    return longest
 
 def summary(values):
     values = [v for v in values if v is not None]
@@ -127,7 +148,10 @@ def main():
         for _ in range(RUNS):
             for program in programs:  # side by side, alternating
                 results[program].append(one_run(program, tiles, port))
-        for index, name in enumerate(("loaded (s)", "painted (s)", "PSS loaded (MiB)", "PSS +3 s (MiB)")):
+        names = ["loaded (s)", "painted (s)", "PSS loaded (MiB)", "PSS +3 s (MiB)"]
+        if MEASURE_STALLS:
+            names.append("longest gap (ms)")
+        for index, name in enumerate(names):
             q, qm = summary([r[index] for r in results["quill"]])
             line = f"{tiles:>5} {name:<16} {q:>24}"
             for other in programs[1:]:
