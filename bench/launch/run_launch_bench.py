@@ -7,9 +7,10 @@ file in a fresh HOME). "loaded": every tile's page reported its load event to th
 the whole process tree at "loaded" and 3 s later. Prints median (min-max) and Quill/bare ratios.
 With STALLS=1, both programs get bench/launch/stall_probe.so preloaded and the longest gap
 between two turns of their main loop until all pages loaded is reported too.
-Run under an X display (scripts/with-display python3 bench/launch/run_launch_bench.py).
+Run under an X display: QUILL_XVFB_FBDIR=$(mktemp -d) scripts/with-display python3 bench/launch/run_launch_bench.py
+(with QUILL_XVFB_FBDIR the screen is read from Xvfb's frame-buffer file; otherwise with ImageMagick's import).
 """
-import http.server, json, os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+import http.server, json, mmap, multiprocessing, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("QUILL_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -23,10 +24,12 @@ PAGE = """<html><body style="margin:0;background:#2bb77f;height:100vh"><script>
 addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>"""
 
 loaded = set()
+load_reports = None  # paths of load reports, from the server process
+
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/loaded"):
-            loaded.add(self.path)
+            load_reports.put(self.path)
         body = PAGE.encode()
         self.send_response(200); self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body))); self.end_headers(); self.wfile.write(body)
@@ -59,14 +62,38 @@ def pss_mib(pid):
             pass
     return total / 1024
 
+FRAMEBUFFER = os.path.join(os.environ.get("QUILL_XVFB_FBDIR", ""), "Xvfb_screen0")
+POLL_SECONDS = 0.02 if os.path.exists(FRAMEBUFFER) else 0.05
+SAMPLED_ROW_STEP = 10  # every tenth screen row: polling must cost the programs next to no CPU
+framebuffer = None
+
 def painted_fraction():
+    # Fraction of the screen's pixels in exactly the page's colour (close enough for a solid fill).
+    if os.path.exists(FRAMEBUFFER):
+        return framebuffer_fraction()
     raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True).stdout
     if not raw:
         return 0.0
-    # Pixels of exactly the page's colour (a byte-pattern count is close enough for a solid fill).
     return raw.count(bytes(COLOR)) / (len(raw) / 3)
 
+def framebuffer_fraction():
+    """Xvfb's screen as an XWD file, mapped: far cheaper than a screenshot."""
+    global framebuffer
+    if framebuffer is None:
+        with open(FRAMEBUFFER, "rb") as f:
+            framebuffer = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+    order = "big" if int.from_bytes(framebuffer[0:4], "big") < 4096 else "little"
+    field = lambda index: int.from_bytes(framebuffer[4 * index:4 * index + 4], order)
+    start, height, bytes_per_line = field(0) + 12 * field(19), field(5), field(12)
+    pattern, hits, rows = bytes(reversed(COLOR)), 0, range(0, height, SAMPLED_ROW_STEP)
+    for row in rows:
+        offset = start + row * bytes_per_line
+        hits += framebuffer[offset:offset + bytes_per_line].count(pattern)
+    return hits / (len(rows) * bytes_per_line / 4)
+
 def one_run(program, tiles, port):
+    while not load_reports.empty():
+        load_reports.get()
     loaded.clear()
     url = f"http://127.0.0.1:{port}/page"
     home = tempfile.mkdtemp(prefix="quill-bench-")
@@ -95,13 +122,15 @@ def one_run(program, tiles, port):
     while time.monotonic() < deadline:
         now = time.monotonic() - start
         samples.append((now, painted_fraction()))
+        while not load_reports.empty():
+            loaded.add(load_reports.get())
         if loaded_at is None and len(loaded) >= tiles:
             loaded_at = time.monotonic() - start
             pss_loaded = pss_mib(process.pid)
         if loaded_at is not None and now >= loaded_at + 3:
             pss_settled = pss_mib(process.pid)
             break
-        time.sleep(0.05)
+        time.sleep(POLL_SECONDS)
     # Painted: the first moment the page's colour covers 95 % of what it covers once settled.
     final = samples[-1][1] if samples else 0
     painted_at = next((t for t, f in samples if final > 0 and f >= 0.95 * final), None)
@@ -112,6 +141,11 @@ def one_run(program, tiles, port):
     except subprocess.TimeoutExpired:
         process.kill(); process.wait()
     shutil.rmtree(home, ignore_errors=True)
+    # The X server may show the closed window's pixels for a moment: the next run must not
+    # count them as its own.
+    deadline = time.monotonic() + 5
+    while painted_fraction() > 0.01 and time.monotonic() < deadline:
+        time.sleep(POLL_SECONDS)
     return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap
 
 def longest_gap_until(report, until):
@@ -134,9 +168,12 @@ def summary(values):
     return f"{statistics.median(values):7.2f} ({min(values):.2f}-{max(values):.2f})", statistics.median(values)
 
 def main():
+    # The server runs in a process of its own: polling the screen here must not delay its answers.
+    global load_reports
+    load_reports = multiprocessing.Queue()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
+    multiprocessing.Process(target=server.serve_forever, daemon=True).start()
     header = f"{'tiles':>5} {'measure':<16} {'quill':>24}"
     for other in os.environ.get("PROGRAMS", "quill bare bare-cpu").split()[1:]:
         header += f" {other:>24} {'ratio':>7}"
