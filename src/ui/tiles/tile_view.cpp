@@ -8,7 +8,6 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
-#include <gtkmm/stylecontext.h>
 
 #include <string_view>
 
