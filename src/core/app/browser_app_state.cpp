@@ -139,7 +139,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   if (enforceHistoryLimit(historyEntries_, config_.history.maxEntries)) {
-    resortHistory();
+    markHistoryChanged();
     rebuild();
     scheduleSaveHistory();
   }
@@ -193,7 +193,7 @@ Task<void> BrowserAppState::clearAllData() {
   clearingAllData_ = true;
   try {
     historyEntries_.clear();
-    resortHistory();
+    markHistoryChanged();
     rebuild();
     co_await quill::clearHistory(environment_.files);
     co_await clearSession(environment_.files);
@@ -426,7 +426,7 @@ Task<void> BrowserAppState::loadHistory() {
   if (!mounted_ || clearingAllData_) co_return;
   historyEntries_ = std::move(loaded);
   const bool trimmed = enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  resortHistory();
+  markHistoryChanged();
   historyLoaded_ = true;
   rebuild();
   if (trimmed) scheduleSaveHistory();
@@ -445,14 +445,28 @@ void BrowserAppState::recordHistoryUrl(const std::string& url) {
     historyEntries_.put({key, 1, now});
   }
   enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  resortHistory();
+  markHistoryChanged();
   rebuild();
   scheduleSaveHistory();
 }
 
-void BrowserAppState::resortHistory() {
+void BrowserAppState::markHistoryChanged() { historyOrderStale_ = true; }
+
+void BrowserAppState::resortHistoryIfStale() const {
+  if (!historyOrderStale_) return;
   sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
   completionIndex_.rebuild(sortedHistory_);
+  historyOrderStale_ = false;
+}
+
+const std::vector<HistoryEntry>& BrowserAppState::sortedHistory() const {
+  resortHistoryIfStale();
+  return sortedHistory_;
+}
+
+const CompletionIndex& BrowserAppState::completionIndex() const {
+  resortHistoryIfStale();
+  return completionIndex_;
 }
 
 void BrowserAppState::scheduleSaveHistory() {
@@ -467,7 +481,7 @@ void BrowserAppState::scheduleSaveHistory() {
 Task<void> BrowserAppState::clearHistory() {
   historySaveTimer_.reset();
   historyEntries_.clear();
-  resortHistory();
+  markHistoryChanged();
   rebuild();
   co_await quill::clearHistory(environment_.files);
 }

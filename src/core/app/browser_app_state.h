@@ -121,8 +121,10 @@ class BrowserAppState : public Observable {
   void recordHistoryUrl(const std::string& url);
   Task<void> clearHistory();
   const HistoryData& historyEntries() const { return historyEntries_; }
-  const std::vector<HistoryEntry>& sortedHistory() const { return sortedHistory_; }
-  const CompletionIndex& completionIndex() const { return completionIndex_; }
+  // Sorted and indexed when first asked for after a change: a visit must not re-sort a large
+  // history on the main thread, and a burst of visits needs one sort, not one each.
+  const std::vector<HistoryEntry>& sortedHistory() const;
+  const CompletionIndex& completionIndex() const;
 
   // --- session
   Task<void> restoreSession();
@@ -157,7 +159,8 @@ class BrowserAppState : public Observable {
   void handleWebviewFocus(const std::string& tileId);
   void removeTileState(const std::string& tileId);
   void scheduleSaveHistory();
-  void resortHistory();
+  void markHistoryChanged();
+  void resortHistoryIfStale() const;
   void detach(Task<void> task);
 
   AppEnvironment environment_;
@@ -193,8 +196,9 @@ class BrowserAppState : public Observable {
   std::optional<std::string> lastActiveTileId_;
 
   HistoryData historyEntries_;
-  std::vector<HistoryEntry> sortedHistory_;
-  CompletionIndex completionIndex_;
+  mutable std::vector<HistoryEntry> sortedHistory_;
+  mutable CompletionIndex completionIndex_;
+  mutable bool historyOrderStale_ = false;
   std::unique_ptr<Timer> historySaveTimer_;
   bool historyLoaded_ = false;
   bool clearingAllData_ = false;
