@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app/completion_index.h"
+#include "core/config/history_store.h"
 
 int main() {
   std::vector<quill::HistoryEntry> history;
@@ -29,5 +30,18 @@ int main() {
     std::sort(runs.begin(), runs.end());
     std::printf("%-22s %10.3f %10.3f %10.3f  (%zu rows)\n", query, runs[runs.size() / 2], runs.front(), runs.back(), found);
   }
+
+  // A visit to a new address in a full history: the oldest entry makes room.
+  quill::HistoryData full;
+  for (const auto& entry : history) full.put(entry);
+  std::vector<double> visits;
+  for (int run = 0; run < 9; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    full.put({"https://new" + std::to_string(run) + ".example.org/", 1, 1'000'000 + run});
+    quill::enforceHistoryLimit(full, 100000);
+    visits.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(visits.begin(), visits.end());
+  std::printf("new address in a full history of 100000: %.2f ms median (%.2f-%.2f)\n", visits[4], visits.front(), visits.back());
   return 0;
 }

@@ -198,6 +198,27 @@ TEST_F(PersistenceTest, RecordingCountsTrimsByAgeAndSortsForCompletion) {
   EXPECT_EQ(sorted, (std::vector<std::string>{"https://d/", "https://c/", "https://b/"}));
 }
 
+TEST(HistoryLimit, DropsTheOldestEqualTimesByAddressAndKeepsEveryLookupRight) {
+  HistoryData history;
+  for (const auto& [url, time] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"https://e/", 5}, {"https://b/", 1}, {"https://a/", 1}, {"https://d/", 4}, {"https://c/", 2}})
+    history.put({url, 1, time});
+  EXPECT_TRUE(enforceHistoryLimit(history, 3));
+  std::vector<std::string> left;
+  for (const HistoryEntry& entry : history.entries()) left.push_back(entry.url);
+  EXPECT_EQ(left, (std::vector<std::string>{"https://e/", "https://d/", "https://c/"})) << "order kept";
+  for (const std::string& url : left) {
+    const HistoryEntry* found = history.find(url);
+    ASSERT_NE(found, nullptr) << url;
+    EXPECT_EQ(found->url, url);
+  }
+  EXPECT_EQ(history.find("https://a/"), nullptr);
+  history.put({"https://c/", 7, 9});  // in place, found through the corrected position
+  EXPECT_EQ(history.size(), 3u);
+  EXPECT_EQ(history.entries()[2].count, 7);
+  EXPECT_FALSE(enforceHistoryLimit(history, 3));
+}
+
 TEST_F(PersistenceTest, CompletionOrderComparesCountTimeThenUtf16) {
   HistoryData history;
   history.put({"b", 5, 100});

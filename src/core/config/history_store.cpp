@@ -1,8 +1,10 @@
 #include "core/config/history_store.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/config/settings_loader.h"
 #include "core/utils/json_text.h"
@@ -130,12 +132,20 @@ std::string normalizeHistoryUrl(const std::string& url) {
 
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
   if (maxEntries <= 0 || static_cast<std::int64_t>(history.size()) <= maxEntries) return false;
-  std::vector<std::pair<std::int64_t, std::string>> byAge;
-  for (const HistoryEntry& entry : history.entries()) byAge.emplace_back(entry.lastVisited, entry.url);
-  std::sort(byAge.begin(), byAge.end());
+  const std::vector<HistoryEntry>& entries = history.entries();
   const std::size_t removeCount = history.size() - static_cast<std::size_t>(maxEntries);
-  std::unordered_map<std::string, bool> removed;
-  for (std::size_t i = 0; i < removeCount; ++i) removed[byAge[i].second] = true;
+  // The oldest entries (equal times by address) go. Only positions are ordered, and only as far
+  // as needed: a visit to a new address in a full history usually drops one entry.
+  std::vector<std::size_t> byAge(entries.size());
+  std::iota(byAge.begin(), byAge.end(), std::size_t{0});
+  std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(removeCount - 1), byAge.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     if (entries[a].lastVisited != entries[b].lastVisited)
+                       return entries[a].lastVisited < entries[b].lastVisited;
+                     return entries[a].url < entries[b].url;
+                   });
+  std::unordered_set<std::string> removed;
+  for (std::size_t i = 0; i < removeCount; ++i) removed.insert(entries[byAge[i]].url);
   history.retain([&](const HistoryEntry& entry) { return !removed.count(entry.url); });
   return true;
 }

@@ -34,8 +34,21 @@ class HistoryData {
   // Keeps the entries for which `keep` is true.
   template <typename Keep>
   void retain(Keep keep) {
-    std::erase_if(entries_, [&](const HistoryEntry& entry) { return !keep(entry); });
-    reindex();
+    // Compacts in place and corrects the positions of the entries that moved, without
+    // rebuilding the index (a full history has 100,000 keys).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!keep(entries_[i])) {
+        index_.erase(entries_[i].url);
+        continue;
+      }
+      if (kept != i) {
+        entries_[kept] = std::move(entries_[i]);
+        index_[entries_[kept].url] = kept;
+      }
+      ++kept;
+    }
+    entries_.resize(kept);
   }
   void clear();
   Json toJson() const;
