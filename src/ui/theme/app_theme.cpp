@@ -1,13 +1,13 @@
 #include "ui/theme/app_theme.h"
 
-#include "core/config/profile_display.h"
-
 #include <gio/gio.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
 #include <cstdio>
 #include <optional>
+
+#include "core/config/profile_display.h"
 
 namespace quill {
 
