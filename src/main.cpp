@@ -64,14 +64,14 @@ bool isInWebContent(Gtk::Widget* widget) {
 
 class BrowserProgram {
  public:
-  BrowserProgram(const Glib::RefPtr<Gtk::Application>& application, StartupConfiguration startup)
+  BrowserProgram(const Glib::RefPtr<Gtk::Application>& application, StartupConfiguration startup, bool gpu)
       : application_(application),
         startup_(std::move(startup)),
         manager_(loop_, hostLog_, sessions_),
         prompter_(nullptr),
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
-    if (!hasGpu()) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_);
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
@@ -140,7 +140,8 @@ class BrowserProgram {
 int main(int argc, char** argv) {
   using namespace quill;
   // Before GTK starts; a renderer the user chose stays.
-  if (!hasGpu()) g_setenv("GSK_RENDERER", "cairo", FALSE);
+  const bool gpu = hasGpu();
+  if (!gpu) g_setenv("GSK_RENDERER", "cairo", FALSE);
   auto application = Gtk::Application::create("com.larkspire.quillbrowser");
   std::unique_ptr<BrowserProgram> program;
   int status = 0;
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
       removeLeftoverTemporaryFilesOfKilledRuns();
       // Settings, then the application information, then the logging switch.
       Task<StartupConfiguration> startup = loadStartupConfiguration();
-      program = std::make_unique<BrowserProgram>(application, startup.get());
+      program = std::make_unique<BrowserProgram>(application, startup.get(), gpu);
       for (int signal : {SIGTERM, SIGINT}) {
         g_unix_signal_add(signal, [](gpointer data) -> gboolean {
           static_cast<BrowserProgram*>(data)->window().requestExit();

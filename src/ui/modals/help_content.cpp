@@ -9,9 +9,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
-#include "ui/controls/icon_image.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
+#include "ui/controls/icon_image.h"
 
 namespace quill {
 namespace {

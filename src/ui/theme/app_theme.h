@@ -4,8 +4,8 @@
 
 #include <gio/gio.h>
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,7 @@ class AppTheme {
 
   // Applies the configuration: picks the mode's colours and installs them, with each profile's
   // colours for tile frames and profile buttons, for the display.
-  void apply(const ThemeConfig& theme, const std::vector<ProfileConfig>& profiles = {});
+  void apply(const ThemeConfig& theme, const std::vector<ProfileConfig>& profiles);
   bool isDark() const { return dark_; }
   const ModeColors& colors() const { return colors_; }
 
