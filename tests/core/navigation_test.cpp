@@ -203,6 +203,21 @@ TEST_F(NavigationTest, ClosedTilesLoseTheirStateAndNewBlankTilesTakeTheFocus) {
   EXPECT_EQ(app().displayedUrl(first), "");
 }
 
+TEST_F(NavigationTest, LateEventsForAClosedTileLeaveNoStateBehind) {
+  app().submitUrl(tile(), "example.com");
+  harness->settle();
+  harness->run(app().browserController().closeTile(tileId));
+  harness->host.clearCalls();
+  event("request", "https://example.com/");
+  EXPECT_FALSE(error(Value(std::int64_t{-1003}), "https://example.com/"));
+  event("finish", "https://example.com/");
+  EXPECT_FALSE(app().addressField(tileId));
+  EXPECT_FALSE(app().isLoading(tileId));
+  EXPECT_TRUE(navigations().empty()) << "no search fall-back for a tile that is gone";
+  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_EQ(app().displayedUrl(tileId), "");
+}
+
 TEST_F(NavigationTest, SwitchingToABlankTileFocusesItsFieldWithTheTextSelected) {
   event("commit", "https://a.example/");
   harness->run(app().browserController().openTile());

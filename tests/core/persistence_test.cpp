@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,37 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded
   ASSERT_EQ(app.historyEntries().size(), 1u);
   EXPECT_EQ(app.historyEntries().entries()[0].url, "https://old/");
   app.dispose();
+}
+
+TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) {
+  struct Case {
+    const char* what;
+    std::function<Task<void>(BrowserAppState&)> clear;
+  } cases[] = {
+      {"reset all data", [](BrowserAppState& app) { return app.clearAllData(); }},
+      {"clear history", [](BrowserAppState& app) { return app.clearHistory(); }},
+  };
+  for (const Case& c : cases) {
+    writeTextFile(historyPath(), R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})");
+    AppHarness harness;
+    AppEnvironment environment{harness.loop, harness.channel.appEnd(), harness.keyboard,
+                               harness.probes, harness.files, harness.versions, {}};
+    BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
+    app.initState();  // the history read is now in flight
+    Task<void> clearing = c.clear(app);
+    harness.loop.runUntil([&] { return clearing.isReady(); });
+    clearing.get();
+    harness.settle();
+    EXPECT_TRUE(app.historyEntries().empty()) << c.what << ": the old history does not come back";
+    app.recordHistoryUrl("https://new/");
+    harness.loop.advance(milliseconds(400));
+    harness.settle();
+    ASSERT_TRUE(std::filesystem::exists(historyPath())) << c.what << ": saving resumed";
+    const HistoryData saved = parseHistoryText(readTextFile(historyPath()));
+    ASSERT_EQ(saved.size(), 1u) << c.what;
+    EXPECT_EQ(saved.entries()[0].url, "https://new/") << c.what;
+    app.dispose();
+  }
 }
 
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {

@@ -195,5 +195,41 @@ TEST_F(SettingsLoaderTest, ReadingKeepsTheFileOrderOfKeys) {
   EXPECT_EQ(keys, (std::vector<std::string>{"theme", "layout", "a"}));
 }
 
+TEST(SettingsDraftMergeTest, PutsTheDialogValuesInAndKeepsEverythingElse) {
+  const SettingsDraft draft{"dark", 6, {{3, "B", "#E53935"}}, "https://s.example/?q=%s"};
+  const std::string profiles = R"("profiles":[{"id":3,"label":"B","color":"#E53935"}])";
+  struct Case {
+    const char* what;
+    const char* before;
+    std::string after;
+  } cases[] = {
+      {"an empty file gains every section", "{}",
+       R"({"layout":{"tiles":6},"theme":"dark","search":{"url":"https://s.example/?q=%s"},)" +
+           profiles + "}"},
+      {"other keys and their order stay",
+       R"({"unknown":[1],"layout":{"custom":{"a":1},"tiles":2},"search":{"url":"x","extra":true}})",
+       R"({"unknown":[1],"layout":{"custom":{"a":1},"tiles":6},"search":{"url":"https://s.example/?q=%s","extra":true},"theme":"dark",)" +
+           profiles + "}"},
+      {"a theme object keeps its colours",
+       R"({"theme":{"mode":"light","colors":{"dark":{}}}})",
+       R"({"theme":{"mode":"dark","colors":{"dark":{}}},"layout":{"tiles":6},"search":{"url":"https://s.example/?q=%s"},)" +
+           profiles + "}"},
+      {"null sections are replaced",
+       R"({"layout":null,"search":null,"theme":null,"profiles":null})",
+       R"({"layout":{"tiles":6},"search":{"url":"https://s.example/?q=%s"},"theme":"dark",)" +
+           profiles + "}"},
+  };
+  for (const Case& c : cases) {
+    const Json merged = mergeSettingsDraft(Json::parse(c.before), draft);
+    EXPECT_EQ(merged.dump(), c.after) << c.what;
+  }
+}
+
+TEST(SettingsDraftMergeTest, RefusesSectionsThatAreNotObjects) {
+  const SettingsDraft draft{"dark", 2, {{1, "A", "#43A047"}}, "https://s.example/?q=%s"};
+  for (const char* before : {R"({"layout":"grid"})", R"({"search":[1]})", R"({"layout":3})"})
+    EXPECT_THROW(mergeSettingsDraft(Json::parse(before), draft), std::runtime_error) << before;
+}
+
 }  // namespace
 }  // namespace quill

@@ -45,7 +45,8 @@ BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
     : environment_(std::move(environment)),
       config_(std::move(config)),
       appInfo_(std::move(appInfo)),
-      hooks_(std::move(hooks)) {}
+      hooks_(std::move(hooks)),
+      history_(std::make_unique<HistoryModel>(environment_.loop, environment_.files, kSaveDelay)) {}
 
 BrowserAppState::~BrowserAppState() {
   if (mounted_) dispose();
@@ -95,7 +96,10 @@ void BrowserAppState::initState() {
       [this](const NewTileRequest& request) { handleNewTileRequest(request); }));
 
   mounted_ = true;
+  // First: the other listeners find the record of a tile that has just opened.
+  tileRecordListener_ = tileManager_->addListener([this] { syncTileRecords(); });
   activeTileListener_ = tileManager_->addListener([this] { handleActiveTileChange(); });
+  historyListener_ = history_->addListener([this] { rebuild(); });
   attachSessionListeners();
   detach(loadHistory());
   detach(restoreSession());
@@ -105,19 +109,21 @@ void BrowserAppState::initState() {
 void BrowserAppState::dispose() {
   if (!mounted_) return;
   sessionSaveTimer_.reset();
-  historySaveTimer_.reset();
   updateCheckTimer_.reset();
   detachSessionListeners();
-  if (activeTileListener_) tileManager_->removeListener(*activeTileListener_);
-  activeTileListener_.reset();
+  for (auto* listener : {&tileRecordListener_, &activeTileListener_}) {
+    if (*listener) tileManager_->removeListener(**listener);
+    listener->reset();
+  }
+  if (historyListener_) history_->removeListener(*historyListener_);
+  historyListener_.reset();
   // The managers stay allocated until destruction: operations still in flight may touch them.
   webviewHost_->dispose();
   hotkeyManager_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
-  addressFields_.clear();
-  displayedUrls_.clear();
-  historyEntries_.clear();
+  records_.clear();
+  history_->dispose();
   mounted_ = false;
 }
 
@@ -138,11 +144,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   tileManager_->setMaxTiles(config_.layout.tiles);
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
-  if (enforceHistoryLimit(historyEntries_, config_.history.maxEntries)) {
-    markHistoryChanged();
-    rebuild();
-    scheduleSaveHistory();
-  }
+  history_->enforceLimit(config_.history.maxEntries);
   const std::int64_t maxTiles = config_.layout.tiles;
   co_await trimTilesToMax(maxTiles);
   AppConfig current = config_;
@@ -188,14 +190,10 @@ Task<bool> BrowserAppState::onExitRequested() {
 
 Task<void> BrowserAppState::clearAllData() {
   sessionSaveTimer_.reset();
-  historySaveTimer_.reset();
   ++sessionSaveSuppressions_;
   clearingAllData_ = true;
   try {
-    historyEntries_.clear();
-    markHistoryChanged();
-    rebuild();
-    co_await quill::clearHistory(environment_.files);
+    co_await history_->clear();
     co_await clearSession(environment_.files);
     std::vector<std::string> ids;
     for (const TilePtr& tile : tileManager_->tiles()) ids.push_back(tile->tileId);
@@ -242,51 +240,59 @@ Task<void> BrowserAppState::handleUndoEviction(EvictionState state) {
 
 void BrowserAppState::handleWebviewFocus(const std::string& tileId) {
   if (hooks_.clearUiFocus) hooks_.clearUiFocus();
-  for (const auto& [id, field] : addressFields_) field->unfocus();
+  for (const auto& [id, record] : records_) record.addressField->unfocus();
   tileManager_->switchToTile(tileId);
 }
 
 // --------------------------------------------------------------------------------- navigation
 
+TileRecord* BrowserAppState::findRecord(const std::string& tileId) {
+  auto it = records_.find(tileId);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+const TileRecord* BrowserAppState::findRecord(const std::string& tileId) const {
+  auto it = records_.find(tileId);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
 std::shared_ptr<AddressFieldModel> BrowserAppState::addressField(const std::string& tileId) const {
-  for (const auto& [id, field] : addressFields_) {
-    if (id == tileId) return field;
-  }
-  return nullptr;
+  const TileRecord* record = findRecord(tileId);
+  return record ? record->addressField : nullptr;
 }
 
 bool BrowserAppState::isLoading(const std::string& tileId) const {
-  auto it = loadingTiles_.find(tileId);
-  return it != loadingTiles_.end() && it->second;
+  const TileRecord* record = findRecord(tileId);
+  return record && record->loading;
 }
 
 std::optional<NavigationFailure> BrowserAppState::navigationFailure(
     const std::string& tileId) const {
-  auto it = navigationFailures_.find(tileId);
-  if (it == navigationFailures_.end()) return std::nullopt;
-  return it->second;
+  const TileRecord* record = findRecord(tileId);
+  return record ? record->failure : std::nullopt;
 }
 
 std::string BrowserAppState::displayedUrl(const std::string& tileId) const {
-  auto it = displayedUrls_.find(tileId);
-  return it == displayedUrls_.end() ? std::string() : it->second;
+  const TileRecord* record = findRecord(tileId);
+  return record ? record->displayedUrl : std::string();
 }
 
 void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {
   const std::string trimmed(trimWhitespace(text));
   if (trimmed.empty()) return;
   const bool isAddress = classifyInput(trimmed).isUrl;
+  TileRecord* record = findRecord(tile.tileId);
+  if (!record) return;
   const std::string target =
       isAddress ? normalizeUrl(trimmed) : buildSearchUrl(trimmed, config_.search.url);
-  submittedInputs_[tile.tileId] = trimmed;
-  submittedUrls_[tile.tileId] = target;
-  searchFallbackUsed_[tile.tileId] = !isAddress;
-  displayedUrls_[tile.tileId] = target;
+  record->submittedInput = trimmed;
+  record->submittedUrl = target;
+  record->searchFallbackUsed = !isAddress;
+  record->displayedUrl = target;
+  const std::shared_ptr<AddressFieldModel> field = record->addressField;
   detach(browserController_->openUrl(target, tile.tileId));
-  if (const auto field = addressField(tile.tileId)) {
-    field->setText(target);
-    field->unfocus();
-  }
+  field->setText(target);
+  field->unfocus();
 }
 
 void BrowserAppState::handleNavigationEvent(const Value& event) {
@@ -299,25 +305,30 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   if (event.contains("status")) line += " status=" + event["status"].toText();
   debugLog(line);
 
-  if (!tileId.empty()) {
-    bool changed = false;
-    if (state == "request" || state == "provisional" || state == "finish") {
-      loadingTiles_[tileId] = state != "finish";
-      changed = true;
-    }
-    if (state == "request" || state == "provisional" || state == "finish" || state == "commit")
-      changed = navigationFailures_.erase(tileId) > 0 || changed;
-    if (changed) rebuild();
+  TileRecord* record = findRecord(tileId);
+  if (!record) return;
+  bool changed = false;
+  if (state == "request" || state == "provisional" || state == "finish") {
+    record->loading = state != "finish";
+    changed = true;
   }
-  if (url.empty() || tileId.empty()) return;
+  if (state == "request" || state == "provisional" || state == "finish" || state == "commit") {
+    changed = changed || record->failure.has_value();
+    record->failure.reset();
+  }
+  if (changed) rebuild();
+  // The screen's rebuild may have closed tiles.
+  record = findRecord(tileId);
+  if (!record || url.empty()) return;
   if (state != "commit" && state != "finish" && state != "urlChanged") return;
 
   const std::string shown = shownUrlOf(url);
-  auto submitted = submittedUrls_.find(tileId);
-  if (shown.empty() && submitted != submittedUrls_.end() && !submitted->second.empty()) return;
+  if (shown.empty() && !record->submittedUrl.empty()) return;
+  const std::shared_ptr<AddressFieldModel> field = record->addressField;
+  // The tile list's listeners may run here; the record is looked up again after.
   tileManager_->updateTileUrl(tileId, url);
-  displayedUrls_[tileId] = shown;
-  if (const auto field = addressField(tileId); field && field->text() != shown) field->setText(shown);
+  if (TileRecord* current = findRecord(tileId)) current->displayedUrl = shown;
+  if (field->text() != shown) field->setText(shown);
   if (state == "finish" && !shown.empty() && !isSearchUrl(shown, config_.search.url))
     recordHistoryUrl(shown);
 }
@@ -331,23 +342,26 @@ void BrowserAppState::handleNavigationError(const Value& error) {
   debugLog("Navigation error: " +
            (url.empty() ? message : message + " (" + redactUrlPassword(url) + ")"));
   const std::string tileId = textOf(error, "tileId");
-  if (tileId.empty()) return;
+  // A late error for a tile that has closed meanwhile has nothing left to show it on.
+  TileRecord* record = findRecord(tileId);
+  if (!record) return;
   const std::string domain = textOf(error, "domain");
   const std::optional<std::int64_t> code = codeOf(error);
 
-  navigationFailures_[tileId] = {std::string(trimWhitespace(message)), url};
+  record->failure = NavigationFailure{std::string(trimWhitespace(message)), url};
   rebuild();
+  record = findRecord(tileId);
+  if (!record) return;
 
   if (domain != "NSURLErrorDomain" || !code) return;
   if (*code != -1003 && *code != -1006 && *code != -1002) return;
-  if (searchFallbackUsed_[tileId]) return;
-  const std::string submittedInput(trimWhitespace(submittedInputs_[tileId]));
+  if (record->searchFallbackUsed) return;
+  const std::string submittedInput(trimWhitespace(record->submittedInput));
   if (submittedInput.empty() || startsWithScheme(submittedInput)) return;
-  const std::string& submittedUrl = submittedUrls_[tileId];
-  if (submittedUrl.empty()) return;
-  if (!url.empty() && url != kBlankUrl && !matchesSubmittedUrl(url, submittedUrl)) return;
+  if (record->submittedUrl.empty()) return;
+  if (!url.empty() && url != kBlankUrl && !matchesSubmittedUrl(url, record->submittedUrl)) return;
 
-  searchFallbackUsed_[tileId] = true;
+  record->searchFallbackUsed = true;
   detach(browserController_->openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId));
 }
 
@@ -370,121 +384,59 @@ void BrowserAppState::focusAddressFieldAfterFrame(const std::string& tileId,
     if (!mounted_) return;
     if (onlyIfStillActive && tileManager_->activeTileId() != tileId) return;
     const auto field = addressField(tileId);
-    if (!field) {
-      // The field does not exist yet: the next sync focuses it.
-      if (onlyIfStillActive) pendingUrlFocusTileId_ = tileId;
-      return;
-    }
+    if (!field) return;  // closed before the frame
     field->requestFocus();
     field->selectAll();
   });
 }
 
-void BrowserAppState::removeTileState(const std::string& tileId) {
-  displayedUrls_.erase(tileId);
-  loadingTiles_.erase(tileId);
-  navigationFailures_.erase(tileId);
-  submittedInputs_.erase(tileId);
-  submittedUrls_.erase(tileId);
-  searchFallbackUsed_.erase(tileId);
+void BrowserAppState::syncUrlControllers(const std::vector<TilePtr>& tiles) {
+  syncTileRecords();
+  for (const TilePtr& tile : tiles) {
+    TileRecord* record = findRecord(tile->tileId);
+    if (!record) continue;
+    const std::string shown = shownUrlOf(tile->url);
+    // A field the user typed over keeps its text.
+    const auto& field = record->addressField;
+    if (field->text() == record->displayedUrl && field->text() != shown) field->setText(shown);
+    record->displayedUrl = shown;
+  }
 }
 
-void BrowserAppState::syncUrlControllers(const std::vector<TilePtr>& tiles) {
+void BrowserAppState::syncTileRecords() {
+  const std::vector<TilePtr> tiles = tileManager_->tiles();
   std::set<std::string> open;
   for (const TilePtr& tile : tiles) open.insert(tile->tileId);
-  std::erase_if(addressFields_, [&](const auto& entry) {
+  std::erase_if(records_, [&](const auto& entry) {
     if (open.count(entry.first)) return false;
-    entry.second->unfocus();
-    removeTileState(entry.first);
+    entry.second.addressField->unfocus();
     return true;
   });
+  std::optional<std::string> opened;
   for (const TilePtr& tile : tiles) {
+    if (records_.count(tile->tileId)) continue;
     const std::string shown = shownUrlOf(tile->url);
-    auto field = addressField(tile->tileId);
-    if (!field) {
-      field = std::make_shared<AddressFieldModel>(shown);
-      addressFields_.emplace_back(tile->tileId, field);
-      pendingUrlFocusTileId_ = tile->tileId;
-    }
-    auto displayed = displayedUrls_.find(tile->tileId);
-    // A field the user typed over keeps its text.
-    if (displayed != displayedUrls_.end() && field->text() == displayed->second &&
-        field->text() != shown)
-      field->setText(shown);
-    displayedUrls_[tile->tileId] = shown;
+    records_.emplace(tile->tileId,
+                     TileRecord{std::make_shared<AddressFieldModel>(shown), shown});
+    opened = tile->tileId;
   }
-  if (pendingUrlFocusTileId_) {
-    const std::string tileId = *std::exchange(pendingUrlFocusTileId_, std::nullopt);
-    focusAddressFieldAfterFrame(tileId, /*onlyIfStillActive=*/false);
-  }
+  // Every new field asks for the focus; of several opened at once, the last one wins.
+  if (opened) focusAddressFieldAfterFrame(*opened, /*onlyIfStillActive=*/false);
 }
 
 // ------------------------------------------------------------------------------------ history
 
 Task<void> BrowserAppState::loadHistory() {
-  HistoryData loaded = co_await quill::loadHistory(environment_.files);
-  if (!mounted_ || clearingAllData_) co_return;
-  historyEntries_ = std::move(loaded);
-  const bool trimmed = enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  markHistoryChanged();
-  historyLoaded_ = true;
-  rebuild();
-  if (trimmed) scheduleSaveHistory();
+  co_await history_->load(config_.history.maxEntries);
 }
 
 void BrowserAppState::recordHistoryUrl(const std::string& url) {
   // Visits arriving while all data is cleared would bring a history back.
   if (clearingAllData_) return;
-  const std::string key = normalizeHistoryUrl(url);
-  if (key.empty() || key == kBlankUrl) return;
-  const std::int64_t now = environment_.loop.nowMs();
-  if (HistoryEntry* existing = historyEntries_.find(key)) {
-    existing->count += 1;
-    existing->lastVisited = now;
-  } else {
-    historyEntries_.put({key, 1, now});
-  }
-  enforceHistoryLimit(historyEntries_, config_.history.maxEntries);
-  markHistoryChanged();
-  rebuild();
-  scheduleSaveHistory();
+  history_->recordVisit(url, environment_.loop.nowMs(), config_.history.maxEntries);
 }
 
-void BrowserAppState::markHistoryChanged() { historyOrderStale_ = true; }
-
-void BrowserAppState::resortHistoryIfStale() const {
-  if (!historyOrderStale_) return;
-  sortedHistory_ = buildSortedHistoryEntries(historyEntries_);
-  completionIndex_.rebuild(sortedHistory_);
-  historyOrderStale_ = false;
-}
-
-const std::vector<HistoryEntry>& BrowserAppState::sortedHistory() const {
-  resortHistoryIfStale();
-  return sortedHistory_;
-}
-
-const CompletionIndex& BrowserAppState::completionIndex() const {
-  resortHistoryIfStale();
-  return completionIndex_;
-}
-
-void BrowserAppState::scheduleSaveHistory() {
-  // Before the start-up load has completed, a save would replace the file with a stub.
-  if (!historyLoaded_) return;
-  historySaveTimer_ = environment_.loop.startTimer(kSaveDelay, [this] {
-    historySaveTimer_.reset();
-    detach(saveHistory(environment_.files, historyEntries_));
-  });
-}
-
-Task<void> BrowserAppState::clearHistory() {
-  historySaveTimer_.reset();
-  historyEntries_.clear();
-  markHistoryChanged();
-  rebuild();
-  co_await quill::clearHistory(environment_.files);
-}
+Task<void> BrowserAppState::clearHistory() { co_await history_->clear(); }
 
 // ------------------------------------------------------------------------------------ session
 
@@ -566,25 +518,7 @@ Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
   if (content.status == Status::invalid || content.status == Status::unreadable ||
       content.status == Status::notAnObject)
     throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " + content.problem);
-  Json settings = std::move(content.object);
-  for (const char* key : {"layout", "search"}) {
-    if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())
-      throw std::runtime_error(std::string("settings.json: \"") + key + "\" is not an object; not rewritten");
-  }
-  Json layout = settings.contains("layout") && settings["layout"].is_object() ? settings["layout"] : Json::object();
-  layout["tiles"] = draft.tiles;
-  settings["layout"] = std::move(layout);
-  if (settings.contains("theme") && settings["theme"].is_object()) {
-    settings["theme"]["mode"] = draft.themeMode;
-  } else {
-    settings["theme"] = draft.themeMode;
-  }
-  Json search = settings.contains("search") && settings["search"].is_object() ? settings["search"] : Json::object();
-  search["url"] = draft.searchUrl;
-  settings["search"] = std::move(search);
-  Json profiles = Json::array();
-  for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
-  settings["profiles"] = std::move(profiles);
+  Json settings = mergeSettingsDraft(std::move(content.object), draft);
   co_await saveSettingsJson(settings);
   AppConfig config = AppConfig::fromJson(settings, path);
   co_await applyConfig(std::move(config));

@@ -10,7 +10,9 @@
 
 #include "core/app/address_field_model.h"
 #include "core/app/completion_index.h"
+#include "core/app/history_model.h"
 #include "core/app/settings_dialog_model.h"
+#include "core/app/tile_record.h"
 #include "core/app/update_source.h"
 #include "core/async/event_loop.h"
 #include "core/browser/browser_controller.h"
@@ -38,7 +40,8 @@ struct AppEnvironment {
   NetworkProbes& probes;
   FileQueue& files;
   LatestVersionSource& versions;
-  // Hands a link to the system; false when it could not.
+  // Hands a link (also a file:// link) to the desktop's default application for it; false
+  // when it could not.
   std::function<bool(const std::string& url)> openUrlExternally;
 };
 
@@ -49,13 +52,6 @@ struct ScreenHooks {
   // Takes the keyboard focus from whatever widget of the app holds it.
   std::function<void()> clearUiFocus;
   std::function<void()> openHelpDialog;
-};
-
-// A tile's last failed navigation, shown instead of its page.
-struct NavigationFailure {
-  std::string message;
-  std::string url;
-  bool operator==(const NavigationFailure&) const = default;
 };
 
 // The application coordinator: owns every manager, reacts to the host's events, keeps the
@@ -109,7 +105,8 @@ class BrowserAppState : public Observable {
   void handleNavigationEvent(const Value& event);
   void handleNavigationError(const Value& error);
   void handleActiveTileChange();
-  // Called by the tile area before it builds the tiles.
+  // Called by the tile area before it builds the tiles: fields the user has not typed over
+  // show their tile's address. (Records themselves follow the tile list as it changes.)
   void syncUrlControllers(const std::vector<TilePtr>& tiles);
   std::shared_ptr<AddressFieldModel> addressField(const std::string& tileId) const;
   bool isLoading(const std::string& tileId) const;
@@ -120,11 +117,9 @@ class BrowserAppState : public Observable {
   Task<void> loadHistory();
   void recordHistoryUrl(const std::string& url);
   Task<void> clearHistory();
-  const HistoryData& historyEntries() const { return historyEntries_; }
-  // Sorted and indexed when first asked for after a change: a visit must not re-sort a large
-  // history on the main thread, and a burst of visits needs one sort, not one each.
-  const std::vector<HistoryEntry>& sortedHistory() const;
-  const CompletionIndex& completionIndex() const;
+  const HistoryData& historyEntries() const { return history_->entries(); }
+  const std::vector<HistoryEntry>& sortedHistory() const { return history_->sorted(); }
+  const CompletionIndex& completionIndex() const { return history_->completionIndex(); }
 
   // --- session
   Task<void> restoreSession();
@@ -157,10 +152,9 @@ class BrowserAppState : public Observable {
   void afterNextFrame(std::function<void()> action);
   void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
   void handleWebviewFocus(const std::string& tileId);
-  void removeTileState(const std::string& tileId);
-  void scheduleSaveHistory();
-  void markHistoryChanged();
-  void resortHistoryIfStale() const;
+  void syncTileRecords();
+  TileRecord* findRecord(const std::string& tileId);
+  const TileRecord* findRecord(const std::string& tileId) const;
   void detach(Task<void> task);
 
   AppEnvironment environment_;
@@ -176,6 +170,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<NotificationManager> notificationManager_;
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::vector<Subscription> subscriptions_;
+  std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;
   struct SessionListeners {
     Observable::ListenerId tiles;
@@ -184,23 +179,12 @@ class BrowserAppState : public Observable {
   };
   std::optional<SessionListeners> sessionListeners_;
 
-  // Per-tile address-field state, in creation order of the fields.
-  std::vector<std::pair<std::string, std::shared_ptr<AddressFieldModel>>> addressFields_;
-  std::map<std::string, std::string> displayedUrls_;
-  std::map<std::string, bool> loadingTiles_;
-  std::map<std::string, NavigationFailure> navigationFailures_;
-  std::map<std::string, std::string> submittedInputs_;
-  std::map<std::string, std::string> submittedUrls_;
-  std::map<std::string, bool> searchFallbackUsed_;
-  std::optional<std::string> pendingUrlFocusTileId_;
+  // One record per open tile, by tile id.
+  std::map<std::string, TileRecord> records_;
   std::optional<std::string> lastActiveTileId_;
 
-  HistoryData historyEntries_;
-  mutable std::vector<HistoryEntry> sortedHistory_;
-  mutable CompletionIndex completionIndex_;
-  mutable bool historyOrderStale_ = false;
-  std::unique_ptr<Timer> historySaveTimer_;
-  bool historyLoaded_ = false;
+  std::unique_ptr<HistoryModel> history_;
+  std::optional<Observable::ListenerId> historyListener_;
   bool clearingAllData_ = false;
 
   std::unique_ptr<Timer> sessionSaveTimer_;

@@ -10,21 +10,13 @@
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
 #include "core/config/app_config.h"
+#include "core/config/settings_loader.h"
 #include "core/utils/observable.h"
 
 namespace quill {
 
 inline constexpr const char* kBraveSearchTemplate = "https://search.brave.com/search?q=%s";
 inline constexpr const char* kDuckDuckGoSearchTemplate = "https://duckduckgo.com/?q=%s";
-
-// What one commit of the settings dialog hands to the coordinator.
-struct SettingsDraft {
-  std::string themeMode;
-  std::int64_t tiles = 1;
-  std::vector<ProfileConfig> profiles;
-  std::string searchUrl;
-  bool operator==(const SettingsDraft&) const = default;
-};
 
 struct EditableProfile {
   std::int64_t id;

@@ -1,6 +1,7 @@
 #include "core/config/settings_loader.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/config/app_config.h"
@@ -113,6 +114,27 @@ std::string defaultSettingsJson() {
   settings["search"] = Json{{"url", kDefaultSearchTemplate}};
   settings["history"] = Json{{"maxEntries", 1000}};
   return formatJson(settings);
+}
+
+Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
+  for (const char* key : {"layout", "search"}) {
+    if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())
+      throw std::runtime_error(std::string("settings.json: \"") + key +
+                               "\" is not an object; not rewritten");
+  }
+  if (!settings["layout"].is_object()) settings["layout"] = Json::object();
+  settings["layout"]["tiles"] = draft.tiles;
+  // A theme written as an object keeps its other keys; a plain text is replaced.
+  if (settings.contains("theme") && settings["theme"].is_object())
+    settings["theme"]["mode"] = draft.themeMode;
+  else
+    settings["theme"] = draft.themeMode;
+  if (!settings["search"].is_object()) settings["search"] = Json::object();
+  settings["search"]["url"] = draft.searchUrl;
+  Json profiles = Json::array();
+  for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
+  settings["profiles"] = std::move(profiles);
+  return settings;
 }
 
 }  // namespace quill

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
+#include "core/config/app_config.h"
 #include "core/config/packaged_assets.h"
 #include "core/utils/json.h"
 
@@ -40,5 +43,19 @@ Task<Json> loadSettingsJson(const AssetSource& assets = packagedAssets());
 Task<void> saveSettingsJson(Json object, const AssetSource& assets = packagedAssets());
 
 std::string defaultSettingsJson();
+
+// What one commit of the settings dialog hands to the coordinator.
+struct SettingsDraft {
+  std::string themeMode;
+  std::int64_t tiles = 1;
+  std::vector<ProfileConfig> profiles;
+  std::string searchUrl;
+  bool operator==(const SettingsDraft&) const = default;
+};
+
+// The settings object with the dialog's values put in; every key the dialog does not show
+// stays as it was. Throws std::runtime_error when "layout" or "search" holds something
+// other than an object: rewriting it would destroy what the user wrote there.
+Json mergeSettingsDraft(Json settings, const SettingsDraft& draft);
 
 }  // namespace quill

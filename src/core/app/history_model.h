@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/completion_index.h"
+#include "core/async/event_loop.h"
+#include "core/async/task.h"
+#include "core/config/history_store.h"
+#include "core/utils/file_queue.h"
+#include "core/utils/observable.h"
+
+namespace quill {
+
+// The browsing history in memory: the entries in file order, the completion order and index
+// built from them, and the debounced save. Listeners hear of every change the screen shows.
+class HistoryModel : public Observable {
+ public:
+  HistoryModel(EventLoop& loop, FileQueue& files, Milliseconds saveDelay);
+  HistoryModel(const HistoryModel&) = delete;
+  HistoryModel& operator=(const HistoryModel&) = delete;
+
+  // Reads the file once at start-up. A clear that happens while it reads wins: what was read
+  // is dropped, and saving works from then on either way.
+  Task<void> load(std::int64_t maxEntries);
+  // Counts a visit to the URL's history key; blank keys and "about:blank" are not recorded.
+  void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries);
+  // Removes the least recently visited entries beyond the limit and saves when any went.
+  void enforceLimit(std::int64_t maxEntries);
+  // Empties the history, drops a pending save and deletes the file.
+  Task<void> clear();
+  // Drops a pending save and the entries; nothing is written afterwards.
+  void dispose();
+
+  const HistoryData& entries() const { return entries_; }
+  // Sorted and indexed when first asked for after a change: a visit must not re-sort a large
+  // history on the main thread, and a burst of visits needs one sort, not one each.
+  const std::vector<HistoryEntry>& sorted() const;
+  const CompletionIndex& completionIndex() const;
+
+ private:
+  void changed();
+  void scheduleSave();
+  void resortIfStale() const;
+
+  EventLoop& loop_;
+  FileQueue& files_;
+  Milliseconds saveDelay_;
+  HistoryData entries_;
+  mutable std::vector<HistoryEntry> sorted_;
+  mutable CompletionIndex completionIndex_;
+  mutable bool orderStale_ = false;
+  std::unique_ptr<Timer> saveTimer_;
+  bool loaded_ = false;
+  bool disposed_ = false;
+  // Counts clears, so that a load can tell whether one happened while it read.
+  std::uint64_t clears_ = 0;
+};
+
+}  // namespace quill

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/app/address_field_model.h"
+
+namespace quill {
+
+// A tile's last failed navigation, shown instead of its page.
+struct NavigationFailure {
+  std::string message;
+  std::string url;
+  bool operator==(const NavigationFailure&) const = default;
+};
+
+// What the coordinator keeps for one open tile, from its opening to its closing.
+struct TileRecord {
+  std::shared_ptr<AddressFieldModel> addressField;
+  // The address last put into the field; a field whose text differs was typed over.
+  std::string displayedUrl;
+  bool loading = false;
+  std::optional<NavigationFailure> failure;
+  // The user's last submission from the field, for the fall-back to a search.
+  std::string submittedInput;
+  std::string submittedUrl;
+  bool searchFallbackUsed = false;
+};
+
+}  // namespace quill
