@@ -101,6 +101,27 @@ TEST_F(SettingsDialogTest, ProfilesAddRemoveReorderAndNames) {
   EXPECT_EQ(model.profiles().size(), 1u) << "the last profile stays";
 }
 
+TEST_F(SettingsDialogTest, AddedProfileTakesTheLargestIdPlusOne) {
+  struct Case {
+    std::vector<std::int64_t> ids;
+    std::int64_t added;
+  } cases[] = {
+      {{-5, -3}, -2},
+      {{-1}, 0},
+      {{3, -8}, 4},
+      {{0}, 1},
+      {{2, 9, 4}, 10},
+  };
+  for (const Case& c : cases) {
+    AppConfig config;
+    config.profiles.clear();
+    for (std::int64_t id : c.ids) config.profiles.push_back({id, "P", "#43A047"});
+    SettingsDialogModel model = makeModel(config);
+    model.addProfile();
+    EXPECT_EQ(saved.back().profiles.back().id, c.added) << ::testing::PrintToString(c.ids);
+  }
+}
+
 TEST_F(SettingsDialogTest, ACommitDuringASaveRunsOnceItEnds) {
   holdSaves = true;
   SettingsDialogModel model = makeModel();

@@ -177,8 +177,14 @@ void SettingsDialogModel::moveProfile(std::size_t from, std::size_t to) {
 
 void SettingsDialogModel::addProfile() {
   if (profiles_.size() >= kProfilesButtonLimit) return;
+  // The largest id + 1, also when every id is negative; 1 for the first row.
   std::int64_t id = 1;
-  for (const EditableProfile& row : profiles_) id = std::max(id, row.id + 1);
+  if (!profiles_.empty()) {
+    const auto largest = std::max_element(
+        profiles_.begin(), profiles_.end(),
+        [](const EditableProfile& a, const EditableProfile& b) { return a.id < b.id; });
+    id = largest->id + 1;
+  }
   std::string color = kStandardPalette[0];
   for (const std::string& candidate : profilePalette(profiles_)) {
     const bool used = std::any_of(profiles_.begin(), profiles_.end(),
