@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
+#include "log_capture.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/config/settings_loader.h"
 #include "temp_home.h"
@@ -194,6 +196,20 @@ TEST_F(SettingsSaveTest, ThemeTextStaysText) {
   harness.run(harness.app().saveSettingsFromDialog({"dark", 4, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
   EXPECT_EQ(harness.app().config().theme.mode, "dark");
   EXPECT_NE(testing::readTextFile(tempHome.settingsPath()).find("\"theme\": \"dark\""), std::string::npos);
+}
+
+TEST_F(SettingsSaveTest, OpeningTheSettingsFileCreatesItAndHandsItToTheDesktop) {
+  testing::AppHarness harness;
+  harness.start();
+  harness.run(harness.app().openSettingsFile());
+  EXPECT_TRUE(std::filesystem::exists(tempHome.settingsPath()));
+  EXPECT_EQ(harness.openedLinks, std::vector<std::string>{"file://" + tempHome.settingsPath()});
+
+  harness.linkOpenerWorks = false;
+  testing::LogCapture log;
+  harness.run(harness.app().openSettingsFile());
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"Failed to open the settings file: " + tempHome.settingsPath()});
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <glib.h>
 
-#include "core/async/completion.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
 #include "core/utils/debug_log.h"
@@ -527,22 +526,11 @@ Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
 Task<void> BrowserAppState::openSettingsFile() {
   const std::string path = resolveSettingsPath();
   co_await ensureSettingsFile(path);
-  // An argument vector, no shell: the path is only ever a path.
-  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(path.c_str()), nullptr};
-  GPid pid = 0;
-  if (!g_spawn_async(nullptr, argv, nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                     nullptr, nullptr, &pid, nullptr))
-    co_return;  // no opener on this desktop: reported to no one
-  Completion<Done> ended;
-  auto* waiting = new Completion<Done>(ended);
-  g_child_watch_add(pid, [](GPid child, gint, gpointer data) {
-    std::unique_ptr<Completion<Done>> done(static_cast<Completion<Done>*>(data));
-    g_spawn_close_pid(child);
-    done->resolve(Done{});
-  }, waiting);
-  co_await ended;
+  const std::unique_ptr<gchar, decltype(&g_free)> uri(
+      g_filename_to_uri(path.c_str(), nullptr, nullptr), &g_free);
+  const bool opened = uri && environment_.openUrlExternally &&
+                      environment_.openUrlExternally(uri.get());
+  if (!opened) debugLog("Failed to open the settings file: " + path);
 }
 
 // ------------------------------------------------------------------------------- update check
