@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +11,8 @@
 #include "app_harness.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
+#include "core/config/settings_loader.h"
+#include "log_capture.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -324,6 +329,23 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
     EXPECT_EQ(saved.entries()[0].url, "https://new/") << c.what;
     app.dispose();
   }
+}
+
+TEST_F(PersistenceTest, SessionAndHistoryFilesThatAreFifosDoNotHangTheStart) {
+  std::filesystem::create_directories(settingsDirectory());
+  for (const std::string& path : {sessionPath(), historyPath()})
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  testing::LogCapture log;
+  AppHarness harness;
+  harness.start();
+  EXPECT_TRUE(harness.app().historyEntries().empty());
+  EXPECT_TRUE(harness.app().sessionRestoreStarted());
+  std::vector<std::string> refusals;
+  for (const std::string& line : log.lines())
+    if (line.find("is not a regular file") != std::string::npos)
+      refusals.push_back(line.substr(0, line.find(' ')));
+  std::sort(refusals.begin(), refusals.end());
+  EXPECT_EQ(refusals, (std::vector<std::string>{"[History]", "[Session]"}));
 }
 
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {

@@ -156,6 +156,41 @@ TEST_F(SettingsLoaderTest, LeftoverTemporaryFilesOfAKilledWriteAreRemoved) {
   EXPECT_EQ(left, (std::set<std::string>{"session.json", ".session.json.Ab12C", ".history.json.Ab12Cd"}));
 }
 
+TEST_F(SettingsLoaderTest, ReadingRefusesSpecialAndOversizedFilesWithoutBlocking) {
+  const std::string dir = tempHome.home();
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero");
+  writeTextFile(dir + "/big", std::string(11, 'x'));
+  writeTextFile(dir + "/fits", std::string(10, 'x'));
+  std::filesystem::create_directory(dir + "/folder");
+  struct Case {
+    const char* name;
+    bool refused;
+    std::optional<std::string> contents;
+  } cases[] = {
+      {"fifo", true, std::nullopt},        {"zero", true, std::nullopt},
+      {"big", true, std::nullopt},         {"fits", false, std::string(10, 'x')},
+      {"folder", false, std::nullopt},     {"missing", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    if (c.refused) {
+      EXPECT_THROW(readFileIfExists(path, 10), RefusedFileError) << c.name;
+    } else {
+      EXPECT_EQ(readFileIfExists(path, 10), c.contents) << c.name;
+    }
+  }
+  // A settings file that is a FIFO is read as empty, with one line saying why.
+  std::filesystem::remove(tempHome.settingsPath());
+  std::filesystem::create_directories(std::filesystem::path(tempHome.settingsPath()).parent_path());
+  ASSERT_EQ(::mkfifo(tempHome.settingsPath().c_str(), 0600), 0);
+  testing::LogCapture log;
+  Task<Json> loading = loadJsonFile(tempHome.settingsPath());
+  EXPECT_EQ(loading.get(), Json::object());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("is not a regular file"), std::string::npos) << log.lines()[0];
+}
+
 TEST_F(SettingsLoaderTest, ReadingFallsBackToAnEmptyObject) {
   struct Case {
     const char* name;

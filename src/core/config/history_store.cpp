@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "core/config/settings_loader.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/files.h"
 #include "core/utils/json_text.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
@@ -88,6 +90,9 @@ Task<HistoryData> loadHistory(FileQueue& files) {
   std::optional<std::string> text;
   try {
     text = co_await files.read(historyPath());
+  } catch (const RefusedFileError& error) {
+    debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
+    co_return history;
   } catch (const std::system_error&) {
     co_return history;
   }

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/files.h"
 #include "core/utils/json_text.h"
 
 namespace quill {
@@ -83,6 +85,9 @@ Task<std::optional<SessionData>> loadSession(FileQueue& files) {
   std::optional<std::string> text;
   try {
     text = co_await files.read(sessionPath());
+  } catch (const RefusedFileError& error) {
+    debugLog(std::string("[Session] ") + error.what() + "; reading it as empty");
+    co_return std::nullopt;
   } catch (const std::system_error&) {
     co_return std::nullopt;
   }

@@ -8,8 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -44,18 +43,44 @@ void writeAll(int fd, const std::string& contents, const std::string& path) {
   }
 }
 
+RefusedFileError tooLarge(const std::string& path, std::size_t maxSize) {
+  return RefusedFileError(EFBIG, std::generic_category(),
+                          path + " is larger than " + std::to_string(maxSize) + " bytes");
+}
+
 }  // namespace
 
-std::optional<std::string> readFileIfExists(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    if (!fileExists(path)) return std::nullopt;
+std::optional<std::string> readFileIfExists(const std::string& path, std::size_t maxSize) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throwErrno("cannot open " + path);
   }
-  std::ostringstream contents;
-  contents << stream.rdbuf();
-  if (stream.bad()) throwErrno("cannot read " + path);
-  return contents.str();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throwErrno("cannot read " + path);
+  if (S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!S_ISREG(info.st_mode))
+    throw RefusedFileError(EINVAL, std::generic_category(), path + " is not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw tooLarge(path, maxSize);
+  std::string contents;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwErrno("cannot read " + path);
+    }
+    if (count == 0) break;
+    // The file may grow after the size was checked.
+    if (contents.size() + static_cast<std::size_t>(count) > maxSize) throw tooLarge(path, maxSize);
+    contents.append(buffer, static_cast<std::size_t>(count));
+  }
+  return contents;
 }
 
 bool fileExists(const std::string& path) {

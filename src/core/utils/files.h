@@ -1,13 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace quill {
 
-// The whole file, or nothing when it does not exist. Throws std::system_error when it
-// exists but cannot be read.
-std::optional<std::string> readFileIfExists(const std::string& path);
+// No file of ours comes near this; a larger one would take seconds to parse at every start.
+inline constexpr std::size_t kMaxReadableFileSize = 64 * 1024 * 1024;
+
+// A file that is refused before it is read: too large, or not a regular file (a FIFO or a
+// device would block the read or never end).
+class RefusedFileError : public std::system_error {
+ public:
+  using std::system_error::system_error;
+};
+
+// The whole file, or nothing when it does not exist (or is a directory). Throws
+// RefusedFileError for a file larger than `maxSize` or not a regular file, and
+// std::system_error when it exists but cannot be read.
+std::optional<std::string> readFileIfExists(const std::string& path,
+                                            std::size_t maxSize = kMaxReadableFileSize);
 
 bool fileExists(const std::string& path);
 
