@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 
 namespace quill {
@@ -32,6 +33,27 @@ TEST(Text, LowerCasesUnicodeAndAscii) {
   EXPECT_EQ(toLowerUnicode("\u212A"), "k");  // Kelvin sign
   EXPECT_EQ(toLowerUnicode("AB\xFF"), "ab\xFF");
   EXPECT_EQ(toLowerAscii("ÀB"), "Àb");
+}
+
+TEST(DebugLog, LinesLoseControlCharactersAndAreCutOnACharacterBoundary) {
+  std::string longAccented;
+  while (longAccented.size() < kMaxLogLineBytes + 10) longAccented += "\u00e9";
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"plain", "Navigation event: finish https://a/", "Navigation event: finish https://a/"},
+      {"forged line", "realm\nNavigation event: finish x", "realm Navigation event: finish x"},
+      {"escape sequence", "title\x1b[2J\x7f\r\t", "title [2J   "},
+      {"at the limit", std::string(kMaxLogLineBytes, 'a'), std::string(kMaxLogLineBytes, 'a')},
+      {"over the limit", std::string(kMaxLogLineBytes + 1, 'a'),
+       std::string(kMaxLogLineBytes, 'a') + "\u2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(logSafeLine(c.line), c.expected) << c.what;
+  const std::string cut = logSafeLine(longAccented);
+  EXPECT_LE(cut.size(), kMaxLogLineBytes + 3);
+  EXPECT_EQ(cut.substr(cut.size() - 5), "\u00e9\u2026") << "no half character before the mark";
 }
 
 }  // namespace
