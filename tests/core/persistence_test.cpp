@@ -12,6 +12,7 @@
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/config/stored_url_limit.h"
 #include "log_capture.h"
 #include "temp_home.h"
 
@@ -346,6 +347,25 @@ TEST_F(PersistenceTest, SessionAndHistoryFilesThatAreFifosDoNotHangTheStart) {
       refusals.push_back(line.substr(0, line.find(' ')));
   std::sort(refusals.begin(), refusals.end());
   EXPECT_EQ(refusals, (std::vector<std::string>{"[History]", "[Session]"}));
+}
+
+TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
+  AppHarness harness;
+  harness.start();
+  const std::string overlong = "https://long.example/?" + std::string(kMaxStoredUrlLength, 'a');
+  harness.run(harness.app().browserController().openTile("https://short.example/"));
+  harness.run(harness.app().browserController().openTile(overlong));
+  harness.app().recordHistoryUrl(overlong);
+  harness.app().recordHistoryUrl("https://short.example/");
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  const auto history = parseHistoryText(readTextFile(historyPath()));
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history.entries()[0].url, "https://short.example/");
+  const auto session = parseSessionText(readTextFile(sessionPath()));
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->workspaces[0].tiles.size(), 1u);
+  EXPECT_EQ(session->workspaces[0].tiles[0].url, "https://short.example/");
 }
 
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {

@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include "core/config/session_store.h"
+#include "core/config/stored_url_limit.h"
 #include "core/config/settings_loader.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
@@ -467,7 +468,10 @@ Task<void> BrowserAppState::saveSession() {
   SessionWorkspace workspace;
   workspace.workspaceId = "0";
   workspace.layout = layoutManager_->currentLayoutName();
-  for (const TilePtr& tile : tileManager_->tiles()) workspace.tiles.push_back({tile->url, tile->profileId});
+  for (const TilePtr& tile : tileManager_->tiles()) {
+    if (tile->url.size() > kMaxStoredUrlLength) continue;
+    workspace.tiles.push_back({tile->url, tile->profileId});
+  }
   SessionData session;
   session.workspaces.push_back(std::move(workspace));
   session.barsVisible = uiVisibility_->topBarVisible() && uiVisibility_->tileBarsVisible();

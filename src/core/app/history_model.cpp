@@ -1,5 +1,7 @@
 #include "core/app/history_model.h"
 
+#include "core/config/stored_url_limit.h"
+
 namespace quill {
 namespace {
 
@@ -28,6 +30,7 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
 
 void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs,
                                std::int64_t maxEntries) {
+  if (url.size() > kMaxStoredUrlLength) return;
   const std::string key = normalizeHistoryUrl(url);
   if (key.empty() || key == kBlankUrl) return;
   if (HistoryEntry* existing = entries_.find(key)) {

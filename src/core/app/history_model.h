@@ -25,7 +25,8 @@ class HistoryModel : public Observable {
   // Reads the file once at start-up. A clear that happens while it reads wins: what was read
   // is dropped, and saving works from then on either way.
   Task<void> load(std::int64_t maxEntries);
-  // Counts a visit to the URL's history key; blank keys and "about:blank" are not recorded.
+  // Counts a visit to the URL's history key; blank keys, "about:blank" and overlong
+  // addresses are not recorded.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries);
   // Removes the least recently visited entries beyond the limit and saves when any went.
   void enforceLimit(std::int64_t maxEntries);
