@@ -157,6 +157,7 @@ TEST_F(BrowserControllerTest, NewWindowFromTheLastTileWhileFullEvictsTheSource) 
   EXPECT_EQ(tiles.tiles()[2]->url, "about:blank");
   EXPECT_EQ(tiles.tiles()[2]->profileId, 2);
   EXPECT_EQ(tiles.tiles()[1]->tileId, v[0]);
+  EXPECT_TRUE(probes.probed.empty()) << "a page's openings make the browser connect nowhere";
 }
 
 TEST_F(BrowserControllerTest, TwoOpeningsWithoutWaitingInterleaveAndTheLoserRestores) {

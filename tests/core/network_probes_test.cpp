@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/browser/network_probes.h"
 #include "log_capture.h"
@@ -83,30 +84,44 @@ TEST(NetworkProbes, ConnectivityProbeLogsSuccessAndFailure) {
   EXPECT_EQ(log.lines().size(), 2u);
 }
 
-TEST(NetworkProbes, HttpProbeLogsTheStatusWithoutReadingAnEndlessBody) {
+TEST(NetworkProbes, HttpProbeAsksOnlyForTheHeadOfTheOrigin) {
   TestHttpServer server;
-  server.handle("/endless", [](SoupServerMessage* message) {
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message),
-                                      SOUP_ENCODING_CHUNKED);
-    static const std::string chunk(64 * 1024, 'x');
-    auto append = +[](SoupServerMessage* m, gpointer) {
-      soup_message_body_append(soup_server_message_get_response_body(m), SOUP_MEMORY_STATIC,
-                               chunk.data(), chunk.size());
-    };
-    append(message, nullptr);
-    g_signal_connect(message, "wrote-chunk", G_CALLBACK(append), nullptr);
+  std::vector<std::string> methods;
+  server.handle("/", [&](SoupServerMessage* message) {
+    methods.emplace_back(soup_server_message_get_method(message));
+    // A body a GET would have to read without end; a HEAD never gets it.
+    TestHttpServer::respond(message, 204, std::string(1 << 20, 'x'));
   });
   LogCapture log;
   SystemNetworkProbes probes;
-  probes.probeHttp(server.url("/missing"));
-  probes.probeHttp(server.url("/endless"));
+  probes.probeHttp("http://user:secret@127.0.0.1:" + std::to_string(server.port()) +
+                   "/sign-in?once=abc#top");
   probes.probeHttp("https://127.0.0.1:" + std::to_string(server.port()) + "/");  // never probed
-  const std::string prefix = "HTTP probe 127.0.0.1:" + std::to_string(server.port()) + " ";
-  ASSERT_TRUE(iterateUntil([&] { return log.lines().size() >= 2; }));
-  EXPECT_TRUE(hasLineStartingWith(log, prefix + "404")) << ::testing::PrintToString(log.lines());
-  EXPECT_TRUE(hasLineStartingWith(log, prefix + "200")) << ::testing::PrintToString(log.lines());
-  EXPECT_EQ(server.requestCount("/"), 0);
+  const std::string line = "HTTP probe 127.0.0.1:" + std::to_string(server.port()) + " 204";
+  ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{line});
+  EXPECT_EQ(methods, std::vector<std::string>{"HEAD"});
+  EXPECT_EQ(server.requestCount("/sign-in"), 0) << "a one-time link is not spent";
+}
+
+TEST(NetworkProbes, RestrictedPortsAreNeverProbed) {
+  struct Case {
+    std::int64_t port;
+    bool restricted;
+  } cases[] = {{25, true}, {22, true}, {6667, true}, {10080, true}, {0, true}, {65535, true},
+               {80, false}, {443, false}, {8080, false}, {24, false}, {10081, false}};
+  for (const Case& c : cases) EXPECT_EQ(isRestrictedPort(c.port), c.restricted) << c.port;
+
+  SilentListener listener;  // stands in for whatever might listen on a restricted port
+  LogCapture log;
+  SystemNetworkProbes probes;
+  probes.probeConnectivity("http://127.0.0.1:25/");
+  probes.probeHttp("http://127.0.0.1:25/");
+  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/");
+  ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }));
+  // A fixed wait, only to show that no refusal from port 25 follows (loopback refuses at once).
+  iterateUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
 }
 
 TEST(NetworkProbes, HttpProbeGivesUpOnASilentServer) {

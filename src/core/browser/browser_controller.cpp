@@ -41,12 +41,12 @@ void BrowserController::reportEviction(const std::optional<EvictionResult>& evic
 // The common part of both openings: insert, create the web view, offer the undo; or, when the
 // list filled up meanwhile, put the evicted tile back.
 Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                                      const std::function<bool(TilePtr)>& insert) {
+                                      const std::function<bool(TilePtr)>& insert, bool probe) {
   if (!insert(tile)) {
     if (eviction) co_await restoreEvictedTile(*eviction);
     co_return;
   }
-  startProbes(tile->url);
+  if (probe) startProbes(tile->url);
   try {
     co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
   } catch (...) {
@@ -64,7 +64,8 @@ Task<void> BrowserController::openTile(std::optional<std::string> url,
   TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")),
                           profileOverride.value_or(defaultProfileId_));
   co_await addTile(tile, std::move(eviction),
-                   [this](TilePtr t) { return tileManager_.openTile(std::move(t)); });
+                   [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
+                   /*probe=*/true);
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
@@ -74,9 +75,12 @@ Task<void> BrowserController::openTileAfter(std::string sourceTileId,
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
   TilePtr tile =
       makeTile(makeTileId(), orBlank(std::move(url)), profileId.value_or(defaultProfileId_));
-  co_await addTile(tile, std::move(eviction), [this, &sourceTileId](TilePtr t) {
-    return tileManager_.openTileAfter(std::move(t), sourceTileId);
-  });
+  co_await addTile(
+      tile, std::move(eviction),
+      [this, &sourceTileId](TilePtr t) {
+        return tileManager_.openTileAfter(std::move(t), sourceTileId);
+      },
+      /*probe=*/false);
 }
 
 Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {

@@ -32,6 +32,8 @@ class BrowserController {
 
   Task<void> openTile(std::optional<std::string> url = std::nullopt,
                       std::optional<std::int64_t> profileOverride = std::nullopt);
+  // A tile a page opened: no diagnostic probes (a page must not make the browser connect
+  // anywhere on its behalf).
   Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,
                            std::string url);
   // Without an id: the active tile.
@@ -57,7 +59,7 @@ class BrowserController {
   void startProbes(const std::string& url);
   void reportEviction(const std::optional<EvictionResult>& eviction, const std::string& newTileId);
   Task<void> addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                     const std::function<bool(TilePtr)>& insert);
+                     const std::function<bool(TilePtr)>& insert, bool probe);
 
   TileManager& tileManager_;
   WebViewHost& webviewHost_;

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "core/utils/debug_log.h"
@@ -20,9 +22,19 @@ struct ProbeTarget {
   std::string label() const { return host + ":" + std::to_string(port); }
 };
 
+// The "bad ports" every browser engine refuses, in ascending order.
+constexpr std::array<std::int64_t, 83> kRestrictedPorts = {
+    0,    1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,
+    37,   42,   43,   53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,
+    110,  111,  113,  115,  117,  119,  123,  135,  137,  139,  143,  161,  179,  389,
+    427,  465,  512,  513,  514,  515,  526,  530,  531,  532,  540,  548,  554,  556,
+    563,  587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049, 3659, 4045,
+    4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
+
 std::optional<ParsedUri> probeableUri(const std::string& url) {
   auto uri = parseUri(url);
   if (!uri || uri->host.empty() || uri->host.find(' ') != std::string::npos) return std::nullopt;
+  if (isRestrictedPort(effectivePort(*uri))) return std::nullopt;
   return uri;
 }
 
@@ -93,14 +105,23 @@ void SystemNetworkProbes::probeHttp(const std::string& url) {
     debugLog("HTTP probe failed " + probe->target.label() + " " + error->message);
     return;
   }
-  probe->message.reset(soup_message_new_from_uri("GET", parsed));
+  // The origin only: no user name, path, query or fragment of the page.
+  GUri* origin = g_uri_build(G_URI_FLAGS_NONE, "http", nullptr, g_uri_get_host(parsed),
+                             g_uri_get_port(parsed), "/", nullptr, nullptr);
   g_uri_unref(parsed);
+  probe->message.reset(soup_message_new_from_uri("HEAD", origin));
+  g_uri_unref(origin);
   // libsoup's time-out bounds connecting and every read, so a silent server costs 2 seconds.
   probe->session.reset(soup_session_new_with_options("timeout", kHttpProbeTimeoutSeconds, nullptr));
   SoupSession* session = probe->session.get();
   SoupMessage* message = probe->message.get();
   soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr, &onHttpResponse,
                           probe.release());
+}
+
+bool isRestrictedPort(std::int64_t port) {
+  return port == 65535 ||
+         std::binary_search(kRestrictedPorts.begin(), kRestrictedPorts.end(), port);
 }
 
 }  // namespace quill

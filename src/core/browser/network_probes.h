@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quill {
@@ -11,9 +12,14 @@ class NetworkProbes {
   virtual ~NetworkProbes() = default;
   // A TCP connection to the URL's host and port, with the system's time-out.
   virtual void probeConnectivity(const std::string& url) = 0;
-  // A GET of a plain-http URL with a 2-second time-out; logs the status.
+  // A HEAD of a plain-http URL's origin ("/") with a 2-second time-out; logs the status.
+  // Never the URL itself: a one-time link would be spent before the tile loads it.
   virtual void probeHttp(const std::string& url) = 0;
 };
+
+// Ports the engine refuses to load from (mail, shell and other services that could be
+// driven by a crafted request); the probes do not connect to them either.
+bool isRestrictedPort(std::int64_t port);
 
 // The probes over GIO and libsoup, on the thread-default main context.
 class SystemNetworkProbes final : public NetworkProbes {
