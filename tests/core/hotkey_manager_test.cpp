@@ -96,10 +96,13 @@ TEST_F(HotkeyManagerTest, CommandsRunWithControlAndAreReportedHandled) {
 
 TEST_F(HotkeyManagerTest, KeysWithoutControlAndRepeatsAreNotHandled) {
   EXPECT_FALSE(keyboard.dispatch(down("T", "t")));
-  EXPECT_TRUE(hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"));
+  EXPECT_FALSE(hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"))
+      << "typed text never reaches the log";
   EXPECT_TRUE(hasLine("[Hotkeys] KeyDown ignored (modifier not held)"));
   keyboard.dispatch(down("Control_R"));
+  EXPECT_TRUE(hasLine("[Hotkeys] KeyDown Control_R (label=Control_R, physical=null, character=, synthesized=false)"));
   EXPECT_TRUE(keyboard.dispatch(down("T", "t")));
+  EXPECT_TRUE(hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"));
   EXPECT_FALSE(keyboard.dispatch(repeat("T")));
   EXPECT_FALSE(keyboard.dispatch(repeat("T")));
   keyboard.dispatch(up("T"));

@@ -47,15 +47,18 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     log("KeyDown ignored (hotkeys disabled)");
     return false;
   }
-  log("KeyDown " + event.label + " (label=" + event.label + ", physical=null, character=" +
-      event.character + ", synthesized=" + (event.synthesized ? "true" : "false") + ")");
-  if (isPlatformModifierLabel(event.label)) {
-    log("Modifier down detected");
-    modifierTracker_.handleModifierDown();
+  // Keys without the modifier are text someone types (addresses, names, passwords): they
+  // never reach the log, only commands and the modifier itself do.
+  const bool modifier = isPlatformModifierLabel(event.label);
+  if (!modifier && !targets_.keyboard.isModifierPressed()) {
+    log("KeyDown ignored (modifier not held)");
     return false;
   }
-  if (!targets_.keyboard.isModifierPressed()) {
-    log("KeyDown ignored (modifier not held)");
+  log("KeyDown " + event.label + " (label=" + event.label + ", physical=null, character=" +
+      event.character + ", synthesized=" + (event.synthesized ? "true" : "false") + ")");
+  if (modifier) {
+    log("Modifier down detected");
+    modifierTracker_.handleModifierDown();
     return false;
   }
   modifierTracker_.handleOtherKeyDown();
