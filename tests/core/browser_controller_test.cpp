@@ -198,8 +198,13 @@ TEST_F(BrowserControllerTest, RefusedOpeningPutsTheEvictedTileBackUnderItsOldId)
   opening.get();
   loop.runPending();
   EXPECT_EQ(tiles.count(), 4u);
-  EXPECT_FALSE(notifications.evictionState()) << "a refused opening shows no notice";
   EXPECT_FALSE(tiles.findTile(d)) << "the list was full again, so the restore is refused too";
+  // ... but the evicted tile keeps its undo offer, and the undo brings it back.
+  ASSERT_TRUE(notifications.evictionState());
+  const EvictionState offer = *notifications.evictionState();
+  EXPECT_EQ(offer.evicted.tileId, d);
+  run(controller.undoEviction(offer));
+  EXPECT_EQ(urls()[3], "https://d/") << "back at its place";
 }
 
 TEST_F(BrowserControllerTest, FailingHostCallsEndTheOperationWithTheListAsLeft) {

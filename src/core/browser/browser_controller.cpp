@@ -43,7 +43,11 @@ void BrowserController::reportEviction(const std::optional<EvictionResult>& evic
 Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult> eviction,
                                       const std::function<bool(TilePtr)>& insert, bool probe) {
   if (!insert(tile)) {
-    if (eviction) co_await restoreEvictedTile(*eviction);
+    // Openings that overlapped filled the list meanwhile. The evicted tile goes back, or, when
+    // even that place is taken, keeps its undo offer: a tile is never lost without one.
+    if (!eviction) co_return;
+    const bool restored = co_await restoreEvictedTile(*eviction);
+    if (!restored) reportEviction(eviction, "");
     co_return;
   }
   if (probe) startProbes(tile->url);
@@ -92,12 +96,13 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
   co_return result;
 }
 
-Task<void> BrowserController::restoreEvictedTile(EvictionResult eviction) {
+Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
   auto tile = std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
                                                   eviction.evicted.title,
                                                   eviction.evicted.profileId});
-  if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return;
+  if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return false;
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  co_return true;
 }
 
 Task<void> BrowserController::undoEviction(EvictionState state) {

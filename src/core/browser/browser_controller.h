@@ -48,7 +48,8 @@ class BrowserController {
 
   Task<void> undoEviction(EvictionState state);
   Task<std::optional<EvictionResult>> evictLastTile();
-  Task<void> restoreEvictedTile(EvictionResult eviction);
+  // Puts an evicted tile back at its place; false when the list has no room for it.
+  Task<bool> restoreEvictedTile(EvictionResult eviction);
 
   void probeConnectivity(const std::string& url) { probes_.probeConnectivity(url); }
   void probeHttp(const std::string& url) { probes_.probeHttp(url); }
