@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,70 @@ TEST_F(CoordinatorTest, NewTileRequestsOpenAfterTheSourceOrAtTheFront) {
   EXPECT_EQ(harness.tileUrls().front(), "https://orphan/");
   EXPECT_EQ(harness.app().tileManager().tiles().front()->profileId, 1);
   EXPECT_EQ(harness.app().tileManager().count(), 4u);
+}
+
+TEST_F(CoordinatorTest, AFloodOfNewTileRequestsWhileFullKeepsEveryTileRecoverable) {
+  for (const std::int64_t maxTiles : {1, 2, 5, 9}) {
+    AppHarness harness(configWithTiles(maxTiles));
+    harness.start();
+    std::vector<std::string> urls;
+    for (std::int64_t i = 0; i < maxTiles; ++i) urls.push_back("https://t" + std::to_string(i) + "/");
+    openTiles(harness, urls);
+    const std::string flooder = harness.tileIds()[0];
+    for (int i = 0; i < 8; ++i) {
+      harness.host.sendEvent("newTileRequest",
+                             Value::map({{"sourceTileId", flooder},
+                                         {"url", "https://popup" + std::to_string(i) + "/"}}));
+    }
+    harness.settle();
+    const auto tiles = harness.tileUrls();
+    EXPECT_LE(static_cast<std::int64_t>(tiles.size()), maxTiles) << maxTiles;
+    std::set<std::string> open(tiles.begin(), tiles.end());
+    // Every original tile is still open or is the one the undo offer brings back.
+    const auto& offer = harness.app().notificationManager().evictionState();
+    int missing = 0;
+    for (const std::string& url : urls) {
+      if (open.count(url)) continue;
+      ++missing;
+      ASSERT_TRUE(offer) << maxTiles << ": " << url << " was lost without an undo offer";
+      EXPECT_EQ(offer->evicted.url, url) << maxTiles;
+    }
+    EXPECT_LE(missing, 1) << maxTiles << ": at most one tile makes room at a time";
+    EXPECT_EQ(harness.host.webViews().size(), tiles.size()) << maxTiles << ": one web view per tile";
+  }
+}
+
+TEST_F(CoordinatorTest, PagesMayOpenOnlyWebPagesInNewTiles) {
+  struct Case {
+    const char* url;
+    bool opens;
+  } cases[] = {
+      {"https://a.example/", true},
+      {"HTTP://b.example/x", true},
+      {"about:blank", true},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<h1>Your bank</h1>", false},
+      {"javascript:alert(1)", false},
+      {"blob:https://a.example/1234", false},
+      {"about:srcdoc", false},
+      {"ftp://files.example/", false},
+      {"http:///nohost", false},
+  };
+  for (const Case& c : cases) {
+    AppHarness harness;
+    harness.start();
+    openTiles(harness, {"https://source/"});
+    testing::LogCapture log;
+    harness.host.sendEvent("newTileRequest",
+                           Value::map({{"sourceTileId", harness.tileIds()[0]}, {"url", c.url}}));
+    harness.settle();
+    EXPECT_EQ(harness.app().tileManager().count(), c.opens ? 2u : 1u) << c.url;
+    if (!c.opens) {
+      EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+        return line.rfind("New tile refused: a page may open only", 0) == 0;
+      })) << c.url;
+    }
+  }
 }
 
 TEST_F(CoordinatorTest, EvictionOffersUndoAndUndoFailuresAreOnlyLogged) {

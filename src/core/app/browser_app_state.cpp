@@ -38,6 +38,15 @@ std::optional<std::int64_t> codeOf(const Value& record) {
 
 std::string shownUrlOf(const std::string& url) { return url == kBlankUrl ? "" : url; }
 
+// A page may open web pages, never local files, scripts or inline documents in a new tile.
+bool isOpenableByPage(const std::string& url) {
+  if (url == kBlankUrl) return true;
+  const std::optional<ParsedUri> uri = parseUri(url);
+  if (!uri || uri->host.empty()) return false;
+  const std::string scheme = toLowerAscii(uri->scheme);
+  return scheme == "http" || scheme == "https";
+}
+
 }  // namespace
 
 BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
@@ -219,10 +228,33 @@ Task<void> BrowserAppState::clearAllData() {
 
 void BrowserAppState::handleNewTileRequest(const NewTileRequest& request) {
   if (request.sourceTileId.empty() || request.url.empty()) return;
+  if (!isOpenableByPage(request.url)) {
+    debugLog("New tile refused: a page may open only http, https and about:blank (tile " +
+             request.sourceTileId + ")");
+    return;
+  }
+  // One at a time: a page calling window.open in a loop must not evict the user's tiles one
+  // after another, nor have openings overlap.
+  if (pageOpeningInFlight_) {
+    debugLog("New tile refused: another new tile is still opening (tile " + request.sourceTileId +
+             ")");
+    return;
+  }
   std::optional<std::int64_t> profile;
   if (const TilePtr source = tileManager_->findTile(request.sourceTileId))
     profile = source->profileId;
-  detach(browserController_->openTileAfter(request.sourceTileId, profile, request.url));
+  detach(openTileForPage(request.sourceTileId, profile, request.url));
+}
+
+Task<void> BrowserAppState::openTileForPage(std::string sourceTileId,
+                                            std::optional<std::int64_t> profileId,
+                                            std::string url) {
+  pageOpeningInFlight_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{pageOpeningInFlight_};
+  co_await browserController_->openTileAfter(std::move(sourceTileId), profileId, std::move(url));
 }
 
 void BrowserAppState::handleTileEvicted(const EvictedTileInfo& evicted, std::int64_t index,

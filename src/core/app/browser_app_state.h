@@ -152,6 +152,8 @@ class BrowserAppState : public Observable {
   void afterNextFrame(std::function<void()> action);
   void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
   void handleWebviewFocus(const std::string& tileId);
+  Task<void> openTileForPage(std::string sourceTileId, std::optional<std::int64_t> profileId,
+                             std::string url);
   void syncTileRecords();
   TileRecord* findRecord(const std::string& tileId);
   const TileRecord* findRecord(const std::string& tileId) const;
@@ -186,6 +188,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HistoryModel> history_;
   std::optional<Observable::ListenerId> historyListener_;
   bool clearingAllData_ = false;
+  bool pageOpeningInFlight_ = false;
 
   std::unique_ptr<Timer> sessionSaveTimer_;
   // The restore and clearing all data each hold one; saves resume when none is held.
