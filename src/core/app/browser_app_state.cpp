@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include "core/async/completion.h"
+#include "core/channel/navigation_error_codes.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
 #include "core/utils/debug_log.h"
@@ -338,8 +339,10 @@ void BrowserAppState::handleNavigationError(const Value& error) {
   navigationFailures_[tileId] = {std::string(trimWhitespace(message)), url};
   rebuild();
 
-  if (domain != "NSURLErrorDomain" || !code) return;
-  if (*code != -1003 && *code != -1006 && *code != -1002) return;
+  if (domain != kUrlErrorDomain || !code) return;
+  if (*code != url_error::kCannotFindHost && *code != url_error::kDnsLookupFailed &&
+      *code != url_error::kUnsupportedUrl)
+    return;
   if (searchFallbackUsed_[tileId]) return;
   const std::string submittedInput(trimWhitespace(submittedInputs_[tileId]));
   if (submittedInput.empty() || startsWithScheme(submittedInput)) return;
