@@ -26,6 +26,7 @@
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
+#include "views/platform_view_registry.h"
 
 namespace quill {
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/channel/navigation_error_codes.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
 #include "host/webview_container.h"
@@ -127,8 +128,8 @@ struct ManagedViewCallbacks {
         managed->navigationTimeout = manager.loop_.startTimer(
             manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
-              managed->manager->emitNavigationError(managed->view, "", "NSURLErrorDomain", -1001,
-                                                    "Navigation timed out");
+              managed->manager->emitNavigationError(managed->view, "", kUrlErrorDomain,
+                                                    url_error::kTimedOut, "Navigation timed out");
             });
         break;
       case WEBKIT_LOAD_COMMITTED:
@@ -235,7 +236,7 @@ struct ManagedViewCallbacks {
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                                ? "The page used too much memory and was stopped."
                                : "The page stopped working.";
-    managed->manager->emitNavigationError(view, uriOf(managed, view), "WebProcessTerminated",
+    managed->manager->emitNavigationError(view, uriOf(managed, view), kWebProcessTerminatedDomain,
                                           static_cast<std::int64_t>(reason), message);
   }
 
@@ -377,7 +378,8 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   if (uri) g_uri_unref(uri);
   // WebKitGTK would silently show a blank page instead.
   if ((scheme == "http" || scheme == "https") && isRestrictedPort(port)) {
-    emitNavigationError(managed.view, url, "WebKitErrorDomain", 103,
+    emitNavigationError(managed.view, url, kWebKitErrorDomain,
+                        webkit_error::kCannotUseRestrictedPort,
                         "Not allowed to use restricted network port");
     return;
   }
@@ -389,7 +391,8 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
     if (!target->started) {
       // Stopped before WebKit started the load, it reports nothing at all: report it here.
       webkit_web_view_stop_loading(target->view);
-      emitNavigationError(target->view, url, "NSURLErrorDomain", -1001, "The request timed out.");
+      emitNavigationError(target->view, url, kUrlErrorDomain, url_error::kTimedOut,
+                          "The request timed out.");
       return;
     }
     target->stoppedByRequestTimeout = true;

@@ -10,7 +10,7 @@
 #include "core/channel/method_channel.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
-#include "ui/app/platform_view_registry.h"
+#include "views/platform_view_registry.h"
 
 namespace quill {
 

@@ -6,63 +6,80 @@
 #include <algorithm>
 #include <array>
 
+#include "core/channel/navigation_error_codes.h"
+
 namespace quill {
 namespace {
 
-constexpr const char* kUrlDomain = "NSURLErrorDomain";
-
 NavigationErrorInfo urlError(std::int64_t code, const GError* error) {
-  return {kUrlDomain, code, error && error->message ? error->message : ""};
+  return {kUrlErrorDomain, code, error && error->message ? error->message : ""};
 }
 
 }  // namespace
 
 NavigationErrorInfo mapLoadError(const GError* error, bool offline, bool stoppedByRequestTimeout) {
-  if (!error) return {kUrlDomain, -1, "Unknown error"};
+  if (!error) return {kUrlErrorDomain, url_error::kUnknown, "Unknown error"};
   if (error->domain == G_RESOLVER_ERROR) {
-    if (error->code == G_RESOLVER_ERROR_NOT_FOUND) return urlError(offline ? -1009 : -1003, error);
-    return urlError(-1006, error);
+    if (error->code == G_RESOLVER_ERROR_NOT_FOUND)
+      return urlError(offline ? url_error::kNotConnectedToInternet : url_error::kCannotFindHost,
+                      error);
+    return urlError(url_error::kDnsLookupFailed, error);
   }
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_CANCELLED: return urlError(-1006, error);  // a resolver that never answered
-      case G_IO_ERROR_CONNECTION_REFUSED: return urlError(-1004, error);
+      case G_IO_ERROR_CANCELLED:
+        // A resolver that never answered.
+        return urlError(url_error::kDnsLookupFailed, error);
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return urlError(url_error::kCannotConnectToHost, error);
       case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE: return urlError(offline ? -1009 : -1004, error);
+      case G_IO_ERROR_HOST_UNREACHABLE:
+        return urlError(
+            offline ? url_error::kNotConnectedToInternet : url_error::kCannotConnectToHost, error);
       case G_IO_ERROR_PARTIAL_INPUT:
       case G_IO_ERROR_CONNECTION_CLOSED:
-      case G_IO_ERROR_NOT_CONNECTED: return urlError(-1005, error);
-      case G_IO_ERROR_TIMED_OUT: return urlError(-1001, error);
-      case G_IO_ERROR_NOT_FOUND: return urlError(-1100, error);
+      case G_IO_ERROR_NOT_CONNECTED:
+        return urlError(url_error::kConnectionLost, error);
+      case G_IO_ERROR_TIMED_OUT:
+        return urlError(url_error::kTimedOut, error);
+      case G_IO_ERROR_NOT_FOUND:
+        return urlError(url_error::kFileDoesNotExist, error);
       default: break;
     }
   }
   if (error->domain == WEBKIT_NETWORK_ERROR) {
     if (error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
-      if (stoppedByRequestTimeout) return {kUrlDomain, -1001, "The request timed out."};
-      return urlError(-999, error);
+      if (stoppedByRequestTimeout)
+        return {kUrlErrorDomain, url_error::kTimedOut, "The request timed out."};
+      return urlError(url_error::kCancelled, error);
     }
-    if (error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) return urlError(-1002, error);
-    if (error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) return urlError(-1100, error);
+    if (error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
+      return urlError(url_error::kUnsupportedUrl, error);
+    if (error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)
+      return urlError(url_error::kFileDoesNotExist, error);
   }
   if (error->domain == WEBKIT_POLICY_ERROR) {
-    if (error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) return urlError(-1002, error);
-    return {"WebKitErrorDomain", error->code, error->message ? error->message : ""};
+    if (error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)
+      return urlError(url_error::kUnsupportedUrl, error);
+    return {kWebKitErrorDomain, error->code, error->message ? error->message : ""};
   }
   if (error->domain == G_TLS_ERROR) {
-    if (error->code == G_TLS_ERROR_CERTIFICATE_REQUIRED) return urlError(-1206, error);
-    if (error->code == G_TLS_ERROR_BAD_CERTIFICATE) return urlError(-1202, error);
-    return urlError(-1200, error);
+    if (error->code == G_TLS_ERROR_CERTIFICATE_REQUIRED)
+      return urlError(url_error::kClientCertificateRequired, error);
+    if (error->code == G_TLS_ERROR_BAD_CERTIFICATE)
+      return urlError(url_error::kCertificateUntrusted, error);
+    return urlError(url_error::kSecureConnectionFailed, error);
   }
   return {g_quark_to_string(error->domain), error->code, error->message ? error->message : ""};
 }
 
 NavigationErrorInfo mapTlsErrors(unsigned int tlsFlags, const std::string& message) {
-  std::int64_t code = -1202;
-  if (tlsFlags & G_TLS_CERTIFICATE_EXPIRED) code = -1201;
-  if (tlsFlags & G_TLS_CERTIFICATE_NOT_ACTIVATED) code = -1204;
-  if (tlsFlags & (G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_BAD_IDENTITY)) code = -1202;
-  return {kUrlDomain, code, message};
+  std::int64_t code = url_error::kCertificateUntrusted;
+  if (tlsFlags & G_TLS_CERTIFICATE_EXPIRED) code = url_error::kCertificateExpired;
+  if (tlsFlags & G_TLS_CERTIFICATE_NOT_ACTIVATED) code = url_error::kCertificateNotYetValid;
+  if (tlsFlags & (G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_BAD_IDENTITY))
+    code = url_error::kCertificateUntrusted;
+  return {kUrlErrorDomain, code, message};
 }
 
 bool isRestrictedPort(int port) {

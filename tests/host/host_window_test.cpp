@@ -3,6 +3,7 @@
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
 #include "host_fixture.h"
+#include "views/platform_view_registry.h"
 #include "xdotool.h"
 
 namespace quill {

@@ -9,6 +9,7 @@
 #include "ui/app/main_screen.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
+#include "views/platform_view_registry.h"
 #include "xdotool.h"
 
 namespace quill {

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "core/channel/navigation_error_codes.h"
 #include "core/config/session_store.h"
 #include "core/config/stored_url_limit.h"
 #include "core/config/settings_loader.h"
@@ -385,8 +386,10 @@ void BrowserAppState::handleNavigationError(const Value& error) {
   record = findRecord(tileId);
   if (!record) return;
 
-  if (domain != "NSURLErrorDomain" || !code) return;
-  if (*code != -1003 && *code != -1006 && *code != -1002) return;
+  if (domain != kUrlErrorDomain || !code) return;
+  if (*code != url_error::kCannotFindHost && *code != url_error::kDnsLookupFailed &&
+      *code != url_error::kUnsupportedUrl)
+    return;
   if (record->searchFallbackUsed) return;
   const std::string submittedInput(trimWhitespace(record->submittedInput));
   if (submittedInput.empty() || startsWithScheme(submittedInput)) return;

@@ -23,21 +23,22 @@ const RE2& compiled(const char* pattern) {
   return *regex;
 }
 
-const RE2& urlRegex1() {
+const RE2& domainNameRegex() {
   static const RE2& regex = compiled(
       R"(^[-a-zA-Z0-9@:%._\+~#=]{1,256}\.[a-zA-Z0-9()]{1,6}\b([-a-zA-Z0-9()@:%_\+.~#?&//=]*)$)");
   return regex;
 }
-const RE2& urlRegex2() {
+const RE2& httpUrlRegex() {
   static const RE2& regex = compiled(
       R"(^https?:\/\/(www\.)?[-a-zA-Z0-9@:%._\+~#=]{1,256}(?::\d{2,5})?(?:[\/?#][^)" QUILL_ECMA_SPACE
       R"(]*)?$)");
   return regex;
 }
-const RE2& urlRegex3() {
+const RE2& hostAndPortOnlyRegex() {
   static const RE2& regex = compiled(R"(^[-a-zA-Z0-9@:%._\+~#=]{1,256}:\d+$)");
   return regex;
 }
+// A host and port anywhere in the text (the scheme to add), unlike hostAndPortOnlyRegex().
 const RE2& hostAndPortRegex() {
   static const RE2& regex = compiled(R"(\b[a-z0-9.-]+:\d{2,5}\b)");
   return regex;
@@ -199,9 +200,9 @@ std::vector<std::pair<std::string, std::string>> queryParameters(std::string_vie
 UrlClassification classifyInput(std::string_view text) {
   const std::string_view trimmed = trimWhitespace(text);
   if (trimmed.empty()) return {false, UrlMatchKind::none};
-  if (matches(urlRegex1(), trimmed)) return {true, UrlMatchKind::regex1};
-  if (matches(urlRegex2(), trimmed)) return {true, UrlMatchKind::regex2};
-  if (matches(urlRegex3(), trimmed)) return {true, UrlMatchKind::regex3};
+  if (matches(domainNameRegex(), trimmed)) return {true, UrlMatchKind::domainName};
+  if (matches(httpUrlRegex(), trimmed)) return {true, UrlMatchKind::httpUrl};
+  if (matches(hostAndPortOnlyRegex(), trimmed)) return {true, UrlMatchKind::hostAndPortOnly};
   return {false, UrlMatchKind::none};
 }
 

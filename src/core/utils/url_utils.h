@@ -9,7 +9,18 @@
 
 namespace quill {
 
-enum class UrlMatchKind { none, regex1, regex2, regex3 };
+// Which address shape an input matched, tried in this order.
+enum class UrlMatchKind {
+  none,
+  // A name with a dot and then a label of up to six characters (a top-level domain or a part of
+  // an IPv4 address), then an optional port and path: "example.com", "192.168.1.10:8080",
+  // "printer.lan/status".
+  domainName,
+  // An http:// or https:// URL without spaces: "http://localhost:3000".
+  httpUrl,
+  // A name and a port and nothing else: "localhost:3000".
+  hostAndPortOnly,
+};
 
 struct UrlClassification {
   bool isUrl = false;

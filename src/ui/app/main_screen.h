@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
-#include "ui/app/platform_view_registry.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
 #include "ui/theme/app_theme.h"
+#include "views/platform_view_registry.h"
 
 namespace quill {
 

@@ -9,8 +9,8 @@
 
 #include "core/app/browser_app_state.h"
 #include "core/layout/rect.h"
-#include "ui/app/platform_view_registry.h"
 #include "ui/tiles/tile_view.h"
+#include "views/platform_view_registry.h"
 
 namespace quill {
 

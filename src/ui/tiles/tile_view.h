@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
-#include "ui/app/platform_view_registry.h"
+#include "views/platform_view_registry.h"
 
 namespace quill {
 
