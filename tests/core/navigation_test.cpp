@@ -38,10 +38,11 @@ class NavigationTest : public testing::TempHomeTest {
   }
   // Delivers a navigation error; returns whether the tile showed a failure right after it.
   bool error(Value code, const std::string& failingUrl,
-             const std::string& domain = "NSURLErrorDomain") {
+             const std::string& domain = "NSURLErrorDomain",
+             const std::string& message = " not found ") {
     harness->host.sendEvent("navigationError",
                             Value::map({{"tileId", tileId}, {"url", ""}, {"failingUrl", failingUrl},
-                                        {"domain", domain}, {"code", code}, {"message", " not found "}}));
+                                        {"domain", domain}, {"code", code}, {"message", message}}));
     const bool shown = harness->loop.runUntil([&] { return app().navigationFailure(tileId).has_value(); });
     harness->settle();
     return shown;
@@ -201,6 +202,28 @@ TEST_F(NavigationTest, ClosedTilesLoseTheirStateAndNewBlankTilesTakeTheFocus) {
   EXPECT_FALSE(app().addressField(first));
   EXPECT_FALSE(app().isLoading(first));
   EXPECT_EQ(app().displayedUrl(first), "");
+}
+
+TEST_F(NavigationTest, AnErrorEndsTheLoadButTheTimeOutNoticeDoesNot) {
+  struct Case {
+    const char* what;
+    std::int64_t code;
+    const char* domain;
+    const char* message;
+    bool stillLoading;
+  } cases[] = {
+      {"connection refused", -1004, "NSURLErrorDomain", "Could not connect", false},
+      {"stopped by the user", -999, "NSURLErrorDomain", "Load request cancelled", false},
+      {"request time-out", -1001, "NSURLErrorDomain", "The request timed out.", false},
+      {"web process gone", 2, "WebProcessTerminated", "The page stopped working.", false},
+      {"slow page notice", -1001, "NSURLErrorDomain", "Navigation timed out", true},
+  };
+  for (const Case& c : cases) {
+    event("request", "https://slow.example/");
+    ASSERT_TRUE(app().isLoading(tileId)) << c.what;
+    EXPECT_TRUE(error(Value(c.code), "https://slow.example/", c.domain, c.message)) << c.what;
+    EXPECT_EQ(app().isLoading(tileId), c.stillLoading) << c.what;
+  }
 }
 
 TEST_F(NavigationTest, LateEventsForAClosedTileLeaveNoStateBehind) {

@@ -382,6 +382,10 @@ void BrowserAppState::handleNavigationError(const Value& error) {
   const std::optional<std::int64_t> code = codeOf(error);
 
   record->failure = NavigationFailure{std::string(trimWhitespace(message)), url};
+  // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
+  const bool loadGoesOn = domain == kUrlErrorDomain && code == url_error::kTimedOut &&
+                          message == kNavigationTimedOutMessage;
+  if (!loadGoesOn) record->loading = false;
   rebuild();
   record = findRecord(tileId);
   if (!record) return;

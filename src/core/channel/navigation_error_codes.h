@@ -12,6 +12,10 @@ inline constexpr char kWebKitErrorDomain[] = "WebKitErrorDomain";
 // The code is WebKitGTK's termination reason.
 inline constexpr char kWebProcessTerminatedDomain[] = "WebProcessTerminated";
 
+// The message of the notice a slow navigation gets after its time-out (code kTimedOut): the
+// load goes on, unlike every other error, which ends it.
+inline constexpr char kNavigationTimedOutMessage[] = "Navigation timed out";
+
 // Codes in kUrlErrorDomain.
 namespace url_error {
 inline constexpr std::int64_t kUnknown = -1;
