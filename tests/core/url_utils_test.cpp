@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/utils/url_utils.h"
+#include "temp_home.h"
 
 namespace quill {
 namespace {
@@ -30,14 +32,26 @@ TEST(UrlInput, ClassificationAndDestinationTable) {
       {"printer.lan/status", UrlMatchKind::domainName, "http://printer.lan/status"},
       {"localhost:3000", UrlMatchKind::hostAndPortOnly, "http://localhost:3000"},
       {"http://localhost:3000", UrlMatchKind::httpUrl, "http://localhost:3000"},
-      {"localhost", UrlMatchKind::none, "https://search.example/search?q=localhost"},
+      {"localhost", UrlMatchKind::localhost, "http://localhost"},
+      {"LocalHost/a.html", UrlMatchKind::localhost, "http://LocalHost/a.html"},
+      {"localhost:8477/page2.html", UrlMatchKind::localhost, "http://localhost:8477/page2.html"},
+      {"localhost:8477/a b", UrlMatchKind::none,
+       "https://search.example/search?q=localhost%3A8477%2Fa+b"},
+      {"localhostile", UrlMatchKind::none, "https://search.example/search?q=localhostile"},
+      {"[::1]", UrlMatchKind::ipv6Literal, "http://[::1]"},
+      {"[::1]:8080", UrlMatchKind::ipv6Literal, "http://[::1]:8080"},
+      {"[fe80::1]:8080/x.html?a=1", UrlMatchKind::ipv6Literal, "http://[fe80::1]:8080/x.html?a=1"},
+      {"[not an address]", UrlMatchKind::none,
+       "https://search.example/search?q=%5Bnot+an+address%5D"},
+      {"/no/such/file.html", UrlMatchKind::none,
+       "https://search.example/search?q=%2Fno%2Fsuch%2Ffile.html"},
       {"wiki.internal", UrlMatchKind::none, "https://search.example/search?q=wiki.internal"},
       {"hello world", UrlMatchKind::none, "https://search.example/search?q=hello+world"},
       {"1+1=2", UrlMatchKind::none, "https://search.example/search?q=1%2B1%3D2"},
       {"https://example.com/a b", UrlMatchKind::none,
        "https://search.example/search?q=https%3A%2F%2Fexample.com%2Fa+b"},
-      {"file:///tmp/a.html", UrlMatchKind::none,
-       "https://search.example/search?q=file%3A%2F%2F%2Ftmp%2Fa.html"},
+      {"file:///tmp/a.html", UrlMatchKind::localFile, "file:///tmp/a.html"},
+      {"FILE:///tmp/a.html", UrlMatchKind::localFile, "FILE:///tmp/a.html"},
       // ECMAScript's \s also covers Unicode spaces: these are searches, not addresses.
       {"https://x.com/a\u00A0b", UrlMatchKind::none,
        "https://search.example/search?q=https%3A%2F%2Fx.com%2Fa%C2%A0b"},
@@ -57,6 +71,34 @@ TEST(UrlInput, ClassificationAndDestinationTable) {
     EXPECT_EQ(result.matchKind, c.kind) << c.input;
     EXPECT_EQ(result.isUrl, c.kind != UrlMatchKind::none) << c.input;
     EXPECT_EQ(destinationOf(c.input), c.destination) << c.input;
+  }
+}
+
+class LocalFileInputTest : public testing::TempHomeTest {};
+
+TEST_F(LocalFileInputTest, TypedPathsOfExistingFilesOpenTheFile) {
+  const std::string directory = tempHome.home() + "/my pages";
+  const std::string file = directory + "/page #1.html";
+  testing::writeTextFile(file, "<p>hi</p>");
+  const std::string url = "file://" + tempHome.home() + "/my%20pages/page%20%231.html";
+  struct Case {
+    std::string input;
+    std::optional<std::string> url;
+  } cases[] = {
+      {file, url},
+      {"  " + file + "  ", url},
+      {"~/my pages/page #1.html", url},
+      {directory, std::nullopt},  // a folder is not a page
+      {file + ".missing", std::nullopt},
+      {"~/missing.html", std::nullopt},
+      {"my pages/page #1.html", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(localFileUrl(c.input), c.url) << c.input;
+    EXPECT_EQ(classifyInput(c.input).matchKind,
+              c.url ? UrlMatchKind::localFile : UrlMatchKind::none)
+        << c.input;
+    if (c.url) EXPECT_EQ(normalizeUrl(c.input), *c.url) << c.input;
   }
 }
 

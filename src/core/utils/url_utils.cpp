@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <re2/re2.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/utils/debug_log.h"
@@ -41,6 +42,16 @@ const RE2& hostAndPortOnlyRegex() {
 // A host and port anywhere in the text (the scheme to add), unlike hostAndPortOnlyRegex().
 const RE2& hostAndPortRegex() {
   static const RE2& regex = compiled(R"(\b[a-z0-9.-]+:\d{2,5}\b)");
+  return regex;
+}
+const RE2& localhostRegex() {
+  static const RE2& regex =
+      compiled(R"(^(?i:localhost)(?::\d{1,5})?(?:[/?#][^)" QUILL_ECMA_SPACE R"(]*)?$)");
+  return regex;
+}
+const RE2& ipv6LiteralRegex() {
+  static const RE2& regex = compiled(
+      R"(^\[[0-9a-fA-F]*:[0-9a-fA-F:.]*\](?::\d{1,5})?(?:[/?#][^)" QUILL_ECMA_SPACE R"(]*)?$)");
   return regex;
 }
 const RE2& localNameRegex() {
@@ -203,7 +214,35 @@ UrlClassification classifyInput(std::string_view text) {
   if (matches(domainNameRegex(), trimmed)) return {true, UrlMatchKind::domainName};
   if (matches(httpUrlRegex(), trimmed)) return {true, UrlMatchKind::httpUrl};
   if (matches(hostAndPortOnlyRegex(), trimmed)) return {true, UrlMatchKind::hostAndPortOnly};
+  if (matches(localhostRegex(), trimmed)) return {true, UrlMatchKind::localhost};
+  if (matches(ipv6LiteralRegex(), trimmed)) return {true, UrlMatchKind::ipv6Literal};
+  // Last: the only test that asks the file system.
+  if (localFileUrl(trimmed)) return {true, UrlMatchKind::localFile};
   return {false, UrlMatchKind::none};
+}
+
+std::optional<std::string> localFileUrl(std::string_view text) {
+  const std::string_view trimmed = trimWhitespace(text);
+  if (trimmed.size() > 7 && toLowerAscii(trimmed.substr(0, 7)) == "file://")
+    return std::string(trimmed);
+  std::string path;
+  if (trimmed.starts_with("/")) {
+    path = trimmed;
+  } else if (trimmed.starts_with("~/")) {
+    const char* home = std::getenv("HOME");
+    path = std::string(home && *home ? home : g_get_home_dir()) + std::string(trimmed.substr(1));
+  } else {
+    return std::nullopt;
+  }
+  // A path longer than the system takes cannot name a file; pasted text often is one.
+  if (path.size() >= 4096 || contains(path, std::string_view("\0", 1)) ||
+      !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
+    return std::nullopt;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return std::nullopt;
+  std::string result(uri);
+  g_free(uri);
+  return result;
 }
 
 // ^[a-zA-Z][a-zA-Z0-9+.-]*:// by hand: it stops at the first character that cannot belong.
@@ -221,6 +260,10 @@ std::string normalizeUrl(std::string_view text) {
   const std::string_view trimmed = trimWhitespace(text);
   if (trimmed.empty()) return {};
   if (startsWithScheme(trimmed)) return std::string(trimmed);
+  if (auto file = localFileUrl(trimmed)) return *file;
+  // This machine speaks plain http unless told otherwise, whatever the path looks like.
+  if (matches(localhostRegex(), trimmed) || matches(ipv6LiteralRegex(), trimmed))
+    return "http://" + std::string(trimmed);
   const std::string lowered = lowerForAddressTests(trimmed);
   // Without a colon the host-and-port pattern cannot match; skip its scan of pasted text.
   const bool hostWithPort = contains(lowered, ":") && matches(hostAndPortRegex(), lowered);

@@ -20,6 +20,13 @@ enum class UrlMatchKind {
   httpUrl,
   // A name and a port and nothing else: "localhost:3000".
   hostAndPortOnly,
+  // This machine by name, with an optional port and path: "localhost", "localhost:8477/a.html".
+  localhost,
+  // A bracketed IPv6 literal with an optional port and path: "[::1]:8080/".
+  ipv6Literal,
+  // A file:// URL, or an absolute or "~/" path of a file that exists. Only what the user types
+  // is classified: pages cannot open local files.
+  localFile,
 };
 
 struct UrlClassification {
@@ -53,6 +60,9 @@ UrlClassification classifyInput(std::string_view text);
 bool startsWithScheme(std::string_view text);
 // A loadable URL for text that classified as an address (empty for empty input).
 std::string normalizeUrl(std::string_view text);
+// The file:// URL of typed text that names a local file: a file:// URL as it is, or an
+// absolute or "~/" path of an existing file, made a URL. Nothing for anything else.
+std::optional<std::string> localFileUrl(std::string_view text);
 std::string buildSearchUrl(std::string_view query, std::string_view searchTemplate);
 // Whether the URL is a result page of the search engine of the template.
 bool isSearchUrl(std::string_view url, std::string_view searchTemplate);
