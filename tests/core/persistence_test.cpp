@@ -368,6 +368,29 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   EXPECT_EQ(session->workspaces[0].tiles[0].url, "https://short.example/");
 }
 
+TEST_F(PersistenceTest, AfterARestoreOnlyABlankFirstTileHasItsFieldFocused) {
+  struct Case {
+    const char* tiles;
+    bool firstFocused;
+  } cases[] = {
+      {R"([{"url": "https://a/"}, {}, {"url": "https://b/"}])", false},
+      {R"([{}, {"url": "https://a/"}, {}])", true},
+  };
+  for (const Case& c : cases) {
+    writeTextFile(sessionPath(), sessionWith(c.tiles));
+    AppHarness harness;
+    harness.start();
+    harness.drawFrame();
+    const auto ids = harness.tileIds();
+    ASSERT_EQ(ids.size(), 3u) << c.tiles;
+    EXPECT_EQ(harness.app().tileManager().activeTileId(), ids[0]) << c.tiles;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(harness.app().addressField(ids[i])->hasFocus(), i == 0 && c.firstFocused)
+          << c.tiles << " tile " << i;
+    }
+  }
+}
+
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {
   AppHarness harness;
   harness.start();

@@ -460,7 +460,7 @@ void BrowserAppState::syncTileRecords() {
     opened = tile->tileId;
   }
   // Every new field asks for the focus; of several opened at once, the last one wins.
-  if (opened) focusAddressFieldAfterFrame(*opened, /*onlyIfStillActive=*/false);
+  if (opened && !restoringTiles_) focusAddressFieldAfterFrame(*opened, /*onlyIfStillActive=*/false);
 }
 
 // ------------------------------------------------------------------------------------ history
@@ -542,9 +542,15 @@ Task<void> BrowserAppState::restoreSession() {
   }
   // Each opening inserts at the front before it first waits, so starting them from the last
   // saved tile to the first leaves the list in the saved order.
+  // Restored fields do not each ask for the focus: it goes to the first tile alone, and only
+  // when that tile is blank.
+  restoringTiles_ = true;
   for (auto it = workspace.tiles.rbegin(); it != workspace.tiles.rend(); ++it)
     detach(browserController_->openTile(it->url, it->profileId));
+  restoringTiles_ = false;
   tileManager_->switchToIndex(0);
+  if (const TilePtr first = tileManager_->activeTile(); first && shownUrlOf(first->url).empty())
+    focusAddressFieldAfterFrame(first->tileId, /*onlyIfStillActive=*/true);
   --sessionSaveSuppressions_;
   scheduleSaveSession();
 }

@@ -195,6 +195,8 @@ class BrowserAppState : public Observable {
   int sessionSaveSuppressions_ = 0;
   // Until the restore starts opening tiles, the file on disk is the only copy of the session.
   bool restoreStartedOpenings_ = false;
+  // While the restore opens its tiles.
+  bool restoringTiles_ = false;
 
   std::unique_ptr<Timer> updateCheckTimer_;
   bool updateAvailable_ = false;
