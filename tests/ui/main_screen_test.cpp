@@ -220,8 +220,8 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
   view->addressEntry().grab_focus();
   pump();
   ASSERT_TRUE(testing::xdotool({"type", "example"}));
-  ASSERT_TRUE(iterateUntil([&] { return view->suggestions().size() == 2; }));
-  const std::string second = view->suggestions()[1];
+  ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }));
+  const std::string second = view->addressEntry().suggestions()[1];
   ASSERT_TRUE(testing::xdotool({"key", "Down", "Down", "Return"}));
   ASSERT_TRUE(iterateUntil([&] {
     harness->settle();
@@ -244,7 +244,8 @@ TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
     view->addressEntry().set_text("");
     pump();
     ASSERT_TRUE(testing::xdotool({"type", "example"}));
-    ASSERT_TRUE(iterateUntil([&] { return view->suggestions().size() == 2; })) << c.what;
+    ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }))
+        << c.what;
     std::vector<std::string> arguments{"key"};
     arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
     harness->host.clearCalls();

@@ -3,8 +3,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
-#include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
@@ -51,7 +49,13 @@ Gtk::Widget* logoFrame() {
 }  // namespace
 
 TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), app_(app), views_(views), tileId_(std::move(tileId)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      app_(app),
+      views_(views),
+      tileId_(std::move(tileId)),
+      entry_({[this](const std::string& text) { return app_.completionIndex().suggestions(text); },
+              [this](const std::string& text) { submit(text); },
+              [this] { refreshContextualButton(); }}) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
@@ -68,10 +72,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   refresh();
 }
 
-TileView::~TileView() {
-  if (field_) field_->removeListener(fieldListener_);
-  suggestionPopover_.unparent();
-}
+TileView::~TileView() = default;
 
 TilePtr TileView::tile() const { return app_.tileManager().findTile(tileId_); }
 
@@ -116,8 +117,8 @@ void TileView::buildBar() {
   close_.signal_clicked().connect([this] { (void)app_.browserController().closeTile(tileId_); });
   iconButton(contextual_, "view-refresh-symbolic", "Refresh (Ctrl+R)");
   contextual_.signal_clicked().connect([this] {
-    if (hasFocus_) {
-      submit(entry_.get_text());
+    if (entry_.fieldHasFocus()) {
+      entry_.submitText();
     } else if (app_.isLoading(tileId_)) {
       (void)app_.browserController().stopLoading(tileId_);
     } else {
@@ -125,63 +126,8 @@ void TileView::buildBar() {
     }
   });
 
-  entry_.set_placeholder_text("Enter URL");
-  entry_.set_hexpand(true);
-  entry_.set_input_purpose(Gtk::InputPurpose::URL);
-  bindAddressField();
-
-  suggestionList_.set_selection_mode(Gtk::SelectionMode::NONE);
-  suggestionList_.signal_row_activated().connect(
-      [this](Gtk::ListBoxRow* row) { chooseSuggestion(row->get_index()); });
-  suggestionPopover_.set_child(suggestionList_);
-  suggestionPopover_.set_parent(entry_);
-  suggestionPopover_.set_autohide(false);
-  suggestionPopover_.set_has_arrow(false);
-  suggestionPopover_.set_position(Gtk::PositionType::BOTTOM);
-  suggestionPopover_.set_can_focus(false);
-
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &contextual_, &close_})
     bar_.append(*widget);
-}
-
-void TileView::bindAddressField() {
-  entry_.signal_changed().connect([this] {
-    if (updatingEntry_) return;
-    if (field_) {
-      updatingEntry_ = true;
-      field_->textEditedByUser(entry_.get_text(), entry_.get_position());
-      updatingEntry_ = false;
-    }
-    resetAutocompleteNavigation();
-    updateSuggestions();
-  });
-  entry_.signal_activate().connect([this] {
-    if (autocompleteNavigated_ && suggestionPopover_.get_visible() && highlighted_ >= 0) {
-      chooseSuggestion(highlighted_);
-    } else {
-      submit(entry_.get_text());
-    }
-  });
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] {
-    hasFocus_ = true;
-    if (field_ && !updatingEntry_) field_->focusChangedByUser(true);
-    resetAutocompleteNavigation();
-    updateSuggestions();
-    refreshContextualButton();
-  });
-  focus->signal_leave().connect([this] {
-    hasFocus_ = false;
-    if (field_ && !updatingEntry_) field_->focusChangedByUser(false);
-    suggestionPopover_.popdown();
-    entry_.set_position(0);
-    refreshContextualButton();
-  });
-  entry_.add_controller(focus);
-  auto keys = Gtk::EventControllerKey::create();
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect([this](guint keyval, guint, Gdk::ModifierType) { return onEntryKey(keyval); }, false);
-  entry_.add_controller(keys);
 }
 
 void TileView::buildContent() {
@@ -265,6 +211,7 @@ std::string TileView::visibleContent() const { return content_.get_visible_child
 void TileView::setBarWidth(int width) {
   const bool wasWide = barWidth_ >= kNarrowBarWidth;
   barWidth_ = width;
+  entry_.setBarWidth(width);
   // Called while the tile area allocates: change the bar on the next turn, not now.
   if (wasWide != (width >= kNarrowBarWidth))
     Glib::signal_idle().connect_once([this] { refresh(); });
@@ -273,25 +220,7 @@ void TileView::setBarWidth(int width) {
 void TileView::refresh() {
   const TilePtr current = tile();
   if (!current) return;
-  if (auto field = app_.addressField(tileId_); field && field != field_) {
-    if (field_) field_->removeListener(fieldListener_);
-    field_ = field;
-    fieldListener_ = field_->addListener([this] {
-      if (updatingEntry_) return;
-      updatingEntry_ = true;
-      if (std::string(entry_.get_text()) != field_->text()) entry_.set_text(field_->text());
-      if (field_->selectionStart() >= 0) entry_.select_region(field_->selectionStart(), field_->selectionEnd());
-      if (field_->hasFocus() && !hasFocus_) {
-        entry_.grab_focus();
-      } else if (!field_->hasFocus() && hasFocus_) {
-        if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
-      }
-      updatingEntry_ = false;
-    });
-    updatingEntry_ = true;
-    entry_.set_text(field_->text());
-    updatingEntry_ = false;
-  }
+  entry_.bind(app_.addressField(tileId_));
   const bool wide = barWidth_ >= kNarrowBarWidth;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
@@ -355,7 +284,7 @@ void TileView::refreshProfiles(const TileInfo& tile) {
 void TileView::refreshContextualButton() {
   const char* icon = "view-refresh-symbolic";
   const char* tooltip = "Refresh (Ctrl+R)";
-  if (hasFocus_) {
+  if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
     tooltip = "Go";
   } else if (app_.isLoading(tileId_)) {
@@ -368,7 +297,7 @@ void TileView::refreshContextualButton() {
     contextual_.set_icon_name(icon);
     setTooltip(contextual_, tooltip);
   }
-  const double opacity = hasFocus_ ? 1.0 : 0.6;
+  const double opacity = entry_.fieldHasFocus() ? 1.0 : 0.6;
   for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);
 }
 
@@ -400,71 +329,7 @@ void TileView::refreshContent(const TileInfo& tile) {
     showPage("blank");
 }
 
-void TileView::updateSuggestions() {
-  suggestions_ = app_.completionIndex().suggestions(std::string(entry_.get_text()));
-  while (Gtk::Widget* row = suggestionList_.get_first_child()) suggestionList_.remove(*row);
-  for (std::size_t i = 0; i < suggestions_.size(); ++i) {
-    auto* label = Gtk::make_managed<Gtk::Label>(suggestions_[i]);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::EllipsizeMode::END);
-    label->set_margin(4);
-    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) label->add_css_class("quill-suggestion");
-    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) label->add_css_class("highlighted");
-    suggestionList_.append(*label);
-  }
-  showSuggestions();
-}
-
-void TileView::showSuggestions() {
-  if (hasFocus_ && !suggestions_.empty()) {
-    suggestionPopover_.set_size_request(std::clamp(barWidth_ - 24, 240, 520), -1);
-    suggestionPopover_.popup();
-  } else {
-    suggestionPopover_.popdown();
-  }
-}
-
-bool TileView::onEntryKey(guint keyval) {
-  const int count = static_cast<int>(suggestions_.size());
-  if (keyval == GDK_KEY_Down) {
-    if (!autocompleteNavigated_) {
-      autocompleteNavigated_ = true;
-      highlighted_ = count > 0 ? 0 : -1;
-    } else if (count > 0) {
-      highlighted_ = (highlighted_ + 1) % count;
-    }
-    updateSuggestions();
-    return true;
-  }
-  if (keyval == GDK_KEY_Up) {
-    if (autocompleteNavigated_ && highlighted_ == 0) {
-      resetAutocompleteNavigation();
-      updateSuggestions();
-    } else if (autocompleteNavigated_ && count > 0) {
-      highlighted_ = (highlighted_ - 1 + count) % count;
-      updateSuggestions();
-    }
-    return true;
-  }
-  return false;
-}
-
-void TileView::resetAutocompleteNavigation() {
-  autocompleteNavigated_ = false;
-  highlighted_ = -1;
-}
-
-void TileView::chooseSuggestion(int index) {
-  if (index < 0 || index >= static_cast<int>(suggestions_.size())) return;
-  const std::string url = suggestions_[static_cast<std::size_t>(index)];
-  entry_.set_text(url);
-  entry_.set_position(-1);
-  submit(url);
-}
-
 void TileView::submit(const std::string& text) {
-  suggestionPopover_.popdown();
-  resetAutocompleteNavigation();
   if (const TilePtr current = tile()) app_.submitUrl(*current, text);
 }
 

@@ -2,17 +2,14 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listbox.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/app/browser_app_state.h"
+#include "ui/tiles/address_entry.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -33,10 +30,8 @@ class TileView : public Gtk::Box {
   void setBarWidth(int width);
 
   // For tests.
-  Gtk::Entry& addressEntry() { return entry_; }
+  AddressEntry& addressEntry() { return entry_; }
   Gtk::Button& contextualButton() { return contextual_; }
-  const std::vector<std::string>& suggestions() const { return suggestions_; }
-  int highlightedIndex() const { return highlighted_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content.
   bool holdsWebContent(const Gtk::Widget* widget) const;
@@ -50,35 +45,23 @@ class TileView : public Gtk::Box {
   Gtk::Widget& buildBlankPage();
   Gtk::Widget& buildErrorPage();
   void appendReportButton(Gtk::Box& page);
-  void bindAddressField();
   void refreshProfiles(const TileInfo& tile);
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
   void applyFrameStyle(const TileInfo& tile);
-  void updateSuggestions();
-  void showSuggestions();
-  bool onEntryKey(guint keyval);
   void submit(const std::string& text);
-  void chooseSuggestion(int index);
-  void resetAutocompleteNavigation();
 
   BrowserAppState& app_;
   PlatformViewRegistry& views_;
   std::string tileId_;
-  std::shared_ptr<AddressFieldModel> field_;
-  Observable::ListenerId fieldListener_ = 0;
-  bool updatingEntry_ = false;
-  bool hasFocus_ = false;
 
   Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box dragHandle_;
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
-  Gtk::Entry entry_;
+  AddressEntry entry_;
   Gtk::Button contextual_;
   Gtk::Button close_;
-  Gtk::Popover suggestionPopover_;
-  Gtk::ListBox suggestionList_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
@@ -89,9 +72,6 @@ class TileView : public Gtk::Box {
   std::string profileClass_;
   std::string contextualIcon_;
 
-  std::vector<std::string> suggestions_;
-  bool autocompleteNavigated_ = false;
-  int highlighted_ = -1;
   int barWidth_ = 1000;
   std::string shownProfiles_;
 };

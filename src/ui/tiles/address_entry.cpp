@@ -1,0 +1,199 @@
+#include "ui/tiles/address_entry.h"
+
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+#include <gtkmm/root.h>
+
+#include <algorithm>
+
+namespace quill {
+
+AddressEntry::AddressEntry(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
+  set_placeholder_text("Enter URL");
+  set_hexpand(true);
+  set_input_purpose(Gtk::InputPurpose::URL);
+  signal_changed().connect([this] { onTextChanged(); });
+  signal_activate().connect([this] { onActivate(); });
+  trackFocus();
+  handleArrowKeys();
+  buildSuggestionList();
+}
+
+AddressEntry::~AddressEntry() {
+  if (field_) field_->removeListener(fieldListener_);
+  popover_.unparent();
+}
+
+void AddressEntry::buildSuggestionList() {
+  list_.set_selection_mode(Gtk::SelectionMode::NONE);
+  list_.signal_row_activated().connect(
+      [this](Gtk::ListBoxRow* row) { chooseSuggestion(row->get_index()); });
+  popover_.set_child(list_);
+  popover_.set_parent(*this);
+  popover_.set_autohide(false);
+  popover_.set_has_arrow(false);
+  popover_.set_position(Gtk::PositionType::BOTTOM);
+  popover_.set_can_focus(false);
+}
+
+void AddressEntry::trackFocus() {
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] { onFocusEnter(); });
+  focus->signal_leave().connect([this] { onFocusLeave(); });
+  add_controller(focus);
+}
+
+// Before the entry itself: its own arrow-key handling would move the cursor.
+void AddressEntry::handleArrowKeys() {
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) { return onKey(keyval); }, false);
+  add_controller(keys);
+}
+
+void AddressEntry::size_allocate_vfunc(int width, int height, int baseline) {
+  Gtk::Entry::size_allocate_vfunc(width, height, baseline);
+  // A popover stays where it was put until its parent places it again.
+  if (popover_.get_visible()) popover_.present();
+}
+
+void AddressEntry::bind(std::shared_ptr<AddressFieldModel> field) {
+  if (!field || field == field_) return;
+  if (field_) field_->removeListener(fieldListener_);
+  field_ = std::move(field);
+  fieldListener_ = field_->addListener([this] { followField(); });
+  updatingEntry_ = true;
+  set_text(field_->text());
+  updatingEntry_ = false;
+}
+
+void AddressEntry::followField() {
+  if (updatingEntry_) return;
+  updatingEntry_ = true;
+  if (std::string(get_text()) != field_->text()) set_text(field_->text());
+  if (field_->selectionStart() >= 0)
+    select_region(field_->selectionStart(), field_->selectionEnd());
+  if (field_->hasFocus() && !hasFocus_) {
+    grab_focus();
+  } else if (!field_->hasFocus() && hasFocus_) {
+    if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+  }
+  updatingEntry_ = false;
+}
+
+void AddressEntry::setBarWidth(int width) {
+  barWidth_ = width;
+}
+
+void AddressEntry::onTextChanged() {
+  if (updatingEntry_) return;
+  if (field_) {
+    updatingEntry_ = true;
+    field_->textEditedByUser(get_text(), get_position());
+    updatingEntry_ = false;
+  }
+  resetAutocompleteNavigation();
+  updateSuggestions();
+}
+
+void AddressEntry::onActivate() {
+  if (autocompleteNavigated_ && popover_.get_visible() && highlighted_ >= 0) {
+    chooseSuggestion(highlighted_);
+  } else {
+    submit(get_text());
+  }
+}
+
+void AddressEntry::onFocusEnter() {
+  hasFocus_ = true;
+  if (field_ && !updatingEntry_) field_->focusChangedByUser(true);
+  resetAutocompleteNavigation();
+  updateSuggestions();
+  if (callbacks_.onFocusChange) callbacks_.onFocusChange();
+}
+
+void AddressEntry::onFocusLeave() {
+  hasFocus_ = false;
+  if (field_ && !updatingEntry_) field_->focusChangedByUser(false);
+  popover_.popdown();
+  set_position(0);
+  if (callbacks_.onFocusChange) callbacks_.onFocusChange();
+}
+
+bool AddressEntry::onKey(guint keyval) {
+  const int count = static_cast<int>(suggestions_.size());
+  if (keyval == GDK_KEY_Down) {
+    if (!autocompleteNavigated_) {
+      autocompleteNavigated_ = true;
+      highlighted_ = count > 0 ? 0 : -1;
+    } else if (count > 0) {
+      highlighted_ = (highlighted_ + 1) % count;
+    }
+    updateSuggestions();
+    return true;
+  }
+  if (keyval == GDK_KEY_Up) {
+    if (autocompleteNavigated_ && highlighted_ == 0) {
+      resetAutocompleteNavigation();
+      updateSuggestions();
+    } else if (autocompleteNavigated_ && count > 0) {
+      highlighted_ = (highlighted_ - 1 + count) % count;
+      updateSuggestions();
+    }
+    return true;
+  }
+  return false;
+}
+
+void AddressEntry::updateSuggestions() {
+  suggestions_ = callbacks_.suggestionsFor(get_text());
+  while (Gtk::Widget* row = list_.get_first_child()) list_.remove(*row);
+  for (std::size_t i = 0; i < suggestions_.size(); ++i) {
+    auto* label = Gtk::make_managed<Gtk::Label>(suggestions_[i]);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+    label->set_margin(4);
+    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) {
+      label->add_css_class("quill-suggestion");
+      label->add_css_class("highlighted");
+    }
+    list_.append(*label);
+  }
+  showSuggestions();
+}
+
+void AddressEntry::showSuggestions() {
+  if (hasFocus_ && !suggestions_.empty()) {
+    popover_.set_size_request(std::clamp(barWidth_ - 24, 240, 520), -1);
+    popover_.popup();
+  } else {
+    popover_.popdown();
+  }
+}
+
+void AddressEntry::resetAutocompleteNavigation() {
+  autocompleteNavigated_ = false;
+  highlighted_ = -1;
+}
+
+void AddressEntry::chooseSuggestion(int index) {
+  if (index < 0 || index >= static_cast<int>(suggestions_.size())) return;
+  const std::string url = suggestions_[static_cast<std::size_t>(index)];
+  set_text(url);
+  set_position(-1);
+  submit(url);
+}
+
+void AddressEntry::submitText() {
+  submit(get_text());
+}
+
+void AddressEntry::submit(const std::string& text) {
+  popover_.popdown();
+  resetAutocompleteNavigation();
+  if (callbacks_.onSubmit) callbacks_.onSubmit(text);
+}
+
+}  // namespace quill

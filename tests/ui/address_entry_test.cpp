@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/completion_index.h"
+#include "main_loop_wait.h"
+#include "ui/tiles/address_entry.h"
+#include "xdotool.h"
+
+namespace quill {
+namespace {
+
+using testing::iterateUntil;
+using testing::xdotool;
+
+// The address field alone in a real window, completing over a real completion index and driven
+// by real key events.
+class AddressEntryTest : public ::testing::Test {
+ protected:
+  AddressEntryTest() {
+    completions.rebuild({{"https://example.com/one", 3, 0},
+                         {"https://example.org/two", 2, 0},
+                         {"https://example.net/three", 1, 0},
+                         {"https://other.test/", 1, 0}});
+    window.set_default_size(600, 80);
+    window.set_child(entry);
+    window.present();
+  }
+  ~AddressEntryTest() override {
+    window.unset_child();
+    window.destroy();
+  }
+
+  // Empties the focused field and types the text, until its suggestions are showing.
+  bool typeIntoEmptyField(const std::string& text) {
+    entry.grab_focus();
+    entry.set_text("");
+    if (!xdotool({"type", text})) return false;
+    return iterateUntil(
+        [&] { return std::string(entry.get_text()) == text && entry.suggestionsShown(); });
+  }
+
+  CompletionIndex completions;
+  std::vector<std::string> submitted;
+  AddressEntry entry{{[this](const std::string& text) { return completions.suggestions(text); },
+                      [this](const std::string& text) { submitted.push_back(text); },
+                      {}}};
+  Gtk::Window window;
+};
+
+TEST_F(AddressEntryTest, ArrowKeysWalkTheSuggestionsAndEnterSubmitsTheHighlightedOneOrTheText) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }))
+      << "the window manager gave no focus";
+  struct Case {
+    std::vector<std::string> keys;
+    std::string submitted;
+  } cases[] = {
+      {{"Return"}, "example"},
+      {{"Down", "Return"}, "https://example.com/one"},
+      {{"Down", "Down", "Return"}, "https://example.org/two"},
+      {{"Down", "Down", "Down", "Down", "Return"}, "https://example.com/one"},
+      {{"Down", "Down", "Up", "Return"}, "https://example.com/one"},
+      {{"Down", "Up", "Return"}, "example"},
+      {{"Up", "Down", "Return"}, "https://example.com/one"},
+      {{"Down", "Down", "period", "Return"}, "example."},
+  };
+  for (const Case& c : cases) {
+    const std::string keys = ::testing::PrintToString(c.keys);
+    ASSERT_TRUE(typeIntoEmptyField("example")) << keys;
+    ASSERT_EQ(entry.suggestions().size(), 3u) << keys;
+    submitted.clear();
+    std::vector<std::string> arguments{"key"};
+    arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
+    ASSERT_TRUE(xdotool(arguments)) << keys;
+    ASSERT_TRUE(iterateUntil([&] { return !submitted.empty(); })) << keys;
+    EXPECT_EQ(submitted, std::vector<std::string>{c.submitted}) << keys;
+    EXPECT_FALSE(entry.suggestionsShown()) << keys << ": submitting closes the list";
+  }
+}
+
+TEST_F(AddressEntryTest, FollowsItsModelAndReportsWhatTheUserDoes) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }))
+      << "the window manager gave no focus";
+  auto field = std::make_shared<AddressFieldModel>("https://start.test/");
+  entry.bind(field);
+  EXPECT_EQ(entry.get_text(), "https://start.test/");
+
+  field->requestFocus();
+  field->selectAll();
+  ASSERT_TRUE(iterateUntil([&] { return entry.fieldHasFocus(); }))
+      << "a focus wish takes the focus";
+  int start = 0, end = 0;
+  ASSERT_TRUE(entry.get_selection_bounds(start, end));
+  EXPECT_EQ(end - start, static_cast<int>(field->text().size()));
+
+  ASSERT_TRUE(xdotool({"type", "other"}));
+  ASSERT_TRUE(iterateUntil([&] { return field->text() == "other"; }))
+      << "typing replaces the selection";
+  EXPECT_EQ(entry.suggestions(), std::vector<std::string>{"https://other.test/"});
+
+  field->setText("https://set.by.model/");
+  EXPECT_EQ(entry.get_text(), "https://set.by.model/");
+  field->unfocus();
+  ASSERT_TRUE(iterateUntil([&] { return !entry.fieldHasFocus(); }));
+  EXPECT_FALSE(entry.suggestionsShown());
+  EXPECT_EQ(entry.get_position(), 0) << "leaving the field shows the address from its start";
+
+  entry.grab_focus();
+  ASSERT_TRUE(iterateUntil([&] { return field->hasFocus(); }))
+      << "the user's focus reaches the model";
+}
+
+}  // namespace
+}  // namespace quill
