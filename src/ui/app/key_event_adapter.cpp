@@ -57,6 +57,14 @@ KeyEventAdapter::KeyEventAdapter(Gtk::Window& window, KeyboardHub& keyboard,
   window_.add_controller(controller_);
 }
 
+// The controller's slots point here and the window may outlive the adapter; a window destroyed
+// first has let go of the controller already.
+KeyEventAdapter::~KeyEventAdapter() {
+  auto* controller = GTK_EVENT_CONTROLLER(controller_->gobj());
+  if (GtkWidget* owner = gtk_event_controller_get_widget(controller))
+    gtk_widget_remove_controller(owner, controller);
+}
+
 KeyEvent KeyEventAdapter::describe(Gdk::Display& display, guint keyval, guint keycode) {
   const guint own = unshiftedKeyval(display, keyval, keycode);
   KeyEvent event;

@@ -20,6 +20,9 @@ class KeyEventAdapter {
   using IsWebContent = std::function<bool(Gtk::Widget* focus)>;
 
   KeyEventAdapter(Gtk::Window& window, KeyboardHub& keyboard, IsWebContent isWebContent = {});
+  ~KeyEventAdapter();
+  KeyEventAdapter(const KeyEventAdapter&) = delete;
+  KeyEventAdapter& operator=(const KeyEventAdapter&) = delete;
 
   // The label and character of a key, as the hotkey logic names them.
   static KeyEvent describe(Gdk::Display& display, guint keyval, guint keycode);

@@ -153,11 +153,15 @@ void MainScreen::rebuild() {
   if (!afterFrame_.empty()) {
     auto actions = std::move(afterFrame_);
     afterFrame_.clear();
-    // After this frame has been drawn.
-    Glib::signal_idle().connect_once([actions] {
-      for (const auto& action : actions) action();
-    }, Glib::PRIORITY_DEFAULT_IDLE);
+    // After this frame has been drawn; a slot of ours, so a screen that goes first cancels it.
+    Glib::signal_idle().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &MainScreen::runActions), std::move(actions)),
+        Glib::PRIORITY_DEFAULT_IDLE);
   }
+}
+
+void MainScreen::runActions(const std::vector<std::function<void()>>& actions) {
+  for (const auto& action : actions) action();
 }
 
 void MainScreen::runAfterFrame(std::function<void()> action) {

@@ -44,6 +44,7 @@ class MainScreen : public Gtk::Overlay {
   void scheduleRebuild();
   void rebuild();
   void runAfterFrame(std::function<void()> action);
+  void runActions(const std::vector<std::function<void()>>& actions);
   void handleTopBarDoubleTap();
   // Shows the box over a dark layer; Escape or a click on the layer closes it.
   void presentDialog(Gtk::Widget& box, std::function<void()> onClosed);

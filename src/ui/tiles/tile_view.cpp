@@ -72,7 +72,10 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   refresh();
 }
 
-TileView::~TileView() = default;
+// A tile closed before its next turn must not be refreshed then.
+TileView::~TileView() {
+  pendingRefresh_.disconnect();
+}
 
 TilePtr TileView::tile() const { return app_.tileManager().findTile(tileId_); }
 
@@ -213,8 +216,12 @@ void TileView::setBarWidth(int width) {
   barWidth_ = width;
   entry_.setBarWidth(width);
   // Called while the tile area allocates: change the bar on the next turn, not now.
-  if (wasWide != (width >= kNarrowBarWidth))
-    Glib::signal_idle().connect_once([this] { refresh(); });
+  if (wasWide != (width >= kNarrowBarWidth) && !pendingRefresh_.connected()) {
+    pendingRefresh_ = Glib::signal_idle().connect([this] {
+      refresh();
+      return false;
+    });
+  }
 }
 
 void TileView::refresh() {

@@ -73,6 +73,7 @@ class TileView : public Gtk::Box {
   std::string contextualIcon_;
 
   int barWidth_ = 1000;
+  sigc::connection pendingRefresh_;
   std::string shownProfiles_;
 };
 
