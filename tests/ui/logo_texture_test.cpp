@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "main_loop_wait.h"
 #include "ui/app/logo_texture.h"
 
 namespace quill {
@@ -23,10 +24,7 @@ TEST(LogoTexture, PackagedLogoRendersInAWindow) {
   auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
   window.set_child(*picture);
   window.present();
-  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!picture->get_mapped() && g_get_monotonic_time() < deadline)
-    g_main_context_iteration(nullptr, TRUE);
-  EXPECT_TRUE(picture->get_mapped());
+  EXPECT_TRUE(testing::iterateUntil([&] { return picture->get_mapped(); }));
   window.destroy();
 }
 

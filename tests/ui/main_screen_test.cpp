@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app_harness.h"
 #include "main_loop_wait.h"
@@ -38,7 +39,9 @@ class MainScreenTest : public testing::TempHomeTest {
     window.set_default_size(1200, 800);
     window.set_child(*screen);
     window.present();
-    pump();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(iterateUntil([&] { return screen->get_mapped() && screen->get_width() > 0; }));
   }
   ~MainScreenTest() override {
     window.unset_child();
@@ -46,20 +49,41 @@ class MainScreenTest : public testing::TempHomeTest {
     window.destroy();
   }
 
-  // Lets the app and GTK both catch up.
-  void pump() {
-    harness->settle();
-    iterateUntil([] { return false; }, milliseconds(60));
+  // Iterates the GTK loop and runs the app's work on virtual time until the condition holds.
+  bool until(const std::function<bool()>& condition) {
+    return iterateUntil([&] {
+      harness->settle();
+      return condition();
+    });
+  }
+  // Until the screen has been brought up to date once more after `rebuildsBefore` rebuilds: the
+  // way to see that a change has been drawn when what is checked is that something stayed.
+  bool untilRebuiltSince(int rebuildsBefore) {
+    return until([&] { return screen->rebuildCount() > rebuildsBefore; });
+  }
+  // Opens the tiles (the first URL ends up first), waits until the screen shows every one the
+  // layout has room for, then runs what the app deferred until after that frame.
+  [[nodiscard]] bool openTiles(const std::vector<std::string>& urls) {
+    for (auto it = urls.rbegin(); it != urls.rend(); ++it)
+      harness->run(harness->app().browserController().openTile(*it));
+    if (!until([&] { return allTilesShown(); })) return false;
     harness->drawFrame();
     harness->settle();
+    return true;
   }
-  void openTiles(const std::vector<std::string>& urls) {
-    for (auto it = urls.rbegin(); it != urls.rend(); ++it) harness->run(harness->app().browserController().openTile(*it));
-    pump();
+  bool allTilesShown() {
+    const auto& tiles = harness->app().tileManager().tiles();
+    const auto shown = std::min<std::size_t>(
+        tiles.size(), static_cast<std::size_t>(harness->app().layoutManager().maxTiles()));
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (!screen->tileArea().tileView(tiles[i]->tileId)) return false;
+    }
+    return true;
   }
   TileView* viewAt(std::size_t index) {
     return screen->tileArea().tileView(harness->app().tileManager().tiles()[index]->tileId);
   }
+  static std::string tooltipOf(Gtk::Widget& widget) { return widget.get_tooltip_text(); }
 
   std::unique_ptr<testing::AppHarness> harness;
   PlatformViewRegistry views;
@@ -71,7 +95,7 @@ class MainScreenTest : public testing::TempHomeTest {
 TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
   EXPECT_TRUE(screen->tileArea().welcomeShown());
   EXPECT_FALSE(screen->changeLayoutButton().get_sensitive());
-  openTiles({"https://a/", "https://b/", "https://c/"});
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/", "https://c/"}));
   EXPECT_FALSE(screen->tileArea().welcomeShown());
   EXPECT_TRUE(screen->changeLayoutButton().get_sensitive());
   ASSERT_TRUE(iterateUntil([&] { return screen->tileArea().get_width() > 0 && viewAt(2); }));
@@ -88,8 +112,7 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
   EXPECT_EQ(embeddedViews, 3);
 
   for (int i = 0; i < 3; ++i) harness->run(harness->app().browserController().closeTile());
-  pump();
-  EXPECT_TRUE(screen->tileArea().welcomeShown());
+  EXPECT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
 }
 
 // Each write of the dark-theme setting reloads the toolkit's whole theme: tile changes must not.
@@ -99,9 +122,10 @@ TEST_F(MainScreenTest, RebuildsLeaveTheToolkitThemeAlone) {
                         ->property_gtk_application_prefer_dark_theme()
                         .signal_changed()
                         .connect([&] { ++themeWrites; });
-  openTiles({"https://a/", "https://b/"});
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  const int rebuilds = screen->rebuildCount();
   harness->app().layoutManager().cycleLayout();
-  pump();
+  ASSERT_TRUE(untilRebuiltSince(rebuilds));
   connection.disconnect();
   EXPECT_EQ(themeWrites, 0);
 }
@@ -123,32 +147,31 @@ TEST(ProfileStyles, SheetParsesForAnyProfileIdsAndColours) {
 }
 
 TEST_F(MainScreenTest, TheActiveTileCarriesItsProfileFrame) {
-  openTiles({"about:blank", "https://b/"});
+  ASSERT_TRUE(openTiles({"about:blank", "https://b/"}));
+  TileView* first = viewAt(0);
+  TileView* second = viewAt(1);
   const std::string profileClass = profileStyleClass(harness->app().config().profiles, 1);
-  EXPECT_TRUE(viewAt(0)->has_css_class("current"));
-  EXPECT_TRUE(viewAt(0)->has_css_class(profileClass));
-  EXPECT_FALSE(viewAt(1)->has_css_class("current"));
+  EXPECT_TRUE(first->has_css_class("current"));
+  EXPECT_TRUE(first->has_css_class(profileClass));
+  EXPECT_FALSE(second->has_css_class("current"));
   harness->app().tileManager().switchToIndex(1);
-  pump();
-  EXPECT_FALSE(viewAt(0)->has_css_class("current"));
-  EXPECT_TRUE(viewAt(1)->has_css_class("current"));
+  EXPECT_TRUE(until([&] { return second->has_css_class("current"); }));
+  EXPECT_FALSE(first->has_css_class("current"));
 }
 
 TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {
   EXPECT_TRUE(screen->topBar().get_visible());
   EXPECT_FALSE(screen->showBarsButton().get_visible());
   harness->app().uiVisibility().hideBars();
-  pump();
-  EXPECT_FALSE(screen->topBar().get_visible());
+  ASSERT_TRUE(until([&] { return !screen->topBar().get_visible(); }));
   EXPECT_TRUE(screen->showBarsButton().get_visible());
   g_signal_emit_by_name(screen->showBarsButton().gobj(), "clicked");
-  pump();
-  EXPECT_TRUE(screen->topBar().get_visible());
+  ASSERT_TRUE(until([&] { return screen->topBar().get_visible(); }));
   EXPECT_TRUE(harness->app().uiVisibility().tileBarsVisible());
 }
 
 TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
-  openTiles({"about:blank", "https://b/"});
+  ASSERT_TRUE(openTiles({"about:blank", "https://b/"}));
   TileView* blank = viewAt(0);
   TileView* page = viewAt(1);
   EXPECT_EQ(blank->visibleContent(), "blank");
@@ -157,26 +180,26 @@ TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
   harness->host.sendEvent("navigationError", Value::map({{"tileId", blankId}, {"failingUrl", "https://x/"},
                                                          {"domain", "NSURLErrorDomain"}, {"code", -1004},
                                                          {"message", "refused"}}));
-  pump();
-  EXPECT_EQ(blank->visibleContent(), "error") << "a failure wins over a blank URL";
+  EXPECT_TRUE(until([&] { return blank->visibleContent() == "error"; }))
+      << "a failure wins over a blank URL";
   const int before = embeddedViews;
   harness->run(harness->app().browserController().switchProfile(page->tileId(), 2, "https://b/"));
-  pump();
-  EXPECT_EQ(embeddedViews, before + 1) << "a new profile means a new native view";
+  EXPECT_TRUE(until([&] { return embeddedViews == before + 1; }))
+      << "a new profile means a new native view";
+  const int rebuilds = screen->rebuildCount();
   harness->host.sendNavigationEvent(page->tileId(), "https://b/next", "commit");
-  pump();
+  ASSERT_TRUE(untilRebuiltSince(rebuilds));
   EXPECT_EQ(embeddedViews, before + 1) << "navigation keeps it";
 }
 
 TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
-  openTiles({"https://a/"});
+  ASSERT_TRUE(openTiles({"https://a/"}));
   const std::string hostile = "<script>alert('x')</script> \"quoted\" <b>" + std::string(1 << 20, 'm');
   harness->host.sendEvent("navigationError", Value::map({{"tileId", viewAt(0)->tileId()}, {"failingUrl", hostile},
                                                          {"domain", "NSURLErrorDomain"}, {"code", -1004},
                                                          {"message", hostile}}));
   const gint64 start = g_get_monotonic_time();
-  pump();
-  ASSERT_EQ(viewAt(0)->visibleContent(), "error");
+  ASSERT_TRUE(until([&] { return viewAt(0)->visibleContent() == "error"; }));
   // The window keeps drawing frames: a stall would hold the loop for seconds.
   int frames = 0;
   const guint tick = screen->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -191,7 +214,7 @@ TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
 TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
   // Split layout: the large tile has a wide bar, the strip on the right a narrow one.
   harness->app().layoutManager().setLayout("split-horizontal");
-  openTiles({"https://a/", "https://b/"});
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
   TileView* view = viewAt(0);
   TileView* narrow = viewAt(1);
   ASSERT_TRUE(iterateUntil([&] { return !narrow->contextualButton().get_visible(); }));
@@ -199,26 +222,25 @@ TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
   EXPECT_TRUE(view->profileButtons().get_visible());
   EXPECT_TRUE(view->contextualButton().get_visible());
   gtk_root_set_focus(GTK_ROOT(window.gobj()), nullptr);
-  pump();
+  ASSERT_TRUE(until([&] { return !view->addressEntry().fieldHasFocus(); }));
+  Gtk::Button& contextual = view->contextualButton();
   harness->host.sendNavigationEvent(view->tileId(), "https://a/", "provisional");
-  pump();
-  EXPECT_EQ(std::string(view->contextualButton().get_tooltip_text()), "Stop");
+  EXPECT_TRUE(until([&] { return tooltipOf(contextual) == "Stop"; })) << tooltipOf(contextual);
   harness->host.sendNavigationEvent(view->tileId(), "https://a/", "finish");
-  pump();
-  EXPECT_EQ(std::string(view->contextualButton().get_tooltip_text()), "Refresh (Ctrl+R)");
+  EXPECT_TRUE(until([&] { return tooltipOf(contextual) == "Refresh (Ctrl+R)"; }))
+      << tooltipOf(contextual);
   view->addressEntry().grab_focus();
-  pump();
-  EXPECT_EQ(std::string(view->contextualButton().get_tooltip_text()), "Go");
+  EXPECT_TRUE(until([&] { return tooltipOf(contextual) == "Go"; })) << tooltipOf(contextual);
 }
 
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url : {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
     harness->app().recordHistoryUrl(url);
-  openTiles({"about:blank"});
+  ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   view->addressEntry().grab_focus();
-  pump();
+  ASSERT_TRUE(until([&] { return view->addressEntry().fieldHasFocus(); }));
   ASSERT_TRUE(testing::xdotool({"type", "example"}));
   ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }));
   const std::string second = view->addressEntry().suggestions()[1];
@@ -232,7 +254,7 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
 
 TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   for (const char* url : {"https://example.com/one", "https://example.org/two"}) harness->app().recordHistoryUrl(url);
-  openTiles({"about:blank"});
+  ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   struct Case {
@@ -242,7 +264,9 @@ TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   for (const Case& c : cases) {
     view->addressEntry().grab_focus();
     view->addressEntry().set_text("");
-    pump();
+    ASSERT_TRUE(until([&] {
+      return view->addressEntry().fieldHasFocus() && view->addressEntry().get_text().empty();
+    })) << c.what;
     ASSERT_TRUE(testing::xdotool({"type", "example"}));
     ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }))
         << c.what;
@@ -263,34 +287,29 @@ TEST_F(MainScreenTest, OneProfileShowsNoProfileButtons) {
   AppConfig single = harness->app().config();
   single.profiles = {{1, "Solo", "#43A047"}};
   harness->run(harness->app().applyConfig(single));
-  openTiles({"https://a/"});
-  pump();
+  ASSERT_TRUE(openTiles({"https://a/"}));
   EXPECT_FALSE(viewAt(0)->profileButtons().get_visible());
 }
 
 TEST_F(MainScreenTest, EvictionNoticeOffersUndo) {
-  openTiles({"https://1/", "https://2/", "https://3/", "https://4/"});
+  ASSERT_TRUE(openTiles({"https://1/", "https://2/", "https://3/", "https://4/"}));
   harness->run(harness->app().browserController().openTile("https://5/"));
-  pump();
   EvictionToast& toast = screen->evictionToast();
-  EXPECT_TRUE(toast.get_reveal_child());
+  ASSERT_TRUE(until([&] { return toast.get_reveal_child(); }));
   g_signal_emit_by_name(toast.undoButton().gobj(), "clicked");
-  pump();
-  EXPECT_FALSE(toast.get_reveal_child());
-  EXPECT_EQ(harness->tileUrls(), (std::vector<std::string>{"https://1/", "https://2/", "https://3/", "https://4/"}))
+  const std::vector<std::string> before{"https://1/", "https://2/", "https://3/", "https://4/"};
+  EXPECT_TRUE(until([&] { return harness->tileUrls() == before; }))
       << "the evicted tile is back and the new one closed";
-  harness->run(harness->app().browserController().openTile("https://6/"));
-  pump();
-  EXPECT_TRUE(toast.get_reveal_child());
-  harness->loop.advance(milliseconds(10'000));
-  pump();
   EXPECT_FALSE(toast.get_reveal_child());
+  harness->run(harness->app().browserController().openTile("https://6/"));
+  ASSERT_TRUE(until([&] { return toast.get_reveal_child(); }));
+  harness->loop.advance(milliseconds(10'000));
+  EXPECT_TRUE(until([&] { return !toast.get_reveal_child(); }));
 }
 
 TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   screen->openHelpDialog();
   screen->openHelpDialog();
-  pump();
   EXPECT_TRUE(screen->dialogOpen());
   EXPECT_TRUE(harness->app().helpDialogOpen);
   screen->openSettingsDialog();
@@ -299,7 +318,7 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   EXPECT_FALSE(harness->app().helpDialogOpen);
 
   screen->openSettingsDialog();
-  pump();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
   auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(screen->dialog());
   ASSERT_TRUE(scroller);
   auto* dialog = dynamic_cast<SettingsDialog*>(scroller->get_child()->get_first_child() ? scroller->get_child()->get_first_child() : scroller->get_child());
@@ -307,11 +326,9 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(dialog);
   dialog->maxTilesEntry().set_text("12");
   harness->loop.advance(milliseconds(250));
-  harness->settle();
-  pump();
+  ASSERT_TRUE(until([&] { return harness->app().config().layout.tiles == 12; }));
   EXPECT_TRUE(dialog->tilesWarning().get_visible());
   EXPECT_FALSE(dialog->plusButton().get_sensitive());
-  EXPECT_EQ(harness->app().config().layout.tiles, 12);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));

@@ -141,6 +141,7 @@ void MainScreen::scheduleRebuild() {
 }
 
 void MainScreen::rebuild() {
+  ++rebuildCount_;
   theme_.apply(app_.config().theme, app_.config().profiles);
   const bool topBar = app_.uiVisibility().topBarVisible();
   topBarHandle_.set_visible(topBar);

@@ -38,6 +38,8 @@ class MainScreen : public Gtk::Overlay {
   EvictionToast& evictionToast() { return *toast_; }
   bool dialogOpen() const { return dialogLayer_ != nullptr; }
   Gtk::Widget* dialog() { return dialog_; }
+  // How often the screen has been brought up to date: tests wait for the next time.
+  int rebuildCount() const { return rebuildCount_; }
 
  private:
   void buildTopBar();
@@ -67,6 +69,7 @@ class MainScreen : public Gtk::Overlay {
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;
+  int rebuildCount_ = 0;
 };
 
 }  // namespace quill
