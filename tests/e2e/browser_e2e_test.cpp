@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,11 +30,16 @@ class BrowserProcess {
  public:
   BrowserProcess() {
     gchar* argv[] = {const_cast<gchar*>(QUILL_BROWSER_BINARY), nullptr};
+    // The program then logs where each tile's address field is, for clicks to aim at.
+    gchar** environment = g_environ_setenv(g_get_environ(), "QUILL_LOG_LAYOUT", "1", TRUE);
     GError* error = nullptr;
     int output = -1;
     int errors = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
-                                  nullptr, &output, &errors, &error)) {
+    const gboolean spawned =
+        g_spawn_async_with_pipes(nullptr, argv, environment, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                 nullptr, &pid_, nullptr, &output, &errors, &error);
+    g_strfreev(environment);
+    if (!spawned) {
       ADD_FAILURE() << "cannot start the browser: " << error->message;
       g_error_free(error);
       return;
@@ -72,6 +78,18 @@ class BrowserProcess {
   bool terminate() {
     ::kill(pid_, SIGTERM);
     return iterateUntil([this] { return exited_; }, seconds(20));
+  }
+  // The middle of the address field the program last logged, in its window's coordinates.
+  std::optional<std::pair<int, int>> addressFieldCentre() const {
+    const std::string marker = " address field at ";
+    const auto at = log_.rfind(marker);
+    int x = 0, y = 0, width = 0, height = 0;
+    // A line still being written is not read.
+    if (at == std::string::npos || log_.find('\n', at) == std::string::npos ||
+        std::sscanf(log_.c_str() + at + marker.size(), "%d,%d size %dx%d", &x, &y, &width,
+                    &height) != 4)
+      return std::nullopt;
+    return std::pair{x + width / 2, y + height / 2};
   }
   bool exitedCleanly() const { return exited_ && WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0; }
   bool running() const { return !exited_; }
@@ -208,8 +226,13 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     BrowserProcess browser;
     ASSERT_TRUE(browser.waitForWindow());
     ASSERT_TRUE(iterateUntil([this] { return pageLoads["/first"] >= 1; }, seconds(30))) << "the restored tile loads";
-    // Into the tile's address field (top left of the only tile), then a new address.
-    ASSERT_TRUE(xdotool({"search", "--name", "^Quill Browser$", "mousemove", "--window", "%1", "300", "62", "click", "1"}));
+    // Into the only tile's address field, then a new address.
+    std::optional<std::pair<int, int>> field;
+    ASSERT_TRUE(iterateUntil([&] { return (field = browser.addressFieldCentre()).has_value(); }))
+        << browser.log();
+    ASSERT_TRUE(
+        xdotool({"search", "--name", "^Quill Browser$", "mousemove", "--window", "%1",
+                 std::to_string(field->first), std::to_string(field->second), "click", "1"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "15", server.url("/second")}));
     ASSERT_TRUE(xdotool({"key", "Return"}));

@@ -171,6 +171,7 @@ void TileArea::layOut(int width, int height) {
     placed.view->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
                                                std::max(w, minimumWidth), std::max(h, minimumHeight)),
                                -1);
+    if (t >= 1.0) placed.view->logAddressFieldPlace();
   }
   if (animating && tick_ == 0) {
     tick_ = add_tick_callback(sigc::mem_fun(*this, &TileArea::animate));

@@ -7,10 +7,12 @@
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
 
+#include <cmath>
 #include <string_view>
 
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
+#include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/tooltip.h"
@@ -207,6 +209,25 @@ bool TileView::holdsWebContent(const Gtk::Widget* widget) const {
     if (w == webContent_) return true;
   }
   return false;
+}
+
+void TileView::logAddressFieldPlace() {
+  static const bool enabled = g_getenv("QUILL_LOG_LAYOUT") != nullptr;
+  if (!enabled || !entry_.get_mapped()) return;
+  GtkNative* native = gtk_widget_get_native(GTK_WIDGET(entry_.gobj()));
+  graphene_rect_t bounds;
+  if (!native || !gtk_widget_compute_bounds(GTK_WIDGET(entry_.gobj()), GTK_WIDGET(native), &bounds))
+    return;
+  // The surface holds the window's shadow too: its coordinates are what X input goes by.
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+  const auto rounded = [](double value) { return std::to_string(std::lround(value)); };
+  std::string place = rounded(bounds.origin.x + surfaceX) + "," +
+                      rounded(bounds.origin.y + surfaceY) + " size " + rounded(bounds.size.width) +
+                      "x" + rounded(bounds.size.height);
+  if (place == loggedAddressFieldPlace_) return;
+  loggedAddressFieldPlace_ = place;
+  debugLog("[Layout] tile " + tileId_ + " address field at " + place);
 }
 
 std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }

@@ -28,6 +28,10 @@ class TileView : public Gtk::Box {
   void refresh();
   // The width the tile area gives the tile, for the two bar regimes.
   void setBarWidth(int width);
+  // Called once the tile has reached its place. With QUILL_LOG_LAYOUT set in the environment,
+  // logs where the address field is in the window's surface, so that tests driving the program
+  // from outside can click into it; each place is logged once.
+  void logAddressFieldPlace();
 
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
@@ -74,6 +78,7 @@ class TileView : public Gtk::Box {
 
   int barWidth_ = 1000;
   sigc::connection pendingRefresh_;
+  std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
 };
 
