@@ -11,23 +11,25 @@
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
+#include "widget_search.h"
 #include "xdotool.h"
 
 namespace quill {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::findShownButton;
 using testing::iterateUntil;
 
 // The real screens over the coordinator on virtual time; the host's web views are stood in
 // for by labels.
 class MainScreenTest : public testing::TempHomeTest {
  protected:
-  MainScreenTest() {
+  explicit MainScreenTest(AppInfoConfig appInfo = {}) {
     AppConfig config;
     config.layout.tiles = 4;
     config.search.url = "https://search.example.invalid/?q=%s";
-    harness = std::make_unique<testing::AppHarness>(config);
+    harness = std::make_unique<testing::AppHarness>(config, std::move(appInfo));
     views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
       ++embeddedViews;
       const Value decoded = MessageCodec::decode(parameters);
@@ -333,6 +335,44 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
   EXPECT_FALSE(harness->app().settingsDialogOpen);
+}
+
+// Version 1.0.0 with a download link; the daily update check is answered by the test.
+class UpdateNoticeTest : public MainScreenTest {
+ protected:
+  static constexpr const char* kDownload = "https://download.example.invalid/quill";
+  static constexpr const char* kNotice = "New version available";
+
+  UpdateNoticeTest() : MainScreenTest(appInfo()) {}
+  static AppInfoConfig appInfo() {
+    AppInfoConfig info;
+    info.version = "1.0.0";
+    info.links.download = kDownload;
+    info.api.latestVersionUrl = "https://updates.example.invalid/latest";
+    return info;
+  }
+  // A day passes and the next check hears of this version.
+  void nextDayTheLatestVersionIs(const std::string& version) {
+    harness->versions.nextReply = version;
+    harness->loop.advance(BrowserAppState::kUpdateInterval);
+  }
+};
+
+TEST_F(UpdateNoticeTest, TheBlankPageOffersTheNewVersionWhileOneIsAnnounced) {
+  ASSERT_TRUE(openTiles({"about:blank"}));
+  TileView* view = viewAt(0);
+  ASSERT_EQ(view->visibleContent(), "blank");
+  EXPECT_FALSE(findShownButton(*view, kNotice));
+
+  nextDayTheLatestVersionIs("1.1.0");
+  Gtk::Button* notice = nullptr;
+  ASSERT_TRUE(until([&] { return (notice = findShownButton(*view, kNotice)) != nullptr; }));
+  g_signal_emit_by_name(notice->gobj(), "clicked");
+  EXPECT_EQ(harness->openedLinks, std::vector<std::string>{kDownload});
+
+  nextDayTheLatestVersionIs("1.0.0");
+  EXPECT_TRUE(until([&] { return !findShownButton(*view, kNotice); }))
+      << "gone once no newer version is announced";
 }
 
 }  // namespace

@@ -170,6 +170,13 @@ Gtk::Widget& TileView::buildBlankPage() {
   explanation->add_css_class("quill-muted");
   explanation->add_css_class("caption");
   blank->append(*explanation);
+  updateLink_.set_label("New version available");
+  updateLink_.set_has_frame(false);
+  updateLink_.set_halign(Gtk::Align::CENTER);
+  updateLink_.set_cursor("pointer");
+  updateLink_.add_css_class("quill-update");
+  updateLink_.signal_clicked().connect([this] { app_.openDownloadLink(); });
+  blank->append(updateLink_);
   appendReportButton(*blank);
   return *blank;
 }
@@ -258,6 +265,7 @@ void TileView::refresh() {
   refreshContextualButton();
   applyFrameStyle(*current);
   refreshContent(*current);
+  refreshUpdateLink();
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {
@@ -327,6 +335,12 @@ void TileView::refreshContextualButton() {
   }
   const double opacity = entry_.fieldHasFocus() ? 1.0 : 0.6;
   for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);
+}
+
+// Follows the update check: the app asks for a rebuild when its answer changes.
+void TileView::refreshUpdateLink() {
+  updateLink_.set_visible(app_.updateAvailable() &&
+                          !trimWhitespace(app_.appInfo().links.download).empty());
 }
 
 void TileView::refreshContent(const TileInfo& tile) {

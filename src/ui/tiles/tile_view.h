@@ -49,6 +49,7 @@ class TileView : public Gtk::Box {
   Gtk::Widget& buildBlankPage();
   Gtk::Widget& buildErrorPage();
   void appendReportButton(Gtk::Box& page);
+  void refreshUpdateLink();
   void refreshProfiles(const TileInfo& tile);
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
@@ -73,6 +74,7 @@ class TileView : public Gtk::Box {
   Gtk::Label errorUrl_;
   Gtk::Label activeProfileLabel_;
   Gtk::Box activeProfileSwatch_;
+  Gtk::Button updateLink_;
   std::string profileClass_;
   std::string contextualIcon_;
 
