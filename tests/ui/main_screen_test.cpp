@@ -375,5 +375,33 @@ TEST_F(UpdateNoticeTest, TheBlankPageOffersTheNewVersionWhileOneIsAnnounced) {
       << "gone once no newer version is announced";
 }
 
+// With no tile open, the welcome screen; over it, the help dialog: both show the help content.
+TEST_F(UpdateNoticeTest, TheHelpContentFollowsTheUpdateCheckOnTheWelcomeScreenAndInTheDialog) {
+  ASSERT_TRUE(screen->tileArea().welcomeShown());
+  screen->openHelpDialog();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+  struct Place {
+    const char* name;
+    Gtk::Widget* root;
+  } places[] = {{"welcome screen", &screen->tileArea()}, {"help dialog", screen->dialog()}};
+  for (const Place& place : places)
+    EXPECT_FALSE(findShownButton(*place.root, kNotice)) << place.name;
+
+  nextDayTheLatestVersionIs("2.0.0");
+  for (const Place& place : places) {
+    Gtk::Button* notice = nullptr;
+    ASSERT_TRUE(until([&] { return (notice = findShownButton(*place.root, kNotice)) != nullptr; }))
+        << place.name;
+    harness->openedLinks.clear();
+    g_signal_emit_by_name(notice->gobj(), "clicked");
+    EXPECT_EQ(harness->openedLinks, std::vector<std::string>{kDownload}) << place.name;
+  }
+
+  nextDayTheLatestVersionIs("1.0.0");
+  for (const Place& place : places) {
+    EXPECT_TRUE(until([&] { return !findShownButton(*place.root, kNotice); })) << place.name;
+  }
+}
+
 }  // namespace
 }  // namespace quill

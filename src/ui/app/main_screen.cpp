@@ -45,7 +45,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   column_.append(tileArea_);
   set_child(column_);
 
-  tileArea_.setWelcomeFactory([this]() -> Gtk::Widget* {
+  tileArea_.setWelcomeFactory([this]() -> HelpContent* {
     auto* welcome = Gtk::make_managed<HelpContent>(
         app_.appInfo(), app_.updateAvailable(), true,
         [this](const std::string& url) { (void)app_.browserController().openTile(url); },
@@ -151,6 +151,10 @@ void MainScreen::rebuild() {
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateAvailable());
   tileArea_.sync();
+  // The help content on screen follows the update check like the top bar's button.
+  for (HelpContent* help : {tileArea_.welcome(), helpContent_}) {
+    if (help) help->setUpdateAvailable(app_.updateAvailable());
+  }
   if (!afterFrame_.empty()) {
     auto actions = std::move(afterFrame_);
     afterFrame_.clear();
@@ -199,13 +203,17 @@ void MainScreen::openHelpDialog() {
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(std::clamp(get_height() - 120, 0, 720));
-  scroller->set_child(*Gtk::make_managed<HelpContent>(
+  helpContent_ = Gtk::make_managed<HelpContent>(
       app_.appInfo(), app_.updateAvailable(), false,
       [this](const std::string& url) { app_.openExternalLink(url); },
-      [this](const std::string& url) { app_.openExternalLink(url); }));
+      [this](const std::string& url) { app_.openExternalLink(url); });
+  scroller->set_child(*helpContent_);
   box->append(*close);
   box->append(*scroller);
-  presentDialog(*box, [this] { app_.helpDialogOpen = false; });
+  presentDialog(*box, [this] {
+    app_.helpDialogOpen = false;
+    helpContent_ = nullptr;
+  });
 }
 
 void MainScreen::openSettingsDialog() {

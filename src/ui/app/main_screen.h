@@ -12,6 +12,7 @@
 #include "core/app/browser_app_state.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
+#include "ui/modals/help_content.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
 
@@ -66,6 +67,8 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Widget* dialogLayer_ = nullptr;
   Gtk::Widget* dialog_ = nullptr;
   std::function<void()> onDialogClosed_;
+  // The help dialog's content while it is open.
+  HelpContent* helpContent_ = nullptr;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;

@@ -31,7 +31,7 @@ TileArea::~TileArea() {
   if (welcome_) welcome_->unparent();
 }
 
-void TileArea::setWelcomeFactory(std::function<Gtk::Widget*()> makeWelcome) {
+void TileArea::setWelcomeFactory(std::function<HelpContent*()> makeWelcome) {
   makeWelcome_ = std::move(makeWelcome);
 }
 

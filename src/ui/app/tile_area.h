@@ -9,6 +9,7 @@
 
 #include "core/app/browser_app_state.h"
 #include "core/layout/rect.h"
+#include "ui/modals/help_content.h"
 #include "ui/tiles/tile_view.h"
 #include "views/platform_view_registry.h"
 
@@ -27,8 +28,9 @@ class TileArea : public Gtk::Widget {
   // Brings the tiles in line with the tile list and the layout.
   void sync();
   // Builds the welcome screen when it is to be shown; it is dropped again once tiles are open.
-  void setWelcomeFactory(std::function<Gtk::Widget*()> makeWelcome);
+  void setWelcomeFactory(std::function<HelpContent*()> makeWelcome);
   bool welcomeShown() const { return welcome_ != nullptr; }
+  HelpContent* welcome() { return welcome_; }
   TileView* tileView(const std::string& tileId);
   bool isWebContent(const Gtk::Widget* widget) const;
   // The rectangle a tile is moving to (for tests).
@@ -56,8 +58,8 @@ class TileArea : public Gtk::Widget {
   BrowserAppState& app_;
   PlatformViewRegistry& views_;
   std::map<std::string, Placed> tiles_;
-  std::function<Gtk::Widget*()> makeWelcome_;
-  Gtk::Widget* welcome_ = nullptr;
+  std::function<HelpContent*()> makeWelcome_;
+  HelpContent* welcome_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   guint tick_ = 0;

@@ -97,12 +97,13 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   const std::string download(trimWhitespace(info.links.download));
-  if (updateAvailable && !download.empty()) {
-    auto* update = linkButton("New version available", "software-update-available-symbolic",
-                              [onOpenExternalLink, download] { onOpenExternalLink(download); });
-    update->add_css_class("quill-update");
-    footer->append(*update);
+  if (!download.empty()) {
+    updateButton_ = linkButton("New version available", "software-update-available-symbolic",
+                               [onOpenExternalLink, download] { onOpenExternalLink(download); });
+    updateButton_->add_css_class("quill-update");
+    footer->append(*updateButton_);
   }
+  setUpdateAvailable(updateAvailable);
   const std::string version(trimWhitespace(info.version));
   auto* versionButton = Gtk::make_managed<Gtk::Button>((version.empty() ? "" : version + " ") + "· Quill Browser");
   versionButton->set_has_frame(false);
@@ -122,6 +123,10 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
     append(*main);
   }
   append(*footer);
+}
+
+void HelpContent::setUpdateAvailable(bool updateAvailable) {
+  if (updateButton_) updateButton_->set_visible(updateAvailable);
 }
 
 }  // namespace quill

@@ -17,6 +17,12 @@ class HelpContent : public Gtk::Box {
 
   HelpContent(const AppInfoConfig& info, bool updateAvailable, bool fillHeight, OpenLink onOpenLink,
               OpenLink onOpenExternalLink);
+
+  // Shows or hides the new-version button (there is none without a download link).
+  void setUpdateAvailable(bool updateAvailable);
+
+ private:
+  Gtk::Widget* updateButton_ = nullptr;
 };
 
 }  // namespace quill
