@@ -28,8 +28,13 @@ BrowserAppState& AppHarness::start() {
                                openedLinks.push_back(url);
                                return linkOpenerWorks;
                              }};
-  ScreenHooks hooks{[this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
-                    [this] { ++uiFocusCleared; }, [this] { ++helpOpened; }};
+  ScreenHooks hooks{
+      [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
+      [this] { ++uiFocusCleared; },
+      [this] {
+        ++helpOpened;
+        if (onOpenHelp) onOpenHelp();
+      }};
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });
   app_->initState();

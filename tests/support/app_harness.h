@@ -69,6 +69,8 @@ class AppHarness {
   int rebuilds = 0;
   int uiFocusCleared = 0;
   int helpOpened = 0;
+  // What the screen does when the app asks for the help dialog, for tests with a real screen.
+  std::function<void()> onOpenHelp;
 
  private:
   AppConfig config_;

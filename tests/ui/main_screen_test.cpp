@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "app_harness.h"
+#include "log_capture.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
+#include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
@@ -315,7 +317,7 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   EXPECT_TRUE(screen->dialogOpen());
   EXPECT_TRUE(harness->app().helpDialogOpen);
   screen->openSettingsDialog();
-  EXPECT_FALSE(harness->app().settingsDialogOpen) << "one dialog at a time";
+  EXPECT_FALSE(harness->app().settingsDialogOpen) << "settings never opens over another dialog";
   screen->closeDialog();
   EXPECT_FALSE(harness->app().helpDialogOpen);
 
@@ -335,6 +337,39 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
   EXPECT_FALSE(harness->app().settingsDialogOpen);
+}
+
+// The settings dialog leaves the global keys working: Ctrl+H puts the help dialog over it, and
+// Escape closes the dialog on top, first the help, then the settings.
+TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturnsTo) {
+  KeyEventAdapter keys{window, harness->keyboard};
+  harness->onOpenHelp = [this] { screen->openHelpDialog(); };
+  testing::LogCapture log;
+  const auto helpRequests = [&] {
+    return std::count(log.lines().begin(), log.lines().end(), "[Hotkeys] Action: open help");
+  };
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  screen->openSettingsDialog();
+  Gtk::Widget* settings = screen->dialog();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(until([&] { return settings->get_mapped(); }));
+
+  ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(until([&] { return harness->app().helpDialogOpen; }));
+  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  EXPECT_NE(screen->dialog(), settings) << "the help dialog is on top";
+  ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(until([&] { return helpRequests() == 2; }));
+  EXPECT_EQ(screen->dialogCount(), 2u) << "a second Ctrl+H finds the help dialog open";
+
+  ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  ASSERT_TRUE(until([&] { return !harness->app().helpDialogOpen; }));
+  EXPECT_EQ(screen->dialog(), settings);
+  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  ASSERT_TRUE(until([&] { return !harness->app().settingsDialogOpen; }))
+      << "the keyboard went back to the settings dialog";
+  EXPECT_FALSE(screen->dialogOpen());
 }
 
 // Version 1.0.0 with a download link; the daily update check is answered by the test.

@@ -188,7 +188,7 @@ ScreenHooks MainScreen::hooks() {
 }
 
 void MainScreen::openHelpDialog() {
-  if (dialogLayer_ || app_.helpDialogOpen) return;
+  if (app_.helpDialogOpen) return;
   app_.helpDialogOpen = true;
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   box->add_css_class("quill-dialog");
@@ -217,7 +217,8 @@ void MainScreen::openHelpDialog() {
 }
 
 void MainScreen::openSettingsDialog() {
-  if (dialogLayer_ || app_.settingsDialogOpen) return;
+  // Its button lies under any open dialog: only the help dialog, which a key opens, stacks.
+  if (dialogOpen() || app_.settingsDialogOpen) return;
   app_.settingsDialogOpen = true;
   auto model = std::make_unique<SettingsDialogModel>(
       app_.environmentLoop(), app_.config(),
@@ -265,18 +266,18 @@ void MainScreen::presentDialog(Gtk::Widget& box, std::function<void()> onClosed)
   layer->add_controller(keys);
   layer->set_focusable(true);
   add_overlay(*layer);
-  dialogLayer_ = layer;
-  dialog_ = &box;
-  onDialogClosed_ = std::move(onClosed);
+  dialogs_.push_back({layer, &box, std::move(onClosed)});
   layer->grab_focus();
 }
 
 void MainScreen::closeDialog() {
-  if (!dialogLayer_) return;
-  remove_overlay(*dialogLayer_);
-  dialogLayer_ = nullptr;
-  dialog_ = nullptr;
-  if (auto closed = std::exchange(onDialogClosed_, nullptr)) closed();
+  if (dialogs_.empty()) return;
+  OpenDialog closing = std::move(dialogs_.back());
+  dialogs_.pop_back();
+  remove_overlay(*closing.layer);
+  // The dialog underneath, if any, has the keyboard again: Escape closes it next.
+  if (!dialogs_.empty()) dialogs_.back().layer->grab_focus();
+  if (closing.onClosed) closing.onClosed();
   scheduleRebuild();
 }
 

@@ -30,6 +30,7 @@ class MainScreen : public Gtk::Overlay {
   ScreenHooks hooks();
   void openHelpDialog();
   void openSettingsDialog();
+  // Closes the dialog on top.
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
   Gtk::Widget& topBar() { return topBarHandle_; }
@@ -37,8 +38,10 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button& changeLayoutButton() { return layoutButton_; }
   Gtk::Button& updateButton() { return updateButton_; }
   EvictionToast& evictionToast() { return *toast_; }
-  bool dialogOpen() const { return dialogLayer_ != nullptr; }
-  Gtk::Widget* dialog() { return dialog_; }
+  bool dialogOpen() const { return !dialogs_.empty(); }
+  std::size_t dialogCount() const { return dialogs_.size(); }
+  // The box of the dialog on top.
+  Gtk::Widget* dialog() { return dialogs_.empty() ? nullptr : dialogs_.back().box; }
   // How often the screen has been brought up to date: tests wait for the next time.
   int rebuildCount() const { return rebuildCount_; }
 
@@ -64,9 +67,13 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button showBars_;
   TileArea tileArea_;
   std::unique_ptr<EvictionToast> toast_;
-  Gtk::Widget* dialogLayer_ = nullptr;
-  Gtk::Widget* dialog_ = nullptr;
-  std::function<void()> onDialogClosed_;
+  struct OpenDialog {
+    Gtk::Widget* layer;
+    Gtk::Widget* box;
+    std::function<void()> onClosed;
+  };
+  // Bottom to top: the help dialog may open over the settings dialog.
+  std::vector<OpenDialog> dialogs_;
   // The help dialog's content while it is open.
   HelpContent* helpContent_ = nullptr;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
