@@ -23,6 +23,63 @@ using std::chrono::milliseconds;
 using testing::findShownButton;
 using testing::iterateUntil;
 
+// Gives its one child exactly the size it is told, as the tile area gives a tile its rectangle.
+class SizedSlot : public Gtk::Widget {
+ public:
+  explicit SizedSlot(Gtk::Widget& child) : child_(child) { child_.set_parent(*this); }
+  ~SizedSlot() override { child_.unparent(); }
+  void setChildSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    queue_resize();
+  }
+
+ protected:
+  void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override {
+    minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? width_ : height_;
+    minimumBaseline = naturalBaseline = -1;
+  }
+  void size_allocate_vfunc(int, int, int) override {
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline,
+                   naturalBaseline);
+    child_.measure(Gtk::Orientation::VERTICAL, width_, minimum, natural, minimumBaseline,
+                   naturalBaseline);
+    child_.size_allocate(Gtk::Allocation(0, 0, width_, height_), -1);
+  }
+
+ private:
+  Gtk::Widget& child_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// A second view of an open tile, alone in a window of its own and sized by the test.
+struct LoneTile {
+  LoneTile(BrowserAppState& app, PlatformViewRegistry& views, const std::string& tileId)
+      : view(app, views, tileId), slot(view) {
+    window.set_default_size(900, 700);
+    window.set_child(slot);
+    window.present();
+  }
+  ~LoneTile() {
+    window.unset_child();
+    window.destroy();
+  }
+  TileView view;
+  SizedSlot slot;
+  Gtk::Window window;
+};
+
+template <typename T>
+T* ancestorOf(Gtk::Widget& widget) {
+  for (Gtk::Widget* w = widget.get_parent(); w; w = w->get_parent()) {
+    if (auto* found = dynamic_cast<T*>(w)) return found;
+  }
+  return nullptr;
+}
+
 // The real screens over the coordinator on virtual time; the host's web views are stood in
 // for by labels.
 class MainScreenTest : public testing::TempHomeTest {
@@ -213,6 +270,72 @@ TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
   EXPECT_TRUE(iterateUntil([&] { return frames >= 3; }, std::chrono::seconds(5)));
   screen->remove_tick_callback(tick);
   EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
+}
+
+TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNot) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  const std::string tileId = viewAt(0)->tileId();
+  LoneTile tile(harness->app(), views, tileId);
+  std::string longMessage;
+  for (int i = 0; i < 40; ++i) longMessage += "The server closed the connection unexpectedly. ";
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string url;
+    int width;
+    int height;
+  } cases[] = {
+      {"short text in a large tile", "refused", "https://short.example/", 600, 600},
+      {"long text in a small tile", longMessage, "https://long.example/" + std::string(400, 'q'),
+       320, 300},
+  };
+  for (const Case& c : cases) {
+    harness->host.sendEvent("navigationError", Value::map({{"tileId", tileId},
+                                                           {"failingUrl", c.url},
+                                                           {"domain", "NSURLErrorDomain"},
+                                                           {"code", -1004},
+                                                           {"message", c.message}}));
+    ASSERT_TRUE(until([&] {
+      const auto failure = harness->app().navigationFailure(tileId);
+      return failure && failure->url == c.url;
+    })) << c.what;
+    tile.view.refresh();
+    tile.slot.setChildSize(c.width, c.height);
+    Gtk::Label* url = nullptr;
+    Gtk::ScrolledWindow* scroller = nullptr;
+    ASSERT_TRUE(until([&] {
+      url = testing::findLabel(tile.view, c.url);
+      scroller = url ? ancestorOf<Gtk::ScrolledWindow>(*url) : nullptr;
+      const Gtk::Allocation given = tile.view.get_allocation();
+      return scroller && scroller->get_mapped() && given.get_width() == c.width &&
+             given.get_height() == c.height &&
+             scroller->get_vadjustment()->get_page_size() == scroller->get_height();
+    })) << c.what
+        << ": the tile is " << tile.view.get_allocation().get_width() << " wide"
+        << (scroller ? "" : ", its error page not in a scrolled window");
+    EXPECT_LE(url->get_width(), scroller->get_width()) << c.what << ": the address wraps";
+    EXPECT_FALSE(url->get_layout()->is_ellipsized()) << c.what << ": all of the address shows";
+
+    const auto vertical = scroller->get_vadjustment();
+    const bool scrolls = vertical->get_upper() > vertical->get_page_size();
+    EXPECT_EQ(scrolls, c.height < 400) << c.what;
+    vertical->set_value(vertical->get_upper() - vertical->get_page_size());
+    // The end of the page is reachable: the address is within the visible part.
+    graphene_rect_t bounds;
+    ASSERT_TRUE(until([&] {
+      return gtk_widget_compute_bounds(GTK_WIDGET(url->gobj()), GTK_WIDGET(scroller->gobj()),
+                                       &bounds) &&
+             bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller->get_height();
+    })) << c.what
+        << ": the address is at " << bounds.origin.y << " in " << scroller->get_height();
+    if (!scrolls) {
+      Gtk::Widget& page = *url->get_parent();
+      ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(page.gobj()), GTK_WIDGET(scroller->gobj()),
+                                            &bounds));
+      const double below = scroller->get_height() - bounds.origin.y - bounds.size.height;
+      EXPECT_NEAR(bounds.origin.y, below, 1.0) << c.what << ": the page is centred";
+    }
+  }
 }
 
 TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {

@@ -6,6 +6,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cmath>
 #include <string_view>
@@ -189,15 +190,22 @@ Gtk::Widget& TileView::buildErrorPage() {
   auto* title = Gtk::make_managed<Gtk::Label>("Page couldn't be loaded");
   title->add_css_class("quill-error-title");
   error->append(*title);
-  errorMessage_.set_wrap(true);
-  errorMessage_.set_justify(Gtk::Justification::CENTER);
+  // Long words (addresses above all) break anywhere rather than widen the tile.
+  for (Gtk::Label* text : {&errorMessage_, &errorUrl_}) {
+    text->set_wrap(true);
+    text->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    text->set_justify(Gtk::Justification::CENTER);
+  }
   errorUrl_.add_css_class("quill-muted");
-  errorUrl_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   errorUrl_.set_selectable(true);
   error->append(errorMessage_);
   error->append(errorUrl_);
   appendReportButton(*error);
-  return *error;
+  // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_child(*error);
+  return *scroller;
 }
 
 // "Report a problem", when the application information names where.
