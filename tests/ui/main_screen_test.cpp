@@ -55,19 +55,17 @@ class SizedSlot : public Gtk::Widget {
   int height_ = 0;
 };
 
-// A second view of an open tile, alone in a window of its own and sized by the test.
-struct LoneTile {
-  LoneTile(BrowserAppState& app, PlatformViewRegistry& views, const std::string& tileId)
-      : view(app, views, tileId), slot(view) {
+// A widget in a window of its own, given exactly the size the test tells.
+struct SizedWindow {
+  explicit SizedWindow(Gtk::Widget& child) : slot(child) {
     window.set_default_size(900, 700);
     window.set_child(slot);
     window.present();
   }
-  ~LoneTile() {
+  ~SizedWindow() {
     window.unset_child();
     window.destroy();
   }
-  TileView view;
   SizedSlot slot;
   Gtk::Window window;
 };
@@ -275,7 +273,9 @@ TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
 TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNot) {
   ASSERT_TRUE(openTiles({"https://a/"}));
   const std::string tileId = viewAt(0)->tileId();
-  LoneTile tile(harness->app(), views, tileId);
+  // A second view of the tile, sized by the test.
+  TileView view(harness->app(), views, tileId);
+  SizedWindow sized(view);
   std::string longMessage;
   for (int i = 0; i < 40; ++i) longMessage += "The server closed the connection unexpectedly. ";
   struct Case {
@@ -299,19 +299,19 @@ TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNo
       const auto failure = harness->app().navigationFailure(tileId);
       return failure && failure->url == c.url;
     })) << c.what;
-    tile.view.refresh();
-    tile.slot.setChildSize(c.width, c.height);
+    view.refresh();
+    sized.slot.setChildSize(c.width, c.height);
     Gtk::Label* url = nullptr;
     Gtk::ScrolledWindow* scroller = nullptr;
     ASSERT_TRUE(until([&] {
-      url = testing::findLabel(tile.view, c.url);
+      url = testing::findLabel(view, c.url);
       scroller = url ? ancestorOf<Gtk::ScrolledWindow>(*url) : nullptr;
-      const Gtk::Allocation given = tile.view.get_allocation();
+      const Gtk::Allocation given = view.get_allocation();
       return scroller && scroller->get_mapped() && given.get_width() == c.width &&
              given.get_height() == c.height &&
              scroller->get_vadjustment()->get_page_size() == scroller->get_height();
     })) << c.what
-        << ": the tile is " << tile.view.get_allocation().get_width() << " wide"
+        << ": the tile is " << view.get_allocation().get_width() << " wide"
         << (scroller ? "" : ", its error page not in a scrolled window");
     EXPECT_LE(url->get_width(), scroller->get_width()) << c.what << ": the address wraps";
     EXPECT_FALSE(url->get_layout()->is_ellipsized()) << c.what << ": all of the address shows";
@@ -358,6 +358,43 @@ TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
       << tooltipOf(contextual);
   view->addressEntry().grab_focus();
   EXPECT_TRUE(until([&] { return tooltipOf(contextual) == "Go"; })) << tooltipOf(contextual);
+}
+
+// The bar lies inside the tile's frame and its own margins; its layout goes by its own width.
+TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  ASSERT_GE(harness->app().config().profiles.size(), 2u);
+  // A second tile area, given exact widths by the test.
+  TileArea area(harness->app(), views);
+  SizedWindow sized(area);
+  area.sync();
+  TileView* view = area.tileView(viewAt(0)->tileId());
+  ASSERT_TRUE(view);
+  Gtk::Widget& bar = view->browserBar();
+  sized.slot.setChildSize(800, 300);
+  ASSERT_TRUE(until([&] { return area.get_width() == 800 && bar.get_width() > 0; }));
+  // The tile area's margins, the tile's frame and the bar's margins, as laid out.
+  const int inset = area.get_width() - bar.get_width();
+  const auto wideControlsShown = [&] {
+    return view->contextualButton().get_visible() && view->profileButtons().get_visible();
+  };
+  const auto narrowControlsShown = [&] {
+    return !view->contextualButton().get_visible() && !view->profileButtons().get_visible() &&
+           view->addressEntry().get_visible();
+  };
+  // Each width flips the layout, so that every step has a change to wait for.
+  struct Case {
+    int barWidth;
+    bool wide;
+  } cases[] = {{479, false}, {480, true}, {478, false}, {481, true}, {479, false}};
+  for (const Case& c : cases) {
+    sized.slot.setChildSize(c.barWidth + inset, 300);
+    EXPECT_TRUE(until([&] {
+      return bar.get_width() == c.barWidth &&
+             (c.wide ? wideControlsShown() : narrowControlsShown());
+    })) << "a bar "
+        << bar.get_width() << " px wide should be " << (c.wide ? "wide" : "narrow");
+  }
 }
 
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {

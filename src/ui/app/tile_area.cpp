@@ -164,13 +164,13 @@ void TileArea::layOut(int width, int height) {
     // Sizes are clamped at 0 when a tiny window gives negative rectangles.
     const int w = std::max(0, static_cast<int>(std::lround(r.width())));
     const int h = std::max(0, static_cast<int>(std::lround(r.height())));
-    placed.view->setBarWidth(static_cast<int>(placed.to.width()));
     int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0, b1 = 0, b2 = 0;
     placed.view->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, naturalWidth, b1, b2);
     placed.view->measure(Gtk::Orientation::VERTICAL, std::max(w, minimumWidth), minimumHeight, naturalHeight, b1, b2);
     placed.view->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
                                                std::max(w, minimumWidth), std::max(h, minimumHeight)),
                                -1);
+    placed.view->followBarWidth();
     if (t >= 1.0) placed.view->logAddressFieldPlace();
   }
   if (animating && tick_ == 0) {

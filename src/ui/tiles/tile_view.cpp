@@ -247,12 +247,16 @@ void TileView::logAddressFieldPlace() {
 
 std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }
 
-void TileView::setBarWidth(int width) {
-  const bool wasWide = barWidth_ >= kNarrowBarWidth;
-  barWidth_ = width;
+// The bar's width as laid out, not the tile's: the frame and the bar's margins take their part.
+void TileView::followBarWidth() {
+  if (!bar_.get_visible()) return;
+  const int width = bar_.get_width();
   entry_.setBarWidth(width);
+  const bool wide = width >= kNarrowBarWidth;
+  if (wide == barWide_) return;
+  barWide_ = wide;
   // Called while the tile area allocates: change the bar on the next turn, not now.
-  if (wasWide != (width >= kNarrowBarWidth) && !pendingRefresh_.connected()) {
+  if (!pendingRefresh_.connected()) {
     pendingRefresh_ = Glib::signal_idle().connect([this] {
       refresh();
       return false;
@@ -264,7 +268,7 @@ void TileView::refresh() {
   const TilePtr current = tile();
   if (!current) return;
   entry_.bind(app_.addressField(tileId_));
-  const bool wide = barWidth_ >= kNarrowBarWidth;
+  const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
   back_.set_visible(wide);

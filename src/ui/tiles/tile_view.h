@@ -19,6 +19,8 @@ namespace quill {
 // Lives as long as its tile id; `refresh` brings it up to date in place.
 class TileView : public Gtk::Box {
  public:
+  // The bar's own width (inside the tile's frame and its margins) from which it shows profile,
+  // back and Go/Stop/Refresh buttons.
   static constexpr int kNarrowBarWidth = 480;
 
   TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId);
@@ -26,8 +28,8 @@ class TileView : public Gtk::Box {
 
   const std::string& tileId() const { return tileId_; }
   void refresh();
-  // The width the tile area gives the tile, for the two bar regimes.
-  void setBarWidth(int width);
+  // Called once the tile has been allocated: the bar's layout follows the width the bar got.
+  void followBarWidth();
   // Called once the tile has reached its place. With QUILL_LOG_LAYOUT set in the environment,
   // logs where the address field is in the window's surface, so that tests driving the program
   // from outside can click into it; each place is logged once.
@@ -40,6 +42,7 @@ class TileView : public Gtk::Box {
   // Whether the widget is (inside) this tile's embedded web content.
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
+  Gtk::Widget& browserBar() { return bar_; }
 
  private:
   TilePtr tile() const;
@@ -78,7 +81,7 @@ class TileView : public Gtk::Box {
   std::string profileClass_;
   std::string contextualIcon_;
 
-  int barWidth_ = 1000;
+  bool barWide_ = true;
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
