@@ -286,7 +286,7 @@ TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNo
     int height;
   } cases[] = {
       {"short text in a large tile", "refused", "https://short.example/", 600, 600},
-      {"long text in a small tile", longMessage, "https://long.example/" + std::string(400, 'q'),
+      {"long text in a small tile", longMessage, "https://long.example/" + std::string(300, 'q'),
        320, 300},
   };
   for (const Case& c : cases) {

@@ -24,8 +24,9 @@ namespace {
 
 constexpr const char* kModifier = "Ctrl+";
 // A page may put anything into an error's message or address; laying out a megabyte of text
-// would freeze the window, so the error page shows the beginning only.
-constexpr std::size_t kShownTextLimit = 2000;
+// would freeze the window, so the error page shows the beginning only. Wrapping a run without
+// spaces costs time that grows with the square of its length: a few lines' worth is enough.
+constexpr std::size_t kShownTextLimit = 400;
 
 std::string shortened(const std::string& text) {
   if (text.size() <= kShownTextLimit) return text;
