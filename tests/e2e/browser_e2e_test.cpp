@@ -226,6 +226,12 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     BrowserProcess browser;
     ASSERT_TRUE(browser.waitForWindow());
     ASSERT_TRUE(iterateUntil([this] { return pageLoads["/first"] >= 1; }, seconds(30))) << "the restored tile loads";
+    // The app puts the loaded page's address into the field when it hears the load has finished,
+    // over anything typed before: on a busy machine that news comes well after the request.
+    const std::string loaded = "Navigation event: finish " + server.url("/first");
+    ASSERT_TRUE(
+        iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+        << browser.log();
     // Into the only tile's address field, then a new address.
     std::optional<std::pair<int, int>> field;
     ASSERT_TRUE(iterateUntil([&] { return (field = browser.addressFieldCentre()).has_value(); }))
@@ -236,7 +242,9 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "15", server.url("/second")}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30))) << "the typed address loads";
+    ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30)))
+        << "the typed address loads\n"
+        << browser.log();
     ASSERT_TRUE(iterateUntil([this] {
       return testing::readTextFile(historyPath()).find(server.url("/second")) != std::string::npos;
     }, seconds(20))) << "the visit is in the history file";
