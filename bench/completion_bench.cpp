@@ -12,23 +12,31 @@
 int main() {
   std::vector<quill::HistoryEntry> history;
   for (int i = 0; i < 100000; ++i)
-    history.push_back({"https://site" + std::to_string(i) + ".example.org/path/to/page?id=" + std::to_string(i * 7), 1, i});
+    history.push_back({"https://site" + std::to_string(i) +
+                           ".example.org/path/to/page?id=" + std::to_string(i * 7),
+                       1, i});
   quill::CompletionIndex index;
   const auto builtStart = std::chrono::steady_clock::now();
   index.rebuild(history);
-  const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - builtStart).count();
+  const double buildMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - builtStart)
+          .count();
   std::printf("index rebuild, 100000 entries: %.2f ms\n", buildMs);
-  std::printf("%-22s %10s %10s %10s  (ms per keystroke, 9 runs)\n", "query", "median", "min", "max");
+  std::printf("%-22s %10s %10s %10s  (ms per keystroke, 9 runs)\n", "query", "median", "min",
+              "max");
   for (const char* query : {"SITE99", "example", "no-such-thing-zzz"}) {
     std::vector<double> runs;
     std::size_t found = 0;
     for (int run = 0; run < 9; ++run) {
       const auto start = std::chrono::steady_clock::now();
       found = index.suggestions(query).size();
-      runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      runs.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
     }
     std::sort(runs.begin(), runs.end());
-    std::printf("%-22s %10.3f %10.3f %10.3f  (%zu rows)\n", query, runs[runs.size() / 2], runs.front(), runs.back(), found);
+    std::printf("%-22s %10.3f %10.3f %10.3f  (%zu rows)\n", query, runs[runs.size() / 2],
+                runs.front(), runs.back(), found);
   }
 
   // A visit to a new address in a full history: the oldest entry makes room.
@@ -39,9 +47,12 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     full.put({"https://new" + std::to_string(run) + ".example.org/", 1, 1'000'000 + run});
     quill::enforceHistoryLimit(full, 100000);
-    visits.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    visits.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(visits.begin(), visits.end());
-  std::printf("new address in a full history of 100000: %.2f ms median (%.2f-%.2f)\n", visits[4], visits.front(), visits.back());
+  std::printf("new address in a full history of 100000: %.2f ms median (%.2f-%.2f)\n", visits[4],
+              visits.front(), visits.back());
   return 0;
 }

@@ -12,7 +12,8 @@
 #include "core/config/session_store.h"
 
 int main() {
-  const std::string home = (std::filesystem::temp_directory_path() / "quill-session-bench").string();
+  const std::string home =
+      (std::filesystem::temp_directory_path() / "quill-session-bench").string();
   std::filesystem::create_directories(home);
   g_setenv("HOME", home.c_str(), TRUE);
   quill::FileQueue files(quill::threadPoolRunner());
@@ -22,17 +23,25 @@ int main() {
     quill::SessionData session;
     quill::SessionWorkspace workspace;
     for (int i = 0; i < 9; ++i)
-      workspace.tiles.push_back({"https://tile" + std::to_string(i) + ".example.org/a/long/path?q=" + std::to_string(run), i % 3 + 1});
+      workspace.tiles.push_back(
+          {"https://tile" + std::to_string(i) + ".example.org/a/long/path?q=" + std::to_string(run),
+           i % 3 + 1});
     session.workspaces.push_back(workspace);
     const auto start = std::chrono::steady_clock::now();
     quill::Task<void> saving = quill::saveSession(files, std::move(session));
-    mainThread.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    mainThread.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     while (!saving.isReady()) g_main_context_iteration(nullptr, TRUE);
-    total.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    total.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   for (auto* runs : {&mainThread, &total}) std::sort(runs->begin(), runs->end());
-  std::printf("session save, 9 tiles: main thread median %.3f ms (min %.3f, max %.3f); until on disk median %.3f ms\n",
-              mainThread[7], mainThread.front(), mainThread.back(), total[7]);
+  std::printf(
+      "session save, 9 tiles: main thread median %.3f ms (min %.3f, max %.3f); until on disk "
+      "median %.3f ms\n",
+      mainThread[7], mainThread.front(), mainThread.back(), total[7]);
   std::filesystem::remove_all(home);
   return 0;
 }

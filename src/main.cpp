@@ -42,7 +42,8 @@ bool lockSettingsDirectory() {
 
 // Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
 void removeLeftoverTemporaryFilesOfKilledRuns() {
-  for (const std::string& path : {resolveSettingsPath(), sessionPath(), historyPath(), WindowState::path()})
+  for (const std::string& path :
+       {resolveSettingsPath(), sessionPath(), historyPath(), WindowState::path()})
     removeLeftoverTemporaryFiles(path);
 }
 
@@ -65,7 +66,8 @@ bool isInWebContent(Gtk::Widget* widget) {
 
 class BrowserProgram {
  public:
-  BrowserProgram(const Glib::RefPtr<Gtk::Application>& application, StartupConfiguration startup, bool gpu)
+  BrowserProgram(const Glib::RefPtr<Gtk::Application>& application, StartupConfiguration startup,
+                 bool gpu)
       : application_(application),
         startup_(std::move(startup)),
         manager_(loop_, hostLog_, sessions_),
@@ -78,8 +80,13 @@ class BrowserProgram {
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, &isInWebContent);
 
-    AppEnvironment environment{loop_,  channel_.appEnd(), keyboard_, probes_,
-                               files_, versions_,         [](const std::string& url) {
+    AppEnvironment environment{loop_,
+                               channel_.appEnd(),
+                               keyboard_,
+                               probes_,
+                               files_,
+                               versions_,
+                               [](const std::string& url) {
                                  return static_cast<bool>(g_app_info_launch_default_for_uri(
                                      url.c_str(), nullptr, nullptr));
                                }};
@@ -92,7 +99,8 @@ class BrowserProgram {
                       [this] {
                         if (screen_) screen_->openHelpDialog();
                       }};
-    state_ = std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
+    state_ =
+        std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
     state_->initState();
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     window_->setContent(*screen_);
@@ -163,10 +171,13 @@ int main(int argc, char** argv) {
       Task<StartupConfiguration> startup = loadStartupConfiguration();
       program = std::make_unique<BrowserProgram>(application, startup.get(), gpu);
       for (int signal : {SIGTERM, SIGINT}) {
-        g_unix_signal_add(signal, [](gpointer data) -> gboolean {
-          static_cast<BrowserProgram*>(data)->window().requestExit();
-          return G_SOURCE_CONTINUE;
-        }, program.get());
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+              static_cast<BrowserProgram*>(data)->window().requestExit();
+              return G_SOURCE_CONTINUE;
+            },
+            program.get());
       }
     } catch (const std::exception& error) {
       std::fprintf(stderr, "Quill Browser could not start: %s\n", error.what());

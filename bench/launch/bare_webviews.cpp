@@ -31,11 +31,13 @@ void activate(GtkApplication* application, gpointer data) {
     const std::string data = options->directory + "/data-" + std::to_string(i);
     const std::string cache = options->directory + "/cache-" + std::to_string(i);
     WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
     // The same rendering choice as the browser makes without a GPU, for a like-for-like run.
     if (g_getenv("BARE_NO_ACCELERATION"))
-      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      webkit_settings_set_hardware_acceleration_policy(
+          webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_object_unref(session);
     gtk_widget_set_hexpand(view, TRUE);
     gtk_widget_set_vexpand(view, TRUE);

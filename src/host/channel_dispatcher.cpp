@@ -52,8 +52,9 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.stopLoading(tileId);
   } else if (method == "clearCredentials") {
     const Value& port = arguments["port"];
-    manager_.clearCredentials(stringArgument(arguments, "host"),
-                              port.isInt() ? std::optional(static_cast<int>(port.asInt())) : std::nullopt);
+    manager_.clearCredentials(
+        stringArgument(arguments, "host"),
+        port.isInt() ? std::optional(static_cast<int>(port.asInt())) : std::nullopt);
   } else if (method == "clearAllWebsiteData") {
     Completion<Done> cleared;
     manager_.clearAllWebsiteData(stringList(arguments, "profileIds"),
@@ -66,10 +67,9 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.executeJS(tileId, stringArgument(arguments, "script").value_or(""));
   } else if (method == "executeJSWithResult" || method == "fetchRegistry") {
     Completion<MethodResponse> outcome;
-    manager_.executeJSWithResult(tileId, stringArgument(arguments, "script").value_or(""),
-                                 [outcome](MethodResponse response) mutable {
-                                   outcome.resolve(std::move(response));
-                                 });
+    manager_.executeJSWithResult(
+        tileId, stringArgument(arguments, "script").value_or(""),
+        [outcome](MethodResponse response) mutable { outcome.resolve(std::move(response)); });
     MethodResponse response = co_await outcome;
     if (auto* failure = std::get_if<MethodFailure>(&response))
       throw MethodCallError(failure->code, failure->message, failure->details);

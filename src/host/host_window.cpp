@@ -27,7 +27,9 @@ std::optional<std::string> stringParameter(const Value& parameters, std::string_
 
 }  // namespace
 
-std::string WindowState::path() { return stateDirectory() + "/window.json"; }
+std::string WindowState::path() {
+  return stateDirectory() + "/window.json";
+}
 
 WindowState WindowState::load() {
   WindowState state;
@@ -48,7 +50,8 @@ void WindowState::save() const {
   try {
     createPrivateDirectories(stateDirectory());
     Json state = Json::object();
-    state["MainBrowserWindow"] = Json{{"width", width}, {"height", height}, {"maximized", maximized}};
+    state["MainBrowserWindow"] =
+        Json{{"width", width}, {"height", height}, {"maximized", maximized}};
     writeFileAtomically(path(), formatJson(state));
   } catch (const std::exception&) {
   }
@@ -81,13 +84,16 @@ HostWindow::HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
       false);
 }
 
-HostWindow::~HostWindow() { hostEnd_.clearMethodCallHandler(); }
+HostWindow::~HostWindow() {
+  hostEnd_.clearMethodCallHandler();
+}
 
 void HostWindow::setUpChannel() {
   manager_.setChannel(&hostEnd_);
   hostEnd_.sendEvent("nativePing", Value::map({{"ok", true}}));
   dispatcher_ = std::make_unique<ChannelDispatcher>(manager_, [this] { toggleMaximize(); });
-  hostEnd_.setMethodCallHandler([this](MethodCall call) { return dispatcher_->handle(std::move(call)); });
+  hostEnd_.setMethodCallHandler(
+      [this](MethodCall call) { return dispatcher_->handle(std::move(call)); });
   views_.registerFactory("browser/webview_view", [this](const Bytes& encoded) -> Gtk::Widget* {
     Value parameters;
     try {
@@ -104,7 +110,9 @@ void HostWindow::setUpChannel() {
   });
 }
 
-void HostWindow::setContent(Gtk::Widget& content) { set_child(content); }
+void HostWindow::setContent(Gtk::Widget& content) {
+  set_child(content);
+}
 
 void HostWindow::toggleMaximize() {
   if (is_fullscreen()) return;

@@ -32,8 +32,7 @@ class HostWindow : public Gtk::ApplicationWindow {
  public:
   using ExitRequest = std::function<void()>;
 
-  HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
-             PlatformViewRegistry& views);
+  HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager, PlatformViewRegistry& views);
   ~HostWindow() override;
 
   // Shown inside the window, full size.

@@ -44,7 +44,8 @@ NavigationErrorInfo mapLoadError(const GError* error, bool offline, bool stopped
         return urlError(url_error::kTimedOut, error);
       case G_IO_ERROR_NOT_FOUND:
         return urlError(url_error::kFileDoesNotExist, error);
-      default: break;
+      default:
+        break;
     }
   }
   if (error->domain == WEBKIT_NETWORK_ERROR) {

@@ -10,7 +10,9 @@ WebViewContainer::WebViewContainer(BrowserWebViewManager& manager, std::string t
   set_vexpand(true);
 }
 
-WebViewContainer::~WebViewContainer() { manager_.containerDestroyed(this); }
+WebViewContainer::~WebViewContainer() {
+  manager_.containerDestroyed(this);
+}
 
 void WebViewContainer::adopt(GtkWidget* view) {
   GtkWidget* parent = gtk_widget_get_parent(view);

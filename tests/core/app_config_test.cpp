@@ -2,15 +2,17 @@
 
 #include <limits>
 
-#include "core/config/app_config.h"
 #include "core/app/completion_index.h"
+#include "core/config/app_config.h"
 #include "core/config/profile_display.h"
 #include "log_capture.h"
 
 namespace quill {
 namespace {
 
-AppConfig configFrom(const char* json) { return AppConfig::fromJson(Json::parse(json)); }
+AppConfig configFrom(const char* json) {
+  return AppConfig::fromJson(Json::parse(json));
+}
 
 TEST(AppConfig, EmptyObjectGivesTheCompleteDefaults) {
   const AppConfig config = configFrom("{}");
@@ -18,8 +20,8 @@ TEST(AppConfig, EmptyObjectGivesTheCompleteDefaults) {
   EXPECT_EQ(config.layout.tiles, 4);
   EXPECT_TRUE(config.layout.custom.empty());
   EXPECT_EQ(config.hotkeys, (HotkeyConfig{true, 300, 400, 150, 500}));
-  EXPECT_EQ(config.profiles, (std::vector<ProfileConfig>{{1, "Personal", "#43A047"},
-                                                         {2, "Work", "#1E88E5"}}));
+  EXPECT_EQ(config.profiles,
+            (std::vector<ProfileConfig>{{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}}));
   EXPECT_EQ(config.defaultProfile().label, "Personal");
   EXPECT_EQ(config.search.url, "https://www.google.com/search?q=%s");
   EXPECT_EQ(config.history.maxEntries, 1000);
@@ -52,8 +54,8 @@ TEST(AppConfig, ReadsEverySectionAsWritten) {
   EXPECT_TRUE(rows[1].empty());
   EXPECT_TRUE(config.layout.findCustom("solo")->rows.empty());
   EXPECT_EQ(config.hotkeys, (HotkeyConfig{false, -1, 0, 99, 700}));
-  EXPECT_EQ(config.profiles, (std::vector<ProfileConfig>{{7, " Home ", "#123"},
-                                                         {1, "1", "#43A047"}}));
+  EXPECT_EQ(config.profiles,
+            (std::vector<ProfileConfig>{{7, " Home ", "#123"}, {1, "1", "#43A047"}}));
   EXPECT_EQ(config.search.url, "https://s.example/?q=%s");
   EXPECT_EQ(config.history.maxEntries, 12);
   EXPECT_EQ(config.theme.mode, "light");
@@ -78,8 +80,8 @@ TEST(AppConfig, SmallRulesOfTheSections) {
        "zero history"},
       {R"({"history": {"maxEntries": -5}})", [](auto& c) { return c.history.maxEntries == 1000; },
        "negative history"},
-      {R"({"history": {"maxEntries": -0.5}})",
-       [](auto& c) { return c.history.maxEntries == 1000; }, "truncates to zero"},
+      {R"({"history": {"maxEntries": -0.5}})", [](auto& c) { return c.history.maxEntries == 1000; },
+       "truncates to zero"},
       {R"({"history": {"maxEntries": 1e300}})",
        [](auto& c) { return c.history.maxEntries == std::numeric_limits<std::int64_t>::max(); },
        "huge history saturates"},
@@ -130,8 +132,7 @@ TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
       {R"({"search": {"url": 5}})", "\"search.url\"", "search"},
       {R"({"history": {"maxEntries": "10"}})", "\"history.maxEntries\"", "history"},
       {R"({"theme": {"mode": 1}})", "\"theme.mode\"", "theme"},
-      {R"({"theme": {"colors": {"dark": {"text": 255}}}})", "\"theme.colors.dark.text\"",
-       "theme"},
+      {R"({"theme": {"colors": {"dark": {"text": 255}}}})", "\"theme.colors.dark.text\"", "theme"},
   };
   const char* rest = R"("search": {"url": "https://kept.example/?q=%s"})";
   for (const Case& c : cases) {
@@ -164,10 +165,17 @@ TEST(ParseHex, ReadsSixHexDigitsAsAnOpaqueColourAndGivesBlackOtherwise) {
     const char* text;
     Argb expected;
   } cases[] = {
-      {"#2bb7a7", 0xFF2BB7A7}, {"2bb7a7", 0xFF2BB7A7}, {"#2BB7A7", 0xFF2BB7A7},
-      {"#fff", 0xFF000000},    {"#802bb7a7", 0xFF000000}, {"", 0xFF000000},
-      {"#", 0xFF000000},       {"#zzzzzz", 0xFF000000},   {"#12 456", 0xFF000000},
-      {"##2bb7a7", 0xFF000000}, {"\xC3\xA9\xC3\xA9\xC3\xA9", 0xFF000000},
+      {"#2bb7a7", 0xFF2BB7A7},
+      {"2bb7a7", 0xFF2BB7A7},
+      {"#2BB7A7", 0xFF2BB7A7},
+      {"#fff", 0xFF000000},
+      {"#802bb7a7", 0xFF000000},
+      {"", 0xFF000000},
+      {"#", 0xFF000000},
+      {"#zzzzzz", 0xFF000000},
+      {"#12 456", 0xFF000000},
+      {"##2bb7a7", 0xFF000000},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 0xFF000000},
   };
   for (const Case& c : cases) EXPECT_EQ(parseHex(c.text), c.expected) << c.text;
 }
@@ -181,14 +189,16 @@ namespace {
 TEST(ProfileDisplay, ColoursInitialsAndCompletion) {
   EXPECT_EQ(colorFromHex("#43A047"), 0xFF43A047u);
   EXPECT_EQ(colorFromHex("43a047"), 0xFF43A047u);
-  for (const char* grey : {"#fff", "#8043A047", "zzzzzz", "", "#"}) EXPECT_EQ(colorFromHex(grey), 0xFF888888u) << grey;
+  for (const char* grey : {"#fff", "#8043A047", "zzzzzz", "", "#"})
+    EXPECT_EQ(colorFromHex(grey), 0xFF888888u) << grey;
   EXPECT_EQ(profileLabelInitial("  ana "), "A");
   EXPECT_EQ(profileLabelInitial("   "), "?");
   EXPECT_EQ(profileLabelInitial("élan"), "É");
   EXPECT_EQ(profileLabelInitial("😀 fun"), "😀");
 
   std::vector<HistoryEntry> history;
-  for (int i = 0; i < 12; ++i) history.push_back({"https://Example.com/" + std::to_string(i), 1, 1});
+  for (int i = 0; i < 12; ++i)
+    history.push_back({"https://Example.com/" + std::to_string(i), 1, 1});
   history.insert(history.begin() + 1, {"https://other.org/", 9, 9});
   CompletionIndex index;
   index.rebuild(history);

@@ -23,9 +23,11 @@ TEST(AppInfoConfig, ReadsAndTrimsEveryValue) {
     "api": {"latestVersionUrl": " https://api.example/latest "}
   })");
   EXPECT_EQ(info.version, "1.2.3");
-  EXPECT_EQ(info.links, (AppLinks{"https://h.example", "https://d.example",
+  EXPECT_EQ(info.links, (AppLinks{"https://h.example",
+                                  "https://d.example",
                                   {"https://docs.example", "https://docs.example/c"},
-                                  "mailto:a@b.example", "https://bugs.example"}));
+                                  "mailto:a@b.example",
+                                  "https://bugs.example"}));
   EXPECT_FALSE(info.logging.enabled);
   EXPECT_EQ(info.api.latestVersionUrl, "https://api.example/latest");
 }

@@ -12,8 +12,8 @@
 namespace quill {
 namespace {
 
-using testing::VirtualEventLoop;
 using std::chrono::milliseconds;
+using testing::VirtualEventLoop;
 
 Task<int> valueAfter(EventLoop& loop, milliseconds delay, int value) {
   co_await loop.delay(delay);
@@ -98,7 +98,9 @@ TEST(VirtualEventLoop, DestroyedOrCancelledTimersNeverFireAndPeriodicTimersRepea
   int periodic = 0;
   auto cancelled = loop.startTimer(milliseconds(10), [&] { ++oneShot; });
   cancelled->cancel();
-  { auto destroyed = loop.startTimer(milliseconds(10), [&] { ++oneShot; }); }
+  {
+    auto destroyed = loop.startTimer(milliseconds(10), [&] { ++oneShot; });
+  }
   auto repeating = loop.startPeriodicTimer(milliseconds(100), [&] { ++periodic; });
   const std::int64_t start = loop.nowMs();
   loop.advance(milliseconds(350));
@@ -119,7 +121,8 @@ TEST(GlibEventLoop, RunsPostedWorkAndTimersOnTheMainContext) {
   loop.post([&] { order.push_back("posted"); });
   EXPECT_TRUE(order.empty());
   const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (order.size() < 2 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  while (order.size() < 2 && g_get_monotonic_time() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
   EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer"}));
   EXPECT_FALSE(timer->isActive());
   EXPECT_NEAR(static_cast<double>(loop.nowMs()), g_get_real_time() / 1000.0, 1000.0);

@@ -74,11 +74,11 @@ TEST_F(BrowserControllerTest, OpeningMakesAnIdProbesAndCreatesTheWebView) {
   EXPECT_EQ(second->tileId, "tile-" + std::to_string(loop.nowMs()) + "-1");
   EXPECT_EQ(second->profileId, 2);
   EXPECT_EQ(tiles.activeTileId(), second->tileId);
-  EXPECT_EQ(fake.webViews(), (std::map<std::string, std::string>{{first->tileId, "1"},
-                                                                  {second->tileId, "2"}}));
-  EXPECT_EQ(probes.probed, (std::vector<std::string>{"tcp about:blank", "http about:blank",
-                                                     "tcp https://a.example/",
-                                                     "http https://a.example/"}));
+  EXPECT_EQ(fake.webViews(),
+            (std::map<std::string, std::string>{{first->tileId, "1"}, {second->tileId, "2"}}));
+  EXPECT_EQ(probes.probed,
+            (std::vector<std::string>{"tcp about:blank", "http about:blank",
+                                      "tcp https://a.example/", "http https://a.example/"}));
 }
 
 TEST_F(BrowserControllerTest, OpeningWhenFullEvictsTheLastTileAndOffersItBack) {
@@ -90,7 +90,8 @@ TEST_F(BrowserControllerTest, OpeningWhenFullEvictsTheLastTileAndOffersItBack) {
   run(controller.openTile("https://e/"));
   const std::string e = tiles.activeTileId().value();
   EXPECT_EQ(ids(), (std::vector<std::string>{e, a, b, c}));
-  EXPECT_EQ(fake.callSummary(), (std::vector<std::string>{"disposeWebView " + d, "createWebView " + e}));
+  EXPECT_EQ(fake.callSummary(),
+            (std::vector<std::string>{"disposeWebView " + d, "createWebView " + e}));
   ASSERT_TRUE(notifications.evictionState());
   EXPECT_EQ(notifications.evictionState()->evicted.tileId, d);
   EXPECT_EQ(notifications.evictionState()->evicted.url, "https://d/");
@@ -170,8 +171,8 @@ TEST_F(BrowserControllerTest, TwoOpeningsWithoutWaitingInterleaveAndTheLoserRest
   second.get();
   loop.runPending();
   EXPECT_EQ(tiles.count(), 4u);
-  EXPECT_EQ(urls(), (std::vector<std::string>{"https://two/", "https://one/", "https://a/",
-                                              "https://b/"}));
+  EXPECT_EQ(urls(),
+            (std::vector<std::string>{"https://two/", "https://one/", "https://a/", "https://b/"}));
 
   // Full: both evict, the first inserts into the room its own eviction made, the second finds
   // the list full again after its eviction ... and each opening succeeds in turn.
@@ -232,7 +233,8 @@ TEST_F(BrowserControllerTest, SwitchProfileReplacesTheWebViewUnlessTheTileClosed
   run(controller.switchProfile(v[0], 2, ""));
   EXPECT_EQ(tiles.findTile(v[0])->profileId, 2);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(fake.callSummary(), (std::vector<std::string>{"disposeWebView " + v[0], "createWebView " + v[0]}));
+  EXPECT_EQ(fake.callSummary(),
+            (std::vector<std::string>{"disposeWebView " + v[0], "createWebView " + v[0]}));
   EXPECT_EQ(fake.calls()[1].arguments["url"], Value("about:blank"));
   EXPECT_EQ(fake.webViews().at(v[0]), "2");
 
@@ -261,8 +263,8 @@ TEST_F(BrowserControllerTest, NavigationCommandsPickTheirTile) {
   EXPECT_EQ(probes.probed, (std::vector<std::string>{"tcp https://new/", "http https://new/"}));
   EXPECT_EQ(fake.callSummary(),
             (std::vector<std::string>{"navigate " + v[0], "goBack " + v[1], "goBack " + v[0],
-                                      "reload " + v[1], "goForward " + v[1],
-                                      "stopLoading " + v[0], "disposeWebView " + v[1]}));
+                                      "reload " + v[1], "goForward " + v[1], "stopLoading " + v[0],
+                                      "disposeWebView " + v[1]}));
   run(controller.closeTile());
   fake.clearCalls();
   run(controller.closeTile());

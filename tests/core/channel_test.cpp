@@ -41,7 +41,8 @@ std::vector<Value> everyKind() {
       Value(std::string(70000, 'x')),  // four-byte size
       Value(std::string(300, 'y')),    // two-byte size
       Value::list({1, "two", 3.5, Value(), Value::list({})}),
-      Value::map({{"tileId", "t"}, {"status", 404}, {"nested", Value::map({{"a", Value::list({true})}})}}),
+      Value::map(
+          {{"tileId", "t"}, {"status", 404}, {"nested", Value::map({{"a", Value::list({true})}})}}),
       Value(std::move(mixedKeys)),
       deepList(MessageCodec::kMaxDepth),
   };
@@ -49,7 +50,8 @@ std::vector<Value> everyKind() {
 
 TEST(MessageCodec, EveryKindRoundTrips) {
   for (const Value& value : everyKind()) {
-    EXPECT_EQ(MessageCodec::decode(MessageCodec::encode(value)), value) << value.toText().substr(0, 80);
+    EXPECT_EQ(MessageCodec::decode(MessageCodec::encode(value)), value)
+        << value.toText().substr(0, 80);
   }
   // Doubles are aligned to 8 bytes within the message, whatever precedes them.
   const Value list = Value::list({"a", 1.5, Value::list({"bc", 2.5})});
@@ -60,11 +62,12 @@ TEST(MessageCodec, EveryKindRoundTrips) {
 
 TEST(MethodCodec, CallsAndEveryReplyKindRoundTrip) {
   for (const Value& arguments : everyKind()) {
-    const MethodCall call = MethodCodec::decodeMethodCall(
-        MethodCodec::encodeMethodCall({"createWebView", arguments}));
+    const MethodCall call =
+        MethodCodec::decodeMethodCall(MethodCodec::encodeMethodCall({"createWebView", arguments}));
     EXPECT_EQ(call.method, "createWebView");
     EXPECT_EQ(call.arguments, arguments);
-    const auto success = MethodCodec::decodeResponse(MethodCodec::encodeResponse(MethodSuccess{arguments}));
+    const auto success =
+        MethodCodec::decodeResponse(MethodCodec::encodeResponse(MethodSuccess{arguments}));
     EXPECT_EQ(std::get<MethodSuccess>(success).result, arguments);
   }
   const auto failure = std::get<MethodFailure>(MethodCodec::decodeResponse(

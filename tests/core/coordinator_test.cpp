@@ -8,8 +8,8 @@
 
 #include "app_harness.h"
 #include "core/app/app_startup.h"
-#include "core/config/session_store.h"
 #include "core/config/history_store.h"
+#include "core/config/session_store.h"
 #include "log_capture.h"
 #include "temp_home.h"
 #include "test_assets.h"
@@ -59,14 +59,16 @@ TEST_F(CoordinatorTest, LoggingSwitchedOffWritesNoLine) {
   harness.host.sendNavigationEvent("", "", "nativePing");
   harness.host.sendEvent("navigationError", Value::map({{"message", "boom"}}));
   harness.settle();
-  harness.run(harness.app().handleUndoEviction({{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
+  harness.run(
+      harness.app().handleUndoEviction({{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
   EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(CoordinatorTest, LoweringTheMaximumClosesFromTheEndButNeverTheActiveTile) {
   AppHarness harness(configWithTiles(6));
   harness.start();
-  openTiles(harness, {"https://1/", "https://2/", "https://3/", "https://4/", "https://5/", "https://6/"});
+  openTiles(harness,
+            {"https://1/", "https://2/", "https://3/", "https://4/", "https://5/", "https://6/"});
   harness.app().tileManager().switchToIndex(5);
   harness.run(harness.app().applyConfig(configWithTiles(2)));
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://1/", "https://6/"}));
@@ -108,11 +110,13 @@ TEST_F(CoordinatorTest, NewTileRequestsOpenAfterTheSourceOrAtTheFront) {
   openTiles(harness, {"https://a/", "https://b/"});
   const auto ids = harness.tileIds();
   harness.app().tileManager().findTile(ids[0])->profileId = 2;
-  harness.host.sendEvent("newTileRequest", Value::map({{"sourceTileId", ids[0]}, {"url", "https://popup/"}}));
+  harness.host.sendEvent("newTileRequest",
+                         Value::map({{"sourceTileId", ids[0]}, {"url", "https://popup/"}}));
   harness.settle();
   EXPECT_EQ(harness.tileUrls()[1], "https://popup/");
   EXPECT_EQ(harness.app().tileManager().tiles()[1]->profileId, 2);
-  harness.host.sendEvent("newTileRequest", Value::map({{"sourceTileId", "closed-tile"}, {"url", "https://orphan/"}}));
+  harness.host.sendEvent("newTileRequest",
+                         Value::map({{"sourceTileId", "closed-tile"}, {"url", "https://orphan/"}}));
   harness.host.sendEvent("newTileRequest", Value::map({{"sourceTileId", ids[0]}, {"url", ""}}));
   harness.settle();
   EXPECT_EQ(harness.tileUrls().front(), "https://orphan/");
@@ -125,7 +129,8 @@ TEST_F(CoordinatorTest, AFloodOfNewTileRequestsWhileFullKeepsEveryTileRecoverabl
     AppHarness harness(configWithTiles(maxTiles));
     harness.start();
     std::vector<std::string> urls;
-    for (std::int64_t i = 0; i < maxTiles; ++i) urls.push_back("https://t" + std::to_string(i) + "/");
+    for (std::int64_t i = 0; i < maxTiles; ++i)
+      urls.push_back("https://t" + std::to_string(i) + "/");
     openTiles(harness, urls);
     const std::string flooder = harness.tileIds()[0];
     for (int i = 0; i < 8; ++i) {
@@ -147,7 +152,8 @@ TEST_F(CoordinatorTest, AFloodOfNewTileRequestsWhileFullKeepsEveryTileRecoverabl
       EXPECT_EQ(offer->evicted.url, url) << maxTiles;
     }
     EXPECT_LE(missing, 1) << maxTiles << ": at most one tile makes room at a time";
-    EXPECT_EQ(harness.host.webViews().size(), tiles.size()) << maxTiles << ": one web view per tile";
+    EXPECT_EQ(harness.host.webViews().size(), tiles.size())
+        << maxTiles << ": one web view per tile";
   }
 }
 
@@ -290,8 +296,13 @@ TEST_F(CoordinatorTest, QuittingBeforeTheRestoreOpenedAnythingKeepsTheSavedSessi
   testing::writeTextFile(sessionPath(), original);
   AppHarness harness;
   // The quit arrives while the restore is still reading the file.
-  AppEnvironment environment{harness.loop, harness.channel.appEnd(), harness.keyboard,
-                             harness.probes, harness.files, harness.versions, {}};
+  AppEnvironment environment{harness.loop,
+                             harness.channel.appEnd(),
+                             harness.keyboard,
+                             harness.probes,
+                             harness.files,
+                             harness.versions,
+                             {}};
   BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
   app.initState();
   Task<bool> quitting = app.onExitRequested();

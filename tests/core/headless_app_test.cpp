@@ -27,7 +27,8 @@ TEST_F(HeadlessAppTest, StartsFromAFreshHomeRestoresTheSessionAndSavesItOnQuit) 
   testing::AppHarness harness(loaded.config, loaded.appInfo);
   harness.start();
   EXPECT_EQ(harness.host.webViews().size(), 2u);
-  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://one.example/", "https://two.example/"}));
+  EXPECT_EQ(harness.tileUrls(),
+            (std::vector<std::string>{"https://one.example/", "https://two.example/"}));
   harness.host.sendNavigationEvent(harness.tileIds()[0], "https://one.example/home", "commit");
   harness.settle();
 
@@ -35,8 +36,8 @@ TEST_F(HeadlessAppTest, StartsFromAFreshHomeRestoresTheSessionAndSavesItOnQuit) 
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->workspaces[0].layout, "split-horizontal");
-  EXPECT_EQ(saved->workspaces[0].tiles,
-            (std::vector<SessionTile>{{"https://one.example/home", 2}, {"https://two.example/", 1}}));
+  EXPECT_EQ(saved->workspaces[0].tiles, (std::vector<SessionTile>{{"https://one.example/home", 2},
+                                                                  {"https://two.example/", 1}}));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "core/hotkeys/hotkey_manager.h"
 #include "fake_host.h"
-#include "recording_probes.h"
 #include "log_capture.h"
+#include "recording_probes.h"
 #include "virtual_event_loop.h"
 
 namespace quill {
@@ -18,8 +18,12 @@ using std::chrono::milliseconds;
 KeyEvent down(const std::string& label, const std::string& character = "") {
   return {KeyEvent::Type::down, label, character, false};
 }
-KeyEvent up(const std::string& label) { return {KeyEvent::Type::up, label, "", false}; }
-KeyEvent repeat(const std::string& label) { return {KeyEvent::Type::repeat, label, "", false}; }
+KeyEvent up(const std::string& label) {
+  return {KeyEvent::Type::up, label, "", false};
+}
+KeyEvent repeat(const std::string& label) {
+  return {KeyEvent::Type::repeat, label, "", false};
+}
 
 class HotkeyManagerTest : public ::testing::Test {
  protected:
@@ -65,8 +69,8 @@ class HotkeyManagerTest : public ::testing::Test {
   UiVisibilityState visibility;
   KeyboardHub keyboard;
   int helpOpened = 0;
-  HotkeyTargets targets{loop, keyboard, browser, layouts, tiles, visibility,
-                        [this] { ++helpOpened; }};
+  HotkeyTargets targets{
+      loop, keyboard, browser, layouts, tiles, visibility, [this] { ++helpOpened; }};
   std::unique_ptr<HotkeyManager> manager;
   testing::LogCapture log;
 };
@@ -86,9 +90,9 @@ TEST_F(HotkeyManagerTest, CommandsRunWithControlAndAreReportedHandled) {
   EXPECT_TRUE(withControl("]"));
   EXPECT_TRUE(withControl("W"));
   const std::string id = fake.calls().at(0).arguments.stringOr("tileId");
-  EXPECT_EQ(fake.callSummary(), (std::vector<std::string>{"reload " + id, "goBack " + id,
-                                                          "goForward " + id,
-                                                          "disposeWebView " + id}));
+  EXPECT_EQ(fake.callSummary(),
+            (std::vector<std::string>{"reload " + id, "goBack " + id, "goForward " + id,
+                                      "disposeWebView " + id}));
   EXPECT_EQ(tiles.count(), 0u);
   EXPECT_FALSE(withControl("C")) << "no command: the key keeps its ordinary meaning";
   EXPECT_FALSE(withControl("KP_1")) << "the keypad is not a digit key";
@@ -96,13 +100,17 @@ TEST_F(HotkeyManagerTest, CommandsRunWithControlAndAreReportedHandled) {
 
 TEST_F(HotkeyManagerTest, KeysWithoutControlAndRepeatsAreNotHandled) {
   EXPECT_FALSE(keyboard.dispatch(down("T", "t")));
-  EXPECT_FALSE(hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"))
+  EXPECT_FALSE(
+      hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"))
       << "typed text never reaches the log";
   EXPECT_TRUE(hasLine("[Hotkeys] KeyDown ignored (modifier not held)"));
   keyboard.dispatch(down("Control_R"));
-  EXPECT_TRUE(hasLine("[Hotkeys] KeyDown Control_R (label=Control_R, physical=null, character=, synthesized=false)"));
+  EXPECT_TRUE(
+      hasLine("[Hotkeys] KeyDown Control_R (label=Control_R, physical=null, character=, "
+              "synthesized=false)"));
   EXPECT_TRUE(keyboard.dispatch(down("T", "t")));
-  EXPECT_TRUE(hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"));
+  EXPECT_TRUE(
+      hasLine("[Hotkeys] KeyDown T (label=T, physical=null, character=t, synthesized=false)"));
   EXPECT_FALSE(keyboard.dispatch(repeat("T")));
   EXPECT_FALSE(keyboard.dispatch(repeat("T")));
   keyboard.dispatch(up("T"));

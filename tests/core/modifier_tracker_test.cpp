@@ -15,10 +15,10 @@ using std::chrono::milliseconds;
 class ModifierTrackerTest : public ::testing::Test {
  protected:
   ModifierTracker makeTracker(std::int64_t shortMax = 300, std::int64_t longDelay = 400) {
-    return ModifierTracker(loop, shortMax, longDelay,
-                           {[this] { calls.push_back("short"); },
-                            [this] { calls.push_back("longStart"); },
-                            [this] { calls.push_back("longEnd"); }});
+    return ModifierTracker(
+        loop, shortMax, longDelay,
+        {[this] { calls.push_back("short"); }, [this] { calls.push_back("longStart"); },
+         [this] { calls.push_back("longEnd"); }});
   }
 
   testing::VirtualEventLoop loop;
@@ -72,16 +72,17 @@ TEST_F(ModifierTrackerTest, LogLinesOfAHoldWithAKey) {
   tracker.handleModifierDown();
   loop.advance(milliseconds(120));
   tracker.handleModifierUp();
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "[Hotkeys][Modifier] Modifier down -> pressed",
-                             "[Hotkeys][Modifier] Modifier down ignored (state=ModifierState.pressed)",
-                             "[Hotkeys][Modifier] Other key down -> heldWithKeys",
-                             "[Hotkeys][Modifier] Modifier up (state=ModifierState.heldWithKeys, otherKey=true)",
-                             "[Hotkeys][Modifier] Modifier up (state=ModifierState.idle, otherKey=false)",
-                             "[Hotkeys][Modifier] Modifier down -> pressed",
-                             "[Hotkeys][Modifier] Modifier up (state=ModifierState.pressed, otherKey=false)",
-                             "[Hotkeys][Modifier] Short press duration 120ms (max=300)",
-                         }));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "[Hotkeys][Modifier] Modifier down -> pressed",
+                "[Hotkeys][Modifier] Modifier down ignored (state=ModifierState.pressed)",
+                "[Hotkeys][Modifier] Other key down -> heldWithKeys",
+                "[Hotkeys][Modifier] Modifier up (state=ModifierState.heldWithKeys, otherKey=true)",
+                "[Hotkeys][Modifier] Modifier up (state=ModifierState.idle, otherKey=false)",
+                "[Hotkeys][Modifier] Modifier down -> pressed",
+                "[Hotkeys][Modifier] Modifier up (state=ModifierState.pressed, otherKey=false)",
+                "[Hotkeys][Modifier] Short press duration 120ms (max=300)",
+            }));
 }
 
 TEST_F(ModifierTrackerTest, DisposeDuringAHoldCancelsTheLongPress) {

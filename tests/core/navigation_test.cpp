@@ -40,10 +40,14 @@ class NavigationTest : public testing::TempHomeTest {
   bool error(Value code, const std::string& failingUrl,
              const std::string& domain = "NSURLErrorDomain",
              const std::string& message = " not found ") {
-    harness->host.sendEvent("navigationError",
-                            Value::map({{"tileId", tileId}, {"url", ""}, {"failingUrl", failingUrl},
-                                        {"domain", domain}, {"code", code}, {"message", message}}));
-    const bool shown = harness->loop.runUntil([&] { return app().navigationFailure(tileId).has_value(); });
+    harness->host.sendEvent("navigationError", Value::map({{"tileId", tileId},
+                                                           {"url", ""},
+                                                           {"failingUrl", failingUrl},
+                                                           {"domain", domain},
+                                                           {"code", code},
+                                                           {"message", message}}));
+    const bool shown =
+        harness->loop.runUntil([&] { return app().navigationFailure(tileId).has_value(); });
     harness->settle();
     return shown;
   }
@@ -128,9 +132,9 @@ TEST_F(NavigationTest, FailedTypedAddressFallsBackToASearchOnce) {
   app().submitUrl(tile(), "printer.test");
   harness->settle();
   EXPECT_TRUE(error(Value("-1003"), "https://printer.test/")) << "the failure shows first";
-  EXPECT_EQ(navigations(), (std::vector<std::string>{
-                               "https://printer.test",
-                               "https://search.example/search?q=printer.test"}));
+  EXPECT_EQ(navigations(),
+            (std::vector<std::string>{"https://printer.test",
+                                      "https://search.example/search?q=printer.test"}));
   EXPECT_FALSE(app().navigationFailure(tileId)) << "the search's request removed the failure";
   EXPECT_EQ(field().text(), "https://printer.test") << "the field stays until the search commits";
   error(-1003, "https://search.example/search?q=printer.test");
@@ -148,7 +152,8 @@ TEST_F(NavigationTest, NoFallbackForExplicitSchemesOtherErrorsOrOtherPages) {
       {"explicit scheme", "https://printer.test", Value(-1003), "NSURLErrorDomain", ""},
       {"connection refused", "printer.test", Value(-1004), "NSURLErrorDomain", ""},
       {"other domain", "printer.test", Value(-1003), "WebKitErrorDomain", ""},
-      {"another page", "printer.test", Value(-1003), "NSURLErrorDomain", "https://printer.test/sub"},
+      {"another page", "printer.test", Value(-1003), "NSURLErrorDomain",
+       "https://printer.test/sub"},
       {"already a search", "hello world", Value(-1003), "NSURLErrorDomain", ""},
   };
   for (const Case& c : cases) {
@@ -170,11 +175,12 @@ TEST_F(NavigationTest, ErrorsAndEventsWithoutContentAreDroppedOrOnlyLogged) {
   harness->host.sendNavigationEvent("", "https://user:secret@h.example/", "response", 200);
   harness->settle();
   EXPECT_FALSE(app().navigationFailure(tileId));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "Navigation error tile=" + tileId + " url= domain= code= message=  ",
-                             "Navigation error tile= url=https://u:***@h.example/ domain= code= message=lost",
-                             "Navigation error: lost (https://u:***@h.example/)",
-                             "Navigation event: response https://user:***@h.example/ status=200"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "Navigation error tile=" + tileId + " url= domain= code= message=  ",
+                "Navigation error tile= url=https://u:***@h.example/ domain= code= message=lost",
+                "Navigation error: lost (https://u:***@h.example/)",
+                "Navigation event: response https://user:***@h.example/ status=200"}));
 }
 
 TEST_F(NavigationTest, ClosedTilesLoseTheirStateAndNewBlankTilesTakeTheFocus) {

@@ -108,8 +108,9 @@ TEST(NetworkProbes, RestrictedPortsAreNeverProbed) {
   struct Case {
     std::int64_t port;
     bool restricted;
-  } cases[] = {{25, true}, {22, true}, {6667, true}, {10080, true}, {0, true}, {65535, true},
-               {80, false}, {443, false}, {8080, false}, {24, false}, {10081, false}};
+  } cases[] = {{25, true},    {22, true},    {6667, true},  {10080, true},
+               {0, true},     {65535, true}, {80, false},   {443, false},
+               {8080, false}, {24, false},   {10081, false}};
   for (const Case& c : cases) EXPECT_EQ(isRestrictedPort(c.port), c.restricted) << c.port;
 
   SilentListener listener;  // stands in for whatever might listen on a restricted port

@@ -32,10 +32,13 @@ std::string sessionWith(const std::string& tiles, const std::string& extra = "")
 }
 
 TEST_F(PersistenceTest, RestoreReopensTheTilesInOrderWithTheFirstActive) {
-  writeTextFile(sessionPath(), sessionWith(R"([{"url": "https://a/", "profileId": 2}, {"url": "https://b/"}, {}])"));
+  writeTextFile(
+      sessionPath(),
+      sessionWith(R"([{"url": "https://a/", "profileId": 2}, {"url": "https://b/"}, {}])"));
   AppHarness harness;
   harness.start();
-  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://a/", "https://b/", "about:blank"}));
+  EXPECT_EQ(harness.tileUrls(),
+            (std::vector<std::string>{"https://a/", "https://b/", "about:blank"}));
   const auto tiles = harness.app().tileManager().tiles();
   EXPECT_EQ(harness.app().tileManager().activeTileId(), tiles[0]->tileId);
   EXPECT_EQ(tiles[0]->profileId, 2);
@@ -48,12 +51,15 @@ TEST_F(PersistenceTest, RestoreReopensTheTilesInOrderWithTheFirstActive) {
   harness.loop.advance(milliseconds(1));
   harness.settle();
   EXPECT_EQ(harness.fileOperations, reads + 1);
-  EXPECT_EQ(readTextFile(sessionPath()),
-            "{\n  \"activeWorkspaceId\": \"0\",\n  \"workspaces\": [\n    {\n      \"workspaceId\": \"0\",\n"
-            "      \"layout\": \"split-vertical\",\n      \"tiles\": [\n        {\n          \"url\": \"https://a/\",\n"
-            "          \"profileId\": 2\n        },\n        {\n          \"url\": \"https://b/\",\n"
-            "          \"profileId\": 1\n        },\n        {\n          \"url\": \"about:blank\",\n"
-            "          \"profileId\": 1\n        }\n      ]\n    }\n  ],\n  \"barsVisible\": true\n}");
+  EXPECT_EQ(
+      readTextFile(sessionPath()),
+      "{\n  \"activeWorkspaceId\": \"0\",\n  \"workspaces\": [\n    {\n      \"workspaceId\": "
+      "\"0\",\n"
+      "      \"layout\": \"split-vertical\",\n      \"tiles\": [\n        {\n          \"url\": "
+      "\"https://a/\",\n"
+      "          \"profileId\": 2\n        },\n        {\n          \"url\": \"https://b/\",\n"
+      "          \"profileId\": 1\n        },\n        {\n          \"url\": \"about:blank\",\n"
+      "          \"profileId\": 1\n        }\n      ]\n    }\n  ],\n  \"barsVisible\": true\n}");
 }
 
 TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
@@ -66,13 +72,29 @@ TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
   } cases[] = {
       {"active workspace 2",
        R"({"activeWorkspaceId": 2, "workspaces": [{"workspaceId": "1", "tiles": [{"url": "https://one/"}]}, {"workspaceId": "2", "layout": "grid", "tiles": [{"url": "https://two/"}]}], "barsVisible": false})",
-       {"https://two/"}, "grid", false},
+       {"https://two/"},
+       "grid",
+       false},
       {"no match takes the first",
        R"({"activeWorkspaceId": "9", "workspaces": [{"workspaceId": "1", "layout": "split-horizontal", "tiles": [{"url": "https://one/"}]}, {"workspaceId": "2"}]})",
-       {"https://one/"}, "split-horizontal", true},
-      {"unknown layout is ignored", sessionWith("[]").replace(sessionWith("[]").find("split-vertical"), 14, "mosaic"), {}, "grid", true},
-      {"empty tiles keep layout and bars", sessionWith("[]", R"(, "barsVisible": false)"), {}, "split-vertical", false},
-      {"profile 2.7 is profile 2", sessionWith(R"([{"url": "https://p/", "profileId": 2.7}])"), {"https://p/"}, "split-vertical", true},
+       {"https://one/"},
+       "split-horizontal",
+       true},
+      {"unknown layout is ignored",
+       sessionWith("[]").replace(sessionWith("[]").find("split-vertical"), 14, "mosaic"),
+       {},
+       "grid",
+       true},
+      {"empty tiles keep layout and bars",
+       sessionWith("[]", R"(, "barsVisible": false)"),
+       {},
+       "split-vertical",
+       false},
+      {"profile 2.7 is profile 2",
+       sessionWith(R"([{"url": "https://p/", "profileId": 2.7}])"),
+       {"https://p/"},
+       "split-vertical",
+       true},
   };
   for (const Case& c : cases) {
     writeTextFile(sessionPath(), c.file);
@@ -89,7 +111,8 @@ TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
 
 TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndStayUntouched) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  const std::string huge = R"({"workspaces": [{"tiles": [{"url": ")" + std::string(4 << 20, 'x') + R"("}]}], "barsVisible": "yes"})";
+  const std::string huge = R"({"workspaces": [{"tiles": [{"url": ")" + std::string(4 << 20, 'x') +
+                           R"("}]}], "barsVisible": "yes"})";
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty", ""},
       {"blank", "  \n "},
@@ -112,7 +135,10 @@ TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndStayUntouched) {
 }
 
 TEST_F(PersistenceTest, SessionLargerThanTheMaximumEndsFullWithoutLostWebViews) {
-  writeTextFile(sessionPath(), sessionWith(R"([{"url": "https://1/"}, {"url": "https://2/"}, {"url": "https://3/"}, {"url": "https://4/"}, {"url": "https://5/"}, {"url": "https://6/"}])"));
+  writeTextFile(
+      sessionPath(),
+      sessionWith(
+          R"([{"url": "https://1/"}, {"url": "https://2/"}, {"url": "https://3/"}, {"url": "https://4/"}, {"url": "https://5/"}, {"url": "https://6/"}])"));
   AppConfig config;
   config.layout.tiles = 4;
   AppHarness harness(config);
@@ -207,13 +233,18 @@ TEST_F(PersistenceTest, RecordingCountsTrimsByAgeAndSortsForCompletion) {
 
 TEST(HistoryLimit, DropsTheOldestEqualTimesByAddressAndKeepsEveryLookupRight) {
   HistoryData history;
-  for (const auto& [url, time] : std::vector<std::pair<std::string, std::int64_t>>{
-           {"https://e/", 5}, {"https://b/", 1}, {"https://a/", 1}, {"https://d/", 4}, {"https://c/", 2}})
+  for (const auto& [url, time] :
+       std::vector<std::pair<std::string, std::int64_t>>{{"https://e/", 5},
+                                                         {"https://b/", 1},
+                                                         {"https://a/", 1},
+                                                         {"https://d/", 4},
+                                                         {"https://c/", 2}})
     history.put({url, 1, time});
   EXPECT_TRUE(enforceHistoryLimit(history, 3));
   std::vector<std::string> left;
   for (const HistoryEntry& entry : history.entries()) left.push_back(entry.url);
-  EXPECT_EQ(left, (std::vector<std::string>{"https://e/", "https://d/", "https://c/"})) << "order kept";
+  EXPECT_EQ(left, (std::vector<std::string>{"https://e/", "https://d/", "https://c/"}))
+      << "order kept";
   for (const std::string& url : left) {
     const HistoryEntry* found = history.find(url);
     ASSERT_NE(found, nullptr) << url;
@@ -254,7 +285,11 @@ TEST_F(PersistenceTest, TenVisitsWithin400MsWriteOnce) {
   harness.loop.advance(milliseconds(1));
   harness.settle();
   EXPECT_EQ(harness.fileOperations, reads + 1);
-  EXPECT_EQ(readTextFile(historyPath()).rfind("{\n  \"entries\": [\n    {\n      \"url\": \"https://site/0\",\n      \"count\": 1,\n      \"lastVisited\": ", 0), 0u);
+  EXPECT_EQ(readTextFile(historyPath())
+                .rfind("{\n  \"entries\": [\n    {\n      \"url\": \"https://site/0\",\n      "
+                       "\"count\": 1,\n      \"lastVisited\": ",
+                       0),
+            0u);
 }
 
 TEST_F(PersistenceTest, HistoryFileReadingRules) {
@@ -269,7 +304,9 @@ TEST_F(PersistenceTest, HistoryFileReadingRules) {
       {"a later duplicate keeps the first position",
        R"({"entries": [{"url": "https://a/", "count": 1}, {"url": "https://b/"}, {"url": "https://a/", "count": 9, "lastVisited": 1e300}]})",
        {{"https://a/", 9, std::numeric_limits<std::int64_t>::max()}, {"https://b/", 0, 0}}},
-      {"count as text empties the history", R"({"entries": [{"url": "https://a/", "count": "2"}]})", {}},
+      {"count as text empties the history",
+       R"({"entries": [{"url": "https://a/", "count": "2"}]})",
+       {}},
       {"entries not an array", R"({"entries": {}})", {}},
       {"not JSON", "{", {}},
       {"nested too deep", std::string(5000, '[') + std::string(5000, ']'), {}},
@@ -285,12 +322,18 @@ TEST_F(PersistenceTest, HistoryFileReadingRules) {
 }
 
 TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded) {
-  const std::string stored = R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})";
+  const std::string stored =
+      R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})";
   writeTextFile(historyPath(), stored);
   AppHarness harness;
   // Start without letting the loop turn: the load is still reading when the visit comes.
-  AppEnvironment environment{harness.loop, harness.channel.appEnd(), harness.keyboard,
-                             harness.probes, harness.files, harness.versions, {}};
+  AppEnvironment environment{harness.loop,
+                             harness.channel.appEnd(),
+                             harness.keyboard,
+                             harness.probes,
+                             harness.files,
+                             harness.versions,
+                             {}};
   BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
   app.initState();
   app.recordHistoryUrl("https://early/");
@@ -310,10 +353,16 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
       {"clear history", [](BrowserAppState& app) { return app.clearHistory(); }},
   };
   for (const Case& c : cases) {
-    writeTextFile(historyPath(), R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})");
+    writeTextFile(historyPath(),
+                  R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})");
     AppHarness harness;
-    AppEnvironment environment{harness.loop, harness.channel.appEnd(), harness.keyboard,
-                               harness.probes, harness.files, harness.versions, {}};
+    AppEnvironment environment{harness.loop,
+                               harness.channel.appEnd(),
+                               harness.keyboard,
+                               harness.probes,
+                               harness.files,
+                               harness.versions,
+                               {}};
     BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
     app.initState();  // the history read is now in flight
     Task<void> clearing = c.clear(app);

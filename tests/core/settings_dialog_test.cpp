@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "log_capture.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/config/settings_loader.h"
+#include "log_capture.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -18,15 +18,16 @@ using std::chrono::milliseconds;
 class SettingsDialogTest : public ::testing::Test {
  protected:
   SettingsDialogModel makeModel(const AppConfig& config = AppConfig{}) {
-    return SettingsDialogModel(loop, config, {[this](SettingsDraft draft) -> Task<void> {
-                                                saved.push_back(draft);
-                                                if (holdSaves) co_await loop.delay(milliseconds(100));
-                                              },
-                                              [this]() -> Task<void> {
-                                                ++historyClears;
-                                                co_await loop.delay(milliseconds(50));
-                                              },
-                                              []() -> Task<void> { co_return; }});
+    return SettingsDialogModel(loop, config,
+                               {[this](SettingsDraft draft) -> Task<void> {
+                                  saved.push_back(draft);
+                                  if (holdSaves) co_await loop.delay(milliseconds(100));
+                                },
+                                [this]() -> Task<void> {
+                                  ++historyClears;
+                                  co_await loop.delay(milliseconds(50));
+                                },
+                                []() -> Task<void> { co_return; }});
   }
 
   testing::VirtualEventLoop loop;
@@ -108,11 +109,7 @@ TEST_F(SettingsDialogTest, AddedProfileTakesTheLargestIdPlusOne) {
     std::vector<std::int64_t> ids;
     std::int64_t added;
   } cases[] = {
-      {{-5, -3}, -2},
-      {{-1}, 0},
-      {{3, -8}, 4},
-      {{0}, 1},
-      {{2, 9, 4}, 10},
+      {{-5, -3}, -2}, {{-1}, 0}, {{3, -8}, 4}, {{0}, 1}, {{2, 9, 4}, 10},
   };
   for (const Case& c : cases) {
     AppConfig config;
@@ -156,19 +153,22 @@ TEST_F(SettingsDialogTest, ClearHistoryRunsOnceAndReportsAndClosingDropsTypedCha
 class SettingsSaveTest : public testing::TempHomeTest {};
 
 TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
-  testing::writeTextFile(tempHome.settingsPath(),
-                         R"({"hotkeys": {"enabled": false}, "theme": {"mode": "light", "colors": {"dark": {"text": "#010203"}}}, "unknown": [1], "profiles": [{"id": 5}]})");
+  testing::writeTextFile(
+      tempHome.settingsPath(),
+      R"({"hotkeys": {"enabled": false}, "theme": {"mode": "light", "colors": {"dark": {"text": "#010203"}}}, "unknown": [1], "profiles": [{"id": 5}]})");
   testing::AppHarness harness;
   harness.start();
   SettingsDraft draft{"dark", 6, {{1, "A", "#43A047"}, {3, "B", "#E53935"}}, kBraveSearchTemplate};
   harness.run(harness.app().saveSettingsFromDialog(draft));
-  EXPECT_EQ(testing::readTextFile(tempHome.settingsPath()),
-            "{\n  \"hotkeys\": {\n    \"enabled\": false\n  },\n  \"theme\": {\n    \"mode\": \"dark\",\n"
-            "    \"colors\": {\n      \"dark\": {\n        \"text\": \"#010203\"\n      }\n    }\n  },\n"
-            "  \"unknown\": [\n    1\n  ],\n  \"profiles\": [\n    {\n      \"id\": 1,\n      \"label\": \"A\",\n"
-            "      \"color\": \"#43A047\"\n    },\n    {\n      \"id\": 3,\n      \"label\": \"B\",\n"
-            "      \"color\": \"#E53935\"\n    }\n  ],\n  \"layout\": {\n    \"tiles\": 6\n  },\n"
-            "  \"search\": {\n    \"url\": \"https://search.brave.com/search?q=%s\"\n  }\n}");
+  EXPECT_EQ(
+      testing::readTextFile(tempHome.settingsPath()),
+      "{\n  \"hotkeys\": {\n    \"enabled\": false\n  },\n  \"theme\": {\n    \"mode\": \"dark\",\n"
+      "    \"colors\": {\n      \"dark\": {\n        \"text\": \"#010203\"\n      }\n    }\n  },\n"
+      "  \"unknown\": [\n    1\n  ],\n  \"profiles\": [\n    {\n      \"id\": 1,\n      \"label\": "
+      "\"A\",\n"
+      "      \"color\": \"#43A047\"\n    },\n    {\n      \"id\": 3,\n      \"label\": \"B\",\n"
+      "      \"color\": \"#E53935\"\n    }\n  ],\n  \"layout\": {\n    \"tiles\": 6\n  },\n"
+      "  \"search\": {\n    \"url\": \"https://search.brave.com/search?q=%s\"\n  }\n}");
   EXPECT_EQ(harness.app().config().layout.tiles, 6);
   EXPECT_EQ(harness.app().config().theme.mode, "dark");
   EXPECT_EQ(harness.app().tileManager().maxTiles(), 6);
@@ -176,12 +176,13 @@ TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
 }
 
 TEST_F(SettingsSaveTest, AFileThatCannotBeReadIsNeverRewritten) {
-  for (const std::string broken : {std::string(R"({"layout": {"tiles": 2},)"), std::string("[1, 2]"),
-                                   std::string(R"({"layout": "grid"})")}) {
+  for (const std::string broken : {std::string(R"({"layout": {"tiles": 2},)"),
+                                   std::string("[1, 2]"), std::string(R"({"layout": "grid"})")}) {
     testing::writeTextFile(tempHome.settingsPath(), broken);
     testing::AppHarness harness;
     harness.start();
-    Task<void> saving = harness.app().saveSettingsFromDialog({"dark", 3, {{1, "A", "#43A047"}}, kDefaultSearchTemplate});
+    Task<void> saving = harness.app().saveSettingsFromDialog(
+        {"dark", 3, {{1, "A", "#43A047"}}, kDefaultSearchTemplate});
     harness.loop.runUntil([&] { return saving.isReady(); });
     EXPECT_THROW(saving.get(), std::runtime_error) << broken;
     EXPECT_EQ(testing::readTextFile(tempHome.settingsPath()), broken);
@@ -193,9 +194,11 @@ TEST_F(SettingsSaveTest, ThemeTextStaysText) {
   testing::writeTextFile(tempHome.settingsPath(), R"({"theme": "light"})");
   testing::AppHarness harness;
   harness.start();
-  harness.run(harness.app().saveSettingsFromDialog({"dark", 4, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
+  harness.run(harness.app().saveSettingsFromDialog(
+      {"dark", 4, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
   EXPECT_EQ(harness.app().config().theme.mode, "dark");
-  EXPECT_NE(testing::readTextFile(tempHome.settingsPath()).find("\"theme\": \"dark\""), std::string::npos);
+  EXPECT_NE(testing::readTextFile(tempHome.settingsPath()).find("\"theme\": \"dark\""),
+            std::string::npos);
 }
 
 TEST_F(SettingsSaveTest, OpeningTheSettingsFileCreatesItAndHandsItToTheDesktop) {
@@ -208,8 +211,8 @@ TEST_F(SettingsSaveTest, OpeningTheSettingsFileCreatesItAndHandsItToTheDesktop) 
   harness.linkOpenerWorks = false;
   testing::LogCapture log;
   harness.run(harness.app().openSettingsFile());
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"Failed to open the settings file: " + tempHome.settingsPath()});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Failed to open the settings file: " +
+                                                  tempHome.settingsPath()});
 }
 
 }  // namespace

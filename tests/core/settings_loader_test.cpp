@@ -148,12 +148,15 @@ TEST_F(SettingsLoaderTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(SettingsLoaderTest, LeftoverTemporaryFilesOfAKilledWriteAreRemoved) {
   const std::string directory = tempHome.home() + "/state";
   createPrivateDirectories(directory);
-  for (const char* name : {"session.json", ".session.json.Ab12Cd", ".session.json.Ab12C", ".history.json.Ab12Cd"})
+  for (const char* name :
+       {"session.json", ".session.json.Ab12Cd", ".session.json.Ab12C", ".history.json.Ab12Cd"})
     testing::writeTextFile(directory + "/" + name, "x");
   removeLeftoverTemporaryFiles(directory + "/session.json");
   std::set<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) left.insert(entry.path().filename());
-  EXPECT_EQ(left, (std::set<std::string>{"session.json", ".session.json.Ab12C", ".history.json.Ab12Cd"}));
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    left.insert(entry.path().filename());
+  EXPECT_EQ(left,
+            (std::set<std::string>{"session.json", ".session.json.Ab12C", ".history.json.Ab12Cd"}));
 }
 
 TEST_F(SettingsLoaderTest, ReadingRefusesSpecialAndOversizedFilesWithoutBlocking) {
@@ -168,9 +171,9 @@ TEST_F(SettingsLoaderTest, ReadingRefusesSpecialAndOversizedFilesWithoutBlocking
     bool refused;
     std::optional<std::string> contents;
   } cases[] = {
-      {"fifo", true, std::nullopt},        {"zero", true, std::nullopt},
-      {"big", true, std::nullopt},         {"fits", false, std::string(10, 'x')},
-      {"folder", false, std::nullopt},     {"missing", false, std::nullopt},
+      {"fifo", true, std::nullopt},    {"zero", true, std::nullopt},
+      {"big", true, std::nullopt},     {"fits", false, std::string(10, 'x')},
+      {"folder", false, std::nullopt}, {"missing", false, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;
@@ -245,8 +248,7 @@ TEST(SettingsDraftMergeTest, PutsTheDialogValuesInAndKeepsEverythingElse) {
        R"({"unknown":[1],"layout":{"custom":{"a":1},"tiles":2},"search":{"url":"x","extra":true}})",
        R"({"unknown":[1],"layout":{"custom":{"a":1},"tiles":6},"search":{"url":"https://s.example/?q=%s","extra":true},"theme":"dark",)" +
            profiles + "}"},
-      {"a theme object keeps its colours",
-       R"({"theme":{"mode":"light","colors":{"dark":{}}}})",
+      {"a theme object keeps its colours", R"({"theme":{"mode":"light","colors":{"dark":{}}}})",
        R"({"theme":{"mode":"dark","colors":{"dark":{}}},"layout":{"tiles":6},"search":{"url":"https://s.example/?q=%s"},)" +
            profiles + "}"},
       {"null sections are replaced",

@@ -15,7 +15,7 @@ TEST(Text, TrimsUnicodeWhiteSpaceAndTheByteOrderMark) {
       {"\t\n\v\f\r a \u0085", "a"},
       {"\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000\uFEFFa\uFEFF", "a"},
       {"\u200Ba\u200B", "\u200Ba\u200B"},  // zero-width space is not white space
-      {"\xFF a \xFF", "\xFF a \xFF"},       // invalid bytes stay
+      {"\xFF a \xFF", "\xFF a \xFF"},      // invalid bytes stay
       {"   ", ""},
       {"é", "é"},
   };

@@ -8,7 +8,9 @@
 namespace quill {
 namespace {
 
-TilePtr tile(const std::string& id) { return makeTile(id, "https://" + id + ".example", 1); }
+TilePtr tile(const std::string& id) {
+  return makeTile(id, "https://" + id + ".example", 1);
+}
 
 std::vector<std::string> idsOf(const TileManager& manager) {
   std::vector<std::string> ids;
@@ -58,7 +60,8 @@ TEST_F(TileManagerTest, InsertPositions) {
       {[](auto& m) { return m.openTileAtIndex(tile("X"), -3); }, {"X", "A", "B"}, "index -3"},
       {[](auto& m) { return m.openTileAfter(tile("X"), "A"); }, {"A", "X", "B"}, "after A"},
       {[](auto& m) { return m.openTileAfter(tile("X"), "B"); }, {"A", "B", "X"}, "after B"},
-      {[](auto& m) { return m.openTileAfter(tile("X"), "nope"); }, {"X", "A", "B"},
+      {[](auto& m) { return m.openTileAfter(tile("X"), "nope"); },
+       {"X", "A", "B"},
        "after unknown"},
   };
   for (const Case& c : cases) {

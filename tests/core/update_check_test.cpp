@@ -20,11 +20,21 @@ TEST(VersionToNumber, ThreePartsOfThreeDigits) {
     const char* version;
     std::int64_t number;
   } cases[] = {
-      {"1.2.3", 1002003},       {"1.2.3.4", 1002003},      {"v2.10", 2010000},
-      {"V2.10", 2010000},       {"1.2.3-beta", 1002000},   {"1000.0.0", 999000000},
-      {"-1.5", 5000},           {" 1.4.2 ", 1004002},      {"", 0},
-      {"0x10.0.1", 16000001},   {"1.1000.0", 1999000},     {"1..3", 1000003},
-      {"99999999999999999999.1", 1000}, {"-0x5.1", 1000},  {"+7", 7000000},
+      {"1.2.3", 1002003},
+      {"1.2.3.4", 1002003},
+      {"v2.10", 2010000},
+      {"V2.10", 2010000},
+      {"1.2.3-beta", 1002000},
+      {"1000.0.0", 999000000},
+      {"-1.5", 5000},
+      {" 1.4.2 ", 1004002},
+      {"", 0},
+      {"0x10.0.1", 16000001},
+      {"1.1000.0", 1999000},
+      {"1..3", 1000003},
+      {"99999999999999999999.1", 1000},
+      {"-0x5.1", 1000},
+      {"+7", 7000000},
       {"abc", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(versionToNumber(c.version), c.number) << c.version;
@@ -32,23 +42,25 @@ TEST(VersionToNumber, ThreePartsOfThreeDigits) {
 
 TEST(HttpLatestVersionSource, ReadsAStatus200BodyAndRefusesEverythingElse) {
   testing::TestHttpServer server;
-  server.handle("/latest", [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 200, " v1.5.0\n", "text/plain"); });
-  server.handle("/missing", [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 404, "1.9.9"); });
-  server.handle("/broken", [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 500, "1.9.9"); });
+  server.handle("/latest", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, " v1.5.0\n", "text/plain");
+  });
+  server.handle("/missing",
+                [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 404, "1.9.9"); });
+  server.handle("/broken",
+                [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 500, "1.9.9"); });
   server.handle("/huge", [](SoupServerMessage* m) {
-    testing::TestHttpServer::respond(m, 200, std::string(HttpLatestVersionSource::kMaxBodyBytes + 1, '9'));
+    testing::TestHttpServer::respond(m, 200,
+                                     std::string(HttpLatestVersionSource::kMaxBodyBytes + 1, '9'));
   });
   HttpLatestVersionSource source;
   struct Case {
     std::string url;
     std::optional<std::string> expected;
   } cases[] = {
-      {server.url("/latest"), " v1.5.0\n"},
-      {server.url("/missing"), std::nullopt},
-      {server.url("/broken"), std::nullopt},
-      {server.url("/huge"), std::nullopt},
-      {"http://127.0.0.1:1/", std::nullopt},
-      {"not a url", std::nullopt},
+      {server.url("/latest"), " v1.5.0\n"},  {server.url("/missing"), std::nullopt},
+      {server.url("/broken"), std::nullopt}, {server.url("/huge"), std::nullopt},
+      {"http://127.0.0.1:1/", std::nullopt}, {"not a url", std::nullopt},
   };
   for (const Case& c : cases) {
     Task<std::optional<std::string>> fetching = source.fetchLatestVersion(c.url);
@@ -78,7 +90,8 @@ TEST_F(UpdateCheckTest, ComparesTheAnnouncedVersionAtStartAndDaily) {
   struct Step {
     std::optional<std::string> reply;
     bool expected;
-  } steps[] = {{std::nullopt, true}, {"   ", true}, {"1.4.2", false}, {"2.0", true}, {"1.3.9", false}};
+  } steps[] = {
+      {std::nullopt, true}, {"   ", true}, {"1.4.2", false}, {"2.0", true}, {"1.3.9", false}};
   for (const Step& step : steps) {
     harness.versions.nextReply = step.reply;
     harness.loop.advance(BrowserAppState::kUpdateInterval);

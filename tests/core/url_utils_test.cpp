@@ -175,7 +175,8 @@ TEST(SearchUrl, RecognisesResultPagesOfTheTemplate) {
       {"https://s.example/%zz?q=cats", "https://s.example/%zz?q=%s&x=1", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(isSearchUrl(c.url, c.searchTemplate), c.expected) << c.url << " / " << c.searchTemplate;
+    EXPECT_EQ(isSearchUrl(c.url, c.searchTemplate), c.expected)
+        << c.url << " / " << c.searchTemplate;
 }
 
 TEST(SubmittedUrl, ComparesSchemeHostPortPathAndQuery) {

@@ -17,16 +17,15 @@ using testing::VirtualEventLoop;
 class WebViewHostTest : public ::testing::Test {
  protected:
   WebViewHostTest() {
-    subscriptions.push_back(host.navigationEvents().listen([this](const Value& event) {
-      trace.push_back("navigation " + event.toText());
-    }));
-    subscriptions.push_back(host.navigationErrors().listen([this](const Value& error) {
-      trace.push_back("error " + error.toText());
-    }));
+    subscriptions.push_back(host.navigationEvents().listen(
+        [this](const Value& event) { trace.push_back("navigation " + event.toText()); }));
+    subscriptions.push_back(host.navigationErrors().listen(
+        [this](const Value& error) { trace.push_back("error " + error.toText()); }));
     subscriptions.push_back(host.nativeModifierEvents().listen(
         [this](bool down) { trace.push_back(std::string("modifier ") + (down ? "down" : "up")); }));
-    subscriptions.push_back(host.fullScreenEvents().listen(
-        [this](bool full) { trace.push_back(std::string("fullscreen ") + (full ? "true" : "false")); }));
+    subscriptions.push_back(host.fullScreenEvents().listen([this](bool full) {
+      trace.push_back(std::string("fullscreen ") + (full ? "true" : "false"));
+    }));
     subscriptions.push_back(host.webviewFocusEvents().listen(
         [this](const std::string& tileId) { trace.push_back("focus " + tileId); }));
     subscriptions.push_back(host.newTileRequestEvents().listen([this](const NewTileRequest& r) {
@@ -77,9 +76,10 @@ TEST_F(WebViewHostTest, OutgoingCallsCarryTheContractsMaps) {
       Value::map({{"enabled", false}}),
   };
   const std::vector<std::string> methods = {
-      "createWebView", "createWebView", "navigate", "goBack", "goForward", "reload",
-      "stopLoading", "disposeWebView", "toggleMaximize", "clearCredentials",
-      "clearAllWebsiteData", "setLoggingEnabled"};
+      "createWebView",    "createWebView",       "navigate",
+      "goBack",           "goForward",           "reload",
+      "stopLoading",      "disposeWebView",      "toggleMaximize",
+      "clearCredentials", "clearAllWebsiteData", "setLoggingEnabled"};
   ASSERT_EQ(fake.calls().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(fake.calls()[i].method, methods[i]);
@@ -126,13 +126,18 @@ TEST_F(WebViewHostTest, FailuresPassToTheCallerExceptForLogging) {
 
 TEST_F(WebViewHostTest, HostEventsBecomeRecordsInEmissionOrderAcrossStreams) {
   testing::LogCapture log;
-  fake.sendEvent("navigationEvent", Value::map({{"tileId", "t"}, {"state", "finish"}, {"extra", 1}}));
+  fake.sendEvent("navigationEvent",
+                 Value::map({{"tileId", "t"}, {"state", "finish"}, {"extra", 1}}));
   fake.sendEvent("navigationError", Value());
-  fake.sendEvent("navigationEvent", Value::map({{"tileId", "t"}, {"url", "u"}, {"state", "response"}, {"status", 404}}));
+  fake.sendEvent(
+      "navigationEvent",
+      Value::map({{"tileId", "t"}, {"url", "u"}, {"state", "response"}, {"status", 404}}));
   fake.sendEvent("webviewFocus", Value::map({{"tileId", 5}}));
   fake.sendEvent("webviewFocus", Value::map({{"tileId", ""}}));
-  fake.sendEvent("newTileRequest", Value::map({{"sourceTileId", "t"}, {"url", "https://n.example/"}}));
-  fake.sendEvent("newTileRequest", Value::map({{"sourceTileId", ""}, {"url", "https://n.example/"}}));
+  fake.sendEvent("newTileRequest",
+                 Value::map({{"sourceTileId", "t"}, {"url", "https://n.example/"}}));
+  fake.sendEvent("newTileRequest",
+                 Value::map({{"sourceTileId", ""}, {"url", "https://n.example/"}}));
   fake.sendEvent("newTileRequest", Value::map({{"sourceTileId", "t"}}));
   fake.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", Value()}}));
   fake.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
@@ -141,9 +146,12 @@ TEST_F(WebViewHostTest, HostEventsBecomeRecordsInEmissionOrderAcrossStreams) {
   fake.sendEvent("nativePing", Value::map({{"ok", true}}));
   fake.sendEvent("registryChanged", Value::map({{"changed", true}}));
   fake.sendEvent("navigationEvent", Value());
-  fake.sendEvent("navigationError", Value::map({{"tileId", "t"}, {"url", "https://u:secret@h.example/"},
-                                                {"failingUrl", "f"}, {"domain", "NSURLErrorDomain"},
-                                                {"code", -1003}, {"message", "not found"}}));
+  fake.sendEvent("navigationError", Value::map({{"tileId", "t"},
+                                                {"url", "https://u:secret@h.example/"},
+                                                {"failingUrl", "f"},
+                                                {"domain", "NSURLErrorDomain"},
+                                                {"code", -1003},
+                                                {"message", "not found"}}));
   loop.runPending();
   EXPECT_EQ(trace, (std::vector<std::string>{
                        "navigation {tileId: t, url: , state: finish}",
@@ -159,12 +167,12 @@ TEST_F(WebViewHostTest, HostEventsBecomeRecordsInEmissionOrderAcrossStreams) {
                        "error {tileId: t, url: https://u:secret@h.example/, failingUrl: f, domain: "
                        "NSURLErrorDomain, code: -1003, message: not found}",
                    }));
-  EXPECT_EQ(log.lines(),
-            (std::vector<std::string>{
-                "Navigation error tile= url= domain= code= message=",
-                "Received nativePing from Linux",
-                "Navigation error tile=t url=https://u:***@h.example/ domain=NSURLErrorDomain "
-                "code=-1003 message=not found"}));
+  EXPECT_EQ(
+      log.lines(),
+      (std::vector<std::string>{
+          "Navigation error tile= url= domain= code= message=", "Received nativePing from Linux",
+          "Navigation error tile=t url=https://u:***@h.example/ domain=NSURLErrorDomain "
+          "code=-1003 message=not found"}));
 }
 
 TEST_F(WebViewHostTest, ArgumentsOfTheWrongKindAreRefusedWithoutAnEvent) {

@@ -54,12 +54,15 @@ class BrowserProcess {
                           &BrowserProcess::readLog, this, nullptr);
       logChannels_.push_back(channel);
     }
-    g_child_watch_add(pid_, [](GPid pid, gint status, gpointer data) {
-      auto* self = static_cast<BrowserProcess*>(data);
-      self->exitStatus_ = status;
-      self->exited_ = true;
-      g_spawn_close_pid(pid);
-    }, this);
+    g_child_watch_add(
+        pid_,
+        [](GPid pid, gint status, gpointer data) {
+          auto* self = static_cast<BrowserProcess*>(data);
+          self->exitStatus_ = status;
+          self->exited_ = true;
+          g_spawn_close_pid(pid);
+        },
+        this);
   }
   ~BrowserProcess() {
     if (!exited_ && pid_ > 0) {
@@ -72,8 +75,11 @@ class BrowserProcess {
     for (GIOChannel* channel : logChannels_) g_io_channel_unref(channel);
   }
   bool waitForWindow() {
-    return iterateUntil([] { return xdotool({"search", "--name", "^Quill Browser$", "windowactivate", "--sync"}); },
-                        seconds(30));
+    return iterateUntil(
+        [] {
+          return xdotool({"search", "--name", "^Quill Browser$", "windowactivate", "--sync"});
+        },
+        seconds(30));
   }
   bool terminate() {
     ::kill(pid_, SIGTERM);
@@ -91,7 +97,9 @@ class BrowserProcess {
       return std::nullopt;
     return std::pair{x + width / 2, y + height / 2};
   }
-  bool exitedCleanly() const { return exited_ && WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0; }
+  bool exitedCleanly() const {
+    return exited_ && WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0;
+  }
   bool running() const { return !exited_; }
   GPid pid() const { return pid_; }
   const std::string& log() const { return log_; }
@@ -102,7 +110,8 @@ class BrowserProcess {
     char buffer[4096];
     gsize read = 0;
     GIOStatus status;
-    while ((status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr)) == G_IO_STATUS_NORMAL)
+    while ((status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr)) ==
+           G_IO_STATUS_NORMAL)
       self->log_.append(buffer, read);
     return status == G_IO_STATUS_AGAIN ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
   }
@@ -144,14 +153,17 @@ std::map<int, long> webProcessesOf(int rootPid) {
   return result;
 }
 
-bool alive(int pid) { return ::kill(pid, 0) == 0; }
+bool alive(int pid) {
+  return ::kill(pid, 0) == 0;
+}
 
 class BrowserEndToEndTest : public testing::TempHomeTest {
  protected:
   BrowserEndToEndTest() {
     for (const char* path : {"/first", "/second"}) {
       server.handle(path, [this, path](SoupServerMessage* message) {
-        const char* agent = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
+        const char* agent = soup_message_headers_get_one(
+            soup_server_message_get_request_headers(message), "User-Agent");
         // The diagnostic probe fetches pages too; only the web view sends this agent.
         if (agent && std::string(agent).find("Macintosh") != std::string::npos) ++pageLoads[path];
         testing::TestHttpServer::respond(message, 200, "<html><body>page</body></html>");
@@ -171,16 +183,25 @@ constexpr const char* kHeavyPage =
     "</script></body></html>";
 
 TEST_F(BrowserEndToEndTest, AKilledWebProcessFailsOnlyItsTileWhichRefreshesAndCloses) {
-  server.handle("/heavy", [](SoupServerMessage* message) { testing::TestHttpServer::respond(message, 200, kHeavyPage); });
-  server.handle("/heavy-loaded", [](SoupServerMessage* message) { testing::TestHttpServer::respond(message, 200, ""); });
-  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/heavy") +
-                                            R"("}, {"url": ")" + server.url("/first") + R"("}, {"url": ")" +
+  server.handle("/heavy", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, kHeavyPage);
+  });
+  server.handle("/heavy-loaded", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, "");
+  });
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                            server.url("/heavy") + R"("}, {"url": ")" +
+                                            server.url("/first") + R"("}, {"url": ")" +
                                             server.url("/second") + R"("}]}]})");
   BrowserProcess browser;
   ASSERT_TRUE(browser.waitForWindow());
-  ASSERT_TRUE(iterateUntil([&] {
-    return server.requestCount("/heavy-loaded") >= 1 && pageLoads["/first"] >= 1 && pageLoads["/second"] >= 1;
-  }, seconds(60))) << "all three tiles load";
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return server.requestCount("/heavy-loaded") >= 1 && pageLoads["/first"] >= 1 &&
+               pageLoads["/second"] >= 1;
+      },
+      seconds(60)))
+      << "all three tiles load";
   auto heavyProcess = [&] {
     int heaviest = 0;
     long most = 0;
@@ -198,8 +219,10 @@ TEST_F(BrowserEndToEndTest, AKilledWebProcessFailsOnlyItsTileWhichRefreshesAndCl
 
   ASSERT_EQ(::kill(heavy, SIGKILL), 0);
   // The app's line: the failure reached the heavy page's tile.
-  const std::string failure = "Navigation error: The page stopped working. (" + server.url("/heavy") + ")";
-  ASSERT_TRUE(iterateUntil([&] { return browser.log().find(failure) != std::string::npos; }, seconds(30)))
+  const std::string failure =
+      "Navigation error: The page stopped working. (" + server.url("/heavy") + ")";
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(failure) != std::string::npos; }, seconds(30)))
       << browser.log();
   for (int pid : others) EXPECT_TRUE(alive(pid)) << "the other tiles' pages keep running";
 
@@ -211,21 +234,27 @@ TEST_F(BrowserEndToEndTest, AKilledWebProcessFailsOnlyItsTileWhichRefreshesAndCl
   ASSERT_TRUE(iterateUntil([&] { return (heavy = heavyProcess()) != 0; }, seconds(30)));
   ASSERT_EQ(::kill(heavy, SIGKILL), 0);
   ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
-  ASSERT_TRUE(iterateUntil([&] {
-    const std::string session = testing::readTextFile(sessionPath());
-    return session.find("/heavy") == std::string::npos && session.find("/first") != std::string::npos;
-  }, seconds(20))) << "the tile is closed and the others stay";
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        const std::string session = testing::readTextFile(sessionPath());
+        return session.find("/heavy") == std::string::npos &&
+               session.find("/first") != std::string::npos;
+      },
+      seconds(20)))
+      << "the tile is closed and the others stay";
   EXPECT_TRUE(browser.running());
   ASSERT_TRUE(browser.terminate());
   EXPECT_TRUE(browser.exitedCleanly());
 }
 
 TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTermination) {
-  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/first") + R"("}]}]})");
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                            server.url("/first") + R"("}]}]})");
   {
     BrowserProcess browser;
     ASSERT_TRUE(browser.waitForWindow());
-    ASSERT_TRUE(iterateUntil([this] { return pageLoads["/first"] >= 1; }, seconds(30))) << "the restored tile loads";
+    ASSERT_TRUE(iterateUntil([this] { return pageLoads["/first"] >= 1; }, seconds(30)))
+        << "the restored tile loads";
     // The app puts the loaded page's address into the field when it hears the load has finished,
     // over anything typed before: on a busy machine that news comes well after the request.
     const std::string loaded = "Navigation event: finish " + server.url("/first");
@@ -245,25 +274,33 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30)))
         << "the typed address loads\n"
         << browser.log();
-    ASSERT_TRUE(iterateUntil([this] {
-      return testing::readTextFile(historyPath()).find(server.url("/second")) != std::string::npos;
-    }, seconds(20))) << "the visit is in the history file";
+    ASSERT_TRUE(iterateUntil(
+        [this] {
+          return testing::readTextFile(historyPath()).find(server.url("/second")) !=
+                 std::string::npos;
+        },
+        seconds(20)))
+        << "the visit is in the history file";
     // Ctrl+T opens a second, blank tile at the front.
     ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
-    ASSERT_TRUE(iterateUntil([] {
-      const std::string session = testing::readTextFile(sessionPath());
-      return session.find("about:blank") != std::string::npos;
-    }, seconds(20)));
+    ASSERT_TRUE(iterateUntil(
+        [] {
+          const std::string session = testing::readTextFile(sessionPath());
+          return session.find("about:blank") != std::string::npos;
+        },
+        seconds(20)));
     ASSERT_TRUE(browser.terminate());
     EXPECT_TRUE(browser.exitedCleanly());
   }
   const std::string session = testing::readTextFile(sessionPath());
   EXPECT_NE(session.find(server.url("/second")), std::string::npos) << session;
-  EXPECT_LT(session.find("about:blank"), session.find(server.url("/second"))) << "the new tile is first";
+  EXPECT_LT(session.find("about:blank"), session.find(server.url("/second")))
+      << "the new tile is first";
 
   BrowserProcess again;
   ASSERT_TRUE(again.waitForWindow());
-  EXPECT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 2; }, seconds(30))) << "restored at the next start";
+  EXPECT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 2; }, seconds(30)))
+      << "restored at the next start";
   ASSERT_TRUE(again.terminate());
 }
 

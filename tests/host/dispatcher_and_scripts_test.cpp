@@ -40,7 +40,8 @@ TEST_F(DispatcherTest, ArgumentRulesOfEveryCall) {
       {"toggleMaximize", Value::map({{"tileId", ""}}), "success"},
   };
   for (Case& c : cases) {
-    EXPECT_EQ(failureCode(call(c.method, c.arguments)), c.expected) << c.method << " " << c.arguments.toText();
+    EXPECT_EQ(failureCode(call(c.method, c.arguments)), c.expected)
+        << c.method << " " << c.arguments.toText();
   }
   EXPECT_EQ(maximizeToggles, 1);
   const auto failure = std::get<MethodFailure>(call("reload", Value()));
@@ -62,7 +63,8 @@ TEST_F(DispatcherTest, WrongKindsCountAsAbsent) {
 
 TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {
   server.handle("/titled", [](SoupServerMessage* m) {
-    TestHttpServer::respond(m, 200, "<html><head><title>Registry</title></head><body></body></html>");
+    TestHttpServer::respond(m, 200,
+                            "<html><head><title>Registry</title></head><body></body></html>");
   });
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/titled")}}));
   ASSERT_TRUE(waitForState("t", "finish"));
@@ -70,12 +72,9 @@ TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {
     const char* script;
     std::string expected;
   } cases[] = {
-      {"document.title", "Registry"},
-      {"'42'", "42"},
-      {"1 + 1", "error:js_error"},
-      {"var z = 1;", ""},
-      {"Promise.resolve(1)", ""},
-      {"throw new Error('boom')", "error:js_error"},
+      {"document.title", "Registry"}, {"'42'", "42"},
+      {"1 + 1", "error:js_error"},    {"var z = 1;", ""},
+      {"Promise.resolve(1)", ""},     {"throw new Error('boom')", "error:js_error"},
   };
   for (const Case& c : cases) EXPECT_EQ(evaluate("t", c.script), c.expected) << c.script;
   const auto unsupported = std::get<MethodFailure>(
@@ -90,20 +89,25 @@ TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {
     Value expected;
   } messages[] = {
       {"{version: 3, list: [1, 'a'], nested: {ok: true}}",
-       Value::map({{"changed", true}, {"version", 3}, {"list", Value::list({1, "a"})},
+       Value::map({{"changed", true},
+                   {"version", 3},
+                   {"list", Value::list({1, "a"})},
                    {"nested", Value::map({{"ok", true}})}})},
       {"'plain text'", Value::map({{"changed", true}})},
       {"{changed: false}", Value::map({{"changed", false}})},
   };
   for (const Message& m : messages) {
     const std::size_t mark = events.size();
-    evaluate("t", std::string("window.webkit.messageHandlers.registryChanged.postMessage(") + m.body + "); 'sent'");
-    auto event = waitForEvent([](const MethodCall& e) { return e.method == "registryChanged"; }, mark);
+    evaluate("t", std::string("window.webkit.messageHandlers.registryChanged.postMessage(") +
+                      m.body + "); 'sent'");
+    auto event =
+        waitForEvent([](const MethodCall& e) { return e.method == "registryChanged"; }, mark);
     ASSERT_TRUE(event) << m.body;
     Value received = event->arguments;
     // Key order of a page's object is the engine's: compare entry by entry.
     for (const auto& entry : m.expected.asMap())
-      EXPECT_EQ(received[entry.key.asString()], entry.value) << m.body << " " << entry.key.asString();
+      EXPECT_EQ(received[entry.key.asString()], entry.value)
+          << m.body << " " << entry.key.asString();
     EXPECT_EQ(received.asMap().size(), m.expected.asMap().size()) << m.body;
   }
   const std::size_t mark = events.size();
@@ -116,11 +120,14 @@ TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {
 
 TEST_F(DispatcherTest, ClickInAWebViewReportsFocusAfterThePageGotIt) {
   server.handle("/click", [](SoupServerMessage* m) {
-    TestHttpServer::respond(m, 200, "<body style='margin:0;height:100vh' onmousedown='window.clicks=(window.clicks||0)+1'></body>");
+    TestHttpServer::respond(m, 200,
+                            "<body style='margin:0;height:100vh' "
+                            "onmousedown='window.clicks=(window.clicks||0)+1'></body>");
   });
   embed("clicked", server.url("/click"));
   ASSERT_TRUE(waitForState("clicked", "finish"));
-  ASSERT_TRUE(testing::iterateUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(manager->webView("clicked"))); }));
+  ASSERT_TRUE(testing::iterateUntil(
+      [&] { return gtk_widget_get_mapped(GTK_WIDGET(manager->webView("clicked"))); }));
   ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
   // A real click through X, in the middle of the window. Only visible windows: the window of the
   // test before may still be known to the X server for a moment.
@@ -129,8 +136,9 @@ TEST_F(DispatcherTest, ClickInAWebViewReportsFocusAfterThePageGotIt) {
   auto focus = waitForEvent([](const MethodCall& e) { return e.method == "webviewFocus"; });
   ASSERT_TRUE(focus);
   EXPECT_EQ(focus->arguments, Value::map({{"tileId", "clicked"}}));
-  EXPECT_TRUE(testing::iterateUntil([&] { return evaluate("clicked", "String(window.clicks)") == "1"; }))
-      << "the page got the click too";
+  EXPECT_TRUE(testing::iterateUntil([&] {
+    return evaluate("clicked", "String(window.clicks)") == "1";
+  })) << "the page got the click too";
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST_F(HostWindowTest, SetsUpTheChannelAndReportsFullScreenChanges) {
   call("toggleMaximize", Value::map({{"tileId", ""}}));
   EXPECT_FALSE(hostWindow->is_maximized()) << "nothing in full screen";
   hostWindow->unfullscreen();
-  auto left = waitForEvent([](const MethodCall& e) { return e.method == "fullScreenChanged"; }, mark);
+  auto left =
+      waitForEvent([](const MethodCall& e) { return e.method == "fullScreenChanged"; }, mark);
   ASSERT_TRUE(left);
   EXPECT_EQ(left->arguments, Value::map({{"isFullScreen", false}}));
 }
@@ -57,13 +58,15 @@ TEST_F(HostWindowTest, ToggleMaximizeZoomsAndRestoresAndTheSizeIsSaved) {
 }
 
 TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
-  server.handle("/v", [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 200, "<p>v</p>"); });
+  server.handle("/v",
+                [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 200, "<p>v</p>"); });
   Gtk::Widget* widget = views.create(
-      "browser/webview_view",
-      MessageCodec::encode(Value::map({{"tileId", "e"}, {"url", server.url("/v")}, {"profileId", 3}})));
+      "browser/webview_view", MessageCodec::encode(Value::map(
+                                  {{"tileId", "e"}, {"url", server.url("/v")}, {"profileId", 3}})));
   ASSERT_TRUE(widget);
   EXPECT_TRUE(manager->webView("e"));
-  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "1") << "a non-text profile id counts as absent";
+  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "1")
+      << "a non-text profile id counts as absent";
   EXPECT_TRUE(waitForState("e", "finish"));
   EXPECT_FALSE(views.create("browser/other", {}));
   g_object_ref_sink(widget->gobj());
@@ -75,7 +78,8 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   parent.present();
   GtkLoginPrompter prompter(&parent);
   std::optional<std::optional<LoginAnswer>> answer;
-  prompter.prompt({"Log in to example.test", "Realm: Staff"}, [&](std::optional<LoginAnswer> a) { answer = a; });
+  prompter.prompt({"Log in to example.test", "Realm: Staff"},
+                  [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
   EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
   EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");

@@ -18,9 +18,11 @@ class NavigationReportingTest : public HostTest {
  protected:
   NavigationReportingTest() {
     server.handle("/page", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "<html><head><title>Page</title></head><body>page</body></html>");
+      TestHttpServer::respond(m, 200,
+                              "<html><head><title>Page</title></head><body>page</body></html>");
     });
-    server.handle("/missing-page", [](SoupServerMessage* m) { TestHttpServer::respond(m, 404, "<p>gone</p>"); });
+    server.handle("/missing-page",
+                  [](SoupServerMessage* m) { TestHttpServer::respond(m, 404, "<p>gone</p>"); });
     server.handle("/redirect", [this](SoupServerMessage* m) {
       soup_server_message_set_redirect(m, 302, server.url("/page").c_str());
     });
@@ -28,7 +30,9 @@ class NavigationReportingTest : public HostTest {
 
   Value errorFor(const std::string& tileId, std::size_t from = 0) {
     auto error = waitForEvent(
-        [&](const MethodCall& e) { return e.method == "navigationError" && e.arguments.stringOr("tileId") == tileId; },
+        [&](const MethodCall& e) {
+          return e.method == "navigationError" && e.arguments.stringOr("tileId") == tileId;
+        },
         from);
     return error ? error->arguments : Value();
   }
@@ -36,7 +40,8 @@ class NavigationReportingTest : public HostTest {
 
 TEST_F(NavigationReportingTest, NormalLoadReportsEveryStepInOrder) {
   ASSERT_TRUE(std::holds_alternative<MethodSuccess>(
-      call("createWebView", Value::map({{"tileId", "t1"}, {"url", server.url("/page")}, {"profileId", "1"}}))));
+      call("createWebView",
+           Value::map({{"tileId", "t1"}, {"url", server.url("/page")}, {"profileId", "1"}}))));
   ASSERT_TRUE(waitForState("t1", "finish"));
   EXPECT_EQ(withoutUrlChanged(statesOf("t1")),
             (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}));
@@ -67,7 +72,8 @@ TEST_F(NavigationReportingTest, NotFoundRedirectAndSameDocumentChanges) {
   evaluate("t", "history.pushState({}, '', '/pushed'); 'ok'");
   ASSERT_TRUE(waitForState("t", "urlChanged", mark));
   EXPECT_EQ(statesOf("t", mark), std::vector<std::string>{"urlChanged"});
-  EXPECT_EQ(waitForState("t", "urlChanged", mark)->arguments.stringOr("url"), server.url("/pushed"));
+  EXPECT_EQ(waitForState("t", "urlChanged", mark)->arguments.stringOr("url"),
+            server.url("/pushed"));
 }
 
 TEST_F(NavigationReportingTest, FailuresCarryTheAppsErrorCodes) {
@@ -115,8 +121,11 @@ TEST_F(NavigationReportingTest, SilentServerTimesOutWithoutStoppingTheLoad) {
   call("createWebView", Value::map({{"tileId", "slow"}, {"url", server.url("/slow")}}));
   const Value error = errorFor("slow");
   ASSERT_TRUE(error.isMap());
-  EXPECT_EQ(error, Value::map({{"tileId", "slow"}, {"url", error["url"]}, {"failingUrl", ""},
-                               {"domain", "NSURLErrorDomain"}, {"code", -1001},
+  EXPECT_EQ(error, Value::map({{"tileId", "slow"},
+                               {"url", error["url"]},
+                               {"failingUrl", ""},
+                               {"domain", "NSURLErrorDomain"},
+                               {"code", -1001},
                                {"message", "Navigation timed out"}}));
   ASSERT_EQ(held.size(), 1u);
   TestHttpServer::respond(held[0], 200, "<p>late</p>");
@@ -147,7 +156,8 @@ TEST_F(NavigationReportingTest, NewWindowRequestsBecomeNewTileRequests) {
   evaluate("src", "document.getElementById('l').click(); 'ok'");
   auto request = waitForEvent([](const MethodCall& e) { return e.method == "newTileRequest"; });
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->arguments, Value::map({{"sourceTileId", "src"}, {"url", server.url("/page")}}));
+  EXPECT_EQ(request->arguments,
+            Value::map({{"sourceTileId", "src"}, {"url", server.url("/page")}}));
   const std::size_t mark = events.size();
   evaluate("src", "window.open('" + server.url("/other") + "') === null ? 'none' : 'window'");
   request = waitForEvent([](const MethodCall& e) { return e.method == "newTileRequest"; }, mark);

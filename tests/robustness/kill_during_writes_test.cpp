@@ -18,7 +18,8 @@ namespace {
 void expectCompleteOrAbsent(const std::string& path, int kill) {
   if (!std::filesystem::exists(path)) return;
   const std::string text = testing::readTextFile(path);
-  EXPECT_NO_THROW(parseJsonText(text)) << path << " after kill " << kill << ": " << text.substr(0, 80);
+  EXPECT_NO_THROW(parseJsonText(text))
+      << path << " after kill " << kill << ": " << text.substr(0, 80);
 }
 
 class KillDuringWritesTest : public testing::TempHomeTest {};
@@ -30,7 +31,8 @@ TEST_F(KillDuringWritesTest, EveryFileIsTheOldOrTheNewVersionAfterAThousandKills
   for (int kill = 0; kill < 1000; ++kill) {
     gchar* argv[] = {const_cast<gchar*>(QUILL_WRITE_STORM_BINARY), nullptr};
     GPid pid = 0;
-    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                              &pid, nullptr));
     // The kill lands at a random moment of the writing.
     testing::iterateUntil([] { return false; }, std::chrono::milliseconds(delayMs(random)));
     ::kill(pid, SIGKILL);

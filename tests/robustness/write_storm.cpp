@@ -12,13 +12,18 @@ int main() {
     quill::SessionData session;
     quill::SessionWorkspace workspace;
     for (std::int64_t i = 0; i <= generation % 9; ++i)
-      workspace.tiles.push_back({"https://tile" + std::to_string(i) + ".example/" + std::to_string(generation), i % 3 + 1});
+      workspace.tiles.push_back(
+          {"https://tile" + std::to_string(i) + ".example/" + std::to_string(generation),
+           i % 3 + 1});
     session.workspaces.push_back(std::move(workspace));
     quill::HistoryData history;
     for (std::int64_t i = 0; i < 50 + generation % 250; ++i)
-      history.put({"https://visited.example/" + std::to_string(i) + "?g=" + std::to_string(generation), i, generation});
+      history.put(
+          {"https://visited.example/" + std::to_string(i) + "?g=" + std::to_string(generation), i,
+           generation});
     quill::Task<void> sessionSaved = quill::saveSession(files, std::move(session));
     quill::Task<void> historySaved = quill::saveHistory(files, history);
-    while (!sessionSaved.isReady() || !historySaved.isReady()) g_main_context_iteration(nullptr, TRUE);
+    while (!sessionSaved.isReady() || !historySaved.isReady())
+      g_main_context_iteration(nullptr, TRUE);
   }
 }

@@ -23,11 +23,11 @@ AppHarness::~AppHarness() {
 }
 
 BrowserAppState& AppHarness::start() {
-  AppEnvironment environment{loop, channel.appEnd(), keyboard, probes, files, versions,
-                             [this](const std::string& url) {
-                               openedLinks.push_back(url);
-                               return linkOpenerWorks;
-                             }};
+  AppEnvironment environment{
+      loop, channel.appEnd(), keyboard, probes, files, versions, [this](const std::string& url) {
+        openedLinks.push_back(url);
+        return linkOpenerWorks;
+      }};
   ScreenHooks hooks{
       [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
       [this] { ++uiFocusCleared; },

@@ -8,11 +8,14 @@ FakeHost::FakeHost(ChannelEndpoint& hostEnd, EventLoop& loop) : hostEnd_(hostEnd
   hostEnd_.setMethodCallHandler([this](MethodCall call) { return handle(std::move(call)); });
 }
 
-FakeHost::~FakeHost() { hostEnd_.clearMethodCallHandler(); }
+FakeHost::~FakeHost() {
+  hostEnd_.clearMethodCallHandler();
+}
 
 std::vector<std::string> FakeHost::callSummary() const {
   std::vector<std::string> summary;
-  for (const Call& call : calls_) summary.push_back(call.method + " " + call.arguments.stringOr("tileId"));
+  for (const Call& call : calls_)
+    summary.push_back(call.method + " " + call.arguments.stringOr("tileId"));
   return summary;
 }
 

@@ -1,7 +1,7 @@
 // Test entry point for tests with real GTK widgets: initialises GTK and the gtkmm wrappers.
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 

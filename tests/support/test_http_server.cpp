@@ -11,7 +11,8 @@ TestHttpServer::TestHttpServer() {
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
   GError* error = nullptr;
-  const bool listening = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  const bool listening =
+      soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
   g_object_unref(address);
   g_object_unref(loopback);
   if (!listening) {
@@ -46,7 +47,8 @@ int TestHttpServer::requestCount(const std::string& path) const {
 void TestHttpServer::respond(SoupServerMessage* message, int status, const std::string& body,
                              const char* contentType) {
   soup_server_message_set_status(message, status, nullptr);
-  soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
+  soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(),
+                                   body.size());
 }
 
 void TestHttpServer::dispatch(SoupServer*, SoupServerMessage* message, const char* path,

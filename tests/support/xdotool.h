@@ -15,8 +15,8 @@ inline bool xdotool(std::vector<std::string> arguments) {
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   gint status = -1;
-  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH,
-                                        nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+  const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                        nullptr, nullptr, nullptr, &status, nullptr);
   return spawned && g_spawn_check_wait_status(status, nullptr);
 }
 

@@ -1,5 +1,5 @@
-#include <gtkmm.h>
 #include <gtest/gtest.h>
+#include <gtkmm.h>
 
 #include <algorithm>
 #include <string>
@@ -51,7 +51,8 @@ class KeyEventAdapterTest : public ::testing::Test {
 };
 
 TEST_F(KeyEventAdapterTest, RealKeysReachTheHubBeforeTheFocusedFieldAndPageTypingStaysPrivate) {
-  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); })) << "the window manager gave no focus";
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }))
+      << "the window manager gave no focus";
   field.grab_focus();
   ASSERT_TRUE(xdotool({"key", "ctrl+t"}));
   ASSERT_TRUE(xdotool({"type", "ab"}));
@@ -81,11 +82,11 @@ TEST(KeyEventAdapterLabels, LettersDigitsAndNamedKeys) {
     std::string label;
     std::string character;
   } cases[] = {
-      {GDK_KEY_t, "T", "t"},          {GDK_KEY_T, "T", "T"},
-      {GDK_KEY_1, "1", "1"},          {GDK_KEY_exclam, "1", "!"},
+      {GDK_KEY_t, "T", "t"},           {GDK_KEY_T, "T", "T"},
+      {GDK_KEY_1, "1", "1"},           {GDK_KEY_exclam, "1", "!"},
       {GDK_KEY_KP_1, "KP_End", "1"},  // the keypad's own key, never the digit 1
-      {GDK_KEY_bracketleft, "[", "["},
-      {GDK_KEY_Control_L, "Control_L", ""}, {GDK_KEY_F11, "F11", ""},
+      {GDK_KEY_bracketleft, "[", "["}, {GDK_KEY_Control_L, "Control_L", ""},
+      {GDK_KEY_F11, "F11", ""},
   };
   for (const Case& c : cases) {
     GdkKeymapKey* keys = nullptr;

@@ -1,5 +1,5 @@
-#include <gtkmm.h>
 #include <gtest/gtest.h>
+#include <gtkmm.h>
 
 #include <fstream>
 #include <sstream>

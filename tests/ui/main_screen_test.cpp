@@ -1,5 +1,5 @@
-#include <gtkmm.h>
 #include <gtest/gtest.h>
+#include <gtkmm.h>
 
 #include <algorithm>
 #include <functional>
@@ -90,7 +90,8 @@ class MainScreenTest : public testing::TempHomeTest {
     views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
       ++embeddedViews;
       const Value decoded = MessageCodec::decode(parameters);
-      return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId") + ":" + decoded.stringOr("profileId"));
+      return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId") + ":" +
+                                           decoded.stringOr("profileId"));
     });
     harness->start();
     screen = std::make_unique<MainScreen>(harness->app(), views);
@@ -162,7 +163,8 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
   const double height = std::max(0, screen->tileArea().get_height() - 24);
   const auto rects = harness->app().layoutManager().calculateRects(3, width, height);
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto target = screen->tileArea().targetOf(harness->app().tileManager().tiles()[i]->tileId);
+    const auto target =
+        screen->tileArea().targetOf(harness->app().tileManager().tiles()[i]->tileId);
     ASSERT_TRUE(target);
     EXPECT_DOUBLE_EQ(target->left, rects[i].left + 12);
     EXPECT_DOUBLE_EQ(target->bottom, rects[i].bottom + 12);
@@ -236,8 +238,10 @@ TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
   EXPECT_EQ(blank->visibleContent(), "blank");
   EXPECT_EQ(page->visibleContent(), "web");
   const std::string blankId = blank->tileId();
-  harness->host.sendEvent("navigationError", Value::map({{"tileId", blankId}, {"failingUrl", "https://x/"},
-                                                         {"domain", "NSURLErrorDomain"}, {"code", -1004},
+  harness->host.sendEvent("navigationError", Value::map({{"tileId", blankId},
+                                                         {"failingUrl", "https://x/"},
+                                                         {"domain", "NSURLErrorDomain"},
+                                                         {"code", -1004},
                                                          {"message", "refused"}}));
   EXPECT_TRUE(until([&] { return blank->visibleContent() == "error"; }))
       << "a failure wins over a blank URL";
@@ -253,9 +257,12 @@ TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
 
 TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
   ASSERT_TRUE(openTiles({"https://a/"}));
-  const std::string hostile = "<script>alert('x')</script> \"quoted\" <b>" + std::string(1 << 20, 'm');
-  harness->host.sendEvent("navigationError", Value::map({{"tileId", viewAt(0)->tileId()}, {"failingUrl", hostile},
-                                                         {"domain", "NSURLErrorDomain"}, {"code", -1004},
+  const std::string hostile =
+      "<script>alert('x')</script> \"quoted\" <b>" + std::string(1 << 20, 'm');
+  harness->host.sendEvent("navigationError", Value::map({{"tileId", viewAt(0)->tileId()},
+                                                         {"failingUrl", hostile},
+                                                         {"domain", "NSURLErrorDomain"},
+                                                         {"code", -1004},
                                                          {"message", hostile}}));
   const gint64 start = g_get_monotonic_time();
   ASSERT_TRUE(until([&] { return viewAt(0)->visibleContent() == "error"; }));
@@ -398,7 +405,8 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
 }
 
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
-  for (const char* url : {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
+  for (const char* url :
+       {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
     harness->app().recordHistoryUrl(url);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
@@ -417,7 +425,8 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
 }
 
 TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
-  for (const char* url : {"https://example.com/one", "https://example.org/two"}) harness->app().recordHistoryUrl(url);
+  for (const char* url : {"https://example.com/one", "https://example.org/two"})
+    harness->app().recordHistoryUrl(url);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -442,7 +451,8 @@ TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
       harness->settle();
       return !harness->host.calls().empty() && harness->host.calls().back().method == "navigate";
     })) << c.what;
-    EXPECT_EQ(harness->host.calls().back().arguments.stringOr("url"), "https://search.example.invalid/?q=example")
+    EXPECT_EQ(harness->host.calls().back().arguments.stringOr("url"),
+              "https://search.example.invalid/?q=example")
         << c.what << ": the typed text is submitted, here as a search";
   }
 }
@@ -485,7 +495,9 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
   auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(screen->dialog());
   ASSERT_TRUE(scroller);
-  auto* dialog = dynamic_cast<SettingsDialog*>(scroller->get_child()->get_first_child() ? scroller->get_child()->get_first_child() : scroller->get_child());
+  auto* dialog = dynamic_cast<SettingsDialog*>(scroller->get_child()->get_first_child()
+                                                   ? scroller->get_child()->get_first_child()
+                                                   : scroller->get_child());
   if (!dialog) dialog = dynamic_cast<SettingsDialog*>(scroller->get_child());
   ASSERT_TRUE(dialog);
   dialog->maxTilesEntry().set_text("12");

@@ -9,8 +9,8 @@
 
 #include "core/channel/navigation_error_codes.h"
 #include "core/config/session_store.h"
-#include "core/config/stored_url_limit.h"
 #include "core/config/settings_loader.h"
+#include "core/config/stored_url_limit.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
@@ -37,7 +37,9 @@ std::optional<std::int64_t> codeOf(const Value& record) {
   return code;
 }
 
-std::string shownUrlOf(const std::string& url) { return url == kBlankUrl ? "" : url; }
+std::string shownUrlOf(const std::string& url) {
+  return url == kBlankUrl ? "" : url;
+}
 
 // A page may open web pages, never local files, scripts or inline documents in a new tile.
 bool isOpenableByPage(const std::string& url) {
@@ -68,8 +70,13 @@ void BrowserAppState::detach(Task<void> task) {
 }
 
 HotkeyTargets BrowserAppState::hotkeyTargets() {
-  return {environment_.loop,    environment_.keyboard, *browserController_, *layoutManager_,
-          *tileManager_,        *uiVisibility_,        [this] {
+  return {environment_.loop,
+          environment_.keyboard,
+          *browserController_,
+          *layoutManager_,
+          *tileManager_,
+          *uiVisibility_,
+          [this] {
             if (hooks_.openHelpDialog) hooks_.openHelpDialog();
           }};
 }
@@ -455,8 +462,7 @@ void BrowserAppState::syncTileRecords() {
   for (const TilePtr& tile : tiles) {
     if (records_.count(tile->tileId)) continue;
     const std::string shown = shownUrlOf(tile->url);
-    records_.emplace(tile->tileId,
-                     TileRecord{std::make_shared<AddressFieldModel>(shown), shown});
+    records_.emplace(tile->tileId, TileRecord{std::make_shared<AddressFieldModel>(shown), shown});
     opened = tile->tileId;
   }
   // Every new field asks for the focus; of several opened at once, the last one wins.
@@ -475,16 +481,18 @@ void BrowserAppState::recordHistoryUrl(const std::string& url) {
   history_->recordVisit(url, environment_.loop.nowMs(), config_.history.maxEntries);
 }
 
-Task<void> BrowserAppState::clearHistory() { co_await history_->clear(); }
+Task<void> BrowserAppState::clearHistory() {
+  co_await history_->clear();
+}
 
 // ------------------------------------------------------------------------------------ session
 
 void BrowserAppState::attachSessionListeners() {
   if (sessionListeners_) return;
-  sessionListeners_ = SessionListeners{
-      tileManager_->addListener([this] { scheduleSaveSession(); }),
-      layoutManager_->addListener([this] { scheduleSaveSession(); }),
-      uiVisibility_->addListener([this] { scheduleSaveSession(); })};
+  sessionListeners_ =
+      SessionListeners{tileManager_->addListener([this] { scheduleSaveSession(); }),
+                       layoutManager_->addListener([this] { scheduleSaveSession(); }),
+                       uiVisibility_->addListener([this] { scheduleSaveSession(); })};
 }
 
 void BrowserAppState::detachSessionListeners() {
@@ -565,7 +573,8 @@ Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
   // Rewriting a file we could not read would destroy everything the dialog does not show.
   if (content.status == Status::invalid || content.status == Status::unreadable ||
       content.status == Status::notAnObject)
-    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " + content.problem);
+    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
+                             content.problem);
   Json settings = mergeSettingsDraft(std::move(content.object), draft);
   co_await saveSettingsJson(settings);
   AppConfig config = AppConfig::fromJson(settings, path);
@@ -577,8 +586,8 @@ Task<void> BrowserAppState::openSettingsFile() {
   co_await ensureSettingsFile(path);
   const std::unique_ptr<gchar, decltype(&g_free)> uri(
       g_filename_to_uri(path.c_str(), nullptr, nullptr), &g_free);
-  const bool opened = uri && environment_.openUrlExternally &&
-                      environment_.openUrlExternally(uri.get());
+  const bool opened =
+      uri && environment_.openUrlExternally && environment_.openUrlExternally(uri.get());
   if (!opened) debugLog("Failed to open the settings file: " + path);
 }
 
@@ -588,8 +597,8 @@ void BrowserAppState::scheduleUpdateChecks() {
   updateCheckTimer_.reset();
   if (trimWhitespace(appInfo_.api.latestVersionUrl).empty()) return;
   detach(checkForUpdates());
-  updateCheckTimer_ = environment_.loop.startPeriodicTimer(
-      kUpdateInterval, [this] { detach(checkForUpdates()); });
+  updateCheckTimer_ =
+      environment_.loop.startPeriodicTimer(kUpdateInterval, [this] { detach(checkForUpdates()); });
 }
 
 Task<void> BrowserAppState::checkForUpdates() {

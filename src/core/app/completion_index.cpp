@@ -9,7 +9,8 @@ namespace quill {
 namespace {
 
 std::string lowered(std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return ascii ? toLowerAscii(text) : toLowerUnicode(text);
 }
 
@@ -29,7 +30,8 @@ void CompletionIndex::rebuild(const std::vector<HistoryEntry>& sortedHistory) {
   }
 }
 
-std::vector<std::string> CompletionIndex::suggestions(std::string_view text, std::size_t limit) const {
+std::vector<std::string> CompletionIndex::suggestions(std::string_view text,
+                                                      std::size_t limit) const {
   std::vector<std::string> found;
   const std::string needle = lowered(trimWhitespace(text));
   if (needle.empty()) return found;

@@ -58,7 +58,9 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
 
 SettingsDialogModel::~SettingsDialogModel() = default;
 
-void SettingsDialogModel::close() { commitTimer_.reset(); }
+void SettingsDialogModel::close() {
+  commitTimer_.reset();
+}
 
 std::int64_t SettingsDialogModel::parseMaxTiles() const {
   const std::string_view text = trimWhitespace(maxTilesText_);
@@ -187,8 +189,9 @@ void SettingsDialogModel::addProfile() {
   }
   std::string color = kStandardPalette[0];
   for (const std::string& candidate : profilePalette(profiles_)) {
-    const bool used = std::any_of(profiles_.begin(), profiles_.end(),
-                                  [&](const EditableProfile& row) { return row.color == candidate; });
+    const bool used =
+        std::any_of(profiles_.begin(), profiles_.end(),
+                    [&](const EditableProfile& row) { return row.color == candidate; });
     if (!used) {
       color = candidate;
       break;

@@ -40,7 +40,8 @@ void onRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
   const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   if (size > 0) fetch->body.append(chunk, size);
   g_bytes_unref(bytes);
-  if (fetch->body.size() > HttpLatestVersionSource::kMaxBodyBytes) return fetch->finish(std::nullopt);
+  if (fetch->body.size() > HttpLatestVersionSource::kMaxBodyBytes)
+    return fetch->finish(std::nullopt);
   if (size == 0) return fetch->finish(std::move(fetch->body));
   readMore(fetch);
 }

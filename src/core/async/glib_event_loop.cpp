@@ -61,6 +61,8 @@ std::unique_ptr<Timer> GlibEventLoop::startPeriodicTimer(Milliseconds interval,
   return std::make_unique<GlibTimer>(interval, true, std::move(callback));
 }
 
-std::int64_t GlibEventLoop::nowUs() const { return g_get_real_time(); }
+std::int64_t GlibEventLoop::nowUs() const {
+  return g_get_real_time();
+}
 
 }  // namespace quill

@@ -5,7 +5,9 @@ namespace {
 
 constexpr const char* kBlankUrl = "about:blank";
 
-std::string orBlank(std::string url) { return url.empty() ? kBlankUrl : url; }
+std::string orBlank(std::string url) {
+  return url.empty() ? kBlankUrl : url;
+}
 
 }  // namespace
 
@@ -67,9 +69,9 @@ Task<void> BrowserController::openTile(std::optional<std::string> url,
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
   TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")),
                           profileOverride.value_or(defaultProfileId_));
-  co_await addTile(tile, std::move(eviction),
-                   [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
-                   /*probe=*/true);
+  co_await addTile(
+      tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
+      /*probe=*/true);
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
@@ -97,9 +99,9 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
 }
 
 Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
-  auto tile = std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
-                                                  eviction.evicted.title,
-                                                  eviction.evicted.profileId});
+  auto tile =
+      std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
+                                          eviction.evicted.title, eviction.evicted.profileId});
   if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return false;
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
   co_return true;
@@ -107,8 +109,8 @@ Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
 
 Task<void> BrowserController::undoEviction(EvictionState state) {
   if (tileManager_.findTile(state.newTileId)) co_await closeTile(state.newTileId);
-  auto tile = std::make_shared<TileInfo>(TileInfo{makeTileId(), state.evicted.url,
-                                                  state.evicted.title, state.evicted.profileId});
+  auto tile = std::make_shared<TileInfo>(
+      TileInfo{makeTileId(), state.evicted.url, state.evicted.title, state.evicted.profileId});
   tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
 }

@@ -101,17 +101,25 @@ class Reader {
     if (depth > MessageCodec::kMaxDepth) throw CodecError("message nested too deeply");
     const std::uint8_t tag = readByte();
     switch (tag) {
-      case kNull: return Value();
-      case kTrue: return Value(true);
-      case kFalse: return Value(false);
-      case kInt32: return Value(static_cast<std::int64_t>(readLittleEndian<std::int32_t>()));
-      case kInt64: return Value(readLittleEndian<std::int64_t>());
+      case kNull:
+        return Value();
+      case kTrue:
+        return Value(true);
+      case kFalse:
+        return Value(false);
+      case kInt32:
+        return Value(static_cast<std::int64_t>(readLittleEndian<std::int32_t>()));
+      case kInt64:
+        return Value(readLittleEndian<std::int64_t>());
       case kFloat64:
         skipAlignment(8);
         return Value(readLittleEndian<double>());
-      case kString: return readString();
-      case kList: return readList(depth);
-      case kMap: return readMap(depth);
+      case kString:
+        return readString();
+      case kList:
+        return readList(depth);
+      case kMap:
+        return readMap(depth);
       default:
         throw CodecError("unknown type tag " + std::to_string(tag));
     }
@@ -195,7 +203,9 @@ class Reader {
 
 }  // namespace
 
-void MessageCodec::write(Bytes& out, const Value& value) { writeValue(out, value, 0); }
+void MessageCodec::write(Bytes& out, const Value& value) {
+  writeValue(out, value, 0);
+}
 
 Value MessageCodec::read(const Bytes& bytes, std::size_t& position) {
   return Reader(bytes, position).readValue(0);

@@ -66,11 +66,17 @@ MethodCallError::MethodCallError(std::string code, Value message, Value details)
       message_(std::move(message)),
       details_(std::move(details)) {}
 
-const std::string& ChannelEndpoint::channelName() const { return state_->name; }
+const std::string& ChannelEndpoint::channelName() const {
+  return state_->name;
+}
 
-void ChannelEndpoint::setMethodCallHandler(Handler handler) { state_->handler = std::move(handler); }
+void ChannelEndpoint::setMethodCallHandler(Handler handler) {
+  state_->handler = std::move(handler);
+}
 
-void ChannelEndpoint::clearMethodCallHandler() { state_->handler = nullptr; }
+void ChannelEndpoint::clearMethodCallHandler() {
+  state_->handler = nullptr;
+}
 
 void ChannelEndpoint::sendMessage(Bytes message, ReplyCallback onReply) {
   deliver(state_, std::move(message), std::move(onReply));

@@ -12,7 +12,9 @@ Value Value::map(std::initializer_list<std::pair<const char*, Value>> entries) {
   return Value(std::move(map));
 }
 
-Value Value::list(std::initializer_list<Value> values) { return Value(ValueList(values)); }
+Value Value::list(std::initializer_list<Value> values) {
+  return Value(ValueList(values));
+}
 
 bool Value::isStringKeyedMap() const {
   if (!isMap()) return false;
@@ -57,9 +59,12 @@ std::string Value::stringOr(std::string_view key, std::string_view fallback) con
 
 std::string Value::toText() const {
   switch (kind()) {
-    case Kind::null: return "null";
-    case Kind::boolean: return asBool() ? "true" : "false";
-    case Kind::integer: return std::to_string(asInt());
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return asBool() ? "true" : "false";
+    case Kind::integer:
+      return std::to_string(asInt());
     case Kind::floating: {
       const double value = asDouble();
       if (std::isnan(value)) return "NaN";
@@ -78,7 +83,8 @@ std::string Value::toText() const {
       if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
       return text;
     }
-    case Kind::string: return asString();
+    case Kind::string:
+      return asString();
     case Kind::list: {
       std::string text = "[";
       for (std::size_t i = 0; i < asList().size(); ++i)
@@ -95,6 +101,8 @@ std::string Value::toText() const {
   return {};
 }
 
-bool Value::operator==(const Value& other) const { return data_ == other.data_; }
+bool Value::operator==(const Value& other) const {
+  return data_ == other.data_;
+}
 
 }  // namespace quill

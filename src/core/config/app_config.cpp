@@ -20,8 +20,8 @@ void readSection(Section& section, std::string_view name, std::string_view sourc
   try {
     section = read();
   } catch (const ConfigTypeError& error) {
-    debugLog("[Config] " + std::string(source) + ": " + error.what() +
-             "; using the default \"" + std::string(name) + "\" settings");
+    debugLog("[Config] " + std::string(source) + ": " + error.what() + "; using the default \"" +
+             std::string(name) + "\" settings");
   }
 }
 
@@ -125,7 +125,9 @@ ProfileConfig ProfileConfig::fromJson(const Json& object, const std::string& key
   return profile;
 }
 
-Json ProfileConfig::toJson() const { return Json{{"id", id}, {"label", label}, {"color", color}}; }
+Json ProfileConfig::toJson() const {
+  return Json{{"id", id}, {"label", label}, {"color", color}};
+}
 
 AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
   const JsonFields fields(object, "");

@@ -83,7 +83,9 @@ Json HistoryData::toJson() const {
   return Json{{"entries", std::move(list)}};
 }
 
-std::string historyPath() { return settingsDirectory() + "/history.json"; }
+std::string historyPath() {
+  return settingsDirectory() + "/history.json";
+}
 
 Task<HistoryData> loadHistory(FileQueue& files) {
   HistoryData history;
@@ -122,7 +124,9 @@ Task<void> saveHistory(FileQueue& files, const HistoryData& history) {
   co_await files.write(historyPath(), std::move(text));
 }
 
-Task<void> clearHistory(FileQueue& files) { co_await files.remove(historyPath()); }
+Task<void> clearHistory(FileQueue& files) {
+  co_await files.remove(historyPath());
+}
 
 std::string normalizeHistoryUrl(const std::string& url) {
   std::string text(trimWhitespace(url));
@@ -143,8 +147,8 @@ bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
   // as needed: a visit to a new address in a full history usually drops one entry.
   std::vector<std::size_t> byAge(entries.size());
   std::iota(byAge.begin(), byAge.end(), std::size_t{0});
-  std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(removeCount - 1), byAge.end(),
-                   [&](std::size_t a, std::size_t b) {
+  std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(removeCount - 1),
+                   byAge.end(), [&](std::size_t a, std::size_t b) {
                      if (entries[a].lastVisited != entries[b].lastVisited)
                        return entries[a].lastVisited < entries[b].lastVisited;
                      return entries[a].url < entries[b].url;

@@ -30,7 +30,7 @@ class JsonFields {
 
   const Json* value(std::string_view key) const;
   std::optional<std::string> text(std::string_view key) const;
-  std::optional<std::int64_t> integer(std::string_view key) const;  // JSON integers only
+  std::optional<std::int64_t> integer(std::string_view key) const;          // JSON integers only
   std::optional<std::int64_t> truncatedNumber(std::string_view key) const;  // any JSON number
   std::optional<double> number(std::string_view key) const;
   std::optional<bool> boolean(std::string_view key) const;

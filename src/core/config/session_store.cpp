@@ -41,7 +41,9 @@ SessionTile SessionTile::fromJson(const Json& object) {
   return tile;
 }
 
-Json SessionTile::toJson() const { return Json{{"url", url}, {"profileId", profileId}}; }
+Json SessionTile::toJson() const {
+  return Json{{"url", url}, {"profileId", profileId}};
+}
 
 SessionWorkspace SessionWorkspace::fromJson(const Json& object) {
   SessionWorkspace workspace;
@@ -79,7 +81,9 @@ Json SessionData::toJson() const {
   return object;
 }
 
-std::string sessionPath() { return settingsDirectory() + "/session.json"; }
+std::string sessionPath() {
+  return settingsDirectory() + "/session.json";
+}
 
 Task<std::optional<SessionData>> loadSession(FileQueue& files) {
   std::optional<std::string> text;
@@ -111,6 +115,8 @@ Task<void> saveSession(FileQueue& files, SessionData session) {
   co_await files.write(sessionPath(), std::move(text));
 }
 
-Task<void> clearSession(FileQueue& files) { co_await files.remove(sessionPath()); }
+Task<void> clearSession(FileQueue& files) {
+  co_await files.remove(sessionPath());
+}
 
 }  // namespace quill

@@ -65,7 +65,9 @@ std::string resolveSettingsPath() {
   return "config/settings.json";
 }
 
-std::string settingsDirectory() { return parentDirectory(resolveSettingsPath()); }
+std::string settingsDirectory() {
+  return parentDirectory(resolveSettingsPath());
+}
 
 Task<void> ensureSettingsFile(std::string path, const AssetSource& assets) {
   if (fileExists(path)) co_return;
@@ -107,7 +109,8 @@ Task<void> saveSettingsJson(Json object, const AssetSource& assets) {
 
 std::string defaultSettingsJson() {
   Json profiles = Json::array();
-  for (const ProfileConfig& profile : ProfileConfig::defaults()) profiles.push_back(profile.toJson());
+  for (const ProfileConfig& profile : ProfileConfig::defaults())
+    profiles.push_back(profile.toJson());
   Json settings = Json::object();
   settings["layout"] = Json{{"tiles", 4}, {"custom", Json::object()}};
   settings["profiles"] = std::move(profiles);

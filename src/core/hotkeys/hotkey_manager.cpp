@@ -14,7 +14,9 @@ int digitOf(const std::string& label) {
 }
 
 // Started without waiting: a command does not hold up the next key.
-void startDetached(Task<void> task) { (void)task; }
+void startDetached(Task<void> task) {
+  (void)task;
+}
 
 }  // namespace
 
@@ -29,15 +31,22 @@ HotkeyManager::HotkeyManager(const HotkeyTargets& targets, HotkeyConfig config)
       targets_.keyboard.addHandler([this](const KeyEvent& event) { return keyHandler(event); });
 }
 
-HotkeyManager::~HotkeyManager() { dispose(); }
+HotkeyManager::~HotkeyManager() {
+  dispose();
+}
 
-void HotkeyManager::log(const std::string& message) const { debugLog("[Hotkeys] " + message); }
+void HotkeyManager::log(const std::string& message) const {
+  debugLog("[Hotkeys] " + message);
+}
 
 bool HotkeyManager::keyHandler(const KeyEvent& event) {
   switch (event.type) {
-    case KeyEvent::Type::down: return handleKeyDown(event);
-    case KeyEvent::Type::up: return handleKeyUp(event);
-    case KeyEvent::Type::repeat: return false;
+    case KeyEvent::Type::down:
+      return handleKeyDown(event);
+    case KeyEvent::Type::up:
+      return handleKeyUp(event);
+    case KeyEvent::Type::repeat:
+      return false;
   }
   return false;
 }

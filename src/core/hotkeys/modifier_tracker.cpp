@@ -6,10 +6,14 @@ namespace quill {
 
 std::string toString(ModifierState state) {
   switch (state) {
-    case ModifierState::idle: return "ModifierState.idle";
-    case ModifierState::pressed: return "ModifierState.pressed";
-    case ModifierState::heldWithKeys: return "ModifierState.heldWithKeys";
-    case ModifierState::longPressActive: return "ModifierState.longPressActive";
+    case ModifierState::idle:
+      return "ModifierState.idle";
+    case ModifierState::pressed:
+      return "ModifierState.pressed";
+    case ModifierState::heldWithKeys:
+      return "ModifierState.heldWithKeys";
+    case ModifierState::longPressActive:
+      return "ModifierState.longPressActive";
   }
   return {};
 }
@@ -35,7 +39,8 @@ void ModifierTracker::handleModifierDown() {
   otherKeyPressed_ = false;
   log("Modifier down -> pressed");
   longPressTimer_.reset();
-  longPressTimer_ = loop_.startTimer(Milliseconds(longPressDelayMs_), [this] { onLongPressTimer(); });
+  longPressTimer_ =
+      loop_.startTimer(Milliseconds(longPressDelayMs_), [this] { onLongPressTimer(); });
 }
 
 void ModifierTracker::onLongPressTimer() {
@@ -71,6 +76,8 @@ void ModifierTracker::handleModifierUp() {
   otherKeyPressed_ = false;
 }
 
-void ModifierTracker::dispose() { longPressTimer_.reset(); }
+void ModifierTracker::dispose() {
+  longPressTimer_.reset();
+}
 
 }  // namespace quill

@@ -30,9 +30,12 @@ std::optional<BuiltInLayout> resolveBuiltInLayout(std::string_view name) {
 
 std::string toString(BuiltInLayout layout) {
   switch (layout) {
-    case BuiltInLayout::grid: return "BuiltInLayout.grid";
-    case BuiltInLayout::splitHorizontal: return "BuiltInLayout.splitHorizontal";
-    case BuiltInLayout::splitVertical: return "BuiltInLayout.splitVertical";
+    case BuiltInLayout::grid:
+      return "BuiltInLayout.grid";
+    case BuiltInLayout::splitHorizontal:
+      return "BuiltInLayout.splitHorizontal";
+    case BuiltInLayout::splitVertical:
+      return "BuiltInLayout.splitVertical";
   }
   return {};
 }
@@ -104,8 +107,9 @@ std::vector<Rect> LayoutManager::calculateSplitHorizontalRects(std::int64_t coun
                                                                double height) {
   if (count == 1) return {{0, 0, width, height}};
   std::vector<Rect> rects{{0, 0, 0.75 * width - kHalfGap, height}};
-  auto others = shifted(GridCalculator::calculateGridRects(count - 1, 0.25 * width - kHalfGap, height),
-                        0.75 * width + kHalfGap, 0);
+  auto others =
+      shifted(GridCalculator::calculateGridRects(count - 1, 0.25 * width - kHalfGap, height),
+              0.75 * width + kHalfGap, 0);
   rects.insert(rects.end(), others.begin(), others.end());
   return rects;
 }
@@ -114,8 +118,9 @@ std::vector<Rect> LayoutManager::calculateSplitVerticalRects(std::int64_t count,
                                                              double height) {
   if (count == 1) return {{0, 0, width, height}};
   std::vector<Rect> rects{{0, 0, width, 0.6 * height - kHalfGap}};
-  auto others = shifted(GridCalculator::calculateGridRects(count - 1, width, 0.4 * height - kHalfGap),
-                        0, 0.6 * height + kHalfGap);
+  auto others =
+      shifted(GridCalculator::calculateGridRects(count - 1, width, 0.4 * height - kHalfGap), 0,
+              0.6 * height + kHalfGap);
   rects.insert(rects.end(), others.begin(), others.end());
   return rects;
 }
@@ -133,10 +138,10 @@ std::vector<Rect> LayoutManager::calculateCustomRects(const CustomLayoutConfig& 
   const std::int64_t verticalGaps = filledRows >= 2 ? filledRows - 1 : 0;
   const double usableHeight = height - static_cast<double>(verticalGaps) * kTileGap;
   // Space the percentages leave free is spread into the gaps.
-  const double verticalSpacing =
-      verticalGaps > 0 ? kTileGap + (100 - heightPercentSum) * usableHeight / 100 /
-                                        static_cast<double>(verticalGaps)
-                       : kTileGap;
+  const double verticalSpacing = verticalGaps > 0
+                                     ? kTileGap + (100 - heightPercentSum) * usableHeight / 100 /
+                                                      static_cast<double>(verticalGaps)
+                                     : kTileGap;
 
   std::vector<Rect> rects;
   double y = 0;
@@ -147,10 +152,10 @@ std::vector<Rect> LayoutManager::calculateCustomRects(const CustomLayoutConfig& 
     const double usableWidth = width - static_cast<double>(horizontalGaps) * kTileGap;
     double widthPercentSum = 0;
     for (const auto& tile : row) widthPercentSum += tile.width;
-    const double horizontalSpacing =
-        horizontalGaps > 0 ? kTileGap + (100 - widthPercentSum) * usableWidth / 100 /
-                                            static_cast<double>(horizontalGaps)
-                           : kTileGap;
+    const double horizontalSpacing = horizontalGaps > 0
+                                         ? kTileGap + (100 - widthPercentSum) * usableWidth / 100 /
+                                                          static_cast<double>(horizontalGaps)
+                                         : kTileGap;
     const double bottom = y + row.front().height * usableHeight / 100;
     double x = 0;
     for (std::size_t i = 0; i < row.size() && static_cast<std::int64_t>(rects.size()) < count;

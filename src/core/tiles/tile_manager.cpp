@@ -82,8 +82,7 @@ void TileManager::moveTile(std::int64_t from, std::int64_t to) {
   notifyListeners();
 }
 
-void TileManager::moveTileById(const std::string& draggedTileId,
-                               const std::string& targetTileId) {
+void TileManager::moveTileById(const std::string& draggedTileId, const std::string& targetTileId) {
   if (draggedTileId == targetTileId) return;
   auto from = indexOf(draggedTileId);
   auto to = indexOf(targetTileId);

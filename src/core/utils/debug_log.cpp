@@ -24,7 +24,8 @@ std::string logSafeLine(std::string_view line) {
   std::string safe(line.substr(0, kMaxLogLineBytes));
   if (line.size() > kMaxLogLineBytes) {
     // Back up to the start of a UTF-8 character.
-    while (!safe.empty() && (static_cast<unsigned char>(safe.back()) & 0xC0) == 0x80) safe.pop_back();
+    while (!safe.empty() && (static_cast<unsigned char>(safe.back()) & 0xC0) == 0x80)
+      safe.pop_back();
     if (!safe.empty() && static_cast<unsigned char>(safe.back()) >= 0xC0) safe.pop_back();
     safe += "\u2026";
   }
@@ -40,6 +41,8 @@ void debugLog(std::string_view line) {
   if (sink) sink(logSafeLine(line));
 }
 
-void setDebugLogSink(DebugLogSink sink) { currentSink() = std::move(sink); }
+void setDebugLogSink(DebugLogSink sink) {
+  currentSink() = std::move(sink);
+}
 
 }  // namespace quill

@@ -34,7 +34,8 @@ BackgroundRunner threadPoolRunner() {
           finished->done(finished->failure);
         },
         nullptr);
-    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<BackgroundJob*>(data); });
+    g_task_set_task_data(task, job,
+                         [](gpointer data) { delete static_cast<BackgroundJob*>(data); });
     g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
       auto* current = static_cast<BackgroundJob*>(data);
       try {
@@ -123,19 +124,19 @@ void FileQueue::startNext(const std::string& path) {
         break;
     }
   };
-  runner_(std::move(work), [this, alive = std::weak_ptr<bool>(alive_), path,
-                            operation](std::exception_ptr failure) {
-    if (alive.expired()) return;
-    queues_[path].busy = false;
-    for (auto& waiter : operation->waiters) {
-      if (failure) {
-        waiter.fail(failure);
-      } else {
-        waiter.resolve(Done{});
-      }
-    }
-    startNext(path);
-  });
+  runner_(std::move(work),
+          [this, alive = std::weak_ptr<bool>(alive_), path, operation](std::exception_ptr failure) {
+            if (alive.expired()) return;
+            queues_[path].busy = false;
+            for (auto& waiter : operation->waiters) {
+              if (failure) {
+                waiter.fail(failure);
+              } else {
+                waiter.resolve(Done{});
+              }
+            }
+            startNext(path);
+          });
 }
 
 }  // namespace quill

@@ -1,14 +1,14 @@
 #include "core/utils/files.h"
 
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -101,7 +101,9 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 
-std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string(); }
+std::string temporaryPrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string();
+}
 
 }  // namespace
 
@@ -112,7 +114,8 @@ void removeLeftoverTemporaryFiles(const std::string& path) {
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
     const std::string name = entry.path().filename().string();
     // Exactly what mkstemp makes of the pattern: the prefix, a dot and six characters.
-    if (name.size() != prefix.size() + kTemporarySuffix.size() || name.rfind(prefix + ".", 0) != 0) continue;
+    if (name.size() != prefix.size() + kTemporarySuffix.size() || name.rfind(prefix + ".", 0) != 0)
+      continue;
     if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
     std::filesystem::remove(entry.path(), error);
   }
@@ -121,14 +124,15 @@ void removeLeftoverTemporaryFiles(const std::string& path) {
 void writeFileAtomically(const std::string& path, const std::string& contents) {
   const std::filesystem::path target = followSymlinks(path);
   const std::string targetText = target.string();
-  std::string temporary = (target.parent_path() / (temporaryPrefix(target) + std::string(kTemporarySuffix))).string();
+  std::string temporary =
+      (target.parent_path() / (temporaryPrefix(target) + std::string(kTemporarySuffix))).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throwErrno("cannot create a temporary file for " + path);
 
   try {
     struct stat existing {};
-    const mode_t mode = ::stat(targetText.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                                   : 0600;
+    const mode_t mode =
+        ::stat(targetText.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
     if (::fchmod(fd, mode) != 0) throwErrno("cannot set the mode of " + path);
     writeAll(fd, contents, path);
     if (::fsync(fd) != 0) throwErrno("cannot flush " + path);

@@ -13,7 +13,7 @@ namespace quill {
 namespace {
 
 // ECMAScript's \s written out: RE2's \s is ASCII only.
-#define QUILL_ECMA_SPACE \
+#define QUILL_ECMA_SPACE                                                               \
   "\\t\\n\\x0B\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}" \
   "\\x{205F}\\x{3000}\\x{FEFF}"
 
@@ -249,8 +249,8 @@ std::optional<std::string> localFileUrl(std::string_view text) {
 bool startsWithScheme(std::string_view text) {
   if (text.empty() || !g_ascii_isalpha(text.front())) return false;
   std::size_t end = 1;
-  while (end < text.size() && (g_ascii_isalnum(text[end]) || text[end] == '+' ||
-                               text[end] == '.' || text[end] == '-')) {
+  while (end < text.size() &&
+         (g_ascii_isalnum(text[end]) || text[end] == '+' || text[end] == '.' || text[end] == '-')) {
     ++end;
   }
   return text.substr(end).starts_with("://");

@@ -42,7 +42,7 @@ struct ParsedUri {
   std::optional<std::string> userinfo;
   std::string host;
   bool hasAuthority = false;  // "//" was written
-  int port = -1;  // -1: none written
+  int port = -1;              // -1: none written
   std::string path;
   std::optional<std::string> query;  // without "?"
 };

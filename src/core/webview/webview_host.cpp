@@ -41,14 +41,15 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
   });
 }
 
-WebViewHost::~WebViewHost() { channel_.clearMethodCallHandler(); }
+WebViewHost::~WebViewHost() {
+  channel_.clearMethodCallHandler();
+}
 
 void WebViewHost::emitRequest(const std::string& tileId, const std::string& url) {
   navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
 }
 
-Task<void> WebViewHost::createWebView(std::string tileId, std::string url,
-                                      std::int64_t profileId) {
+Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId) {
   if (!url.empty()) emitRequest(tileId, url);
   // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
   Value arguments =
@@ -84,8 +85,12 @@ Task<void> WebViewHost::stopLoading(std::string tileId) {
 }
 // Window- and app-wide calls carry an empty tile id: the host refuses arguments that are not a
 // map.
-Task<void> WebViewHost::toggleMaximize() { return callWithTileId("toggleMaximize", ""); }
-Task<void> WebViewHost::clearCredentials() { return callWithTileId("clearCredentials", ""); }
+Task<void> WebViewHost::toggleMaximize() {
+  return callWithTileId("toggleMaximize", "");
+}
+Task<void> WebViewHost::clearCredentials() {
+  return callWithTileId("clearCredentials", "");
+}
 
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
   ValueList ids;
@@ -111,10 +116,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     Value record = Value::map({});
     for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
       record.set(key, valueOrEmptyText(arguments, key));
-    debugLog("Navigation error tile=" + record["tileId"].toText() +
-             " url=" + redactUrlPassword(record["url"].toText()) +
-             " domain=" + record["domain"].toText() + " code=" + record["code"].toText() +
-             " message=" + record["message"].toText());
+    debugLog("Navigation error tile=" + record["tileId"].toText() + " url=" +
+             redactUrlPassword(record["url"].toText()) + " domain=" + record["domain"].toText() +
+             " code=" + record["code"].toText() + " message=" + record["message"].toText());
     navigationErrors_.emit(std::move(record));
   } else if (method == "navigationEvent") {
     requireNullOrMap(call);

@@ -52,8 +52,7 @@ KeyEventAdapter::KeyEventAdapter(Gtk::Window& window, KeyboardHub& keyboard,
   controller_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   controller_->signal_key_pressed().connect(sigc::mem_fun(*this, &KeyEventAdapter::onKeyPressed),
                                             false);
-  controller_->signal_key_released().connect(
-      sigc::mem_fun(*this, &KeyEventAdapter::onKeyReleased));
+  controller_->signal_key_released().connect(sigc::mem_fun(*this, &KeyEventAdapter::onKeyReleased));
   window_.add_controller(controller_);
 }
 
@@ -89,7 +88,8 @@ bool KeyEventAdapter::isDuplicate(bool pressed, guint keycode) {
 }
 
 bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType state) const {
-  const bool controlHeld = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+  const bool controlHeld =
+      (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
   if (controlHeld || isPlatformModifierLabel(event.label)) return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));
 }

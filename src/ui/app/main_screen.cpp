@@ -70,7 +70,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   });
   add_overlay(*toast_);
 
-  for (Observable* source : std::initializer_list<Observable*>{&app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility()})
+  for (Observable* source : std::initializer_list<Observable*>{
+           &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }
@@ -97,15 +98,18 @@ void MainScreen::buildTopBar() {
   iconButton(updateButton_, "software-update-available-symbolic", "New version is available");
   updateButton_.add_css_class("quill-update");
   updateButton_.signal_clicked().connect([this] { app_.openDownloadLink(); });
-  iconButton(layoutButton_, "view-grid-symbolic", std::string("Change layout (") + kModifier + "L)");
+  iconButton(layoutButton_, "view-grid-symbolic",
+             std::string("Change layout (") + kModifier + "L)");
   layoutButton_.signal_clicked().connect([this] { app_.layoutManager().cycleLayout(); });
-  iconButton(hideBarsButton_, "view-conceal-symbolic", std::string("Hide Bars (") + kModifier + "E)");
+  iconButton(hideBarsButton_, "view-conceal-symbolic",
+             std::string("Hide Bars (") + kModifier + "E)");
   hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
   iconButton(settingsButton_, "emblem-system-symbolic", "Settings");
   settingsButton_.signal_clicked().connect([this] { openSettingsDialog(); });
   iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
   helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
-  for (Gtk::Button* button : {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
+  for (Gtk::Button* button :
+       {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
     topBar_.append(*button);
   topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END));
   topBarHandle_.set_child(topBar_);
@@ -113,15 +117,16 @@ void MainScreen::buildTopBar() {
   // Our own double click: the window handle's built-in one would maximize a second time.
   auto doubleClick = Gtk::GestureClick::create();
   doubleClick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  doubleClick->signal_pressed().connect([this, gesture = doubleClick.get()](int presses, double x, double y) {
-    if (presses != 2) return;
-    Gtk::Widget* target = topBar_.pick(x, y);
-    for (Gtk::Widget* w = target; w && w != &topBar_; w = w->get_parent()) {
-      if (dynamic_cast<Gtk::Button*>(w)) return;  // a button's own double click
-    }
-    gesture->set_state(Gtk::EventSequenceState::CLAIMED);
-    handleTopBarDoubleTap();
-  });
+  doubleClick->signal_pressed().connect(
+      [this, gesture = doubleClick.get()](int presses, double x, double y) {
+        if (presses != 2) return;
+        Gtk::Widget* target = topBar_.pick(x, y);
+        for (Gtk::Widget* w = target; w && w != &topBar_; w = w->get_parent()) {
+          if (dynamic_cast<Gtk::Button*>(w)) return;  // a button's own double click
+        }
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        handleTopBarDoubleTap();
+      });
   topBarHandle_.add_controller(doubleClick);
 }
 
@@ -258,11 +263,13 @@ void MainScreen::presentDialog(Gtk::Widget& box, std::function<void()> onClosed)
   });
   layer->add_controller(outside);
   auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect([this](guint keyval, guint, Gdk::ModifierType) {
-    if (keyval != GDK_KEY_Escape) return false;
-    closeDialog();
-    return true;
-  }, false);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape) return false;
+        closeDialog();
+        return true;
+      },
+      false);
   layer->add_controller(keys);
   layer->set_focusable(true);
   add_overlay(*layer);

@@ -63,7 +63,8 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Box topBar_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box leadingGap_;
   Gtk::WindowHandle hiddenStrip_;
-  Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_, helpButton_;
+  Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_,
+      helpButton_;
   Gtk::Button showBars_;
   TileArea tileArea_;
   std::unique_ptr<EvictionToast> toast_;

@@ -11,11 +11,14 @@ namespace {
 
 constexpr double kMargin = 12;
 
-double easeInOut(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
+double easeInOut(double t) {
+  return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
 
 Rect interpolate(const Rect& from, const Rect& to, double t) {
   auto mix = [t](double a, double b) { return a + (b - a) * t; };
-  return {mix(from.left, to.left), mix(from.top, to.top), mix(from.right, to.right), mix(from.bottom, to.bottom)};
+  return {mix(from.left, to.left), mix(from.top, to.top), mix(from.right, to.right),
+          mix(from.bottom, to.bottom)};
 }
 
 }  // namespace
@@ -53,8 +56,9 @@ TileView* TileArea::tileView(const std::string& tileId) {
 }
 
 bool TileArea::isWebContent(const Gtk::Widget* widget) const {
-  return std::any_of(tiles_.begin(), tiles_.end(),
-                     [widget](const auto& entry) { return entry.second.view->holdsWebContent(widget); });
+  return std::any_of(tiles_.begin(), tiles_.end(), [widget](const auto& entry) {
+    return entry.second.view->holdsWebContent(widget);
+  });
 }
 
 std::optional<Rect> TileArea::targetOf(const std::string& tileId) const {
@@ -67,10 +71,12 @@ void TileArea::sync() {
   const auto all = app_.tileManager().tiles();
   app_.syncUrlControllers(all);
   // Only the first maxTiles tiles are shown; the others stay open.
-  const auto shownCount = std::min<std::int64_t>(static_cast<std::int64_t>(all.size()),
-                                                 std::max<std::int64_t>(app_.layoutManager().maxTiles(), 0));
+  const auto shownCount =
+      std::min<std::int64_t>(static_cast<std::int64_t>(all.size()),
+                             std::max<std::int64_t>(app_.layoutManager().maxTiles(), 0));
   std::set<std::string> shown;
-  for (std::int64_t i = 0; i < shownCount; ++i) shown.insert(all[static_cast<std::size_t>(i)]->tileId);
+  for (std::int64_t i = 0; i < shownCount; ++i)
+    shown.insert(all[static_cast<std::size_t>(i)]->tileId);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (shown.count(it->first)) {
       ++it;
@@ -84,7 +90,8 @@ void TileArea::sync() {
     Placed placed;
     placed.view = std::make_unique<TileView>(app_, views_, tileId);
     placed.view->set_parent(*this);
-    auto drop = Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
+    auto drop =
+        Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
     drop->signal_accept().connect(
         [tileId](const Glib::RefPtr<Gdk::Drop>& drop) {
           return drop->get_formats()->contain_gtype(Glib::Value<Glib::ustring>::value_type());
@@ -112,8 +119,8 @@ Gtk::SizeRequestMode TileArea::get_request_mode_vfunc() const {
   return Gtk::SizeRequestMode::CONSTANT_SIZE;
 }
 
-void TileArea::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                             int& naturalBaseline) const {
+void TileArea::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
+                             int& minimumBaseline, int& naturalBaseline) const {
   // Tiles take whatever space the window gives: the area asks for none.
   minimum = natural = 0;
   minimumBaseline = naturalBaseline = -1;
@@ -166,10 +173,12 @@ void TileArea::layOut(int width, int height) {
     const int h = std::max(0, static_cast<int>(std::lround(r.height())));
     int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0, b1 = 0, b2 = 0;
     placed.view->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, naturalWidth, b1, b2);
-    placed.view->measure(Gtk::Orientation::VERTICAL, std::max(w, minimumWidth), minimumHeight, naturalHeight, b1, b2);
-    placed.view->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
-                                               std::max(w, minimumWidth), std::max(h, minimumHeight)),
-                               -1);
+    placed.view->measure(Gtk::Orientation::VERTICAL, std::max(w, minimumWidth), minimumHeight,
+                         naturalHeight, b1, b2);
+    placed.view->size_allocate(
+        Gtk::Allocation(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
+                        std::max(w, minimumWidth), std::max(h, minimumHeight)),
+        -1);
     placed.view->followBarWidth();
     if (t >= 1.0) placed.view->logAddressFieldPlace();
   }

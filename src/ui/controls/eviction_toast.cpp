@@ -40,7 +40,9 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
   syncVisibility();
 }
 
-EvictionToast::~EvictionToast() { notifications_.removeListener(listener_); }
+EvictionToast::~EvictionToast() {
+  notifications_.removeListener(listener_);
+}
 
 void EvictionToast::syncVisibility() {
   if (const auto& state = notifications_.evictionState()) {

@@ -61,7 +61,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   logo->set_cursor("pointer");
   auto click = Gtk::GestureClick::create();
   const std::string home = info.links.home;
-  click->signal_released().connect([onOpenExternalLink, home](int, double, double) { onOpenExternalLink(home); });
+  click->signal_released().connect(
+      [onOpenExternalLink, home](int, double, double) { onOpenExternalLink(home); });
   logo->add_controller(click);
   main->append(*logo);
 
@@ -80,19 +81,26 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const std::pair<const char*, const char*> rows[] = {
-      {"New tile", "T"},        {"Reload tile", "R"},    {"Go back", "["},
-      {"Go forward", "]"},      {"Close tile", "W"},     {"Focus tile", "1..9"},
-      {"Move tile 1 → 2", "1 then 2"}, {"Change layout", "L"}, {"Toggle bars", "E"},
-      {"Help", "H"}};
+  const std::pair<const char*, const char*> rows[] = {{"New tile", "T"},
+                                                      {"Reload tile", "R"},
+                                                      {"Go back", "["},
+                                                      {"Go forward", "]"},
+                                                      {"Close tile", "W"},
+                                                      {"Focus tile", "1..9"},
+                                                      {"Move tile 1 → 2", "1 then 2"},
+                                                      {"Change layout", "L"},
+                                                      {"Toggle bars", "E"},
+                                                      {"Help", "H"}};
   for (const auto& [label, keys] : rows) main->append(*hotkeyRow(label, keys));
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);
   const std::string docs = info.links.docs.home;
   const std::string contact = info.links.contact;
-  links->append(*linkButton("Documentation", "accessories-dictionary-symbolic", [onOpenLink, docs] { onOpenLink(docs); }));
-  links->append(*linkButton("Contact Us", "mail-send-symbolic", [onOpenLink, contact] { onOpenLink(contact); }));
+  links->append(*linkButton("Documentation", "accessories-dictionary-symbolic",
+                            [onOpenLink, docs] { onOpenLink(docs); }));
+  links->append(*linkButton("Contact Us", "mail-send-symbolic",
+                            [onOpenLink, contact] { onOpenLink(contact); }));
   main->append(*links);
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
@@ -105,7 +113,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   }
   setUpdateAvailable(updateAvailable);
   const std::string version(trimWhitespace(info.version));
-  auto* versionButton = Gtk::make_managed<Gtk::Button>((version.empty() ? "" : version + " ") + "· Quill Browser");
+  auto* versionButton =
+      Gtk::make_managed<Gtk::Button>((version.empty() ? "" : version + " ") + "· Quill Browser");
   versionButton->set_has_frame(false);
   versionButton->add_css_class("caption");
   versionButton->signal_clicked().connect([onOpenLink, home] { onOpenLink(home); });

@@ -36,8 +36,10 @@ Gtk::Box* joinedToggles(std::map<std::string, Gtk::ToggleButton*>& buttons,
   Gtk::ToggleButton* first = nullptr;
   for (const auto& [key, label] : items) {
     auto* button = Gtk::make_managed<Gtk::ToggleButton>(label);
-    if (first) button->set_group(*first);
-    else first = button;
+    if (first)
+      button->set_group(*first);
+    else
+      first = button;
     const std::string chosen = key;
     button->signal_toggled().connect([button, chosen, choose] {
       if (button->get_active()) choose(chosen);
@@ -83,16 +85,21 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(*section("Theme"));
   auto* themeRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   themeRow->append(*Gtk::make_managed<Gtk::Label>("Browser theme"));
-  themeRow->append(*joinedToggles(themeButtons_, {{"light", "Light"}, {"auto", "Auto"}, {"dark", "Dark"}},
-                                  guarded([this](const std::string& mode) { model_->selectTheme(mode); })));
+  themeRow->append(
+      *joinedToggles(themeButtons_, {{"light", "Light"}, {"auto", "Auto"}, {"dark", "Dark"}},
+                     guarded([this](const std::string& mode) { model_->selectTheme(mode); })));
   append(*themeRow);
 
   append(*section("Search"));
   auto* searchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   searchRow->append(*Gtk::make_managed<Gtk::Label>("Search engine"));
-  searchRow->append(*joinedToggles(
-      engineButtons_, {{"google", "Google"}, {"brave", "Brave"}, {"duckduckgo", "DuckDuckGo"}, {"custom", "Custom"}},
-      guarded([this](const std::string& key) { model_->selectSearchEngine(key); })));
+  searchRow->append(
+      *joinedToggles(engineButtons_,
+                     {{"google", "Google"},
+                      {"brave", "Brave"},
+                      {"duckduckgo", "DuckDuckGo"},
+                      {"custom", "Custom"}},
+                     guarded([this](const std::string& key) { model_->selectSearchEngine(key); })));
   append(*searchRow);
   auto* templateLabel = Gtk::make_managed<Gtk::Label>("Search URL template");
   templateLabel->set_xalign(0);
@@ -145,7 +152,8 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(addProfile_);
 
   append(*section("Advanced", true));
-  auto* careful = Gtk::make_managed<Gtk::Label>("Be careful - only change these if you know what you're doing.");
+  auto* careful = Gtk::make_managed<Gtk::Label>(
+      "Be careful - only change these if you know what you're doing.");
   careful->set_xalign(0);
   careful->add_css_class("quill-muted");
   append(*careful);
@@ -199,10 +207,12 @@ Gtk::Widget* SettingsDialog::section(const std::string& title, bool muted) {
 
 void SettingsDialog::refresh() {
   updating_ = true;
-  if (auto it = themeButtons_.find(model_->themeMode()); it != themeButtons_.end()) it->second->set_active(true);
+  if (auto it = themeButtons_.find(model_->themeMode()); it != themeButtons_.end())
+    it->second->set_active(true);
   engineButtons_.at(model_->searchEngine())->set_active(true);
   customSearch_.set_visible(model_->searchEngine() == "custom");
-  if (std::string(maxTilesEntry_.get_text()) != model_->maxTilesText()) maxTilesEntry_.set_text(model_->maxTilesText());
+  if (std::string(maxTilesEntry_.get_text()) != model_->maxTilesText())
+    maxTilesEntry_.set_text(model_->maxTilesText());
   updating_ = false;
   minus_.set_sensitive(model_->maxTiles() > 1);
   plus_.set_sensitive(model_->maxTiles() < SettingsDialogModel::kMaxTilesButtonLimit);
@@ -221,7 +231,8 @@ void SettingsDialog::refresh() {
 
 void SettingsDialog::buildProfileRows() {
   std::string signature;
-  for (const EditableProfile& row : model_->profiles()) signature += std::to_string(row.id) + row.color + ";";
+  for (const EditableProfile& row : model_->profiles())
+    signature += std::to_string(row.id) + row.color + ";";
   if (signature == shownProfiles_) return;
   shownProfiles_ = signature;
   while (Gtk::Widget* child = profileRows_.get_first_child()) profileRows_.remove(*child);
@@ -234,22 +245,27 @@ void SettingsDialog::buildProfileRows() {
     auto* handle = Gtk::make_managed<Gtk::Label>("⠿");
     handle->set_cursor("move");
     auto drag = Gtk::DragSource::create();
-    drag->signal_prepare().connect([index](double, double) {
-      Glib::Value<int> value;
-      value.init(value.value_type());
-      value.set(static_cast<int>(index));
-      return Gdk::ContentProvider::create(value);
-    }, false);
+    drag->signal_prepare().connect(
+        [index](double, double) {
+          Glib::Value<int> value;
+          value.init(value.value_type());
+          value.set(static_cast<int>(index));
+          return Gdk::ContentProvider::create(value);
+        },
+        false);
     handle->add_controller(drag);
-    auto drop = Gtk::DropTarget::create(Glib::Value<int>::value_type(), Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
-    drop->signal_drop().connect([this, index, row](const Glib::ValueBase& value, double, double y) {
-      Glib::Value<int> from;
-      from.init(value.gobj());
-      // Dropped on the lower half: below this row.
-      const std::size_t to = index + (y > row->get_height() / 2.0 ? 1 : 0);
-      model_->moveProfile(static_cast<std::size_t>(from.get()), to);
-      return true;
-    }, false);
+    auto drop = Gtk::DropTarget::create(Glib::Value<int>::value_type(),
+                                        Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
+    drop->signal_drop().connect(
+        [this, index, row](const Glib::ValueBase& value, double, double y) {
+          Glib::Value<int> from;
+          from.init(value.gobj());
+          // Dropped on the lower half: below this row.
+          const std::size_t to = index + (y > row->get_height() / 2.0 ? 1 : 0);
+          model_->moveProfile(static_cast<std::size_t>(from.get()), to);
+          return true;
+        },
+        false);
     row->add_controller(drop);
 
     auto* picker = Gtk::make_managed<Gtk::MenuButton>();
@@ -274,13 +290,15 @@ void SettingsDialog::buildProfileRows() {
     name->set_text(profile.label);
     name->set_placeholder_text("Profile name");
     name->set_hexpand(true);
-    name->signal_changed().connect([this, index, name] { model_->typeProfileName(index, name->get_text()); });
+    name->signal_changed().connect(
+        [this, index, name] { model_->typeProfileName(index, name->get_text()); });
     auto* remove = Gtk::make_managed<Gtk::Button>();
     remove->set_icon_name("user-trash-symbolic");
     remove->set_has_frame(false);
     remove->set_sensitive(count > 1);
     remove->signal_clicked().connect([this, index] { model_->removeProfile(index); });
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove}) row->append(*widget);
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove})
+      row->append(*widget);
     profileRows_.append(*row);
   }
 }

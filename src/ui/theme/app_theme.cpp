@@ -41,7 +41,8 @@ std::optional<bool> darkFromPortalValue(GVariant* value) {
 GSettings* interfaceSettingsIfInstalled() {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   GSettingsSchema* schema =
-      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
+             : nullptr;
   if (!schema) return nullptr;
   const bool hasKey = g_settings_schema_has_key(schema, "color-scheme");
   g_settings_schema_unref(schema);
@@ -137,7 +138,8 @@ void AppTheme::apply(const ThemeConfig& theme, const std::vector<ProfileConfig>&
 }
 
 std::string profileStyleClass(const std::vector<ProfileConfig>& profiles, std::int64_t profileId) {
-  return findProfile(profiles, profileId) ? "quill-profile-" + std::to_string(profileId) : "quill-profile-unknown";
+  return findProfile(profiles, profileId) ? "quill-profile-" + std::to_string(profileId)
+                                          : "quill-profile-unknown";
 }
 
 std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Argb unknown) {
@@ -146,23 +148,24 @@ std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Arg
     styles.emplace_back(profileStyleClass(profiles, profile.id), colorFromHex(profile.color));
   styles.emplace_back("quill-profile-unknown", unknown);
   std::string sheet =
-      "button.quill-profile-button { min-width: 28px; min-height: 28px; padding: 0; border-radius: 6px; "
+      "button.quill-profile-button { min-width: 28px; min-height: 28px; padding: 0; border-radius: "
+      "6px; "
       "font-weight: normal; color: alpha(currentColor, 0.6); }\n"
       "button.quill-profile-button.selected { font-weight: bold; }\n"
       ".quill-profile-swatch { border-radius: 3px; }\n";
   for (const auto& [name, color] : styles) {
     const std::string c = cssColor(color);
     sheet += ".quill-tile." + name + " { border-color: " + cssColor(color, 0.2) + "; }\n" +
-             ".quill-tile.current." + name + " { border-color: " + c + "; }\n" +
-             ".quill-tile." + name + " .quill-browser-bar { border-bottom: 1px solid " + c + "; }\n" +
+             ".quill-tile.current." + name + " { border-color: " + c + "; }\n" + ".quill-tile." +
+             name + " .quill-browser-bar { border-bottom: 1px solid " + c + "; }\n" +
              ".quill-profile-swatch." + name + " { background-color: " + c + "; }\n" +
              "button.quill-profile-button." + name + " { background: " + cssColor(color, 0.1) +
-             "; border: 1px solid " + c + "; }\n" +
-             "button.quill-profile-button." + name + ":hover { background: " + cssColor(color, 0.5) + "; }\n" +
-             "button.quill-profile-button.selected." + name + " { background: " + cssColor(color, 0.4) +
-             "; border: 2px solid " + c + "; color: " + c + "; }\n" +
-             "button.quill-profile-button.selected." + name + ":hover { background: " +
-             cssColor(color, 0.8) + "; }\n";
+             "; border: 1px solid " + c + "; }\n" + "button.quill-profile-button." + name +
+             ":hover { background: " + cssColor(color, 0.5) + "; }\n" +
+             "button.quill-profile-button.selected." + name +
+             " { background: " + cssColor(color, 0.4) + "; border: 2px solid " + c +
+             "; color: " + c + "; }\n" + "button.quill-profile-button.selected." + name +
+             ":hover { background: " + cssColor(color, 0.8) + "; }\n";
   }
   return sheet;
 }
@@ -173,37 +176,71 @@ std::string AppTheme::css(const ModeColors& c) {
   return
       // A 200 ms fade when the colours change.
       "* { transition: background-color 200ms, color 200ms, border-color 200ms; }\n"
-      "window.quill, .quill-root { background-color: " + cssColor(c.background) + "; color: " + text + "; }\n"
-      ".quill-top-bar { background-color: " + cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " +
-      cssColor(c.border) + "; min-height: 32px; }\n"
-      ".quill-title-tab { background-color: " + cssColor(c.accent) + "; border-radius: 8px 8px 0 0; "
+      "window.quill, .quill-root { background-color: " +
+      cssColor(c.background) + "; color: " + text +
+      "; }\n"
+      ".quill-top-bar { background-color: " +
+      cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " + cssColor(c.border) +
+      "; min-height: 32px; }\n"
+      ".quill-title-tab { background-color: " +
+      cssColor(c.accent) +
+      "; border-radius: 8px 8px 0 0; "
       "padding: 4px 12px; font-size: 12pt; }\n"
-      ".quill-icon-button { min-width: 28px; min-height: 28px; padding: 0; color: " + text + "; }\n"
-      ".quill-update { color: " + cssColor(c.warning) + "; }\n"
-      ".quill-show-bars { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
-      cssColor(c.surfaceBase) + "; border-radius: 8px; }\n"
-      ".quill-welcome { background-image: linear-gradient(135deg, " + cssColor(c.backgroundSoft) + ", " +
-      cssColor(c.background) + "); }\n"
+      ".quill-icon-button { min-width: 28px; min-height: 28px; padding: 0; color: " +
+      text +
+      "; }\n"
+      ".quill-update { color: " +
+      cssColor(c.warning) +
+      "; }\n"
+      ".quill-show-bars { background-color: " +
+      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
+      "; border-radius: 8px; }\n"
+      ".quill-welcome { background-image: linear-gradient(135deg, " +
+      cssColor(c.backgroundSoft) + ", " + cssColor(c.background) +
+      "); }\n"
       ".quill-tile { border-radius: 10px; border-width: 3px; border-style: solid; }\n"
-      ".quill-tile.blank { background-color: " + cssColor(c.surface) + "; }\n"
-      ".quill-tile.active { background-color: " + cssColor(c.background) + "; }\n"
-      ".quill-tile.inactive { background-color: " + cssColor(c.surfaceSoft) + "; }\n"
-      ".quill-browser-bar { background-color: " + cssColor(c.surface) + "; min-height: 36px; }\n"
-      ".quill-muted { color: " + muted + "; }\n"
-      ".quill-hotkey-row { border-radius: 8px; padding: 2px 0; transition: background-color 140ms ease-out; }\n"
-      ".quill-hotkey-row:hover { background-color: " + cssColor(c.surfaceBase, 0.6) + "; }\n"
-      ".quill-error-title { color: " + cssColor(c.primaryDeep) + "; font-weight: bold; font-size: 16pt; }\n"
-      ".quill-suggestion.highlighted { background-color: " + cssColor(c.surfaceSoft) + "; font-weight: 600; }\n"
-      ".quill-toast { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
-      cssColor(c.primary) + "; border-radius: 14px; padding: 8px 12px; box-shadow: 0 4px 16px rgba(0,0,0,0.25); }\n"
-      ".quill-toast .undo { color: " + cssColor(c.primary) + "; background-color: " +
-      cssColor(c.primary, 0.12) + "; }\n"
+      ".quill-tile.blank { background-color: " +
+      cssColor(c.surface) +
+      "; }\n"
+      ".quill-tile.active { background-color: " +
+      cssColor(c.background) +
+      "; }\n"
+      ".quill-tile.inactive { background-color: " +
+      cssColor(c.surfaceSoft) +
+      "; }\n"
+      ".quill-browser-bar { background-color: " +
+      cssColor(c.surface) +
+      "; min-height: 36px; }\n"
+      ".quill-muted { color: " +
+      muted +
+      "; }\n"
+      ".quill-hotkey-row { border-radius: 8px; padding: 2px 0; transition: background-color 140ms "
+      "ease-out; }\n"
+      ".quill-hotkey-row:hover { background-color: " +
+      cssColor(c.surfaceBase, 0.6) +
+      "; }\n"
+      ".quill-error-title { color: " +
+      cssColor(c.primaryDeep) +
+      "; font-weight: bold; font-size: 16pt; }\n"
+      ".quill-suggestion.highlighted { background-color: " +
+      cssColor(c.surfaceSoft) +
+      "; font-weight: 600; }\n"
+      ".quill-toast { background-color: " +
+      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.primary) +
+      "; border-radius: 14px; padding: 8px 12px; box-shadow: 0 4px 16px rgba(0,0,0,0.25); }\n"
+      ".quill-toast .undo { color: " +
+      cssColor(c.primary) + "; background-color: " + cssColor(c.primary, 0.12) +
+      "; }\n"
       ".quill-dialog-layer { background-color: rgba(0,0,0,0.95); }\n"
-      ".quill-dialog { background-color: " + cssColor(c.surface) + "; border: 1px solid " +
-      cssColor(c.surfaceBase) + "; border-radius: 12px; padding: 20px; }\n"
-      ".quill-section { color: " + cssColor(c.primaryDeep) + "; font-weight: bold; }\n"
-      ".quill-drag-preview { background-color: " + cssColor(c.surface) + "; border: 2px solid " +
-      cssColor(c.primary) + "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n";
+      ".quill-dialog { background-color: " +
+      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
+      "; border-radius: 12px; padding: 20px; }\n"
+      ".quill-section { color: " +
+      cssColor(c.primaryDeep) +
+      "; font-weight: bold; }\n"
+      ".quill-drag-preview { background-color: " +
+      cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
+      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n";
 }
 
 }  // namespace quill

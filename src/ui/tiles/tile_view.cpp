@@ -71,7 +71,8 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   auto press = Gtk::GestureClick::create();
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->set_button(0);
-  press->signal_pressed().connect([this](int, double, double) { app_.tileManager().switchToTile(tileId_); });
+  press->signal_pressed().connect(
+      [this](int, double, double) { app_.tileManager().switchToTile(tileId_); });
   add_controller(press);
   refresh();
 }
@@ -81,7 +82,9 @@ TileView::~TileView() {
   pendingRefresh_.disconnect();
 }
 
-TilePtr TileView::tile() const { return app_.tileManager().findTile(tileId_); }
+TilePtr TileView::tile() const {
+  return app_.tileManager().findTile(tileId_);
+}
 
 void TileView::buildBar() {
   bar_.add_css_class("quill-browser-bar");
@@ -133,7 +136,8 @@ void TileView::buildBar() {
     }
   });
 
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &contextual_, &close_})
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_,
+                                                                 &entry_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -167,7 +171,8 @@ Gtk::Widget& TileView::buildBlankPage() {
   profileLine->append(activeProfileLabel_);
   blank->append(*profileLine);
   auto* explanation = Gtk::make_managed<Gtk::Label>(
-      "Profiles help isolate websites and credentials\nso you can open the same sites with different logins.");
+      "Profiles help isolate websites and credentials\nso you can open the same sites with "
+      "different logins.");
   explanation->set_justify(Gtk::Justification::CENTER);
   explanation->add_css_class("quill-muted");
   explanation->add_css_class("caption");
@@ -246,7 +251,9 @@ void TileView::logAddressFieldPlace() {
   debugLog("[Layout] tile " + tileId_ + " address field at " + place);
 }
 
-std::string TileView::visibleContent() const { return content_.get_visible_child_name(); }
+std::string TileView::visibleContent() const {
+  return content_.get_visible_child_name();
+}
 
 // The bar's width as laid out, not the tile's: the frame and the bar's margins take their part.
 void TileView::followBarWidth() {
@@ -305,7 +312,8 @@ void TileView::applyFrameStyle(const TileInfo& tile) {
 void TileView::refreshProfiles(const TileInfo& tile) {
   const auto& profiles = app_.config().profiles;
   std::string signature = std::to_string(tile.profileId);
-  for (const ProfileConfig& profile : profiles) signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
+  for (const ProfileConfig& profile : profiles)
+    signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
   const ProfileConfig* active = findProfile(profiles, tile.profileId);
   activeProfileLabel_.set_text(active ? active->label : std::to_string(tile.profileId));
   if (signature == shownProfiles_) return;
@@ -347,7 +355,8 @@ void TileView::refreshContextualButton() {
     setTooltip(contextual_, tooltip);
   }
   const double opacity = entry_.fieldHasFocus() ? 1.0 : 0.6;
-  for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_}) button->set_opacity(opacity);
+  for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&back_, &contextual_, &close_})
+    button->set_opacity(opacity);
 }
 
 // Follows the update check: the app asks for a rebuild when its answer changes.
@@ -361,7 +370,8 @@ void TileView::refreshContent(const TileInfo& tile) {
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
   const bool blank = tile.url.empty() || tile.url == "about:blank";
   if (auto failure = app_.navigationFailure(tileId_)) {
-    errorMessage_.set_text(failure->message.empty() ? "Navigation failed." : shortened(failure->message));
+    errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
+                                                    : shortened(failure->message));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
