@@ -7,15 +7,24 @@ namespace {
 
 const char* schemeName(WebKitAuthenticationScheme scheme) {
   switch (scheme) {
-    case WEBKIT_AUTHENTICATION_SCHEME_DEFAULT: return "default";
-    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: return "HTTP Basic";
-    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: return "HTTP Digest";
-    case WEBKIT_AUTHENTICATION_SCHEME_HTML_FORM: return "HTML form";
-    case WEBKIT_AUTHENTICATION_SCHEME_NTLM: return "NTLM";
-    case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: return "Negotiate";
-    case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED: return "client certificate";
-    case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED: return "server trust";
-    default: return "unknown";
+    case WEBKIT_AUTHENTICATION_SCHEME_DEFAULT:
+      return "default";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+      return "HTTP Basic";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+      return "HTTP Digest";
+    case WEBKIT_AUTHENTICATION_SCHEME_HTML_FORM:
+      return "HTML form";
+    case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+      return "NTLM";
+    case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE:
+      return "Negotiate";
+    case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
+      return "client certificate";
+    case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED:
+      return "server trust";
+    default:
+      return "unknown";
   }
 }
 
@@ -43,8 +52,7 @@ std::string authenticationCancelledPage(const std::string& host) {
       "</head>\n<body>\n  <h1>Authentication Cancelled</h1>\n"
       "  <p>You cancelled the authentication request for <strong>";
   page += escaped;
-  page +=
-      "</strong>.</p>\n  <p>Press the reload button to try again.</p>\n</body>\n</html>";
+  page += "</strong>.</p>\n  <p>Press the reload button to try again.</p>\n</body>\n</html>";
   g_free(escaped);
   return page;
 }
@@ -71,8 +79,8 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   }
   manager_.log().write(
       "Auth challenge: method=%s, host=%s, port=%d, protocol=%s, realm=%s, failureCount=%d",
-      schemeName(scheme), host.c_str(), port, protocol.c_str(),
-      realm && *realm ? realm : "(none)", retry ? 1 : 0);
+      schemeName(scheme), host.c_str(), port, protocol.c_str(), realm && *realm ? realm : "(none)",
+      retry ? 1 : 0);
 
   if (!isPasswordScheme(scheme)) {
     // Continue without credentials; returning FALSE would show WebKit's in-page dialog.
@@ -95,9 +103,9 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   }
   waiting_.push_back(std::move(challenge));
   // The prompt opens on a later turn, after this signal has returned.
-  if (!open_ && waiting_.size() == 1) g_idle_add_once([](gpointer self) {
-      static_cast<AuthenticationHandler*>(self)->showNext();
-    }, this);
+  if (!open_ && waiting_.size() == 1)
+    g_idle_add_once([](gpointer self) { static_cast<AuthenticationHandler*>(self)->showNext(); },
+                    this);
   return true;
 }
 
@@ -111,8 +119,8 @@ void AuthenticationHandler::showNext() {
     prompt.text = "The username or password was incorrect.";
   } else {
     prompt.title = "Log in to " + open_->host;
-    prompt.text = open_->realm.empty() ? "This server requires authentication."
-                                       : "Realm: " + open_->realm;
+    prompt.text =
+        open_->realm.empty() ? "This server requires authentication." : "Realm: " + open_->realm;
   }
   prompter_.prompt(prompt, [this](std::optional<LoginAnswer> login) {
     if (!open_) return;

@@ -27,9 +27,9 @@ std::string rawUriOf(WebKitWebView* view) {
 
 // The URL as WebKit would name it, for comparing; nothing when it does not parse.
 std::optional<std::string> parsedUrl(const std::string& text) {
-  GUri* uri = g_uri_parse(text.c_str(),
-                          static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED),
-                          nullptr);
+  GUri* uri = g_uri_parse(
+      text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED),
+      nullptr);
   if (!uri) return std::nullopt;
   gchar* normalised = g_uri_to_string(uri);
   std::string result = normalised;
@@ -125,8 +125,8 @@ struct ManagedViewCallbacks {
         managed->started = true;
         managed->tlsErrors = 0;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "provisional");
-        managed->navigationTimeout = manager.loop_.startTimer(
-            manager.timeouts_.navigation, [managed] {
+        managed->navigationTimeout =
+            manager.loop_.startTimer(manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
               managed->manager->emitNavigationError(managed->view, "", kUrlErrorDomain,
                                                     url_error::kTimedOut, "Navigation timed out");
@@ -159,10 +159,11 @@ struct ManagedViewCallbacks {
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     const NavigationErrorInfo info =
-        managed->tlsErrors ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
-                           : mapLoadError(error, !g_network_monitor_get_network_available(
-                                                     g_network_monitor_get_default()),
-                                          managed->stoppedByRequestTimeout);
+        managed->tlsErrors
+            ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
+            : mapLoadError(
+                  error, !g_network_monitor_get_network_available(g_network_monitor_get_default()),
+                  managed->stoppedByRequestTimeout);
     managed->stoppedByRequestTimeout = false;
     managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
                                           info.code, info.message);
@@ -234,8 +235,8 @@ struct ManagedViewCallbacks {
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                               ? "The page used too much memory and was stopped."
-                               : "The page stopped working.";
+                              ? "The page used too much memory and was stopped."
+                              : "The page stopped working.";
     managed->manager->emitNavigationError(view, uriOf(managed, view), kWebProcessTerminatedDomain,
                                           static_cast<std::int64_t>(reason), message);
   }
@@ -275,7 +276,8 @@ BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(WebKitWebView
   return nullptr;
 }
 
-BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(const std::string& tileId) const {
+BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(
+    const std::string& tileId) const {
   auto it = views_.find(tileId);
   return it == views_.end() ? nullptr : it->second.get();
 }
@@ -412,7 +414,8 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   webkit_web_view_stop_loading(entry->view);
   webkit_user_content_manager_unregister_script_message_handler(entry->contentManager,
                                                                 "registryChanged", nullptr);
-  for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(entry->view));
+  for (WebViewContainer* container : containers_[tileId])
+    container->release(GTK_WIDGET(entry->view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(entry->view))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(entry->view));
   }
@@ -504,10 +507,12 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
   const std::string tileId = view ? tileIdOf(view) : "";
   log_.write("navigationError %s %s %d %s", tileId.c_str(), domain.c_str(), static_cast<int>(code),
              message.c_str());
-  sendEvent("navigationError",
-            Value::map({{"tileId", tileId}, {"url", view ? currentUrl(view) : ""},
-                        {"failingUrl", failingUrl}, {"domain", domain}, {"code", code},
-                        {"message", message}}));
+  sendEvent("navigationError", Value::map({{"tileId", tileId},
+                                           {"url", view ? currentUrl(view) : ""},
+                                           {"failingUrl", failingUrl},
+                                           {"domain", domain},
+                                           {"code", code},
+                                           {"message", message}}));
 }
 
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
@@ -543,9 +548,10 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
           // A promise, function or node cannot be returned: that counts as no value.
           const bool unsupported = error->domain == WEBKIT_JAVASCRIPT_ERROR &&
                                    error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
-          pending->reply(unsupported ? MethodResponse(MethodSuccess{Value("")})
-                                     : MethodResponse(MethodFailure{
-                                           "js_error", Value(std::string(error->message)), Value()}));
+          pending->reply(unsupported
+                             ? MethodResponse(MethodSuccess{Value("")})
+                             : MethodResponse(MethodFailure{
+                                   "js_error", Value(std::string(error->message)), Value()}));
           g_error_free(error);
           return;
         }
@@ -574,7 +580,8 @@ void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& 
   for (const std::string& profileId : profileIds) add(sessions_.sessionFor(profileId));
   add(sessions_.defaultSession());
   // Stores of profiles that are no longer configured: "reset all data" means all of it.
-  for (const std::string& storeId : sessions_.storeIdsOnDisk()) add(sessions_.sessionForStoreId(storeId));
+  for (const std::string& storeId : sessions_.storeIdsOnDisk())
+    add(sessions_.sessionForStoreId(storeId));
 
   struct Clearing {
     BrowserWebViewManager* manager;
@@ -594,7 +601,8 @@ void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& 
           if (--state->pending > 0) return;
           std::unique_ptr<Clearing> finished(state);
           // Passwords last: the new sessions start on the cleared directories.
-          if (!finished->alive.expired()) finished->manager->clearCredentials(std::nullopt, std::nullopt);
+          if (!finished->alive.expired())
+            finished->manager->clearCredentials(std::nullopt, std::nullopt);
           finished->done();
         },
         clearing);

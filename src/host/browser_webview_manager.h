@@ -81,7 +81,8 @@ class BrowserWebViewManager {
   void emitNavigationEvent(const std::string& tileId, const std::string& url,
                            const std::string& state, Value extra = Value());
   void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
-                           const std::string& domain, std::int64_t code, const std::string& message);
+                           const std::string& domain, std::int64_t code,
+                           const std::string& message);
   void emitWebViewFocus(const std::string& tileId);
 
   struct ManagedView;

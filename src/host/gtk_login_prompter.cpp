@@ -1,7 +1,7 @@
 #include "host/gtk_login_prompter.h"
 
-#include <gtkmm/box.h>
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 namespace quill {
@@ -39,7 +39,8 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   logIn_->add_css_class("suggested-action");
   buttons->append(*cancel_);
   buttons->append(*logIn_);
-  for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{title_, text_, user_, password_, buttons})
+  for (Gtk::Widget* child :
+       std::initializer_list<Gtk::Widget*>{title_, text_, user_, password_, buttons})
     box->append(*child);
   dialog_->set_child(*box);
   dialog_->set_default_widget(*logIn_);
@@ -48,12 +49,16 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   cancel_->signal_clicked().connect([this] { finish(false); });
   user_->signal_activate().connect([this] { finish(true); });
   // GtkPasswordEntry has "activate" but gtkmm 4.8 does not wrap it.
-  g_signal_connect(password_->gobj(), "activate",
-                   G_CALLBACK(+[](GtkPasswordEntry*, gpointer self) {
+  g_signal_connect(password_->gobj(), "activate", G_CALLBACK(+[](GtkPasswordEntry*, gpointer self) {
                      static_cast<GtkLoginPrompter*>(self)->finish(true);
                    }),
                    this);
-  dialog_->signal_close_request().connect([this] { finish(false); return true; }, false);
+  dialog_->signal_close_request().connect(
+      [this] {
+        finish(false);
+        return true;
+      },
+      false);
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType) {
@@ -79,6 +84,8 @@ void GtkLoginPrompter::finish(bool logIn) {
   answer(std::move(login));
 }
 
-void GtkLoginPrompter::cancelOpenPrompt() { finish(false); }
+void GtkLoginPrompter::cancelOpenPrompt() {
+  finish(false);
+}
 
 }  // namespace quill

@@ -37,7 +37,6 @@ class GtkLoginPrompter final : public LoginPrompter {
   Gtk::Button* cancelButton() { return cancel_; }
 
  private:
-
   Gtk::Window* parent_;
   std::unique_ptr<Gtk::Window> dialog_;
   Gtk::Label* title_ = nullptr;

@@ -98,7 +98,9 @@ WebKitNetworkSession* ProfileSessions::sessionForStoreId(const std::string& stor
   return session;
 }
 
-WebKitNetworkSession* ProfileSessions::defaultSession() { return sessionForStoreId(kDefaultStoreId); }
+WebKitNetworkSession* ProfileSessions::defaultSession() {
+  return sessionForStoreId(kDefaultStoreId);
+}
 
 WebKitNetworkSession* ProfileSessions::replace(const std::string& profileId) {
   const std::string storeId = profileStoreId(profileId);

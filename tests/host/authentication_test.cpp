@@ -16,7 +16,8 @@ class AuthenticationTest : public HostTest {
  protected:
   AuthenticationTest() {
     server.handle("/protected", [this](SoupServerMessage* m) {
-      const char* header = soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
+      const char* header =
+          soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
       authorizations.push_back(header ? header : "");
       if (header && std::string(header) == "Basic YWRhOmxvdmVsYWNl") {
         TestHttpServer::respond(m, 200, "<p>secret</p>");
@@ -52,12 +53,14 @@ TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClear
 
   // Another profile never gets the password.
   prompter.answers = {std::nullopt};
-  call("createWebView", Value::map({{"tileId", "other"}, {"url", server.url("/protected")}, {"profileId", "2"}}));
+  call("createWebView",
+       Value::map({{"tileId", "other"}, {"url", server.url("/protected")}, {"profileId", "2"}}));
   ASSERT_TRUE(waitForState("other", "commit"));
   EXPECT_EQ(prompter.prompts.size(), 2u);
 
   // After clearing (the app closes its tiles first), the first profile is asked again.
-  for (const char* tile : {"t", "t2", "other"}) call("disposeWebView", Value::map({{"tileId", tile}}));
+  for (const char* tile : {"t", "t2", "other"})
+    call("disposeWebView", Value::map({{"tileId", tile}}));
   call("clearCredentials", Value::map({{"tileId", ""}}));
   prompter.answers = {std::nullopt};
   const std::size_t mark = events.size();
@@ -78,17 +81,20 @@ TEST_F(AuthenticationTest, WrongPasswordAsksAgainAsFailedAndCancelShowsTheCancel
   EXPECT_EQ(prompter.prompts[0].text, "This server requires authentication.");
   EXPECT_EQ(prompter.prompts[1].title, "Authentication Failed");
   EXPECT_EQ(prompter.prompts[1].text, "The username or password was incorrect.");
-  EXPECT_NE(evaluate("t", "document.body.innerHTML").find("<strong>127.0.0.1</strong>"), std::string::npos);
+  EXPECT_NE(evaluate("t", "document.body.innerHTML").find("<strong>127.0.0.1</strong>"),
+            std::string::npos);
   EXPECT_EQ(manager->currentUrl(manager->webView("t")), "about:auth-cancelled");
 
   // Reload retries the protected page, not the local one.
   prompter.answers = {LoginAnswer{"ada", "lovelace"}};
   const std::size_t mark = events.size();
   call("reload", Value::map({{"tileId", "t"}}));
-  ASSERT_TRUE(waitForEvent([&](const MethodCall& e) {
-    return e.method == "navigationEvent" && e.arguments.stringOr("state") == "finish" &&
-           e.arguments.stringOr("url") == server.url("/protected");
-  }, mark));
+  ASSERT_TRUE(waitForEvent(
+      [&](const MethodCall& e) {
+        return e.method == "navigationEvent" && e.arguments.stringOr("state") == "finish" &&
+               e.arguments.stringOr("url") == server.url("/protected");
+      },
+      mark));
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");
 }
 
@@ -149,16 +155,19 @@ bool treeContains(const std::string& root, const std::string& needle) {
 
 TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   const std::string sentinel = "Sentinel-PW-7c3e";
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(("ada:" + sentinel).data()), 4 + sentinel.size());
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(("ada:" + sentinel).data()),
+                                   4 + sentinel.size());
   const std::string header = std::string("Basic ") + encoded;
   g_free(encoded);
   server.handle("/vault", [header](SoupServerMessage* m) {
-    const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
+    const char* given =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
     if (given && header == given) {
       TestHttpServer::respond(m, 200, "<p>vault</p>");
       return;
     }
-    soup_message_headers_append(soup_server_message_get_response_headers(m), "WWW-Authenticate", "Basic realm=\"Vault\"");
+    soup_message_headers_append(soup_server_message_get_response_headers(m), "WWW-Authenticate",
+                                "Basic realm=\"Vault\"");
     TestHttpServer::respond(m, 401, "<p>no</p>");
   });
   StandardErrorCapture captured;
@@ -170,7 +179,8 @@ TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   call("disposeWebView", Value::map({{"tileId", "v"}}));
   rebuildHost();  // the sessions write what they keep
   const std::string logged = captured.text();
-  EXPECT_NE(logged.find("Auth: Submitting and caching credential for user 'ada'"), std::string::npos);
+  EXPECT_NE(logged.find("Auth: Submitting and caching credential for user 'ada'"),
+            std::string::npos);
   EXPECT_EQ(logged.find(sentinel), std::string::npos) << "the password is not logged";
   EXPECT_FALSE(treeContains(home.home(), sentinel)) << "no file under HOME holds the password";
   EXPECT_FALSE(treeContains(home.home(), header.substr(6))) << "nor its encoded form";

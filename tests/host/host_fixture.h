@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gtkmm.h>
 #include <gtest/gtest.h>
+#include <gtkmm.h>
 
 #include <memory>
 #include <optional>
@@ -47,9 +47,9 @@ class HostTest : public ::testing::Test {
   // Calls a host method as the app would and waits for the reply.
   MethodResponse call(const std::string& method, Value arguments);
   // Waits until an event matching the predicate has arrived (counting from `from`).
-  std::optional<MethodCall> waitForEvent(const std::function<bool(const MethodCall&)>& matches,
-                                         std::size_t from = 0,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<MethodCall> waitForEvent(
+      const std::function<bool(const MethodCall&)>& matches, std::size_t from = 0,
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
   std::optional<MethodCall> waitForState(const std::string& tileId, const std::string& state,
                                          std::size_t from = 0);
   std::vector<std::string> statesOf(const std::string& tileId, std::size_t from = 0) const;

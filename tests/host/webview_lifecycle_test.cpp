@@ -55,7 +55,8 @@ TEST_F(WebViewLifecycleTest, EmbeddedViewBeforeCreateAndTheNewestContainerTakesT
   EXPECT_EQ(gtk_widget_get_parent(view), GTK_WIDGET(second->gobj()));
   auto states = statesOf("t");
   std::erase(states, "urlChanged");
-  EXPECT_EQ(states, (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}))
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}))
       << "one start, from the first embedding";
 }
 
@@ -72,9 +73,11 @@ TEST_F(WebViewLifecycleTest, DisposedTilesIgnoreNavigationAndCreateAFreshView) {
 }
 
 TEST_F(WebViewLifecycleTest, ProfilesKeepSeparateCookiesThatSurviveARestartUntilCleared) {
-  call("createWebView", Value::map({{"tileId", "one"}, {"url", server.url("/cookie")}, {"profileId", "1"}}));
+  call("createWebView",
+       Value::map({{"tileId", "one"}, {"url", server.url("/cookie")}, {"profileId", "1"}}));
   ASSERT_TRUE(waitForState("one", "finish"));
-  call("createWebView", Value::map({{"tileId", "two"}, {"url", server.url("/a")}, {"profileId", "2"}}));
+  call("createWebView",
+       Value::map({{"tileId", "two"}, {"url", server.url("/a")}, {"profileId", "2"}}));
   ASSERT_TRUE(waitForState("two", "finish"));
   EXPECT_EQ(evaluate("one", "document.cookie"), "who=profile-one");
   EXPECT_EQ(evaluate("two", "document.cookie"), "");
@@ -85,12 +88,14 @@ TEST_F(WebViewLifecycleTest, ProfilesKeepSeparateCookiesThatSurviveARestartUntil
   call("disposeWebView", Value::map({{"tileId", "two"}}));
   rebuildHost();
   events.clear();
-  call("createWebView", Value::map({{"tileId", "again"}, {"url", server.url("/a")}, {"profileId", "1"}}));
+  call("createWebView",
+       Value::map({{"tileId", "again"}, {"url", server.url("/a")}, {"profileId", "1"}}));
   ASSERT_TRUE(waitForState("again", "finish"));
   EXPECT_EQ(evaluate("again", "document.cookie"), "who=profile-one");
 
   EXPECT_TRUE(std::holds_alternative<MethodSuccess>(
-      call("clearAllWebsiteData", Value::map({{"tileId", ""}, {"profileIds", Value::list({"1", "1", "2"})}}))));
+      call("clearAllWebsiteData",
+           Value::map({{"tileId", ""}, {"profileIds", Value::list({"1", "1", "2"})}}))));
   const std::size_t mark = events.size();
   call("reload", Value::map({{"tileId", "again"}}));
   ASSERT_TRUE(waitForState("again", "finish", mark));
