@@ -296,15 +296,7 @@ TEST_F(CoordinatorTest, QuittingBeforeTheRestoreOpenedAnythingKeepsTheSavedSessi
   testing::writeTextFile(sessionPath(), original);
   AppHarness harness;
   // The quit arrives while the restore is still reading the file.
-  AppEnvironment environment{harness.loop,
-                             harness.channel.appEnd(),
-                             harness.keyboard,
-                             harness.probes,
-                             harness.files,
-                             harness.versions,
-                             {}};
-  BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
-  app.initState();
+  BrowserAppState& app = harness.startUnsettled();
   Task<bool> quitting = app.onExitRequested();
   ASSERT_TRUE(quitting.isReady());
   EXPECT_TRUE(quitting.get());

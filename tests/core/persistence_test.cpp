@@ -327,15 +327,7 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded
   writeTextFile(historyPath(), stored);
   AppHarness harness;
   // Start without letting the loop turn: the load is still reading when the visit comes.
-  AppEnvironment environment{harness.loop,
-                             harness.channel.appEnd(),
-                             harness.keyboard,
-                             harness.probes,
-                             harness.files,
-                             harness.versions,
-                             {}};
-  BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
-  app.initState();
+  BrowserAppState& app = harness.startUnsettled();
   app.recordHistoryUrl("https://early/");
   harness.loop.advance(milliseconds(1000));
   EXPECT_EQ(readTextFile(historyPath()), stored);
@@ -356,15 +348,7 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
     writeTextFile(historyPath(),
                   R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})");
     AppHarness harness;
-    AppEnvironment environment{harness.loop,
-                               harness.channel.appEnd(),
-                               harness.keyboard,
-                               harness.probes,
-                               harness.files,
-                               harness.versions,
-                               {}};
-    BrowserAppState app(environment, AppConfig{}, AppInfoConfig{});
-    app.initState();  // the history read is now in flight
+    BrowserAppState& app = harness.startUnsettled();  // the history read is now in flight
     Task<void> clearing = c.clear(app);
     harness.loop.runUntil([&] { return clearing.isReady(); });
     clearing.get();

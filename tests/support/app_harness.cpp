@@ -22,7 +22,7 @@ AppHarness::~AppHarness() {
   if (app_) app_->dispose();
 }
 
-BrowserAppState& AppHarness::start() {
+BrowserAppState& AppHarness::startUnsettled() {
   AppEnvironment environment{
       loop, channel.appEnd(), keyboard, probes, files, versions, [this](const std::string& url) {
         openedLinks.push_back(url);
@@ -38,6 +38,11 @@ BrowserAppState& AppHarness::start() {
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });
   app_->initState();
+  return *app_;
+}
+
+BrowserAppState& AppHarness::start() {
+  startUnsettled();
   settle();
   return *app_;
 }

@@ -39,6 +39,8 @@ class AppHarness {
 
   // Builds and starts the coordinator (initState) and settles the start-up work.
   BrowserAppState& start();
+  // The same without letting the loop turn: the start-up reads are still in flight.
+  BrowserAppState& startUnsettled();
   BrowserAppState& app() { return *app_; }
 
   // Runs a task to its end on virtual time; rethrows its failure.

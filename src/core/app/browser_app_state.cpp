@@ -437,7 +437,6 @@ void BrowserAppState::focusAddressFieldAfterFrame(const std::string& tileId,
 }
 
 void BrowserAppState::syncUrlControllers(const std::vector<TilePtr>& tiles) {
-  syncTileRecords();
   for (const TilePtr& tile : tiles) {
     TileRecord* record = findRecord(tile->tileId);
     if (!record) continue;
