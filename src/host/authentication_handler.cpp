@@ -62,8 +62,16 @@ AuthenticationHandler::AuthenticationHandler(BrowserWebViewManager& manager,
     : manager_(manager), prompter_(prompter) {}
 
 AuthenticationHandler::~AuthenticationHandler() {
-  for (auto& challenge : waiting_) g_object_unref(challenge->request);
-  if (open_) g_object_unref(open_->request);
+  alive_.reset();
+  if (showSource_) g_source_remove(showSource_);
+  if (manager_.authenticationHandler() == this) manager_.setAuthenticationHandler(nullptr);
+  // Unanswered, their loads would wait until they time out.
+  for (auto& challenge : waiting_) webkit_authentication_request_cancel(challenge->request.get());
+  if (open_) {
+    webkit_authentication_request_cancel(open_->request.get());
+    open_.reset();
+    prompter_.cancelOpenPrompt();
+  }
 }
 
 bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequest* request) {
@@ -88,25 +96,35 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
     return true;
   }
   auto challenge = std::make_unique<Challenge>(Challenge{
-      view, WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), manager_.profileIdOf(view),
-      host + ":" + std::to_string(port), host, realm ? realm : "", retry});
+      view,
+      GObjectPtr<WebKitAuthenticationRequest>(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request))),
+      manager_.profileIdOf(view), host + ":" + std::to_string(port), host, realm ? realm : "",
+      retry});
   auto& cache = credentialCache_[challenge->profileId];
   if (!retry) {
     if (auto cached = cache.find(challenge->serverKey); cached != cache.end()) {
       manager_.log().write("Auth: Using cached credential for %s", challenge->serverKey.c_str());
       authenticateWith(request, cached->second);
-      g_object_unref(challenge->request);
       return true;
     }
   } else {
     cache.erase(challenge->serverKey);
   }
   waiting_.push_back(std::move(challenge));
-  // The prompt opens on a later turn, after this signal has returned.
-  if (!open_ && waiting_.size() == 1)
-    g_idle_add_once([](gpointer self) { static_cast<AuthenticationHandler*>(self)->showNext(); },
-                    this);
+  showNextLater();
   return true;
+}
+
+// The prompt opens on a later turn, after the signal has returned.
+void AuthenticationHandler::showNextLater() {
+  if (open_ || showSource_) return;
+  showSource_ = g_idle_add_once(
+      [](gpointer data) {
+        auto* self = static_cast<AuthenticationHandler*>(data);
+        self->showSource_ = 0;
+        self->showNext();
+      },
+      this);
 }
 
 void AuthenticationHandler::showNext() {
@@ -122,8 +140,8 @@ void AuthenticationHandler::showNext() {
     prompt.text =
         open_->realm.empty() ? "This server requires authentication." : "Realm: " + open_->realm;
   }
-  prompter_.prompt(prompt, [this](std::optional<LoginAnswer> login) {
-    if (!open_) return;
+  prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
+    if (alive.expired() || !open_) return;
     answer(std::move(open_), std::move(login));
     showNext();
   });
@@ -135,20 +153,18 @@ void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
     credentialCache_[challenge->profileId][challenge->serverKey] = *login;
     manager_.log().write("Auth: Submitting and caching credential for user '%s' to %s",
                          login->user.c_str(), challenge->serverKey.c_str());
-    authenticateWith(challenge->request, *login);
+    authenticateWith(challenge->request.get(), *login);
   } else {
     manager_.log().write("Auth: User cancelled authentication for %s", challenge->host.c_str());
-    webkit_authentication_request_cancel(challenge->request);
+    webkit_authentication_request_cancel(challenge->request.get());
     if (challenge->view) manager_.showAuthenticationCancelled(challenge->view, challenge->host);
   }
-  g_object_unref(challenge->request);
 }
 
 void AuthenticationHandler::viewDisposed(WebKitWebView* view) {
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if ((*it)->view == view) {
-      webkit_authentication_request_cancel((*it)->request);
-      g_object_unref((*it)->request);
+      webkit_authentication_request_cancel((*it)->request.get());
       it = waiting_.erase(it);
     } else {
       ++it;

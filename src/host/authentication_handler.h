@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
 #include "host/login_prompter.h"
 
@@ -21,7 +22,11 @@ class BrowserWebViewManager;
 class AuthenticationHandler {
  public:
   AuthenticationHandler(BrowserWebViewManager& manager, LoginPrompter& prompter);
+  // Cancels the queued and open challenges and leaves the manager without a handler; the
+  // manager must outlive it.
   ~AuthenticationHandler();
+  AuthenticationHandler(const AuthenticationHandler&) = delete;
+  AuthenticationHandler& operator=(const AuthenticationHandler&) = delete;
 
   // The "authenticate" signal of a web view; always handles the request.
   bool handle(WebKitWebView* view, WebKitAuthenticationRequest* request);
@@ -34,13 +39,14 @@ class AuthenticationHandler {
  private:
   struct Challenge {
     WebKitWebView* view;
-    WebKitAuthenticationRequest* request;  // a reference is held
+    GObjectPtr<WebKitAuthenticationRequest> request;
     std::string profileId;
     std::string serverKey;
     std::string host;
     std::string realm;
     bool retry;
   };
+  void showNextLater();
   void showNext();
   void answer(std::unique_ptr<Challenge> challenge, std::optional<LoginAnswer> login);
 
@@ -50,6 +56,10 @@ class AuthenticationHandler {
   std::map<std::string, std::map<std::string, LoginAnswer>> credentialCache_;
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;
+  // The prompt opens on an idle turn; this is that idle source while it is queued.
+  guint showSource_ = 0;
+  // The prompter may answer after this handler has gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The page shown after a cancelled login; the host name is HTML-escaped.

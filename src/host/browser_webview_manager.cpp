@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/channel/navigation_error_codes.h"
+#include "core/utils/gobject_ptr.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
 #include "host/webview_container.h"
@@ -56,13 +57,12 @@ Value valueOfJs(JSCValue* value, int depth) {
   }
   if (jsc_value_is_array(value)) {
     ValueList list;
-    JSCValue* length = jsc_value_object_get_property(value, "length");
-    const int count = length ? jsc_value_to_int32(length) : 0;
-    if (length) g_object_unref(length);
+    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+    const int count = length ? jsc_value_to_int32(length.get()) : 0;
     for (int i = 0; i < count; ++i) {
-      JSCValue* element = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
-      list.push_back(valueOfJs(element, depth + 1));
-      if (element) g_object_unref(element);
+      const GObjectPtr<JSCValue> element(
+          jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
+      list.push_back(valueOfJs(element.get(), depth + 1));
     }
     return Value(std::move(list));
   }
@@ -70,9 +70,8 @@ Value valueOfJs(JSCValue* value, int depth) {
     ValueMap map;
     gchar** names = jsc_value_object_enumerate_properties(value);
     for (gchar** name = names; name && *name; ++name) {
-      JSCValue* member = jsc_value_object_get_property(value, *name);
-      map.push_back({Value(std::string(*name)), valueOfJs(member, depth + 1)});
-      if (member) g_object_unref(member);
+      const GObjectPtr<JSCValue> member(jsc_value_object_get_property(value, *name));
+      map.push_back({Value(std::string(*name)), valueOfJs(member.get(), depth + 1)});
     }
     g_strfreev(names);
     return Value(std::move(map));
@@ -86,8 +85,10 @@ struct BrowserWebViewManager::ManagedView {
   BrowserWebViewManager* manager = nullptr;
   std::string tileId;
   std::string profileId;
-  WebKitWebView* view = nullptr;  // one reference held
-  WebKitUserContentManager* contentManager = nullptr;
+  GObjectPtr<WebKitWebView> view;
+  GObjectPtr<WebKitUserContentManager> contentManager;
+  // The view's click gesture; the view holds it too.
+  GObjectPtr<GtkGesture> click;
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
   bool failed = false;
@@ -128,7 +129,7 @@ struct ManagedViewCallbacks {
         managed->navigationTimeout =
             manager.loop_.startTimer(manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
-              managed->manager->emitNavigationError(managed->view, "", kUrlErrorDomain,
+              managed->manager->emitNavigationError(managed->view.get(), "", kUrlErrorDomain,
                                                     url_error::kTimedOut, "Navigation timed out");
             });
         break;
@@ -271,7 +272,7 @@ void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {
 
 BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(WebKitWebView* view) const {
   for (const auto& [tileId, managed] : views_) {
-    if (managed->view == view) return managed.get();
+    if (managed->view.get() == view) return managed.get();
   }
   return nullptr;
 }
@@ -284,7 +285,7 @@ BrowserWebViewManager::ManagedView* BrowserWebViewManager::managed(
 
 WebKitWebView* BrowserWebViewManager::webView(const std::string& tileId) const {
   ManagedView* entry = managed(tileId);
-  return entry ? entry->view : nullptr;
+  return entry ? entry->view.get() : nullptr;
 }
 
 std::string BrowserWebViewManager::currentUrl(WebKitWebView* view) const {
@@ -317,17 +318,16 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   managed->profileId = profileId;
 
   // Each view has its own content manager, so a script message names its sender.
-  WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  managed->contentManager.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* contentManager = managed->contentManager.get();
   g_signal_connect(contentManager, "script-message-received::registryChanged",
                    G_CALLBACK(ManagedViewCallbacks::scriptMessage), managed);
   webkit_user_content_manager_register_script_message_handler(contentManager, "registryChanged",
                                                               nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
-                                            "user-content-manager", contentManager, nullptr));
-  g_object_ref_sink(view);
-  g_object_unref(contentManager);
-  managed->view = view;
-  managed->contentManager = contentManager;
+  managed->view.reset(WEBKIT_WEB_VIEW(
+      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
+                                     "user-content-manager", contentManager, nullptr))));
+  WebKitWebView* view = managed->view.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_user_agent(settings, kUserAgent);
   webkit_settings_set_hardware_acceleration_policy(settings, acceleration_);
@@ -343,11 +343,12 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(ManagedViewCallbacks::processTerminated), managed);
   // Sees the press without taking it from the page.
-  GtkGesture* click = gtk_gesture_click_new();
+  managed->click.reset(gtk_gesture_click_new());
+  GtkGesture* click = managed->click.get();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
   g_signal_connect(click, "pressed", G_CALLBACK(ManagedViewCallbacks::pressed), managed);
-  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(click));
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(click)));
 
   views_[tileId] = std::move(entry);
   return view;
@@ -358,11 +359,11 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
                                                     const std::string& profileId) {
   const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
   if (ManagedView* existing = managed(tileId)) {
-    if (!parsed) return existing->view;
-    const std::optional<std::string> current = parsedUrl(currentUrl(existing->view));
-    if (current == parsed) return existing->view;
+    if (!parsed) return existing->view.get();
+    const std::optional<std::string> current = parsedUrl(currentUrl(existing->view.get()));
+    if (current == parsed) return existing->view.get();
     load(*existing, *url);
-    return existing->view;
+    return existing->view.get();
   }
   WebKitWebView* view = createWebView(tileId, profileId, sessions_.sessionFor(profileId));
   if (parsed) {
@@ -380,7 +381,7 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   if (uri) g_uri_unref(uri);
   // WebKitGTK would silently show a blank page instead.
   if ((scheme == "http" || scheme == "https") && isRestrictedPort(port)) {
-    emitNavigationError(managed.view, url, kWebKitErrorDomain,
+    emitNavigationError(managed.view.get(), url, kWebKitErrorDomain,
                         webkit_error::kCannotUseRestrictedPort,
                         "Not allowed to use restricted network port");
     return;
@@ -392,15 +393,15 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
     target->requestTimeout.reset();
     if (!target->started) {
       // Stopped before WebKit started the load, it reports nothing at all: report it here.
-      webkit_web_view_stop_loading(target->view);
-      emitNavigationError(target->view, url, kUrlErrorDomain, url_error::kTimedOut,
+      webkit_web_view_stop_loading(target->view.get());
+      emitNavigationError(target->view.get(), url, kUrlErrorDomain, url_error::kTimedOut,
                           "The request timed out.");
       return;
     }
     target->stoppedByRequestTimeout = true;
-    webkit_web_view_stop_loading(target->view);
+    webkit_web_view_stop_loading(target->view.get());
   });
-  webkit_web_view_load_uri(managed.view, url.c_str());
+  webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
 void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
@@ -408,18 +409,19 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   if (it == views_.end()) return;
   std::unique_ptr<ManagedView> entry = std::move(it->second);
   views_.erase(it);
-  if (authentication_) authentication_->viewDisposed(entry->view);
-  g_signal_handlers_disconnect_by_data(entry->view, entry.get());
-  g_signal_handlers_disconnect_by_data(entry->contentManager, entry.get());
-  webkit_web_view_stop_loading(entry->view);
-  webkit_user_content_manager_unregister_script_message_handler(entry->contentManager,
+  WebKitWebView* view = entry->view.get();
+  if (authentication_) authentication_->viewDisposed(view);
+  // Whoever still holds the view or its content manager must not reach the record, which goes.
+  g_signal_handlers_disconnect_by_data(view, entry.get());
+  g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());
+  g_signal_handlers_disconnect_by_data(entry->click.get(), entry.get());
+  webkit_web_view_stop_loading(view);
+  webkit_user_content_manager_unregister_script_message_handler(entry->contentManager.get(),
                                                                 "registryChanged", nullptr);
-  for (WebViewContainer* container : containers_[tileId])
-    container->release(GTK_WIDGET(entry->view));
-  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(entry->view))) {
-    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(entry->view));
+  for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
+  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
+    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));
   }
-  g_object_unref(entry->view);
 }
 
 void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {
@@ -445,7 +447,7 @@ void BrowserWebViewManager::reload(const std::string& tileId) {
     load(*entry, entry->cancelledLoginUrl);
     return;
   }
-  webkit_web_view_reload(entry->view);
+  webkit_web_view_reload(entry->view.get());
 }
 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
@@ -485,7 +487,7 @@ void BrowserWebViewManager::attachToNewestContainer(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   auto it = containers_.find(tileId);
   if (!entry || it == containers_.end() || it->second.empty()) return;
-  it->second.back()->adopt(GTK_WIDGET(entry->view));
+  it->second.back()->adopt(GTK_WIDGET(entry->view.get()));
 }
 
 // ------------------------------------------------------------------------------------ events
@@ -541,9 +543,10 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        GError* rawError = nullptr;
+        const GObjectPtr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+        const GErrorPtr error(rawError);
         if (error) {
           // A promise, function or node cannot be returned: that counts as no value.
           const bool unsupported = error->domain == WEBKIT_JAVASCRIPT_ERROR &&
@@ -552,19 +555,17 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
                              ? MethodResponse(MethodSuccess{Value("")})
                              : MethodResponse(MethodFailure{
                                    "js_error", Value(std::string(error->message)), Value()}));
-          g_error_free(error);
           return;
         }
-        if (!value || jsc_value_is_undefined(value)) {
+        if (!value || jsc_value_is_undefined(value.get())) {
           pending->reply(MethodSuccess{Value("")});
-        } else if (jsc_value_is_string(value)) {
-          gchar* text = jsc_value_to_string(value);
+        } else if (jsc_value_is_string(value.get())) {
+          gchar* text = jsc_value_to_string(value.get());
           pending->reply(MethodSuccess{Value(std::string(text))});
           g_free(text);
         } else {
           pending->reply(MethodFailure{"js_error", Value("Unsupported JS result"), Value()});
         }
-        if (value) g_object_unref(value);
       },
       new Pending{std::move(reply)});
 }
@@ -595,9 +596,13 @@ void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& 
         webkit_network_session_get_website_data_manager(session), WEBKIT_WEBSITE_DATA_ALL, 0,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
+          GError* rawError = nullptr;
           webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                   nullptr);
+                                                   &rawError);
+          const GErrorPtr error(rawError);
           auto* state = static_cast<Clearing*>(data);
+          if (error && !state->alive.expired())
+            state->manager->log().write("Clearing website data failed: %s", error->message);
           if (--state->pending > 0) return;
           std::unique_ptr<Clearing> finished(state);
           // Passwords last: the new sessions start on the cleared directories.
@@ -623,7 +628,7 @@ void BrowserWebViewManager::replaceSessionsOf(const std::vector<std::string>& pr
     for (const std::string& tileId : tileIds()) {
       ManagedView* entry = managed(tileId);
       if (!entry || entry->profileId != profileId) continue;
-      const std::string url = currentUrl(entry->view);
+      const std::string url = currentUrl(entry->view.get());
       disposeWebView(tileId);
       createWebView(tileId, profileId, session);
       if (!url.empty()) load(*managed(tileId), url);

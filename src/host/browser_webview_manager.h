@@ -43,6 +43,7 @@ class BrowserWebViewManager {
   // For new web views; without a GPU, software compositing costs twice the memory and time.
   void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
+  AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
   ProfileSessions& sessions() { return sessions_; }
 

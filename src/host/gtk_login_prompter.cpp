@@ -7,6 +7,7 @@
 namespace quill {
 
 GtkLoginPrompter::~GtkLoginPrompter() {
+  closingIdle_.disconnect();
   answer_ = nullptr;
   if (dialog_) dialog_->hide();
 }
@@ -77,10 +78,14 @@ void GtkLoginPrompter::finish(bool logIn) {
   Answer answer = std::exchange(answer_, nullptr);
   std::optional<LoginAnswer> login;
   if (logIn) login = LoginAnswer{user_->get_text(), password_->get_text()};
-  // The window goes on a later turn: we may be inside one of its signal handlers.
-  Gtk::Window* closing = dialog_.release();
-  closing->hide();
-  Glib::signal_idle().connect_once([closing] { delete closing; });
+  closing_ = std::move(dialog_);
+  closing_->hide();
+  if (!closingIdle_.connected()) {
+    closingIdle_ = Glib::signal_idle().connect([this] {
+      closing_.reset();
+      return false;
+    });
+  }
   answer(std::move(login));
 }
 

@@ -19,6 +19,8 @@ class GtkLoginPrompter final : public LoginPrompter {
  public:
   explicit GtkLoginPrompter(Gtk::Window* parent) : parent_(parent) {}
   ~GtkLoginPrompter() override;
+  GtkLoginPrompter(const GtkLoginPrompter&) = delete;
+  GtkLoginPrompter& operator=(const GtkLoginPrompter&) = delete;
 
   // The window the dialog stays over.
   void setParent(Gtk::Window* parent) { parent_ = parent; }
@@ -39,6 +41,9 @@ class GtkLoginPrompter final : public LoginPrompter {
  private:
   Gtk::Window* parent_;
   std::unique_ptr<Gtk::Window> dialog_;
+  // A finished dialog, deleted on a later turn: its own signal handler may have finished it.
+  std::unique_ptr<Gtk::Window> closing_;
+  sigc::connection closingIdle_;
   Gtk::Label* title_ = nullptr;
   Gtk::Label* text_ = nullptr;
   Gtk::Entry* user_ = nullptr;

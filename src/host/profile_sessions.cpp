@@ -61,23 +61,19 @@ std::string ProfileSessions::cacheDirectory(const std::string& storeId) {
   return xdgDirectory("XDG_CACHE_HOME", ".cache") + "/quill-browser/profiles/" + storeId;
 }
 
-ProfileSessions::~ProfileSessions() {
-  for (auto& [storeId, session] : byStoreId_) g_object_unref(session);
-}
-
-WebKitNetworkSession* ProfileSessions::create(const std::string& storeId) {
+GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& storeId) {
   const std::string data = dataDirectory(storeId);
   const std::string cache = cacheDirectory(storeId);
   g_mkdir_with_parents(data.c_str(), 0700);
   g_mkdir_with_parents(cache.c_str(), 0700);
-  WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+  GObjectPtr<WebKitNetworkSession> session(webkit_network_session_new(data.c_str(), cache.c_str()));
   // Cookies persist only with explicit storage, set before the first load.
   const std::string cookies = data + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
-                                               cookies.c_str(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_network_session_get_cookie_manager(session.get()), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Passwords are never written to the keyring.
-  webkit_network_session_set_persistent_credential_storage_enabled(session, FALSE);
+  webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
   return session;
 }
 
@@ -92,10 +88,8 @@ WebKitNetworkSession* ProfileSessions::sessionFor(const std::string& profileId) 
 }
 
 WebKitNetworkSession* ProfileSessions::sessionForStoreId(const std::string& storeId) {
-  if (auto it = byStoreId_.find(storeId); it != byStoreId_.end()) return it->second;
-  WebKitNetworkSession* session = create(storeId);
-  byStoreId_[storeId] = session;
-  return session;
+  if (auto it = byStoreId_.find(storeId); it != byStoreId_.end()) return it->second.get();
+  return (byStoreId_[storeId] = create(storeId)).get();
 }
 
 WebKitNetworkSession* ProfileSessions::defaultSession() {
@@ -104,10 +98,7 @@ WebKitNetworkSession* ProfileSessions::defaultSession() {
 
 WebKitNetworkSession* ProfileSessions::replace(const std::string& profileId) {
   const std::string storeId = profileStoreId(profileId);
-  if (auto it = byStoreId_.find(storeId); it != byStoreId_.end()) {
-    g_object_unref(it->second);
-    byStoreId_.erase(it);
-  }
+  byStoreId_.erase(storeId);
   byProfile_.erase(profileId);
   WebKitNetworkSession* session = sessionForStoreId(storeId);
   byProfile_[profileId] = session;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
 
 namespace quill {
@@ -27,7 +28,6 @@ std::string profileStoreId(const std::string& profileId);
 class ProfileSessions {
  public:
   explicit ProfileSessions(const HostLog& log) : log_(log) {}
-  ~ProfileSessions();
   ProfileSessions(const ProfileSessions&) = delete;
   ProfileSessions& operator=(const ProfileSessions&) = delete;
 
@@ -46,11 +46,12 @@ class ProfileSessions {
   static std::string cacheDirectory(const std::string& storeId);
 
  private:
-  WebKitNetworkSession* create(const std::string& storeId);
+  GObjectPtr<WebKitNetworkSession> create(const std::string& storeId);
 
   const HostLog& log_;
+  // Borrowed from byStoreId_, which holds the references.
   std::map<std::string, WebKitNetworkSession*> byProfile_;
-  std::map<std::string, WebKitNetworkSession*> byStoreId_;
+  std::map<std::string, GObjectPtr<WebKitNetworkSession>> byStoreId_;
 };
 
 }  // namespace quill

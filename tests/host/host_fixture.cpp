@@ -20,9 +20,11 @@ HostTest::HostTest() {
 
 HostTest::~HostTest() {
   channel.appEnd().clearMethodCallHandler();
+  // Containers tell the manager when they go, so they go first.
+  while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
   dispatcher.reset();
+  authentication.reset();  // it leaves the manager, which must still be there
   manager.reset();
-  authentication.reset();
   sessions.reset();
   window.destroy();
   // Let WebKit wind down its views before the next test.
@@ -31,8 +33,8 @@ HostTest::~HostTest() {
 
 void HostTest::rebuildHost() {
   dispatcher.reset();
-  manager.reset();
   authentication.reset();
+  manager.reset();
   sessions = std::make_unique<ProfileSessions>(log);
   manager = std::make_unique<BrowserWebViewManager>(loop, log, *sessions, timeouts);
   authentication = std::make_unique<AuthenticationHandler>(*manager, prompter);
