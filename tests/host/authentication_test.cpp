@@ -178,6 +178,8 @@ TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   EXPECT_EQ(evaluate("v", "document.body.textContent"), "vault");
   call("disposeWebView", Value::map({{"tileId", "v"}}));
   rebuildHost();  // the sessions write what they keep
+  // A fixed time only to show that nothing written afterwards holds the password either.
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(500));
   const std::string logged = captured.text();
   EXPECT_NE(logged.find("Auth: Submitting and caching credential for user 'ada'"),
             std::string::npos);

@@ -112,6 +112,7 @@ TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {
   }
   const std::size_t mark = events.size();
   EXPECT_EQ(evaluate("t", "typeof window.webkit.messageHandlers.other"), "undefined");
+  // A fixed time only to show that no message comes.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(std::count_if(events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
                           [](const MethodCall& e) { return e.method == "registryChanged"; }),
@@ -126,8 +127,9 @@ TEST_F(DispatcherTest, ClickInAWebViewReportsFocusAfterThePageGotIt) {
   });
   embed("clicked", server.url("/click"));
   ASSERT_TRUE(waitForState("clicked", "finish"));
+  // Allocated, not only mapped: a view of size 0 is never what the pointer is over.
   ASSERT_TRUE(testing::iterateUntil(
-      [&] { return gtk_widget_get_mapped(GTK_WIDGET(manager->webView("clicked"))); }));
+      [&] { return gtk_widget_get_width(GTK_WIDGET(manager->webView("clicked"))) > 0; }));
   ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
   // A real click through X, in the middle of the window. Only visible windows: the window of the
   // test before may still be known to the X server for a moment.

@@ -3,6 +3,11 @@
 namespace quill::testing {
 
 HostTest::HostTest() {
+  // With the browser cache model WebKit keeps the processes of closed views for reuse, and then
+  // about one test in a hundred saw its first load fail as "WebKit encountered an internal
+  // error"; none did in hundreds of runs with this model. The program keeps the browser model.
+  webkit_web_context_set_cache_model(webkit_web_context_get_default(),
+                                     WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // QUILL_HOST_LOG=1 shows the host's lines while debugging a test.
   log.setEnabled(g_getenv("QUILL_HOST_LOG") != nullptr);
   timeouts.navigation = std::chrono::milliseconds(8000);
@@ -27,8 +32,8 @@ HostTest::~HostTest() {
   manager.reset();
   sessions.reset();
   window.destroy();
-  // Let WebKit wind down its views before the next test.
-  iterateUntil([] { return false; }, std::chrono::milliseconds(50));
+  // What the teardown queued runs while this test's objects are still there.
+  iterateUntil([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(5));
 }
 
 void HostTest::rebuildHost() {

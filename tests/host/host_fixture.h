@@ -57,6 +57,7 @@ class HostTest : public ::testing::Test {
   WebViewContainer* embed(const std::string& tileId, const std::string& url,
                           const std::string& profileId = "1");
   std::string evaluate(const std::string& tileId, const std::string& script);
+  // A new manager, login handler and dispatcher on new network sessions.
   void rebuildHost();
 
   TempHome home;

@@ -17,7 +17,7 @@ class HostWindowTest : public HostTest {
   HostWindowTest() {
     hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views);
     hostWindow->present();
-    iterateUntil([&] { return hostWindow->get_mapped(); });
+    EXPECT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
   }
   ~HostWindowTest() override { hostWindow->destroy(); }
 
@@ -35,6 +35,8 @@ TEST_F(HostWindowTest, SetsUpTheChannelAndReportsFullScreenChanges) {
   EXPECT_EQ(entered->arguments, Value::map({{"isFullScreen", true}}));
   const std::size_t mark = events.size();
   call("toggleMaximize", Value::map({{"tileId", ""}}));
+  // A fixed time only to show that the window manager is not asked to maximize.
+  iterateUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(hostWindow->is_maximized()) << "nothing in full screen";
   hostWindow->unfullscreen();
   auto left =

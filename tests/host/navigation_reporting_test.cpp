@@ -46,9 +46,11 @@ TEST_F(NavigationReportingTest, NormalLoadReportsEveryStepInOrder) {
   EXPECT_EQ(withoutUrlChanged(statesOf("t1")),
             (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}));
   const auto response = waitForState("t1", "response");
+  ASSERT_TRUE(response);
   EXPECT_EQ(response->arguments["status"], Value(200));
   EXPECT_EQ(response->arguments.stringOr("url"), server.url("/page"));
   const auto start = waitForState("t1", "start");
+  ASSERT_TRUE(start);
   EXPECT_EQ(start->arguments.stringOr("url"), server.url("/page")) << "as the app sent it";
   EXPECT_EQ(evaluate("t1", "navigator.userAgent").find("Macintosh"), 13u);
 }
@@ -64,16 +66,17 @@ TEST_F(NavigationReportingTest, NotFoundRedirectAndSameDocumentChanges) {
   call("navigate", Value::map({{"tileId", "t"}, {"url", server.url("/redirect")}}));
   ASSERT_TRUE(waitForState("t", "finish", mark));
   response = waitForState("t", "response", mark);
+  ASSERT_TRUE(response);
   EXPECT_EQ(response->arguments.stringOr("url"), server.url("/page"));
   EXPECT_EQ(withoutUrlChanged(statesOf("t", mark)),
             (std::vector<std::string>{"start", "provisional", "response", "commit", "finish"}));
 
   mark = events.size();
   evaluate("t", "history.pushState({}, '', '/pushed'); 'ok'");
-  ASSERT_TRUE(waitForState("t", "urlChanged", mark));
+  const auto pushed = waitForState("t", "urlChanged", mark);
+  ASSERT_TRUE(pushed);
   EXPECT_EQ(statesOf("t", mark), std::vector<std::string>{"urlChanged"});
-  EXPECT_EQ(waitForState("t", "urlChanged", mark)->arguments.stringOr("url"),
-            server.url("/pushed"));
+  EXPECT_EQ(pushed->arguments.stringOr("url"), server.url("/pushed"));
 }
 
 TEST_F(NavigationReportingTest, FailuresCarryTheAppsErrorCodes) {
@@ -105,6 +108,8 @@ TEST_F(NavigationReportingTest, FailuresCarryTheAppsErrorCodes) {
     EXPECT_EQ(error.stringOr("failingUrl").substr(0, 4), c.url.substr(0, 4)) << c.what;
     EXPECT_FALSE(error.stringOr("message").empty()) << c.what;
   }
+  // A fixed time only to show that no finish follows the last failure either.
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const MethodCall& e) {
     return e.method == "navigationEvent" && e.arguments.stringOr("state") == "finish";
   })) << "no finish after a failure";
@@ -127,6 +132,8 @@ TEST_F(NavigationReportingTest, SilentServerTimesOutWithoutStoppingTheLoad) {
                                {"domain", "NSURLErrorDomain"},
                                {"code", -1001},
                                {"message", "Navigation timed out"}}));
+  // The time-out counts from the start of the load, which may be before the request is here.
+  ASSERT_TRUE(testing::iterateUntil([&] { return !held.empty(); }));
   ASSERT_EQ(held.size(), 1u);
   TestHttpServer::respond(held[0], 200, "<p>late</p>");
   soup_server_message_unpause(held[0]);
@@ -142,6 +149,7 @@ TEST_F(NavigationReportingTest, RequestTimeoutStopsAndReportsOnce) {
   const Value error = errorFor("never");
   EXPECT_EQ(error["code"], Value(-1001));
   EXPECT_EQ(error.stringOr("message"), "The request timed out.");
+  // A fixed time only to show that no second report comes.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(500));
   const auto states = statesOf("never");
   EXPECT_EQ(std::count(states.begin(), states.end(), "error"), 1);

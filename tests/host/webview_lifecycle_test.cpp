@@ -26,6 +26,7 @@ TEST_F(WebViewLifecycleTest, CreatingTwiceLoadsOnceOrLoadsTheNewUrlWithoutStart)
   ASSERT_TRUE(waitForState("t", "finish"));
   std::size_t mark = events.size();
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  // A fixed time only to show that nothing loads again.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(server.requestCount("/a"), 1);
   EXPECT_TRUE(statesOf("t", mark).empty());
@@ -39,6 +40,7 @@ TEST_F(WebViewLifecycleTest, CreatingTwiceLoadsOnceOrLoadsTheNewUrlWithoutStart)
 TEST_F(WebViewLifecycleTest, UnparsableUrlCreatesAViewWithoutLoading) {
   call("createWebView", Value::map({{"tileId", "t"}, {"url", "http://exa mple.com:99999/"}}));
   EXPECT_TRUE(manager->webView("t"));
+  // A fixed time only to show that no load starts.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_TRUE(statesOf("t").empty());
 }
@@ -47,6 +49,7 @@ TEST_F(WebViewLifecycleTest, EmbeddedViewBeforeCreateAndTheNewestContainerTakesT
   WebViewContainer* first = embed("t", server.url("/a"));
   ASSERT_TRUE(waitForState("t", "finish"));
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/a")}}));
+  // A fixed time only to show that nothing loads again.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(server.requestCount("/a"), 1) << "the same URL is not loaded again";
   GtkWidget* view = GTK_WIDGET(manager->webView("t"));
