@@ -1,7 +1,10 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "host_fixture.h"
 
@@ -96,6 +99,90 @@ TEST_F(AuthenticationTest, WrongPasswordAsksAgainAsFailedAndCancelShowsTheCancel
       },
       mark));
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");
+}
+
+// Runs an action on the turn right after the next "authenticate" signal, ahead of the idle
+// callbacks that the signal's handlers queued (its priority is higher than theirs).
+class AfterNextChallenge {
+ public:
+  explicit AfterNextChallenge(std::function<void()> action)
+      : viewClass_(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW)),
+        signal_(g_signal_lookup("authenticate", WEBKIT_TYPE_WEB_VIEW)),
+        action_(std::move(action)) {
+    hook_ = g_signal_add_emission_hook(signal_, 0, &AfterNextChallenge::emitted, this, nullptr);
+  }
+  ~AfterNextChallenge() {
+    if (hook_) g_signal_remove_emission_hook(signal_, hook_);
+    if (source_) g_source_remove(source_);
+    g_type_class_unref(viewClass_);
+  }
+  AfterNextChallenge(const AfterNextChallenge&) = delete;
+  AfterNextChallenge& operator=(const AfterNextChallenge&) = delete;
+
+ private:
+  // Emission hooks run before the signal's handlers.
+  static gboolean emitted(GSignalInvocationHint*, guint, const GValue*, gpointer data) {
+    auto* self = static_cast<AfterNextChallenge*>(data);
+    self->hook_ = 0;
+    self->source_ = g_idle_add_full(G_PRIORITY_HIGH, &AfterNextChallenge::run, self, nullptr);
+    return FALSE;  // once
+  }
+  static gboolean run(gpointer data) {
+    auto* self = static_cast<AfterNextChallenge*>(data);
+    self->source_ = 0;
+    self->action_();
+    return G_SOURCE_REMOVE;
+  }
+
+  gpointer viewClass_;
+  guint signal_;
+  std::function<void()> action_;
+  gulong hook_ = 0;
+  guint source_ = 0;
+};
+
+// The handler goes while a challenge waits for it: before its prompt opened (the prompt is
+// queued for a later turn), or with the prompt open and the answer still to come. Either way
+// the login is cancelled, nothing of it runs afterwards, and the views carry on without it.
+TEST_F(AuthenticationTest, AHandlerThatGoesCancelsItsLoginAndIsNeverCalledAgain) {
+  struct Case {
+    const char* when;
+    bool promptOpen;
+  } cases[] = {{"prompt queued", false}, {"prompt open", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    rebuildHost();
+    prompter.prompts.clear();
+    prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+    const std::size_t mark = events.size();
+    std::optional<AfterNextChallenge> beforeThePrompt;
+    if (!c.promptOpen) beforeThePrompt.emplace([this] { authentication.reset(); });
+    open("t");
+    if (c.promptOpen) {
+      ASSERT_TRUE(testing::iterateUntil([&] { return !prompter.prompts.empty(); }));
+      authentication.reset();  // the scripted answer is still queued
+    }
+    const auto cancelled = waitForEvent(
+        [](const MethodCall& e) {
+          return e.method == "navigationError" && e.arguments.stringOr("tileId") == "t";
+        },
+        mark);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->arguments["code"], Value(-999));
+    EXPECT_EQ(prompter.prompts.size(), c.promptOpen ? 1u : 0u);
+
+    // With no handler the next challenge goes on without credentials, to the server's 401 page.
+    const std::size_t next = events.size();
+    call("navigate", Value::map({{"tileId", "t"}, {"url", server.url("/protected")}}));
+    ASSERT_TRUE(waitForState("t", "finish", next));
+    EXPECT_EQ(evaluate("t", "document.body.textContent"), "no");
+    EXPECT_EQ(prompter.prompts.size(), c.promptOpen ? 1u : 0u);
+    EXPECT_TRUE(std::none_of(
+        events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
+        [](const MethodCall& e) { return e.arguments.stringOr("url") == "about:auth-cancelled"; }))
+        << "an answer that came too late shows no cancelled page";
+    call("disposeWebView", Value::map({{"tileId", "t"}}));
+  }
 }
 
 TEST(AuthenticationCancelledPage, EscapesTheHostName) {

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <filesystem>
 
+#include "core/utils/gobject_ptr.h"
 #include "host_fixture.h"
+#include "xdotool.h"
 
 namespace quill {
 namespace {
@@ -122,6 +125,66 @@ TEST_F(WebViewLifecycleTest, AStoppedWebProcessIsReportedAndReloadRecovers) {
   call("reload", Value::map({{"tileId", "crash"}}));
   EXPECT_TRUE(waitForState("crash", "finish", mark)) << "reload starts a new process";
   call("disposeWebView", Value::map({{"tileId", "crash"}}));
+}
+
+// Counts "pressed" of click gestures on one widget without taking part in the event's handling.
+class PressesOnWidget {
+ public:
+  explicit PressesOnWidget(GtkWidget* widget)
+      : widget_(widget), signal_(g_signal_lookup("pressed", GTK_TYPE_GESTURE_CLICK)) {
+    hook_ = g_signal_add_emission_hook(signal_, 0, &PressesOnWidget::emitted, this, nullptr);
+  }
+  ~PressesOnWidget() { g_signal_remove_emission_hook(signal_, hook_); }
+  PressesOnWidget(const PressesOnWidget&) = delete;
+  PressesOnWidget& operator=(const PressesOnWidget&) = delete;
+  int count() const { return count_; }
+
+ private:
+  static gboolean emitted(GSignalInvocationHint*, guint, const GValue* parameters, gpointer data) {
+    auto* self = static_cast<PressesOnWidget*>(data);
+    auto* gesture = GTK_EVENT_CONTROLLER(g_value_get_object(&parameters[0]));
+    if (gtk_event_controller_get_widget(gesture) == self->widget_) ++self->count_;
+    return TRUE;
+  }
+
+  GtkWidget* widget_;
+  guint signal_;
+  gulong hook_ = 0;
+  int count_ = 0;
+};
+
+// Something else may hold a web view after its tile has gone; a click on it then must not
+// reach the manager's record of the tile, which is gone too.
+TEST_F(WebViewLifecycleTest, AClickOnADisposedViewThatLivesOnReportsNothing) {
+  WebViewContainer* container = embed("t", server.url("/a"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  GObjectPtr<WebKitWebView> kept(WEBKIT_WEB_VIEW(g_object_ref(manager->webView("t"))));
+  call("disposeWebView", Value::map({{"tileId", "t"}}));
+  ASSERT_EQ(gtk_widget_get_parent(GTK_WIDGET(kept.get())), nullptr);
+  box.remove(*container);
+  gtk_box_append(box.gobj(), GTK_WIDGET(kept.get()));
+  PressesOnWidget presses(GTK_WIDGET(kept.get()));
+  // Allocated, not only mapped: a view of size 0 is never what the pointer is over.
+  ASSERT_TRUE(
+      testing::iterateUntil([&] { return gtk_widget_get_width(GTK_WIDGET(kept.get())) > 0; }));
+  ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
+
+  const std::size_t mark = events.size();
+  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                                "--window", "%1", "200", "200", "click", "1"}));
+  // The view's click gestures have all seen the press once the dispatch that counted it is over.
+  ASSERT_TRUE(testing::iterateUntil([&] { return presses.count() > 0; }));
+  // Events arrive in the order they were sent: a report of the click would come before this.
+  manager->emitWebViewFocus("marker");
+  ASSERT_TRUE(waitForEvent(
+      [](const MethodCall& e) {
+        return e.method == "webviewFocus" && e.arguments.stringOr("tileId") == "marker";
+      },
+      mark));
+  EXPECT_TRUE(
+      std::none_of(events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
+                   [](const MethodCall& e) { return e.arguments.stringOr("tileId") != "marker"; }));
+  gtk_box_remove(box.gobj(), GTK_WIDGET(kept.get()));
 }
 
 TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {
