@@ -213,5 +213,21 @@ TEST(SubmittedUrl, PathAndPortHelpers) {
   EXPECT_EQ(effectivePort(*parseUri("https://x.example:8443")), 8443);
 }
 
+TEST(LogRedaction, EveryUrlPasswordInALineIsMasked) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"navigationEvent t1 start https://user:secret@host/p?q=a:b@c",
+       "navigationEvent t1 start https://user:***@host/p?q=a:b@c"},
+      {"from http://a:1@x/ to ftp://b:2@y:21", "from http://a:***@x/ to ftp://b:***@y:21"},
+      {"user only https://user@host/ and port https://host:8080/",
+       "user only https://user@host/ and port https://host:8080/"},
+      {"password with @ https://u:p@ss@host/", "password with @ https://u:***@host/"},
+      {"no url here: user:pass@host", "no url here: user:pass@host"},
+      {"cut at the end https://u:p@", "cut at the end https://u:***@"},
+      {"quoted 'https://u:p@h' then text", "quoted 'https://u:***@h' then text"},
+      {"://u:p@h", "://u:***@h"},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(redactUrlPasswordsInText(line), expected);
+}
+
 }  // namespace
 }  // namespace quill

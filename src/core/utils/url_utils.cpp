@@ -367,6 +367,28 @@ std::string redactUrlPassword(std::string_view url) {
   return std::string(url.substr(0, colon + 1)) + "***" + std::string(url.substr(at));
 }
 
+std::string redactUrlPasswordsInText(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t marker = text.find("://"); marker != std::string_view::npos;
+       marker = text.find("://", marker)) {
+    const std::size_t start = marker + 3;
+    const std::size_t end = std::min(text.find_first_of("/?# \t\r\n\"'<>", start), text.size());
+    const std::string_view authority = text.substr(start, end - start);
+    const std::size_t at = authority.rfind('@');
+    const std::size_t colon = authority.find(':');
+    if (at != std::string_view::npos && colon < at) {
+      result.append(text.substr(copied, start + colon + 1 - copied));
+      result += "***";
+      copied = start + at;
+    }
+    marker = end;
+  }
+  result.append(text.substr(copied));
+  return result;
+}
+
 std::int64_t effectivePort(const ParsedUri& uri) {
   if (uri.port >= 0) return uri.port;
   return uri.scheme == "https" ? 443 : 80;

@@ -72,5 +72,7 @@ std::string normalizePath(std::string_view path);
 std::int64_t effectivePort(const ParsedUri& uri);
 // The URL with the password of its user information replaced by "***", for log lines.
 std::string redactUrlPassword(std::string_view url);
+// Every URL password in a line of text replaced by "***", in one pass over the text.
+std::string redactUrlPasswordsInText(std::string_view text);
 
 }  // namespace quill
