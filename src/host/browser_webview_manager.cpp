@@ -8,8 +8,11 @@
 
 #include "core/channel/navigation_error_codes.h"
 #include "core/utils/gobject_ptr.h"
+#include "core/utils/rate_window.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
+#include "host/script_message_bridge.h"
+#include "host/script_message_converter.h"
 #include "host/webview_container.h"
 
 namespace quill {
@@ -19,7 +22,8 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.3 Safari/605.1.15";
 constexpr const char* kCancelledPageUri = "about:auth-cancelled";
-constexpr int kMaxMessageDepth = 32;
+// A page may post this many script messages a second; the rest are dropped.
+constexpr std::size_t kScriptMessagesPerSecond = 50;
 
 std::string rawUriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -39,44 +43,22 @@ std::optional<std::string> parsedUrl(const std::string& text) {
   return result;
 }
 
-Value valueOfJs(JSCValue* value, int depth) {
-  if (depth > kMaxMessageDepth || !value) return Value();
-  if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    Value result(std::string(text ? text : ""));
-    g_free(text);
-    return result;
+// What a page may open in a new tile: web pages, or a blank page it then writes.
+bool isPageOpenableUrl(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 || url == "about:blank";
+}
+
+// {"changed": true} overlaid with the message's entries, in one pass over them.
+Value registryChangedArguments(Value message) {
+  ValueMap arguments{{Value("changed"), Value(true)}};
+  if (!message.isMap()) return Value(std::move(arguments));
+  for (MapEntry& entry : message.asMap()) {
+    if (entry.key.isString() && entry.key.asString() == "changed")
+      arguments.front().value = std::move(entry.value);
+    else
+      arguments.push_back(std::move(entry));
   }
-  if (jsc_value_is_boolean(value)) return Value(static_cast<bool>(jsc_value_to_boolean(value)));
-  if (jsc_value_is_number(value)) {
-    const double number = jsc_value_to_double(value);
-    if (number == static_cast<double>(static_cast<std::int64_t>(number)) && number > -9.2e18 &&
-        number < 9.2e18)
-      return Value(static_cast<std::int64_t>(number));
-    return Value(number);
-  }
-  if (jsc_value_is_array(value)) {
-    ValueList list;
-    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
-    const int count = length ? jsc_value_to_int32(length.get()) : 0;
-    for (int i = 0; i < count; ++i) {
-      const GObjectPtr<JSCValue> element(
-          jsc_value_object_get_property_at_index(value, static_cast<guint>(i)));
-      list.push_back(valueOfJs(element.get(), depth + 1));
-    }
-    return Value(std::move(list));
-  }
-  if (jsc_value_is_object(value)) {
-    ValueMap map;
-    gchar** names = jsc_value_object_enumerate_properties(value);
-    for (gchar** name = names; name && *name; ++name) {
-      const GObjectPtr<JSCValue> member(jsc_value_object_get_property(value, *name));
-      map.push_back({Value(std::string(*name)), valueOfJs(member.get(), depth + 1)});
-    }
-    g_strfreev(names);
-    return Value(std::move(map));
-  }
-  return Value();
+  return Value(std::move(arguments));
 }
 
 }  // namespace
@@ -87,10 +69,14 @@ struct BrowserWebViewManager::ManagedView {
   std::string profileId;
   GObjectPtr<WebKitWebView> view;
   GObjectPtr<WebKitUserContentManager> contentManager;
-  // The view's click gesture; the view holds it too.
+  // The view's click gesture and key controller; the view holds them too.
   GObjectPtr<GtkGesture> click;
+  GObjectPtr<GtkEventController> keys;
+  // A press or key since the page last opened a tile: each user action opens at most one.
+  bool userActionUnspent = false;
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
+  RateWindow scriptMessages{kScriptMessagesPerSecond, 1'000'000};
   bool failed = false;
   bool started = false;
   bool stoppedByRequestTimeout = false;
@@ -203,7 +189,19 @@ struct ManagedViewCallbacks {
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     const std::string url = uri ? uri : "";
     const std::string source = manager.tileIdOf(view);
-    if (!source.empty() && !url.empty()) {
+    // Only a user's action opens a tile, and only one: a page cannot flood the layout.
+    const bool byUserAction = webkit_navigation_action_is_user_gesture(action) &&
+                              std::exchange(managed->userActionUnspent, false);
+    if (!byUserAction) {
+      manager.log_.write("Refused a new tile from %s: not opened by a user action", source.c_str());
+      return nullptr;
+    }
+    if (!isPageOpenableUrl(url)) {
+      manager.log_.write("Refused a new tile from %s: a page may open only web pages there",
+                         source.c_str());
+      return nullptr;
+    }
+    if (!source.empty()) {
       manager.log_.write("newTileRequest from %s url=%s", source.c_str(), url.c_str());
       manager.sendEvent("newTileRequest", Value::map({{"sourceTileId", source}, {"url", url}}));
     }
@@ -244,17 +242,36 @@ struct ManagedViewCallbacks {
 
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
+    managed->userActionUnspent = true;
     managed->manager->emitWebViewFocus(managed->tileId);
+  }
+
+  static gboolean keyPressed(GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer data) {
+    static_cast<Managed*>(data)->userActionUnspent = true;
+    return FALSE;  // the page still gets the key
   }
 
   static void scriptMessage(WebKitUserContentManager*, JSCValue* body, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
-    Value arguments = Value::map({{"changed", true}});
-    Value converted = valueOfJs(body, 0);
-    if (converted.isMap()) {
-      for (auto& entry : converted.asMap()) arguments.set(entry.key.asString(), entry.value);
+    BrowserWebViewManager& manager = *managed->manager;
+    switch (managed->scriptMessages.admit(manager.loop_.nowUs())) {
+      case RateWindow::Verdict::admitted:
+        break;
+      case RateWindow::Verdict::firstRefusal:
+        manager.log_.write("Dropping script messages from %s: over %zu a second",
+                           managed->tileId.c_str(), kScriptMessagesPerSecond);
+        return;
+      case RateWindow::Verdict::refused:
+        return;
     }
-    managed->manager->sendEvent("registryChanged", std::move(arguments));
+    ConvertedScriptMessage converted =
+        ScriptMessageBridge::unwrap(ScriptMessageConverter().convert(body));
+    if (!converted.value) {
+      manager.log_.write("Dropped a script message from %s: over the %s limit",
+                         managed->tileId.c_str(), converted.exceededLimit.c_str());
+      return;
+    }
+    manager.sendEvent("registryChanged", registryChangedArguments(std::move(*converted.value)));
   }
 };
 
@@ -322,8 +339,7 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   WebKitUserContentManager* contentManager = managed->contentManager.get();
   g_signal_connect(contentManager, "script-message-received::registryChanged",
                    G_CALLBACK(ManagedViewCallbacks::scriptMessage), managed);
-  webkit_user_content_manager_register_script_message_handler(contentManager, "registryChanged",
-                                                              nullptr);
+  ScriptMessageBridge::install(contentManager, "registryChanged", ScriptMessageLimits());
   managed->view.reset(WEBKIT_WEB_VIEW(
       g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                      "user-content-manager", contentManager, nullptr))));
@@ -349,6 +365,11 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
   g_signal_connect(click, "pressed", G_CALLBACK(ManagedViewCallbacks::pressed), managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(click)));
+  managed->keys.reset(gtk_event_controller_key_new());
+  GtkEventController* keys = managed->keys.get();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(ManagedViewCallbacks::keyPressed), managed);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(keys)));
 
   views_[tileId] = std::move(entry);
   return view;
@@ -415,9 +436,9 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->click.get(), entry.get());
+  g_signal_handlers_disconnect_by_data(entry->keys.get(), entry.get());
   webkit_web_view_stop_loading(view);
-  webkit_user_content_manager_unregister_script_message_handler(entry->contentManager.get(),
-                                                                "registryChanged", nullptr);
+  ScriptMessageBridge::uninstall(entry->contentManager.get(), "registryChanged");
   for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));

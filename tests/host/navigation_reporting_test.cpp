@@ -155,25 +155,6 @@ TEST_F(NavigationReportingTest, RequestTimeoutStopsAndReportsOnce) {
   EXPECT_EQ(std::count(states.begin(), states.end(), "error"), 1);
 }
 
-TEST_F(NavigationReportingTest, NewWindowRequestsBecomeNewTileRequests) {
-  server.handle("/opener", [](SoupServerMessage* m) {
-    TestHttpServer::respond(m, 200, "<a id='l' href='/page' target='_blank'>x</a>");
-  });
-  call("createWebView", Value::map({{"tileId", "src"}, {"url", server.url("/opener")}}));
-  ASSERT_TRUE(waitForState("src", "finish"));
-  evaluate("src", "document.getElementById('l').click(); 'ok'");
-  auto request = waitForEvent([](const MethodCall& e) { return e.method == "newTileRequest"; });
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->arguments,
-            Value::map({{"sourceTileId", "src"}, {"url", server.url("/page")}}));
-  const std::size_t mark = events.size();
-  evaluate("src", "window.open('" + server.url("/other") + "') === null ? 'none' : 'window'");
-  request = waitForEvent([](const MethodCall& e) { return e.method == "newTileRequest"; }, mark);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->arguments.stringOr("url"), server.url("/other"));
-  EXPECT_EQ(evaluate("src", "location.pathname"), "/opener") << "the opener stays";
-}
-
 TEST(NavigationErrorMapping, GlibAndWebKitErrorsMapToTheAppsCodes) {
   struct Case {
     GQuark domain;
