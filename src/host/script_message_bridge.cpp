@@ -132,20 +132,20 @@ std::string worldSideScript(const char* handlerName, const ScriptMessageLimits& 
 void addScript(WebKitUserContentManager* contentManager, const std::string& source,
                const char* worldName) {
   WebKitUserScript* script =
-      worldName ? webkit_user_script_new_for_world(
-                      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName, nullptr, nullptr)
-                : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                         nullptr);
+      worldName
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, worldName,
+                                             nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contentManager, script);
   webkit_user_script_unref(script);
 }
 
 }  // namespace
 
-void ScriptMessageBridge::install(WebKitUserContentManager* contentManager,
-                                  const char* handlerName, const ScriptMessageLimits& limits) {
+void ScriptMessageBridge::install(WebKitUserContentManager* contentManager, const char* handlerName,
+                                  const ScriptMessageLimits& limits) {
   webkit_user_content_manager_register_script_message_handler(contentManager, handlerName,
                                                               kWorldName);
   addScript(contentManager, worldSideScript(handlerName, limits), kWorldName);

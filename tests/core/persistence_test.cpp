@@ -399,6 +399,14 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   ASSERT_TRUE(session);
   ASSERT_EQ(session->workspaces[0].tiles.size(), 1u);
   EXPECT_EQ(session->workspaces[0].tiles[0].url, "https://short.example/");
+  // Its address field shows the beginning only.
+  bool shownCut = false;
+  for (const std::string& id : harness.tileIds()) {
+    const std::string text = harness.app().addressField(id)->text();
+    if (text.rfind("https://long.example/?aaa", 0) != 0) continue;
+    shownCut = text.size() < overlong.size() / 16 && text.ends_with("\u2026");
+  }
+  EXPECT_TRUE(shownCut);
 }
 
 TEST_F(PersistenceTest, AfterARestoreOnlyABlankFirstTileHasItsFieldFocused) {

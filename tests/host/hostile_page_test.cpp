@@ -121,10 +121,9 @@ TEST_F(HostilePageTest, OversizedScriptMessagesAreDroppedWithoutFreezingTheWindo
     SCOPED_TRACE(attack.what);
     const std::size_t mark = events.size();
     LoopGapProbe probe;
-    evaluate("attacker",
-             std::string("(() => { const post = m => "
-                         "webkit.messageHandlers.registryChanged.postMessage(m); ") +
-                 attack.script + "; return 'ok'; })()");
+    evaluate("attacker", std::string("(() => { const post = m => "
+                                     "webkit.messageHandlers.registryChanged.postMessage(m); ") +
+                             attack.script + "; return 'ok'; })()");
     ASSERT_TRUE(markerArrives("attacker", ++marker, mark));
     EXPECT_LT(probe.longestGapMs(), kFrozenMs);
     EXPECT_EQ(countEvents("registryChanged", mark), 1u) << "only the marker arrives";
@@ -143,8 +142,8 @@ TEST_F(HostilePageTest, NumbersAPageChoosesArriveSafely) {
   evaluate("t",
            "webkit.messageHandlers.registryChanged.postMessage("
            "{nan: NaN, inf: -Infinity, huge: 1e300, whole: 7, marker: 1}); 'ok'");
-  const auto event = waitForEvent(
-      [](const MethodCall& e) { return e.method == "registryChanged"; }, mark);
+  const auto event =
+      waitForEvent([](const MethodCall& e) { return e.method == "registryChanged"; }, mark);
   ASSERT_TRUE(event);
   const Value& arguments = event->arguments;
   EXPECT_EQ(arguments["changed"], Value(true));
@@ -195,7 +194,10 @@ TEST_F(HostilePageTest, PagesOpenATileOnlyFromAUserActionAndOnlyAWebPage) {
       // WebKit itself blocks this one; what matters is that nothing opens.
       {"window.open without a click", "", "window.open('" + page + "')", {}, nullptr},
       {"a local file from a click", "window.open('file:///etc/passwd')", "", {}, "web pages"},
-      {"a data URL from a click", "window.open('data:text/html,<p>spoof</p>')", "", {},
+      {"a data URL from a click",
+       "window.open('data:text/html,<p>spoof</p>')",
+       "",
+       {},
        "web pages"},
   };
   int n = 0;
@@ -206,11 +208,11 @@ TEST_F(HostilePageTest, PagesOpenATileOnlyFromAUserActionAndOnlyAWebPage) {
         attempt.onClick.empty() && attempt.onLoad.empty()
             ? "<a href='" + page + "' target='_blank' style='display:block;height:100vh'>x</a>"
             : "";
-    const std::string body =
-        "<body style='margin:0'>" + link +
-        "<div style='height:100vh' onclick=\"" + attempt.onClick + "\"></div><script>" +
-        "addEventListener('click', () => { window.clicked = true; });" + attempt.onLoad +
-        "</script></body>";
+    const std::string body = "<body style='margin:0'>" + link +
+                             "<div style='height:100vh' onclick=\"" + attempt.onClick +
+                             "\"></div><script>" +
+                             "addEventListener('click', () => { window.clicked = true; });" +
+                             attempt.onLoad + "</script></body>";
     const std::size_t logMark = logLines.size();
     const std::size_t mark = events.size();
     showPage(tileId, "/" + tileId, body);
@@ -235,7 +237,8 @@ TEST_F(HostilePageTest, PagesOpenATileOnlyFromAUserActionAndOnlyAWebPage) {
              (!attempt.refusal || refused());
     }));
     // The page's click handling is over once its last listener ran.
-    EXPECT_TRUE(iterateUntil([&] { return evaluate(tileId, "String(!!window.clicked)") == "true"; }));
+    EXPECT_TRUE(
+        iterateUntil([&] { return evaluate(tileId, "String(!!window.clicked)") == "true"; }));
     const std::vector<std::string> urls = requestedUrls();
     EXPECT_EQ(urls, attempt.expectedUrls);
     call("disposeWebView", Value::map({{"tileId", tileId}}));
@@ -249,7 +252,8 @@ TEST_F(HostilePageTest, PasswordsInAddressesNeverReachTheLog) {
   call("createWebView", Value::map({{"tileId", "t"}, {"url", withSecret}}));
   ASSERT_TRUE(waitForState("t", "finish"));
   ASSERT_FALSE(logLines.empty());
-  for (const std::string& line : logLines) EXPECT_EQ(line.find("sentinel-secret"), std::string::npos) << line;
+  for (const std::string& line : logLines)
+    EXPECT_EQ(line.find("sentinel-secret"), std::string::npos) << line;
   EXPECT_TRUE(anyLogLineHas("user:***@"));
 }
 

@@ -25,9 +25,9 @@ class ScriptMessageConverterTest : public ::testing::Test {
 };
 
 TEST_F(ScriptMessageConverterTest, ValuesWithinTheLimitsArriveIntact) {
-  const ConvertedScriptMessage message =
-      convert("({name: 'x', count: 3, ratio: 0.5, on: true, none: null, list: [1, 'a'],"
-              " nested: {deep: [{}]}})");
+  const ConvertedScriptMessage message = convert(
+      "({name: 'x', count: 3, ratio: 0.5, on: true, none: null, list: [1, 'a'],"
+      " nested: {deep: [{}]}})");
   ASSERT_TRUE(message.value);
   EXPECT_EQ(*message.value,
             Value::map({{"name", "x"},

@@ -37,8 +37,12 @@ std::optional<std::int64_t> codeOf(const Value& record) {
   return code;
 }
 
+// The address field shows the beginning of a very long address: laying out megabytes of text
+// would freeze the window.
+constexpr std::size_t kMaxShownUrlBytes = 32 * 1024;
+
 std::string shownUrlOf(const std::string& url) {
-  return url == kBlankUrl ? "" : url;
+  return url == kBlankUrl ? "" : truncatedUtf8(url, kMaxShownUrlBytes);
 }
 
 // A page may open web pages, never local files, scripts or inline documents in a new tile.
@@ -328,10 +332,10 @@ void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {
   record->submittedInput = trimmed;
   record->submittedUrl = target;
   record->searchFallbackUsed = !isAddress;
-  record->displayedUrl = target;
+  record->displayedUrl = shownUrlOf(target);
   const std::shared_ptr<AddressFieldModel> field = record->addressField;
   detach(browserController_->openUrl(target, tile.tileId));
-  field->setText(target);
+  field->setText(record->displayedUrl);
   field->unfocus();
 }
 
@@ -369,8 +373,8 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   tileManager_->updateTileUrl(tileId, url);
   if (TileRecord* current = findRecord(tileId)) current->displayedUrl = shown;
   if (field->text() != shown) field->setText(shown);
-  if (state == "finish" && !shown.empty() && !isSearchUrl(shown, config_.search.url))
-    recordHistoryUrl(shown);
+  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url))
+    recordHistoryUrl(url);
 }
 
 void BrowserAppState::handleNavigationError(const Value& error) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/utils/text.h"
+
 namespace quill {
 namespace {
 
@@ -21,14 +23,7 @@ DebugLogSink standardOutputLogSink() {
 }
 
 std::string logSafeLine(std::string_view line) {
-  std::string safe(line.substr(0, kMaxLogLineBytes));
-  if (line.size() > kMaxLogLineBytes) {
-    // Back up to the start of a UTF-8 character.
-    while (!safe.empty() && (static_cast<unsigned char>(safe.back()) & 0xC0) == 0x80)
-      safe.pop_back();
-    if (!safe.empty() && static_cast<unsigned char>(safe.back()) >= 0xC0) safe.pop_back();
-    safe += "\u2026";
-  }
+  std::string safe = truncatedUtf8(line, kMaxLogLineBytes);
   for (char& c : safe) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = ' ';

@@ -111,4 +111,12 @@ std::string toUpperAscii(std::string_view text) {
   return result;
 }
 
+std::string truncatedUtf8(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t end = maxBytes;
+  // Back up over continuation bytes to the start of the character that did not fit.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
 }  // namespace quill

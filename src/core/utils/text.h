@@ -14,5 +14,7 @@ std::size_t codePointCount(std::string_view text);
 std::string toLowerUnicode(std::string_view text);
 std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
+// The text cut to at most `maxBytes` on a character boundary and marked "…" when it was cut.
+std::string truncatedUtf8(std::string_view text, std::size_t maxBytes);
 
 }  // namespace quill

@@ -29,9 +29,7 @@ constexpr const char* kModifier = "Ctrl+";
 constexpr std::size_t kShownTextLimit = 400;
 
 std::string shortened(const std::string& text) {
-  if (text.size() <= kShownTextLimit) return text;
-  const char* end = g_utf8_find_prev_char(text.c_str(), text.c_str() + kShownTextLimit);
-  return std::string(text.c_str(), end ? end : text.c_str() + kShownTextLimit) + "…";
+  return truncatedUtf8(text, kShownTextLimit);
 }
 
 Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
