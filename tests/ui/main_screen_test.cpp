@@ -82,9 +82,9 @@ T* ancestorOf(Gtk::Widget& widget) {
 // for by labels.
 class MainScreenTest : public testing::TempHomeTest {
  protected:
-  explicit MainScreenTest(AppInfoConfig appInfo = {}) {
+  explicit MainScreenTest(AppInfoConfig appInfo = {}, std::int64_t maxTiles = 4) {
     AppConfig config;
-    config.layout.tiles = 4;
+    config.layout.tiles = maxTiles;
     config.search.url = "https://search.example.invalid/?q=%s";
     harness = std::make_unique<testing::AppHarness>(config, std::move(appInfo));
     views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
@@ -174,6 +174,75 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
 
   for (int i = 0; i < 3; ++i) harness->run(harness->app().browserController().closeTile());
   EXPECT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+}
+
+class LayoutWalkTest : public MainScreenTest {
+ protected:
+  LayoutWalkTest() : MainScreenTest({}, 9) {
+    // Tiles jump to their places, as on a desktop with animations turned off.
+    settings->property_gtk_enable_animations() = false;
+  }
+  ~LayoutWalkTest() override { settings->property_gtk_enable_animations() = true; }
+  Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+};
+
+// Every layout, one to nine tiles, window sizes from small to large: each tile lies inside the
+// tile area, gets at least its own minimum size (nothing of it is cut off), and overlaps no
+// other; a tile left out for want of room comes back when the window grows.
+TEST_F(LayoutWalkTest, EveryTileStaysInsideItsPlaceAtEverySize) {
+  window.unset_child();
+  SizedWindow sized(*screen);
+  TileArea& area = screen->tileArea();
+  const std::pair<int, int> sizes[] = {
+      {480, 360}, {800, 600}, {1280, 800}, {1920, 1080}, {2560, 1440}};
+  int minimumWidth = 0, minimumHeight = 0, natural = 0, b1 = -1, b2 = -1;
+  screen->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, natural, b1, b2);
+  screen->measure(Gtk::Orientation::VERTICAL, -1, minimumHeight, natural, b1, b2);
+  EXPECT_LE(minimumWidth, 480);
+  EXPECT_LE(minimumHeight, 360);
+  for (int count = 1; count <= 9; ++count) {
+    // Pages and blank pages alike.
+    const std::string url = count % 2 ? "https://t" + std::to_string(count) : "about:blank";
+    harness->run(harness->app().browserController().openTile(url));
+    ASSERT_TRUE(until([&] { return allTilesShown(); }));
+    for (const std::string& layout : harness->app().layoutManager().availableLayouts()) {
+      harness->app().layoutManager().setLayout(layout);
+      for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(layout + ", " + std::to_string(count) + " tiles, " + std::to_string(width) +
+                     "x" + std::to_string(height));
+        sized.slot.setChildSize(width, height);
+        // The whole screen is laid out in one pass: once it has the size, its tiles have too.
+        ASSERT_TRUE(
+            until([&] { return screen->get_width() == width && screen->get_height() == height; }));
+        std::vector<Gdk::Rectangle> placed;
+        for (const auto& tile : harness->app().tileManager().tiles()) {
+          TileView* view = area.tileView(tile->tileId);
+          if (!view || !view->get_parent()->get_child_visible()) continue;
+          Gtk::Widget& frame = *view->get_parent();
+          graphene_rect_t bounds;
+          ASSERT_TRUE(gtk_widget_compute_bounds(frame.gobj(), area.gobj(), &bounds));
+          const Gdk::Rectangle r(
+              static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+              static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height));
+          EXPECT_GE(r.get_x(), 0);
+          EXPECT_GE(r.get_y(), 0);
+          EXPECT_LE(r.get_x() + r.get_width(), area.get_width());
+          EXPECT_LE(r.get_y() + r.get_height(), area.get_height());
+          int viewWidth = 0, viewHeight = 0, viewNatural = 0;
+          view->measure(Gtk::Orientation::HORIZONTAL, -1, viewWidth, viewNatural, b1, b2);
+          view->measure(Gtk::Orientation::VERTICAL, r.get_width(), viewHeight, viewNatural, b1, b2);
+          EXPECT_LE(viewWidth, r.get_width()) << "nothing of the tile is cut off";
+          EXPECT_LE(viewHeight, r.get_height()) << "nothing of the tile is cut off";
+          for (const Gdk::Rectangle& other : placed)
+            EXPECT_TRUE(Gdk::Rectangle(r).intersect(other).has_zero_area()) << "overlap";
+          placed.push_back(r);
+        }
+        EXPECT_GE(placed.size(), 1u);
+        if (width >= 1920 && layout == "grid")
+          EXPECT_EQ(placed.size(), static_cast<std::size_t>(count)) << "all fit a large window";
+      }
+    }
+  }
 }
 
 // Each write of the dark-theme setting reloads the toolkit's whole theme: tile changes must not.

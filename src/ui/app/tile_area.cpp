@@ -9,8 +9,6 @@
 namespace quill {
 namespace {
 
-constexpr double kMargin = 12;
-
 double easeInOut(double t) {
   return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
 }
@@ -30,7 +28,7 @@ TileArea::TileArea(BrowserAppState& app, PlatformViewRegistry& views) : app_(app
 }
 
 TileArea::~TileArea() {
-  for (auto& [id, placed] : tiles_) placed.view->unparent();
+  for (auto& [id, placed] : tiles_) placed.frame->unparent();
   if (welcome_) welcome_->unparent();
 }
 
@@ -82,14 +80,15 @@ void TileArea::sync() {
       ++it;
       continue;
     }
-    it->second.view->unparent();
+    it->second.frame->unparent();
     it = tiles_.erase(it);
   }
   for (const std::string& tileId : shown) {
     if (tiles_.count(tileId)) continue;
     Placed placed;
     placed.view = std::make_unique<TileView>(app_, views_, tileId);
-    placed.view->set_parent(*this);
+    placed.frame = std::make_unique<ClipBin>(*placed.view);
+    placed.frame->set_parent(*this);
     auto drop =
         Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
     drop->signal_accept().connect(
@@ -119,10 +118,12 @@ Gtk::SizeRequestMode TileArea::get_request_mode_vfunc() const {
   return Gtk::SizeRequestMode::CONSTANT_SIZE;
 }
 
-void TileArea::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
+void TileArea::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                              int& minimumBaseline, int& naturalBaseline) const {
-  // Tiles take whatever space the window gives: the area asks for none.
-  minimum = natural = 0;
+  // Room for one tile at its smallest: the window cannot shrink below it.
+  minimum = natural =
+      2 * kMargin +
+      (orientation == Gtk::Orientation::HORIZONTAL ? kSmallestTileWidth : kSmallestTileHeight);
   minimumBaseline = naturalBaseline = -1;
 }
 
@@ -133,30 +134,56 @@ void TileArea::size_allocate_vfunc(int width, int height, int baseline) {
   layOut(width, height);
 }
 
+std::vector<Rect> TileArea::fittingRects(std::size_t tiles, double width, double height) const {
+  const auto fits = [](const Rect& r) {
+    // Rounding may take off a fraction of a pixel.
+    return r.width() + 0.5 >= kSmallestTileWidth && r.height() + 0.5 >= kSmallestTileHeight;
+  };
+  for (std::size_t count = tiles; count > 0; --count) {
+    std::vector<Rect> rects =
+        app_.layoutManager().calculateRects(static_cast<std::int64_t>(count), width, height);
+    if (rects.size() > count) rects.resize(count);
+    if (count == 1 || std::all_of(rects.begin(), rects.end(), fits)) return rects;
+  }
+  return {};
+}
+
+bool TileArea::animationsEnabled() const {
+  GtkSettings* settings =
+      gtk_settings_get_for_display(gtk_widget_get_display(const_cast<GtkWidget*>(gobj())));
+  gboolean enabled = TRUE;
+  if (settings) g_object_get(settings, "gtk-enable-animations", &enabled, nullptr);
+  return enabled;
+}
+
 void TileArea::layOut(int width, int height) {
   const auto all = app_.tileManager().tiles();
   std::vector<std::string> order;
   for (const auto& tile : all) {
     if (tiles_.count(tile->tileId)) order.push_back(tile->tileId);
   }
-  const double usableWidth = std::max(0, width - 24);
-  const double usableHeight = std::max(0, height - 24);
-  const auto rects = app_.layoutManager().calculateRects(static_cast<std::int64_t>(order.size()),
-                                                         usableWidth, usableHeight);
+  const double usableWidth = std::max(0, width - 2 * kMargin);
+  const double usableHeight = std::max(0, height - 2 * kMargin);
+  const std::vector<Rect> rects = fittingRects(order.size(), usableWidth, usableHeight);
   const gint64 now = g_get_monotonic_time();
+  const bool animations = animationsEnabled();
   bool animating = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
     Placed& placed = tiles_[order[i]];
-    // A custom layout may define fewer places than tiles: those tiles are not shown.
+    // Tiles without a place (a custom layout with fewer places, or a window too small for
+    // them all) are not shown.
     const bool hasPlace = i < rects.size();
-    placed.view->set_child_visible(hasPlace);
-    if (!hasPlace) continue;
+    placed.frame->set_child_visible(hasPlace);
+    if (!hasPlace) {
+      placed.placed = false;  // back at its place at once when it returns
+      continue;
+    }
     Rect target = rects[i];
     target.left += kMargin;
     target.right += kMargin;
     target.top += kMargin;
     target.bottom += kMargin;
-    if (!placed.placed) {
+    if (!placed.placed || !animations) {
       placed.from = placed.to = placed.current = target;
       placed.placed = true;
     } else if (!(target == placed.to)) {
@@ -167,18 +194,16 @@ void TileArea::layOut(int width, int height) {
     const double t = std::clamp(static_cast<double>(now - placed.startUs) / kAnimationUs, 0.0, 1.0);
     placed.current = interpolate(placed.from, placed.to, easeInOut(t));
     if (t < 1.0) animating = true;
+    // Edges rounded on their own, so that neighbours meet where the layout says.
     const Rect& r = placed.current;
-    // Sizes are clamped at 0 when a tiny window gives negative rectangles.
-    const int w = std::max(0, static_cast<int>(std::lround(r.width())));
-    const int h = std::max(0, static_cast<int>(std::lround(r.height())));
-    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0, b1 = 0, b2 = 0;
-    placed.view->measure(Gtk::Orientation::HORIZONTAL, -1, minimumWidth, naturalWidth, b1, b2);
-    placed.view->measure(Gtk::Orientation::VERTICAL, std::max(w, minimumWidth), minimumHeight,
-                         naturalHeight, b1, b2);
-    placed.view->size_allocate(
-        Gtk::Allocation(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
-                        std::max(w, minimumWidth), std::max(h, minimumHeight)),
-        -1);
+    const int left = static_cast<int>(std::lround(r.left));
+    const int top = static_cast<int>(std::lround(r.top));
+    const int w = std::max(0, static_cast<int>(std::lround(r.right)) - left);
+    const int h = std::max(0, static_cast<int>(std::lround(r.bottom)) - top);
+    int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+    placed.frame->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    placed.frame->measure(Gtk::Orientation::VERTICAL, w, minimum, natural, b1, b2);
+    placed.frame->size_allocate(Gtk::Allocation(left, top, w, h), -1);
     placed.view->followBarWidth();
     if (t >= 1.0) placed.view->logAddressFieldPlace();
   }

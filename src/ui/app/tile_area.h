@@ -9,6 +9,7 @@
 
 #include "core/app/browser_app_state.h"
 #include "core/layout/rect.h"
+#include "ui/controls/clip_bin.h"
 #include "ui/modals/help_content.h"
 #include "ui/tiles/tile_view.h"
 #include "views/platform_view_registry.h"
@@ -16,11 +17,17 @@
 namespace quill {
 
 // Places the shown tiles at the layout's rectangles (12 px margins) and slides them to new
-// rectangles over 220 ms. A tile's view lives as long as its tile id, so moves animate instead
-// of rebuilding. Shows the welcome screen when no tile is open once the session has been read.
+// rectangles over 220 ms (at once when the desktop turns animations off). A tile's view lives as
+// long as its tile id, so moves animate instead of rebuilding. A tile never reaches past its
+// rectangle: when the window is too small for every tile to get the smallest useful size, the
+// last tiles wait unshown until it grows. Shows the welcome screen when no tile is open once the
+// session has been read.
 class TileArea : public Gtk::Widget {
  public:
   static constexpr gint64 kAnimationUs = 220'000;
+  static constexpr int kSmallestTileWidth = 240;
+  static constexpr int kSmallestTileHeight = 180;
+  static constexpr int kMargin = 12;
 
   TileArea(BrowserAppState& app, PlatformViewRegistry& views);
   ~TileArea() override;
@@ -45,6 +52,7 @@ class TileArea : public Gtk::Widget {
  private:
   struct Placed {
     std::unique_ptr<TileView> view;
+    std::unique_ptr<ClipBin> frame;  // holds the view within its place
     Rect from;
     Rect to;
     Rect current;
@@ -52,6 +60,9 @@ class TileArea : public Gtk::Widget {
     bool placed = false;
   };
   void layOut(int width, int height);
+  // The rectangles for as many of the tiles as fit at the smallest useful size (one at least).
+  std::vector<Rect> fittingRects(std::size_t tiles, double width, double height) const;
+  bool animationsEnabled() const;
   void syncWelcome(bool noTiles);
   bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 

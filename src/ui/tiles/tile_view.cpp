@@ -160,7 +160,11 @@ Gtk::Widget& TileView::buildBlankPage() {
   blank->append(*logoFrame());
   auto* profileLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   profileLine->set_halign(Gtk::Align::CENTER);
-  profileLine->append(*Gtk::make_managed<Gtk::Label>("Active profile:"));
+  // Small tiles cut the texts short instead of growing wider than their place.
+  auto* profileCaption = Gtk::make_managed<Gtk::Label>("Active profile:");
+  profileCaption->set_ellipsize(Pango::EllipsizeMode::END);
+  activeProfileLabel_.set_ellipsize(Pango::EllipsizeMode::END);
+  profileLine->append(*profileCaption);
   activeProfileSwatch_.set_size_request(16, 16);
   activeProfileSwatch_.set_valign(Gtk::Align::CENTER);
   activeProfileSwatch_.add_css_class("quill-profile-swatch");
@@ -169,8 +173,9 @@ Gtk::Widget& TileView::buildBlankPage() {
   profileLine->append(activeProfileLabel_);
   blank->append(*profileLine);
   auto* explanation = Gtk::make_managed<Gtk::Label>(
-      "Profiles help isolate websites and credentials\nso you can open the same sites with "
+      "Profiles help isolate websites and credentials so you can open the same sites with "
       "different logins.");
+  explanation->set_wrap(true);
   explanation->set_justify(Gtk::Justification::CENTER);
   explanation->add_css_class("quill-muted");
   explanation->add_css_class("caption");
@@ -183,7 +188,11 @@ Gtk::Widget& TileView::buildBlankPage() {
   updateLink_.signal_clicked().connect([this] { app_.openDownloadLink(); });
   blank->append(updateLink_);
   appendReportButton(*blank);
-  return *blank;
+  // Centred while it fits; scrolled in a tile too low for it.
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_child(*blank);
+  return *scroller;
 }
 
 Gtk::Widget& TileView::buildErrorPage() {
