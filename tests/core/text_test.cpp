@@ -35,6 +35,39 @@ TEST(Text, LowerCasesUnicodeAndAscii) {
   EXPECT_EQ(toLowerAscii("ÀB"), "Àb");
 }
 
+TEST(Text, DisplayableTextLosesControlsAndIsCutOnACharacterBoundary) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"plain", "Members area", 200, "Members area"},
+      {"forged line", "realm\nAuth: Using cached credential", 200,
+       "realmAuth: Using cached credential"},
+      {"terminal escape and DEL", "a\x1b[2J\x7f\tb", 200, "a[2Jb"},
+      {"C1 control", "a\u0085\u009Bb", 200, "ab"},
+      {"bidirectional override", "gpj.\u202Eexe\u2066x\u2069\u200F", 200, "gpj.exex"},
+      {"invalid, overlong and surrogate",
+       "a\xFF\xC0\xAF\xED\xA0\x80"
+       "b",
+       200,
+       "a\uFFFD\uFFFD\uFFFD"
+       "b"},
+      {"at the limit", std::string(5, 'a'), 5, "aaaaa"},
+      {"over the limit", std::string(6, 'a'), 5, "aaaa\u2026"},
+      {"removed characters do not count",
+       "a\x01\x02\x03\x04\x05"
+       "bcde",
+       5, "abcde"},
+      {"multi-byte characters count once", "\u00e9\u00e9\U0001F600\u00e9\u00e9\u00e9", 5,
+       "\u00e9\u00e9\U0001F600\u00e9\u2026"},
+      {"a limit of one", "ab", 1, "\u2026"},
+      {"a limit of zero", "ab", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(displayableText(c.input, c.max), c.expected) << c.what;
+}
+
 TEST(DebugLog, LinesLoseControlCharactersAndAreCutOnACharacterBoundary) {
   std::string longAccented;
   while (longAccented.size() < kMaxLogLineBytes + 10) longAccented += "\u00e9";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <vector>
 
 namespace quill {
 namespace {
@@ -30,6 +31,12 @@ bool isTrimmedSpace(char32_t c) {
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
+}
+
+bool isHiddenControl(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  // Bidirectional marks, embeddings, overrides and isolates.
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Decodes the code point starting at `pos`; sets `length` to its byte length (1 for an invalid
@@ -77,6 +84,33 @@ std::string_view trimWhitespace(std::string_view text) {
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::string displayableText(std::string_view text, std::size_t maxCodePoints) {
+  if (maxCodePoints == 0) return "";
+  std::string kept;
+  // Byte ends of the kept code points, to cut back on a character boundary.
+  std::vector<std::size_t> ends;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = 0;
+    const char32_t c = decodeAt(text, pos, length);
+    pos += length;
+    if (isHiddenControl(c)) continue;
+    if (ends.size() == maxCodePoints) {
+      // One too many: keep one fewer than the limit, and the mark.
+      kept.resize(maxCodePoints >= 2 ? ends[maxCodePoints - 2] : 0);
+      return kept + "\u2026";
+    }
+    // Overlong forms, surrogates and values past Unicode would reach GTK as invalid UTF-8.
+    const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if ((c == 0xFFFD && length == 1) || length != shortest || (c >= 0xD800 && c <= 0xDFFF) ||
+        c > 0x10FFFF)
+      kept += "\uFFFD";
+    else
+      kept += text.substr(pos - length, length);
+    ends.push_back(kept.size());
+  }
+  return kept;
 }
 
 std::size_t codePointCount(std::string_view text) {

@@ -16,5 +16,10 @@ std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
 // The text cut to at most `maxBytes` on a character boundary and marked "…" when it was cut.
 std::string truncatedUtf8(std::string_view text, std::size_t maxBytes);
+// Text a page chose, made fit for a dialog or a log line: control characters (C0, DEL, C1) and
+// bidirectional overrides removed, so it can neither forge lines nor reorder what surrounds it;
+// invalid UTF-8 as U+FFFD; cut to at most `maxCodePoints` code points, the last being "…" when
+// cut.
+std::string displayableText(std::string_view text, std::size_t maxCodePoints);
 
 }  // namespace quill
