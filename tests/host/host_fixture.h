@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/glib_event_loop.h"
@@ -19,7 +21,8 @@
 
 namespace quill::testing {
 
-// Answers login prompts from a script and records them.
+// Answers login prompts from a script and records them. While `hold` is set, a prompt stays
+// open until `release()`, as a person still reading it would keep it.
 class ScriptedPrompter final : public LoginPrompter {
  public:
   void prompt(const LoginPrompt& prompt, Answer answer) override {
@@ -29,12 +32,21 @@ class ScriptedPrompter final : public LoginPrompter {
       reply = answers.front();
       answers.erase(answers.begin());
     }
+    if (hold) {
+      held = [answer, reply] { answer(reply); };
+      return;
+    }
     // Answer on a later turn, as a person would.
     Glib::signal_idle().connect_once([answer, reply] { answer(reply); });
   }
   void cancelOpenPrompt() override {}
+  void release() {
+    if (auto answer = std::exchange(held, nullptr)) Glib::signal_idle().connect_once(answer);
+  }
   std::vector<LoginPrompt> prompts;
   std::vector<std::optional<LoginAnswer>> answers;  // nothing: Cancel
+  bool hold = false;
+  std::function<void()> held;
 };
 
 // A real host (web-view manager, dispatcher, logins) on the GLib loop, in a window under Xvfb,

@@ -6,10 +6,10 @@
 
 namespace quill::testing {
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(int port) {
   server_ = soup_server_new("server-header", "quill-test", nullptr);
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   GError* error = nullptr;
   const bool listening =
       soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
@@ -18,6 +18,7 @@ TestHttpServer::TestHttpServer() {
   if (!listening) {
     std::string message = error ? error->message : "unknown error";
     g_clear_error(&error);
+    g_object_unref(server_);
     throw std::runtime_error("test server cannot listen: " + message);
   }
   GSList* uris = soup_server_get_uris(server_);

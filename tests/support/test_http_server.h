@@ -15,13 +15,17 @@ class TestHttpServer {
  public:
   using Handler = std::function<void(SoupServerMessage* message)>;
 
-  TestHttpServer();
+  TestHttpServer() : TestHttpServer(0) {}
+  // On the given port (0: a free one); throws when it cannot listen there.
+  explicit TestHttpServer(int port);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   void handle(const std::string& path, Handler handler);
   int port() const { return port_; }
+  // For what the canned paths do not cover (authentication domains, signals).
+  SoupServer* soupServer() const { return server_; }
   std::string url(const std::string& path) const;
   int requestCount(const std::string& path) const;
 
