@@ -1,5 +1,8 @@
 #include "host/authentication_handler.h"
 
+#include <algorithm>
+
+#include "core/utils/text.h"
 #include "host/browser_webview_manager.h"
 
 namespace quill {
@@ -66,8 +69,12 @@ AuthenticationHandler::~AuthenticationHandler() {
   if (showSource_) g_source_remove(showSource_);
   if (manager_.authenticationHandler() == this) manager_.setAuthenticationHandler(nullptr);
   // Unanswered, their loads would wait until they time out.
-  for (auto& challenge : waiting_) webkit_authentication_request_cancel(challenge->request.get());
+  for (auto& challenge : waiting_) {
+    settle(*challenge);
+    webkit_authentication_request_cancel(challenge->request.get());
+  }
   if (open_) {
+    settle(*open_);
     webkit_authentication_request_cancel(open_->request.get());
     open_.reset();
     prompter_.cancelOpenPrompt();
@@ -78,7 +85,8 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
   const std::string host = webkit_authentication_request_get_host(request);
   const int port = webkit_authentication_request_get_port(request);
-  const char* realm = webkit_authentication_request_get_realm(request);
+  const char* rawRealm = webkit_authentication_request_get_realm(request);
+  const std::string realm = displayableText(rawRealm ? rawRealm : "", kMaxRealmCharacters);
   const bool retry = webkit_authentication_request_is_retry(request);
   std::string protocol = "(none)";
   if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
@@ -87,8 +95,8 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   }
   manager_.log().write(
       "Auth challenge: method=%s, host=%s, port=%d, protocol=%s, realm=%s, failureCount=%d",
-      schemeName(scheme), host.c_str(), port, protocol.c_str(), realm && *realm ? realm : "(none)",
-      retry ? 1 : 0);
+      schemeName(scheme), host.c_str(), port, protocol.c_str(),
+      realm.empty() ? "(none)" : realm.c_str(), retry ? 1 : 0);
 
   if (!isPasswordScheme(scheme)) {
     // Continue without credentials; returning FALSE would show WebKit's in-page dialog.
@@ -98,21 +106,52 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   auto challenge = std::make_unique<Challenge>(Challenge{
       view,
       GObjectPtr<WebKitAuthenticationRequest>(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request))),
-      manager_.profileIdOf(view), host + ":" + std::to_string(port), host, realm ? realm : "",
-      retry});
+      manager_.tileIdOf(view), manager_.profileIdOf(view),
+      // The raw realm: two realms that differ only in what is not shown are still two.
+      CredentialKey::of(protocol, host, port, rawRealm ? rawRealm : "", schemeName(scheme)), host,
+      realm, retry});
   auto& cache = credentialCache_[challenge->profileId];
   if (!retry) {
-    if (auto cached = cache.find(challenge->serverKey); cached != cache.end()) {
-      manager_.log().write("Auth: Using cached credential for %s", challenge->serverKey.c_str());
+    if (auto cached = cache.find(challenge->key); cached != cache.end()) {
+      manager_.log().write("Auth: Using cached credential for %s", challenge->key.origin().c_str());
       authenticateWith(request, cached->second);
       return true;
     }
   } else {
-    cache.erase(challenge->serverKey);
+    cache.erase(challenge->key);
   }
+  if (hasPendingChallenge(view)) {
+    manager_.log().write(
+        "Auth: Cancelled a further challenge from tile %s while one is pending: %s realm=%s",
+        challenge->tileId.c_str(), challenge->key.origin().c_str(),
+        realm.empty() ? "(none)" : realm.c_str());
+    webkit_authentication_request_cancel(request);
+    return true;
+  }
+  g_signal_connect(request, "cancelled", G_CALLBACK(&AuthenticationHandler::requestCancelled),
+                   this);
+  if (!mayShow(*challenge))
+    manager_.log().write("Auth: Challenge from tile %s waits until the tile is active",
+                         challenge->tileId.c_str());
   waiting_.push_back(std::move(challenge));
   showNextLater();
   return true;
+}
+
+bool AuthenticationHandler::hasPendingChallenge(WebKitWebView* view) const {
+  if (open_ && open_->view == view) return true;
+  return std::any_of(waiting_.begin(), waiting_.end(),
+                     [view](const auto& challenge) { return challenge->view == view; });
+}
+
+bool AuthenticationHandler::mayShow(const Challenge& challenge) const {
+  return !activeTileId_ || *activeTileId_ == challenge.tileId;
+}
+
+void AuthenticationHandler::tileActivated(const std::string& tileId) {
+  if (activeTileId_ == tileId) return;
+  activeTileId_ = tileId;
+  showNextLater();
 }
 
 // The prompt opens on a later turn, after the signal has returned.
@@ -128,9 +167,12 @@ void AuthenticationHandler::showNextLater() {
 }
 
 void AuthenticationHandler::showNext() {
-  if (open_ || waiting_.empty()) return;
-  open_ = std::move(waiting_.front());
-  waiting_.pop_front();
+  if (open_) return;
+  auto next = std::find_if(waiting_.begin(), waiting_.end(),
+                           [this](const auto& challenge) { return mayShow(*challenge); });
+  if (next == waiting_.end()) return;
+  open_ = std::move(*next);
+  waiting_.erase(next);
   LoginPrompt prompt;
   if (open_->retry) {
     prompt.title = "Authentication Failed";
@@ -140,6 +182,8 @@ void AuthenticationHandler::showNext() {
     prompt.text =
         open_->realm.empty() ? "This server requires authentication." : "Realm: " + open_->realm;
   }
+  prompt.profileId = open_->profileId;
+  prompt.origin = open_->key.origin();
   prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
     if (alive.expired() || !open_) return;
     answer(std::move(open_), std::move(login));
@@ -149,10 +193,17 @@ void AuthenticationHandler::showNext() {
 
 void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
                                    std::optional<LoginAnswer> login) {
+  if (challenge->withdrawn) {
+    // Nothing to answer, and the typed password is not kept for a page that went away.
+    manager_.log().write("Auth: Login for %s was withdrawn by the page",
+                         challenge->key.origin().c_str());
+    return;
+  }
+  settle(*challenge);
   if (login) {
-    credentialCache_[challenge->profileId][challenge->serverKey] = *login;
-    manager_.log().write("Auth: Submitting and caching credential for user '%s' to %s",
-                         login->user.c_str(), challenge->serverKey.c_str());
+    credentialCache_[challenge->profileId][challenge->key] = *login;
+    manager_.log().write("Auth: Submitting and caching credential to %s",
+                         challenge->key.origin().c_str());
     authenticateWith(challenge->request.get(), *login);
   } else {
     manager_.log().write("Auth: User cancelled authentication for %s", challenge->host.c_str());
@@ -161,9 +212,35 @@ void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
   }
 }
 
+void AuthenticationHandler::settle(Challenge& challenge) {
+  g_signal_handlers_disconnect_by_func(
+      challenge.request.get(), reinterpret_cast<gpointer>(&AuthenticationHandler::requestCancelled),
+      this);
+}
+
+void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* request, gpointer self) {
+  auto* handler = static_cast<AuthenticationHandler*>(self);
+  auto& waiting = handler->waiting_;
+  auto it = std::find_if(waiting.begin(), waiting.end(),
+                         [request](const auto& c) { return c->request.get() == request; });
+  if (it != waiting.end()) {
+    handler->settle(**it);
+    handler->manager_.log().write("Auth: Login for %s was withdrawn by the page",
+                                  (*it)->key.origin().c_str());
+    waiting.erase(it);
+    return;
+  }
+  if (handler->open_ && handler->open_->request.get() == request) {
+    handler->settle(*handler->open_);
+    handler->open_->withdrawn = true;
+    handler->prompter_.cancelOpenPrompt();
+  }
+}
+
 void AuthenticationHandler::viewDisposed(WebKitWebView* view) {
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if ((*it)->view == view) {
+      settle(**it);
       webkit_authentication_request_cancel((*it)->request.get());
       it = waiting_.erase(it);
     } else {
@@ -183,11 +260,10 @@ void AuthenticationHandler::clear(const std::optional<std::string>& host,
     manager_.log().write("Auth: Cleared all cached credentials");
     return;
   }
-  const std::string prefix = *host + ":" + (port ? std::to_string(*port) : "");
   for (auto& [profileId, cache] : credentialCache_) {
     for (auto it = cache.begin(); it != cache.end();) {
-      if (it->first.rfind(prefix, 0) == 0) {
-        manager_.log().write("Auth: Removed cached credential for %s", it->first.c_str());
+      if (it->first.isOnServer(*host, port)) {
+        manager_.log().write("Auth: Removed cached credential for %s", it->first.origin().c_str());
         it = cache.erase(it);
       } else {
         ++it;

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/utils/gobject_ptr.h"
+#include "host/credential_key.h"
 #include "host/host_log.h"
 #include "host/login_prompter.h"
 
@@ -16,11 +18,22 @@ namespace quill {
 
 class BrowserWebViewManager;
 
-// HTTP logins: the login prompt, one remembered credential per server key ("host:port") and
-// per profile, "Authentication Failed" on a retry, the cancelled page on Cancel. Other schemes
-// continue without credentials; WebKit's own in-page dialog is never shown.
+// HTTP logins: the login prompt, one remembered credential per profile and per challenge
+// (scheme, host, port, realm, authentication scheme), "Authentication Failed" on a retry, the
+// cancelled page on Cancel. Other schemes continue without credentials; WebKit's own in-page
+// dialog is never shown.
+//
+// A page cannot flood the user with prompts: each tile has at most one challenge waiting or
+// open, and a further one from that tile is cancelled. A challenge from a tile other than the
+// active one waits until the user activates that tile, so that a background page cannot take
+// the keyboard from the page being typed into. The host learns of activation only from the
+// user's press in a web view (the "webviewFocus" event); before any press every tile counts as
+// active.
 class AuthenticationHandler {
  public:
+  // The longest realm shown or logged, in characters.
+  static constexpr std::size_t kMaxRealmCharacters = 200;
+
   AuthenticationHandler(BrowserWebViewManager& manager, LoginPrompter& prompter);
   // Cancels the queued and open challenges and leaves the manager without a handler; the
   // manager must outlive it.
@@ -32,30 +45,41 @@ class AuthenticationHandler {
   bool handle(WebKitWebView* view, WebKitAuthenticationRequest* request);
   // Cancels the view's queued or open challenges.
   void viewDisposed(WebKitWebView* view);
-  // No host: every cached credential of every profile. With a host: keys starting with
-  // "host:" (and the port's digits when given).
+  // The user pressed in the tile's web view: its waiting challenge may be shown.
+  void tileActivated(const std::string& tileId);
+  // No host: every cached credential of every profile. With a host: the credentials of exactly
+  // that host, and of exactly that port when given.
   void clear(const std::optional<std::string>& host, const std::optional<int>& port);
 
  private:
   struct Challenge {
     WebKitWebView* view;
     GObjectPtr<WebKitAuthenticationRequest> request;
+    std::string tileId;
     std::string profileId;
-    std::string serverKey;
+    CredentialKey key;
     std::string host;
+    // Cleaned and cut: it is the page's text.
     std::string realm;
     bool retry;
+    // WebKit cancelled the request itself (the load stopped or moved on).
+    bool withdrawn = false;
   };
+  bool hasPendingChallenge(WebKitWebView* view) const;
+  bool mayShow(const Challenge& challenge) const;
   void showNextLater();
   void showNext();
   void answer(std::unique_ptr<Challenge> challenge, std::optional<LoginAnswer> login);
+  // From here on the request is answered by this handler, not withdrawn by WebKit.
+  void settle(Challenge& challenge);
+  static void requestCancelled(WebKitAuthenticationRequest* request, gpointer self);
 
   BrowserWebViewManager& manager_;
   LoginPrompter& prompter_;
-  // profile id -> server key -> (user, password)
-  std::map<std::string, std::map<std::string, LoginAnswer>> credentialCache_;
+  std::map<std::string, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;
+  std::optional<std::string> activeTileId_;
   // The prompt opens on an idle turn; this is that idle source while it is queued.
   guint showSource_ = 0;
   // The prompter may answer after this handler has gone.

@@ -9,6 +9,7 @@
 #include "core/channel/navigation_error_codes.h"
 #include "core/utils/gobject_ptr.h"
 #include "core/utils/rate_window.h"
+#include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
 #include "host/script_message_bridge.h"
@@ -519,7 +520,8 @@ void BrowserWebViewManager::emitNavigationEvent(const std::string& tileId, const
   if (extra.isMap()) {
     for (auto& entry : extra.asMap()) arguments.set(entry.key.asString(), entry.value);
   }
-  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(), url.c_str());
+  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(),
+             redactUrlPassword(url).c_str());
   sendEvent("navigationEvent", std::move(arguments));
 }
 
@@ -539,6 +541,7 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
 }
 
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
+  if (authentication_) authentication_->tileActivated(tileId);
   sendEvent("webviewFocus", Value::map({{"tileId", tileId}}));
 }
 

@@ -84,6 +84,8 @@ class BrowserWebViewManager {
   void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
                            const std::string& domain, std::int64_t code,
                            const std::string& message);
+  // The user pressed in the tile's web view: the app makes it the active tile, and a login
+  // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
 
   struct ManagedView;

@@ -28,6 +28,14 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   text_ = Gtk::make_managed<Gtk::Label>(prompt.text);
   text_->set_xalign(0);
   text_->set_wrap(true);
+  // The origin in full, scheme and port too: "bank" over plain HTTP is not the bank.
+  std::string source = prompt.origin;
+  if (!prompt.profileId.empty())
+    source = "Profile " + prompt.profileId + (source.empty() ? "" : " \u00b7 " + source);
+  source_ = Gtk::make_managed<Gtk::Label>(source);
+  source_->set_xalign(0);
+  source_->set_wrap(true);
+  source_->set_visible(!source.empty());
   user_ = Gtk::make_managed<Gtk::Entry>();
   user_->set_placeholder_text("Username");
   user_->set_size_request(300, -1);
@@ -41,7 +49,7 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   buttons->append(*cancel_);
   buttons->append(*logIn_);
   for (Gtk::Widget* child :
-       std::initializer_list<Gtk::Widget*>{title_, text_, user_, password_, buttons})
+       std::initializer_list<Gtk::Widget*>{title_, source_, text_, user_, password_, buttons})
     box->append(*child);
   dialog_->set_child(*box);
   dialog_->set_default_widget(*logIn_);

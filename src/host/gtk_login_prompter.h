@@ -12,7 +12,8 @@
 
 namespace quill {
 
-// The login dialog: a modal window over the main window with the prompt's title and text, a
+// The login dialog: a modal window over the main window with the prompt's title, who asks
+// (profile and origin) and text, a
 // user-name field (focused) and a masked password field, "Log In" (also Enter) and "Cancel"
 // (also Escape or closing the window).
 class GtkLoginPrompter final : public LoginPrompter {
@@ -33,6 +34,7 @@ class GtkLoginPrompter final : public LoginPrompter {
   Gtk::Window* dialog() { return dialog_.get(); }
   Gtk::Label* titleLabel() { return title_; }
   Gtk::Label* textLabel() { return text_; }
+  Gtk::Label* sourceLabel() { return source_; }
   Gtk::Entry* userEntry() { return user_; }
   Gtk::PasswordEntry* passwordEntry() { return password_; }
   Gtk::Button* logInButton() { return logIn_; }
@@ -46,6 +48,7 @@ class GtkLoginPrompter final : public LoginPrompter {
   sigc::connection closingIdle_;
   Gtk::Label* title_ = nullptr;
   Gtk::Label* text_ = nullptr;
+  Gtk::Label* source_ = nullptr;
   Gtk::Entry* user_ = nullptr;
   Gtk::PasswordEntry* password_ = nullptr;
   Gtk::Button* logIn_ = nullptr;

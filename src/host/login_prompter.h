@@ -9,6 +9,10 @@ namespace quill {
 struct LoginPrompt {
   std::string title;  // "Log in to HOST" or "Authentication Failed"
   std::string text;   // "Realm: R", "This server requires authentication." or the failure text
+  // Who asks: the asking tile's profile and the server's full origin ("https://bank:443"), so
+  // that a login shown over one tile cannot pass for another's.
+  std::string profileId;
+  std::string origin;
 };
 
 struct LoginAnswer {

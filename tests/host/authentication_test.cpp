@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "host/navigation_error.h"
 #include "host_fixture.h"
 
 namespace quill {
@@ -18,6 +21,12 @@ using testing::TestHttpServer;
 class AuthenticationTest : public HostTest {
  protected:
   AuthenticationTest() {
+    // The host's lines, as they come; QUILL_HOST_LOG=1 still shows them.
+    log.setEnabled(true);
+    log.setSink([this](const std::string& line) {
+      logLines.push_back(line);
+      if (g_getenv("QUILL_HOST_LOG")) std::fprintf(stderr, "%s\n", line.c_str());
+    });
     server.handle("/protected", [this](SoupServerMessage* m) {
       const char* header =
           soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
@@ -32,12 +41,25 @@ class AuthenticationTest : public HostTest {
     });
   }
 
+  ~AuthenticationTest() override {
+    // The host outlives this fixture's lines.
+    log.setSink(nullptr);
+    log.setEnabled(g_getenv("QUILL_HOST_LOG") != nullptr);
+  }
+
   void open(const std::string& tileId) {
     call("createWebView", Value::map({{"tileId", tileId}, {"url", server.url("/protected")}}));
   }
 
+  std::size_t logCount(const std::string& fragment) const {
+    return static_cast<std::size_t>(std::count_if(
+        logLines.begin(), logLines.end(),
+        [&](const std::string& line) { return line.find(fragment) != std::string::npos; }));
+  }
+
   std::vector<std::string> authorizations;
   bool realmless = false;
+  std::vector<std::string> logLines;
 };
 
 TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClearing) {
@@ -47,6 +69,8 @@ TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClear
   ASSERT_EQ(prompter.prompts.size(), 1u);
   EXPECT_EQ(prompter.prompts[0].title, "Log in to 127.0.0.1");
   EXPECT_EQ(prompter.prompts[0].text, "Realm: QuillRealm");
+  EXPECT_EQ(prompter.prompts[0].profileId, "1");
+  EXPECT_EQ(prompter.prompts[0].origin, "http://127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");
 
   // Another tile of the same profile: no prompt.
@@ -242,8 +266,9 @@ bool treeContains(const std::string& root, const std::string& needle) {
 
 TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   const std::string sentinel = "Sentinel-PW-7c3e";
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(("ada:" + sentinel).data()),
-                                   4 + sentinel.size());
+  const std::string user = "Sentinel-User-91b2";
+  const std::string login = user + ":" + sentinel;
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(login.data()), login.size());
   const std::string header = std::string("Basic ") + encoded;
   g_free(encoded);
   server.handle("/vault", [header](SoupServerMessage* m) {
@@ -258,8 +283,7 @@ TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
     TestHttpServer::respond(m, 401, "<p>no</p>");
   });
   StandardErrorCapture captured;
-  log.setEnabled(true);
-  prompter.answers = {LoginAnswer{"ada", sentinel}};
+  prompter.answers = {LoginAnswer{user, sentinel}};
   call("createWebView", Value::map({{"tileId", "v"}, {"url", server.url("/vault")}}));
   ASSERT_TRUE(waitForState("v", "finish"));
   EXPECT_EQ(evaluate("v", "document.body.textContent"), "vault");
@@ -268,11 +292,258 @@ TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   // A fixed time only to show that nothing written afterwards holds the password either.
   testing::iterateUntil([] { return false; }, std::chrono::milliseconds(500));
   const std::string logged = captured.text();
-  EXPECT_NE(logged.find("Auth: Submitting and caching credential for user 'ada'"),
-            std::string::npos);
-  EXPECT_EQ(logged.find(sentinel), std::string::npos) << "the password is not logged";
+  EXPECT_EQ(logCount("Auth: Submitting and caching credential to http://127.0.0.1:" +
+                     std::to_string(server.port())),
+            1u);
+  EXPECT_EQ(logCount(user), 0u) << "nor the user name";
+  EXPECT_EQ(logCount(sentinel), 0u) << "the password is not logged";
+  EXPECT_EQ(logged.find(sentinel), std::string::npos) << "nor written by anyone else";
   EXPECT_FALSE(treeContains(home.home(), sentinel)) << "no file under HOME holds the password";
   EXPECT_FALSE(treeContains(home.home(), header.substr(6))) << "nor its encoded form";
+}
+
+// What a login typed once may reach: the server records every Authorization header, and the
+// pages answer whoever logs in as "ada" with the sentinel password.
+class CredentialScopeTest : public AuthenticationTest {
+ protected:
+  static constexpr const char* kSentinel = "Sentinel-PW-51d9";
+
+  CredentialScopeTest() {
+    g_signal_connect(server.soupServer(), "request-read",
+                     G_CALLBACK(+[](SoupServer*, SoupServerMessage* m, gpointer self) {
+                       const char* header = soup_message_headers_get_one(
+                           soup_server_message_get_request_headers(m), "Authorization");
+                       if (!header) return;
+                       static_cast<CredentialScopeTest*>(self)
+                           ->seen[g_uri_get_path(soup_server_message_get_uri(m))]
+                           .push_back(header);
+                     }),
+                     this);
+  }
+
+  // A page behind Basic authentication in `realm`, in a directory of its own: the network
+  // layer itself offers a login again within the directory it was given for.
+  void protectWithBasic(TestHttpServer& on, const std::string& path, const std::string& realm) {
+    const std::string login = std::string("ada:") + kSentinel;
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(login.data()), login.size());
+    const std::string expected = std::string("Basic ") + encoded;
+    g_free(encoded);
+    on.handle(path, [expected, realm](SoupServerMessage* m) {
+      const char* given =
+          soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
+      if (given && expected == given) {
+        TestHttpServer::respond(m, 200, "<p>ok</p>");
+        return;
+      }
+      soup_message_headers_append(soup_server_message_get_response_headers(m), "WWW-Authenticate",
+                                  ("Basic realm=\"" + realm + "\"").c_str());
+      TestHttpServer::respond(m, 401, "<p>no</p>");
+    });
+  }
+
+  // Pages under `directory` behind Digest authentication in `realm`.
+  void protectWithDigest(const std::string& directory, const std::string& realm) {
+    SoupAuthDomain* domain = soup_auth_domain_digest_new("realm", realm.c_str(), nullptr);
+    soup_auth_domain_add_path(domain, directory.c_str());
+    soup_auth_domain_digest_set_auth_callback(
+        domain,
+        +[](SoupAuthDomain* d, SoupServerMessage*, const char* user, gpointer) -> char* {
+          if (g_strcmp0(user, "ada") != 0) return nullptr;
+          return soup_auth_domain_digest_encode_password(user, soup_auth_domain_get_realm(d),
+                                                         kSentinel);
+        },
+        nullptr, nullptr);
+    soup_server_add_auth_domain(server.soupServer(), domain);
+    g_object_unref(domain);
+    server.handle(directory + "/page",
+                  [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "<p>ok</p>"); });
+  }
+
+  // Whether a header sent to the path held the sentinel readably (Basic is only base64).
+  bool sentinelSeenAt(const std::string& path) const {
+    auto it = seen.find(path);
+    if (it == seen.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [](const std::string& header) {
+      std::string readable = header;
+      if (header.rfind("Basic ", 0) == 0) {
+        gsize length = 0;
+        guchar* decoded = g_base64_decode(header.c_str() + 6, &length);
+        readable.assign(reinterpret_cast<const char*>(decoded), length);
+        g_free(decoded);
+      }
+      return readable.find(kSentinel) != std::string::npos;
+    });
+  }
+
+  bool cancelledPageShown(const std::string& tileId, std::size_t from) {
+    return waitForEvent(
+               [&](const MethodCall& e) {
+                 return e.method == "navigationEvent" && e.arguments.stringOr("tileId") == tileId &&
+                        e.arguments.stringOr("url") == "about:auth-cancelled" &&
+                        e.arguments.stringOr("state") == "finish";
+               },
+               from)
+        .has_value();
+  }
+
+  std::map<std::string, std::vector<std::string>> seen;
+};
+
+TEST_F(CredentialScopeTest, ALoginIsAskedForAgainInAnotherRealmOrAuthenticationScheme) {
+  protectWithBasic(server, "/a/page", "A");
+  protectWithBasic(server, "/b/page", "B");
+  protectWithBasic(server, "/basic-a/page", "A");
+  protectWithDigest("/digest-a", "A");
+  struct Case {
+    const char* what;
+    const char* typedAt;
+    const char* askedAt;
+    const char* askedRealm;
+  } cases[] = {
+      {"another realm, same server and scheme", "/a/page", "/b/page", "B"},
+      {"Basic in the realm where it was typed for Digest", "/digest-a/page", "/basic-a/page", "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rebuildHost();  // nothing remembered from the case before
+    prompter.prompts.clear();
+    prompter.answers = {LoginAnswer{"ada", kSentinel}, std::nullopt};
+    const std::size_t mark = events.size();
+    call("createWebView", Value::map({{"tileId", "typed"}, {"url", server.url(c.typedAt)}}));
+    ASSERT_TRUE(waitForState("typed", "finish", mark));
+    EXPECT_EQ(evaluate("typed", "document.body.textContent"), "ok") << "the login works there";
+
+    call("createWebView", Value::map({{"tileId", "asked"}, {"url", server.url(c.askedAt)}}));
+    ASSERT_TRUE(cancelledPageShown("asked", mark));
+    ASSERT_EQ(prompter.prompts.size(), 2u) << "asked again instead of sent";
+    EXPECT_EQ(prompter.prompts[1].text, std::string("Realm: ") + c.askedRealm);
+    EXPECT_FALSE(sentinelSeenAt(c.askedAt));
+    for (const char* tile : {"typed", "asked"})
+      call("disposeWebView", Value::map({{"tileId", tile}}));
+  }
+}
+
+// Ports P, P0 and P5 (P with a digit more): clearing P must leave the other two, whose numbers
+// merely start with P's digits.
+TEST_F(CredentialScopeTest, ClearingAPortLeavesPortsThatStartWithItsDigits) {
+  std::vector<std::unique_ptr<TestHttpServer>> servers;
+  for (int attempt = 0; attempt < 400 && servers.empty(); ++attempt) {
+    const int port = 2000 + (static_cast<int>(::getpid()) + attempt * 7) % 4500;
+    const int ports[] = {port, port * 10, port * 10 + 5};
+    if (std::any_of(std::begin(ports), std::end(ports), [](int p) { return isRestrictedPort(p); }))
+      continue;
+    try {
+      for (int p : ports) servers.push_back(std::make_unique<TestHttpServer>(p));
+    } catch (const std::runtime_error&) {
+      servers.clear();  // taken: try other numbers
+    }
+  }
+  ASSERT_EQ(servers.size(), 3u) << "no free ports P, P0 and P5";
+  for (auto& each : servers) protectWithBasic(*each, "/r/page", "R");
+  auto url = [&](std::size_t i) {
+    return "http://127.0.0.1:" + std::to_string(servers[i]->port()) + "/r/page";
+  };
+
+  prompter.answers = {LoginAnswer{"ada", kSentinel}, LoginAnswer{"ada", kSentinel},
+                      LoginAnswer{"ada", kSentinel}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string tile = "first" + std::to_string(i);
+    call("createWebView", Value::map({{"tileId", tile}, {"url", url(i)}}));
+    ASSERT_TRUE(waitForState(tile, "finish"));
+    EXPECT_EQ(evaluate(tile, "document.body.textContent"), "ok");
+    call("disposeWebView", Value::map({{"tileId", tile}}));
+  }
+  ASSERT_EQ(prompter.prompts.size(), 3u);
+
+  call("clearCredentials", Value::map({{"host", "127.0.0.1"},
+                                       {"port", static_cast<std::int64_t>(servers[0]->port())}}));
+  EXPECT_EQ(logCount("Auth: Removed cached credential for "), 1u);
+  // The sessions were replaced too: from here only the handler's own memory can log in.
+  for (std::size_t i : {1u, 2u}) {
+    SCOPED_TRACE(url(i));
+    const std::string tile = "again" + std::to_string(i);
+    const std::size_t mark = events.size();
+    call("createWebView", Value::map({{"tileId", tile}, {"url", url(i)}}));
+    ASSERT_TRUE(waitForState(tile, "finish", mark));
+    EXPECT_EQ(evaluate(tile, "document.body.textContent"), "ok") << "still remembered";
+  }
+  EXPECT_EQ(prompter.prompts.size(), 3u);
+  prompter.answers = {std::nullopt};
+  const std::size_t mark = events.size();
+  call("createWebView", Value::map({{"tileId", "again0"}, {"url", url(0)}}));
+  ASSERT_TRUE(cancelledPageShown("again0", mark));
+  EXPECT_EQ(prompter.prompts.size(), 4u) << "forgotten on the cleared port";
+}
+
+// A page with many frames, each in a realm of its own, asks once; the other frames' challenges
+// are cancelled while that prompt is open, each with a line in the log.
+TEST_F(CredentialScopeTest, ATileHasAtMostOnePendingLoginHoweverManyFramesAsk) {
+  constexpr int kFrames = 6;
+  std::string page = "<p>frames</p>";
+  for (int i = 0; i < kFrames; ++i) {
+    const std::string directory = "/frame" + std::to_string(i);
+    protectWithBasic(server, directory + "/page", "Frame " + std::to_string(i));
+    page += "<iframe src=\"" + directory + "/page\"></iframe>";
+  }
+  server.handle("/frames", [page](SoupServerMessage* m) { TestHttpServer::respond(m, 200, page); });
+  prompter.hold = true;
+  prompter.answers = {LoginAnswer{"ada", kSentinel}};
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/frames")}}));
+  const std::string cancelled =
+      "Auth: Cancelled a further challenge from tile t while one is pending";
+  ASSERT_TRUE(testing::iterateUntil([&] {
+    return logCount(cancelled) == std::size_t{kFrames - 1};
+  })) << logCount(cancelled)
+      << " cancelled";
+  EXPECT_EQ(prompter.prompts.size(), 1u);
+  prompter.release();
+  ASSERT_TRUE(waitForState("t", "finish"));
+  EXPECT_EQ(prompter.prompts.size(), 1u);
+  EXPECT_EQ(logCount(cancelled), std::size_t{kFrames - 1});
+  EXPECT_EQ(prompter.prompts[0].text.rfind("Realm: Frame ", 0), 0u);
+}
+
+TEST_F(CredentialScopeTest, TheRealmIsShownAndLoggedWithoutControlCharactersAndCut) {
+  std::string realm = "Evil\x1b[31m\x01\x7f\t\xe2\x80\xae";  // ESC, SOH, DEL, TAB, RLO
+  for (int i = 0; i < 2500; ++i) realm += "\u00e9";          // 5 KB of two-byte characters
+  protectWithBasic(server, "/hostile/page", realm);
+  prompter.answers = {std::nullopt};
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/hostile/page")}}));
+  ASSERT_TRUE(cancelledPageShown("t", 0));
+  // 200 characters: the 8 visible ones, 191 of the accented ones and the mark.
+  std::string shown = "Evil[31m";
+  for (int i = 0; i < 191; ++i) shown += "\u00e9";
+  shown += "\u2026";
+  ASSERT_EQ(prompter.prompts.size(), 1u);
+  EXPECT_EQ(prompter.prompts[0].text, "Realm: " + shown);
+  EXPECT_EQ(logCount("realm=" + shown + ", failureCount=0"), 1u);
+  for (const std::string& line : logLines) {
+    EXPECT_EQ(line.find_first_of("\x1b\x01\x7f\t"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 1000u);
+  }
+}
+
+// The user works in the front tile; a login that a background tile needs waits for that tile
+// instead of taking the keyboard, and opens once the user presses in it.
+TEST_F(CredentialScopeTest, ALoginForABackgroundTileWaitsUntilTheTileIsActive) {
+  server.handle("/plain", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "plain"); });
+  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+  call("createWebView", Value::map({{"tileId", "front"}, {"url", server.url("/plain")}}));
+  ASSERT_TRUE(waitForState("front", "finish"));
+  manager->emitWebViewFocus("front");  // what a press in the front tile's web view does
+
+  open("back");
+  ASSERT_TRUE(testing::iterateUntil([&] {
+    return logCount("Auth: Challenge from tile back waits until the tile is active") == 1;
+  }));
+  // A fixed time only to show that no prompt opens meanwhile.
+  EXPECT_FALSE(testing::iterateUntil([&] { return !prompter.prompts.empty(); },
+                                     std::chrono::milliseconds(300)));
+
+  manager->emitWebViewFocus("back");
+  ASSERT_TRUE(waitForState("back", "finish"));
+  ASSERT_EQ(prompter.prompts.size(), 1u);
+  EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
 }
 
 }  // namespace
