@@ -413,11 +413,14 @@ TEST_F(CredentialScopeTest, ALoginIsAskedForAgainInAnotherRealmOrAuthenticationS
     ASSERT_TRUE(waitForState("typed", "finish", mark));
     EXPECT_EQ(evaluate("typed", "document.body.textContent"), "ok") << "the login works there";
 
+    const std::size_t asking = events.size();
     call("createWebView", Value::map({{"tileId", "asked"}, {"url", server.url(c.askedAt)}}));
-    ASSERT_TRUE(cancelledPageShown("asked", mark));
+    // Cancelled, the tile finishes on the cancelled page; a login sent unasked would finish it
+    // on the protected one.
+    ASSERT_TRUE(waitForState("asked", "finish", asking));
+    EXPECT_FALSE(sentinelSeenAt(c.askedAt));
     ASSERT_EQ(prompter.prompts.size(), 2u) << "asked again instead of sent";
     EXPECT_EQ(prompter.prompts[1].text, std::string("Realm: ") + c.askedRealm);
-    EXPECT_FALSE(sentinelSeenAt(c.askedAt));
     for (const char* tile : {"typed", "asked"})
       call("disposeWebView", Value::map({{"tileId", tile}}));
   }
@@ -489,18 +492,18 @@ TEST_F(CredentialScopeTest, ATileHasAtMostOnePendingLoginHoweverManyFramesAsk) {
   prompter.hold = true;
   prompter.answers = {LoginAnswer{"ada", kSentinel}};
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/frames")}}));
-  const std::string cancelled =
-      "Auth: Cancelled a further challenge from tile t while one is pending";
   ASSERT_TRUE(testing::iterateUntil([&] {
-    return logCount(cancelled) == std::size_t{kFrames - 1};
-  })) << logCount(cancelled)
-      << " cancelled";
+    return logCount("Auth challenge: ") == std::size_t{kFrames};
+  })) << "every frame asked";
   EXPECT_EQ(prompter.prompts.size(), 1u);
+  // Whatever still asks now is cancelled by the prompter.
+  prompter.hold = false;
   prompter.release();
   ASSERT_TRUE(waitForState("t", "finish"));
   EXPECT_EQ(prompter.prompts.size(), 1u);
-  EXPECT_EQ(logCount(cancelled), std::size_t{kFrames - 1});
   EXPECT_EQ(prompter.prompts[0].text.rfind("Realm: Frame ", 0), 0u);
+  EXPECT_EQ(logCount("Auth: Cancelled a further challenge from tile t while one is pending"),
+            std::size_t{kFrames - 1});
 }
 
 TEST_F(CredentialScopeTest, TheRealmIsShownAndLoggedWithoutControlCharactersAndCut) {
@@ -533,12 +536,11 @@ TEST_F(CredentialScopeTest, ALoginForABackgroundTileWaitsUntilTheTileIsActive) {
   manager->emitWebViewFocus("front");  // what a press in the front tile's web view does
 
   open("back");
-  ASSERT_TRUE(testing::iterateUntil([&] {
-    return logCount("Auth: Challenge from tile back waits until the tile is active") == 1;
-  }));
+  ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 1; }));
   // A fixed time only to show that no prompt opens meanwhile.
   EXPECT_FALSE(testing::iterateUntil([&] { return !prompter.prompts.empty(); },
                                      std::chrono::milliseconds(300)));
+  EXPECT_EQ(logCount("Auth: Challenge from tile back waits until the tile is active"), 1u);
 
   manager->emitWebViewFocus("back");
   ASSERT_TRUE(waitForState("back", "finish"));
