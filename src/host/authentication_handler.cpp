@@ -195,7 +195,7 @@ void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
                                    std::optional<LoginAnswer> login) {
   if (challenge->withdrawn) {
     // Nothing to answer, and the typed password is not kept for a page that went away.
-    manager_.log().write("Auth: Login for %s was withdrawn by the page",
+    manager_.log().write("Auth: Login for %s was withdrawn: its load ended",
                          challenge->key.origin().c_str());
     return;
   }
@@ -225,7 +225,7 @@ void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* reques
                          [request](const auto& c) { return c->request.get() == request; });
   if (it != waiting.end()) {
     handler->settle(**it);
-    handler->manager_.log().write("Auth: Login for %s was withdrawn by the page",
+    handler->manager_.log().write("Auth: Login for %s was withdrawn: its load ended",
                                   (*it)->key.origin().c_str());
     waiting.erase(it);
     return;

@@ -548,5 +548,30 @@ TEST_F(CredentialScopeTest, ALoginForABackgroundTileWaitsUntilTheTileIsActive) {
   EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
 }
 
+// A waiting login whose load was stopped leaves the queue: the tile's next challenge is then
+// its one pending challenge, not a further one to cancel.
+TEST_F(CredentialScopeTest, AWaitingLoginWhoseLoadStoppedGivesWayToTheTilesNextOne) {
+  server.handle("/plain", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "plain"); });
+  call("createWebView", Value::map({{"tileId", "front"}, {"url", server.url("/plain")}}));
+  ASSERT_TRUE(waitForState("front", "finish"));
+  manager->emitWebViewFocus("front");
+  open("back");
+  ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 1; }));
+
+  call("stopLoading", Value::map({{"tileId", "back"}}));
+  ASSERT_TRUE(testing::iterateUntil([&] {
+    return logCount("Auth: Login for http://127.0.0.1:") == 1;
+  })) << "withdrawn";
+  const std::size_t mark = events.size();
+  call("navigate", Value::map({{"tileId", "back"}, {"url", server.url("/protected")}}));
+  ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 2; }));
+  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+  manager->emitWebViewFocus("back");
+  ASSERT_TRUE(waitForState("back", "finish", mark));
+  EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
+  EXPECT_EQ(prompter.prompts.size(), 1u) << "only the challenge still needed was shown";
+  EXPECT_EQ(logCount("Auth: Cancelled a further challenge"), 0u);
+}
+
 }  // namespace
 }  // namespace quill
