@@ -302,6 +302,16 @@ TEST_F(AuthenticationTest, ThePasswordIsNeverLoggedOrWritten) {
   EXPECT_FALSE(treeContains(home.home(), header.substr(6))) << "nor its encoded form";
 }
 
+TEST_F(AuthenticationTest, APasswordInAnAddressIsMaskedInTheLog) {
+  server.handle("/plain", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "plain"); });
+  const std::string secret = "Sentinel-PW-0a4f";
+  const std::string url = "http://ada:" + secret + "@127.0.0.1:" + std::to_string(server.port());
+  call("createWebView", Value::map({{"tileId", "t"}, {"url", url + "/plain"}}));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  EXPECT_GE(logCount("navigationEvent t start http://ada:***@127.0.0.1:"), 1u);
+  EXPECT_EQ(logCount(secret), 0u);
+}
+
 // What a login typed once may reach: the server records every Authorization header, and the
 // pages answer whoever logs in as "ada" with the sentinel password.
 class CredentialScopeTest : public AuthenticationTest {
