@@ -23,9 +23,9 @@ class AuthenticationTest : public HostTest {
   AuthenticationTest() {
     // The host's lines, as they come; QUILL_HOST_LOG=1 still shows them.
     log.setEnabled(true);
-    log.setSink([this](const std::string& line) {
-      logLines.push_back(line);
-      if (g_getenv("QUILL_HOST_LOG")) std::fprintf(stderr, "%s\n", line.c_str());
+    log.setSink([this](std::string_view line) {
+      logLines.emplace_back(line);
+      if (g_getenv("QUILL_HOST_LOG")) std::fprintf(stderr, "%s\n", logLines.back().c_str());
     });
     server.handle("/protected", [this](SoupServerMessage* m) {
       const char* header =
