@@ -98,6 +98,9 @@ class BrowserProgram {
                       },
                       [this] {
                         if (screen_) screen_->openHelpDialog();
+                      },
+                      [this](const std::string& tileId) {
+                        if (screen_) screen_->hooks().focusPage(tileId);
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);

@@ -69,8 +69,15 @@ class HotkeyManagerTest : public ::testing::Test {
   UiVisibilityState visibility;
   KeyboardHub keyboard;
   int helpOpened = 0;
-  HotkeyTargets targets{
-      loop, keyboard, browser, layouts, tiles, visibility, [this] { ++helpOpened; }};
+  int addressFieldFocused = 0;
+  HotkeyTargets targets{loop,
+                        keyboard,
+                        browser,
+                        layouts,
+                        tiles,
+                        visibility,
+                        [this] { ++helpOpened; },
+                        [this] { ++addressFieldFocused; }};
   std::unique_ptr<HotkeyManager> manager;
   testing::LogCapture log;
 };
@@ -120,6 +127,36 @@ TEST_F(HotkeyManagerTest, KeysWithoutControlAndRepeatsAreNotHandled) {
   EXPECT_TRUE(hasLine("[Hotkeys] Modifier down detected"));
   EXPECT_TRUE(hasLine("[Hotkeys] Modifier up detected"));
   EXPECT_TRUE(hasLine("[Hotkeys][Modifier] Other key down -> heldWithKeys"));
+}
+
+TEST_F(HotkeyManagerTest, F6AndAltDFocusTheAddressFieldWithoutControl) {
+  auto withAlt = [](KeyEvent event) {
+    event.alt = true;
+    return event;
+  };
+  struct Case {
+    const char* what;
+    KeyEvent key;
+    bool control;
+    bool handled;
+  } cases[] = {
+      {"F6", down("F6"), false, true},
+      {"Alt+D", withAlt(down("D", "d")), false, true},
+      {"D alone is typing", down("D", "d"), false, false},
+      {"Alt+E is not the field", withAlt(down("E", "e")), false, false},
+      {"Ctrl+F6 is not the field", down("F6"), true, false},
+  };
+  for (const Case& c : cases) {
+    addressFieldFocused = 0;
+    if (c.control) keyboard.dispatch(down("Control_L"));
+    EXPECT_EQ(keyboard.dispatch(c.key), c.handled) << c.what;
+    keyboard.dispatch(up(c.key.label));
+    if (c.control) keyboard.dispatch(up("Control_L"));
+    loop.runPending();
+    EXPECT_EQ(addressFieldFocused, c.handled ? 1 : 0) << c.what;
+  }
+  EXPECT_TRUE(withControl("L")) << "Ctrl+L still changes the layout";
+  EXPECT_EQ(addressFieldFocused, 0);
 }
 
 TEST_F(HotkeyManagerTest, LoneControlTapOnlyLogs) {

@@ -409,13 +409,14 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   EXPECT_TRUE(shownCut);
 }
 
-TEST_F(PersistenceTest, AfterARestoreOnlyABlankFirstTileHasItsFieldFocused) {
+TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankField) {
   struct Case {
     const char* tiles;
     bool firstFocused;
+    bool firstPageFocused;
   } cases[] = {
-      {R"([{"url": "https://a/"}, {}, {"url": "https://b/"}])", false},
-      {R"([{}, {"url": "https://a/"}, {}])", true},
+      {R"([{"url": "https://a/"}, {}, {"url": "https://b/"}])", false, true},
+      {R"([{}, {"url": "https://a/"}, {}])", true, false},
   };
   for (const Case& c : cases) {
     writeTextFile(sessionPath(), sessionWith(c.tiles));
@@ -429,6 +430,9 @@ TEST_F(PersistenceTest, AfterARestoreOnlyABlankFirstTileHasItsFieldFocused) {
       EXPECT_EQ(harness.app().addressField(ids[i])->hasFocus(), i == 0 && c.firstFocused)
           << c.tiles << " tile " << i;
     }
+    EXPECT_EQ(harness.pageFocus,
+              c.firstPageFocused ? std::vector<std::string>{ids[0]} : std::vector<std::string>{})
+        << c.tiles;
   }
 }
 

@@ -304,5 +304,76 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
   ASSERT_TRUE(again.terminate());
 }
 
+// Pages that report each key they get: "/typed/<page>/<key>".
+constexpr const char* kTypingPage =
+    "<html><body>page<script>"
+    "addEventListener('keydown', e => fetch('/typed' + location.pathname + '/' + e.key));"
+    "</script></body></html>";
+
+TEST_F(BrowserEndToEndTest, KeysGoToTheActiveTilesPageAndF6ToItsAddressField) {
+  for (const char* path : {"/one", "/two", "/three"}) {
+    server.handle(path, [](SoupServerMessage* message) {
+      testing::TestHttpServer::respond(message, 200, kTypingPage);
+    });
+  }
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                            server.url("/one") + R"("}, {"url": ")" +
+                                            server.url("/two") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  for (const char* path : {"/one", "/two"}) {
+    const std::string loaded = "Navigation event: finish " + server.url(path);
+    ASSERT_TRUE(
+        iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+        << browser.log();
+  }
+  const auto typedInto = [&](const std::string& page, const std::string& key) {
+    return server.requestCount("/typed/" + page + "/" + key);
+  };
+  // The app logs each time it puts the focus into a page.
+  const auto pageFocusedTimes = [&] {
+    std::size_t count = 0;
+    for (auto at = browser.log().find("Focus: page of tile"); at != std::string::npos;
+         at = browser.log().find("Focus: page of tile", at + 1))
+      ++count;
+    return count;
+  };
+
+  // After the restore the first tile's page has the keys.
+  ASSERT_TRUE(iterateUntil([&] { return pageFocusedTimes() == 1; }, seconds(20))) << browser.log();
+  ASSERT_TRUE(xdotool({"type", "a"}));
+  ASSERT_TRUE(iterateUntil([&] { return typedInto("one", "a") == 1; }, seconds(20)));
+
+  // Ctrl+2: the second tile's page, at once; nothing reaches the first.
+  ASSERT_TRUE(xdotool({"key", "ctrl+2"}));
+  ASSERT_TRUE(iterateUntil([&] { return pageFocusedTimes() == 2; }, seconds(20))) << browser.log();
+  ASSERT_TRUE(xdotool({"type", "b"}));
+  ASSERT_TRUE(xdotool({"key", "Down"}));
+  ASSERT_TRUE(iterateUntil([&] { return typedInto("two", "ArrowDown") == 1; }, seconds(20)));
+  EXPECT_EQ(typedInto("two", "b"), 1);
+  EXPECT_EQ(typedInto("one", "b"), 0);
+
+  // F6: the second tile's address, selected, is typed over; Enter goes there and the page
+  // that comes has the keys.
+  ASSERT_TRUE(xdotool({"key", "F6"}));
+  ASSERT_TRUE(iterateUntil(
+      [&] { return browser.log().find("Action: focus address field") != std::string::npos; },
+      seconds(20)));
+  ASSERT_TRUE(xdotool({"type", "--delay", "15", server.url("/three")}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  const std::string third = "Navigation event: finish " + server.url("/three");
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(third) != std::string::npos; }, seconds(30)))
+      << browser.log();
+  ASSERT_TRUE(iterateUntil([&] { return pageFocusedTimes() == 3; }, seconds(20))) << browser.log();
+  ASSERT_TRUE(xdotool({"type", "c"}));
+  ASSERT_TRUE(iterateUntil([&] { return typedInto("three", "c") == 1; }, seconds(20)));
+  EXPECT_EQ(typedInto("one", "c"), 0);
+  ASSERT_TRUE(browser.terminate());
+  const std::string session = testing::readTextFile(sessionPath());
+  EXPECT_NE(session.find(server.url("/one")), std::string::npos) << session;
+  EXPECT_NE(session.find(server.url("/three")), std::string::npos) << session;
+}
+
 }  // namespace
 }  // namespace quill

@@ -34,6 +34,10 @@ BrowserAppState& AppHarness::startUnsettled() {
       [this] {
         ++helpOpened;
         if (onOpenHelp) onOpenHelp();
+      },
+      [this](const std::string& tileId) {
+        pageFocus.push_back(tileId);
+        if (onFocusPage) onFocusPage(tileId);
       }};
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });

@@ -71,8 +71,12 @@ class AppHarness {
   int rebuilds = 0;
   int uiFocusCleared = 0;
   int helpOpened = 0;
+  // The tiles whose page the app moved the keyboard focus into, in order.
+  std::vector<std::string> pageFocus;
   // What the screen does when the app asks for the help dialog, for tests with a real screen.
   std::function<void()> onOpenHelp;
+  // What the screen does when the app moves the focus into a page.
+  std::function<void(const std::string& tileId)> onFocusPage;
 
  private:
   AppConfig config_;

@@ -72,6 +72,11 @@ TEST_F(KeyEventAdapterTest, RealKeysReachTheHubBeforeTheFocusedFieldAndPageTypin
   EXPECT_FALSE(saw("down X"));
   EXPECT_FALSE(saw("down Y"));
   EXPECT_TRUE(saw("down L"));
+
+  // The address field's keys are commands even from a page.
+  ASSERT_TRUE(xdotool({"key", "F6"}));
+  ASSERT_TRUE(xdotool({"key", "alt+d"}));
+  ASSERT_TRUE(iterateUntil([&] { return saw("down F6") && saw("down D"); }));
 }
 
 TEST(KeyEventAdapterLabels, LettersDigitsAndNamedKeys) {

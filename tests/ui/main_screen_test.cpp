@@ -613,6 +613,105 @@ TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturns
   EXPECT_FALSE(screen->dialogOpen());
 }
 
+// Pages are stood in for by text views that keep what is typed into them; keys come from X.
+class KeyboardFocusScreenTest : public MainScreenTest {
+ protected:
+  KeyboardFocusScreenTest() {
+    views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
+      auto* page = Gtk::make_managed<Gtk::TextView>();
+      pages[MessageCodec::decode(parameters).stringOr("tileId")] = page;
+      return page;
+    });
+    harness->onFocusPage = [this](const std::string& tileId) { screen->hooks().focusPage(tileId); };
+  }
+  Gtk::TextView& page(std::size_t index) {
+    return *pages.at(harness->app().tileManager().tiles()[index]->tileId);
+  }
+  AddressEntry& field(std::size_t index) { return viewAt(index)->addressEntry(); }
+  // The keyboard makes the tile active (as Ctrl+digit does), and the frame is drawn.
+  void switchTo(std::size_t index) {
+    harness->app().tileManager().switchToIndex(static_cast<std::int64_t>(index));
+    ASSERT_TRUE(untilRebuiltSince(screen->rebuildCount()));
+    harness->drawFrame();
+  }
+  bool pageHasFocus(std::size_t index) {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && (focus == &page(index) || focus->is_ancestor(page(index)));
+  }
+  // What every page ("-" for none) and field holds, in tile order.
+  std::vector<std::string> texts() {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < harness->app().tileManager().count(); ++i) {
+      const auto shown = pages.find(harness->app().tileManager().tiles()[i]->tileId);
+      all.push_back(shown == pages.end() ? "-"
+                                         : std::string(shown->second->get_buffer()->get_text()));
+      all.push_back(field(i).get_text());
+    }
+    return all;
+  }
+  bool typed(const std::string& text) { return testing::xdotool({"type", "--delay", "20", text}); }
+
+  std::map<std::string, Gtk::TextView*> pages;
+  KeyEventAdapter keys{window, harness->keyboard};
+};
+
+TEST_F(KeyboardFocusScreenTest, KeysGoToTheActiveTilesPageOrBlankFieldAndNowhereElse) {
+  ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  struct Step {
+    std::size_t tile;
+    const char* keys;
+    std::vector<std::string> texts;  // page and field of tiles 0, 1, 2
+  } steps[] = {
+      {2, "x", {"", "https://a/", "-", "", "x", "https://c/"}},
+      {0, "y", {"y", "https://a/", "-", "", "x", "https://c/"}},
+      {1, "z", {"y", "https://a/", "-", "z", "x", "https://c/"}},
+      // What was typed into the blank tile's field stays there for when the user comes back.
+      {2, "w", {"y", "https://a/", "-", "z", "xw", "https://c/"}},
+  };
+  for (const Step& step : steps) {
+    switchTo(step.tile);
+    ASSERT_TRUE(until([&] {
+      return step.tile == 1 ? field(1).fieldHasFocus() : pageHasFocus(step.tile);
+    })) << "tile "
+        << step.tile;
+    ASSERT_TRUE(typed(step.keys));
+    EXPECT_TRUE(until([&] { return texts() == step.texts; }))
+        << "tile " << step.tile << ": " << ::testing::PrintToString(texts());
+  }
+}
+
+TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
+  ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  switchTo(0);
+  ASSERT_TRUE(until([&] { return pageHasFocus(0); }));
+  for (const char* key : {"F6", "alt+d"}) {
+    ASSERT_TRUE(testing::xdotool({"key", key}));
+    ASSERT_TRUE(until([&] { return field(0).fieldHasFocus(); })) << key;
+    int start = 0, end = 0;
+    EXPECT_TRUE(field(0).get_selection_bounds(start, end)) << key;
+    EXPECT_EQ(end - start, 10) << key << ": the whole address is selected";
+    ASSERT_TRUE(typed("new"));
+    ASSERT_TRUE(until([&] { return field(0).get_text() == "new"; })) << key;
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(until([&] { return pageHasFocus(0); })) << key;
+    EXPECT_EQ(field(0).get_text(), "https://a/") << key;
+  }
+  EXPECT_EQ(page(0).get_buffer()->get_text(), "") << "neither key reached the page";
+
+  // Typed over, then the focus goes elsewhere (a click in another tile's page does this).
+  ASSERT_TRUE(testing::xdotool({"key", "F6"}));
+  ASSERT_TRUE(until([&] { return field(0).fieldHasFocus(); }));
+  ASSERT_TRUE(typed("half"));
+  ASSERT_TRUE(until([&] { return field(0).get_text() == "half"; }));
+  page(2).grab_focus();
+  EXPECT_TRUE(until([&] { return field(0).get_text() == "https://a/"; }));
+  EXPECT_EQ(harness->app().tileManager().activeTileId(),
+            harness->app().tileManager().tiles()[2]->tileId)
+      << "the tile that took the focus is the active one";
+}
+
 // Version 1.0.0 with a download link; the daily update check is answered by the test.
 class UpdateNoticeTest : public MainScreenTest {
  protected:

@@ -82,7 +82,8 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
           *uiVisibility_,
           [this] {
             if (hooks_.openHelpDialog) hooks_.openHelpDialog();
-          }};
+          },
+          [this] { focusActiveAddressField(); }};
 }
 
 void BrowserAppState::initState() {
@@ -285,7 +286,7 @@ Task<void> BrowserAppState::handleUndoEviction(EvictionState state) {
 void BrowserAppState::handleWebviewFocus(const std::string& tileId) {
   if (hooks_.clearUiFocus) hooks_.clearUiFocus();
   for (const auto& [id, record] : records_) record.addressField->unfocus();
-  tileManager_->switchToTile(tileId);
+  activateTileInPlace(tileId);
 }
 
 // --------------------------------------------------------------------------------- navigation
@@ -337,6 +338,7 @@ void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {
   detach(browserController_->openUrl(target, tile.tileId));
   field->setText(record->displayedUrl);
   field->unfocus();
+  fulfilFocusWishAfterFrame(tile.tileId);
 }
 
 void BrowserAppState::handleNavigationEvent(const Value& event) {
@@ -424,8 +426,70 @@ void BrowserAppState::handleActiveTileChange() {
   lastActiveTileId_ = activeId;
   const TilePtr active = tileManager_->activeTile();
   if (!active || active->tileId != *activeId) return;
-  if (!active->url.empty() && active->url != kBlankUrl) return;
-  focusAddressFieldAfterFrame(*activeId, /*onlyIfStillActive=*/true);
+  // The restore puts the focus into the first tile itself, once.
+  if (restoringTiles_) return;
+  // A press in a page places the focus itself; a blank tile's field takes it either way.
+  if (activatingInPlace_ && focusWish(*activeId) == FocusWish::page) return;
+  fulfilFocusWishAfterFrame(*activeId);
+}
+
+FocusWish BrowserAppState::focusWish(const std::string& tileId) const {
+  const TilePtr tile = tileManager_->findTile(tileId);
+  const TileRecord* record = findRecord(tileId);
+  // An error page has nothing to type into: the field is where the user goes on.
+  const bool showsPage = tile && !shownUrlOf(tile->url).empty() && !(record && record->failure);
+  return showsPage ? FocusWish::page : FocusWish::addressField;
+}
+
+void BrowserAppState::activateTileInPlace(const std::string& tileId) {
+  activatingInPlace_ = true;
+  tileManager_->switchToTile(tileId);
+  activatingInPlace_ = false;
+}
+
+void BrowserAppState::focusActiveAddressField() {
+  const auto active = tileManager_->activeTileId();
+  const auto field = active ? addressField(*active) : nullptr;
+  if (!field) return;
+  field->requestFocus();
+  field->selectAll();
+}
+
+void BrowserAppState::cancelAddressEdit(const std::string& tileId) {
+  addressFieldLeft(tileId);
+  const auto field = addressField(tileId);
+  if (!field) return;
+  if (focusWish(tileId) == FocusWish::page) {
+    focusPage(tileId);
+  } else {
+    field->selectAll();
+  }
+}
+
+void BrowserAppState::addressFieldLeft(const std::string& tileId) {
+  TileRecord* record = findRecord(tileId);
+  if (record && record->addressField->text() != record->displayedUrl)
+    record->addressField->setText(record->displayedUrl);
+}
+
+void BrowserAppState::fulfilFocusWishAfterFrame(const std::string& tileId) {
+  if (focusWish(tileId) == FocusWish::addressField) {
+    focusAddressFieldAfterFrame(tileId, /*onlyIfStillActive=*/true);
+    return;
+  }
+  // After the frame: a tile that has just opened has its page widget by then.
+  afterNextFrame([this, tileId] {
+    if (!mounted_ || tileManager_->activeTileId() != tileId) return;
+    if (focusWish(tileId) == FocusWish::page) focusPage(tileId);
+  });
+}
+
+void BrowserAppState::focusPage(const std::string& tileId) {
+  // An open dialog keeps the keys (Escape closes it).
+  if (helpDialogOpen || settingsDialogOpen) return;
+  if (const auto field = addressField(tileId)) field->unfocus();
+  debugLog("Focus: page of tile " + tileId);
+  if (hooks_.focusPage) hooks_.focusPage(tileId);
 }
 
 void BrowserAppState::focusAddressFieldAfterFrame(const std::string& tileId,
@@ -468,8 +532,9 @@ void BrowserAppState::syncTileRecords() {
     records_.emplace(tile->tileId, TileRecord{std::make_shared<AddressFieldModel>(shown), shown});
     opened = tile->tileId;
   }
-  // Every new field asks for the focus; of several opened at once, the last one wins.
-  if (opened && !restoringTiles_) focusAddressFieldAfterFrame(*opened, /*onlyIfStillActive=*/false);
+  // A new tile's field asks for the focus while its tile is still the active one: keys never
+  // go to a tile the user has left.
+  if (opened && !restoringTiles_) focusAddressFieldAfterFrame(*opened, /*onlyIfStillActive=*/true);
 }
 
 // ------------------------------------------------------------------------------------ history
@@ -553,15 +618,13 @@ Task<void> BrowserAppState::restoreSession() {
   }
   // Each opening inserts at the front before it first waits, so starting them from the last
   // saved tile to the first leaves the list in the saved order.
-  // Restored fields do not each ask for the focus: it goes to the first tile alone, and only
-  // when that tile is blank.
+  // Restored fields do not each ask for the focus: it goes to the first tile alone.
   restoringTiles_ = true;
   for (auto it = workspace.tiles.rbegin(); it != workspace.tiles.rend(); ++it)
     detach(browserController_->openTile(it->url, it->profileId));
   restoringTiles_ = false;
   tileManager_->switchToIndex(0);
-  if (const TilePtr first = tileManager_->activeTile(); first && shownUrlOf(first->url).empty())
-    focusAddressFieldAfterFrame(first->tileId, /*onlyIfStillActive=*/true);
+  if (const TilePtr first = tileManager_->activeTile()) fulfilFocusWishAfterFrame(first->tileId);
   --sessionSaveSuppressions_;
   scheduleSaveSession();
 }

@@ -52,6 +52,8 @@ struct ScreenHooks {
   // Takes the keyboard focus from whatever widget of the app holds it.
   std::function<void()> clearUiFocus;
   std::function<void()> openHelpDialog;
+  // Moves the keyboard focus into the tile's page (its web view).
+  std::function<void(const std::string& tileId)> focusPage;
 };
 
 // The application coordinator: owns every manager, reacts to the host's events, keeps the
@@ -113,6 +115,19 @@ class BrowserAppState : public Observable {
   std::optional<NavigationFailure> navigationFailure(const std::string& tileId) const;
   std::string displayedUrl(const std::string& tileId) const;
 
+  // --- keyboard focus
+  // The page when the tile shows one, else its address field.
+  FocusWish focusWish(const std::string& tileId) const;
+  // Makes the tile active where the focus already is (a press in it, or the focus moved into
+  // it): nothing else takes the focus.
+  void activateTileInPlace(const std::string& tileId);
+  // The active tile's address field takes the focus with its text selected.
+  void focusActiveAddressField();
+  // Escape in the field: its tile's address comes back and the page has the focus again.
+  void cancelAddressEdit(const std::string& tileId);
+  // The focus went elsewhere: text typed but not submitted gives way to the tile's address.
+  void addressFieldLeft(const std::string& tileId);
+
   // --- history
   Task<void> loadHistory();
   void recordHistoryUrl(const std::string& url);
@@ -151,6 +166,8 @@ class BrowserAppState : public Observable {
   void rebuild();
   void afterNextFrame(std::function<void()> action);
   void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
+  void fulfilFocusWishAfterFrame(const std::string& tileId);
+  void focusPage(const std::string& tileId);
   void handleWebviewFocus(const std::string& tileId);
   Task<void> openTileForPage(std::string sourceTileId, std::optional<std::int64_t> profileId,
                              std::string url);
@@ -184,6 +201,8 @@ class BrowserAppState : public Observable {
   // One record per open tile, by tile id.
   std::map<std::string, TileRecord> records_;
   std::optional<std::string> lastActiveTileId_;
+  // Set while a tile is made active where the focus already is.
+  bool activatingInPlace_ = false;
 
   std::unique_ptr<HistoryModel> history_;
   std::optional<Observable::ListenerId> historyListener_;

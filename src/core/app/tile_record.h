@@ -15,6 +15,9 @@ struct NavigationFailure {
   bool operator==(const NavigationFailure&) const = default;
 };
 
+// Where the keyboard focus goes in a tile made active by the keyboard.
+enum class FocusWish { page, addressField };
+
 // What the coordinator keeps for one open tile, from its opening to its closing.
 struct TileRecord {
   std::shared_ptr<AddressFieldModel> addressField;

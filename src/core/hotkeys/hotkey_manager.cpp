@@ -56,6 +56,11 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     log("KeyDown ignored (hotkeys disabled)");
     return false;
   }
+  if (isAddressFieldKey(event) && !targets_.keyboard.isModifierPressed()) {
+    log("Action: focus address field");
+    if (targets_.onFocusAddressField) targets_.onFocusAddressField();
+    return true;
+  }
   // Keys without the modifier are text someone types (addresses, names, passwords): they
   // never reach the log, only commands and the modifier itself do.
   const bool modifier = isPlatformModifierLabel(event.label);

@@ -27,10 +27,12 @@ struct HotkeyTargets {
   TileManager& tileManager;
   UiVisibilityState& uiVisibility;
   std::function<void()> onOpenHelp;
+  std::function<void()> onFocusAddressField;
 };
 
-// Control+key commands, and digit sequences that focus (Control+1) or move (Control+1 then
-// Control+3) tiles. Sees every key of the application through the keyboard hub.
+// Control+key commands, F6 and Alt+D for the address field, and digit sequences that focus
+// (Control+1) or move (Control+1 then Control+3) tiles. Sees every key of the application through
+// the keyboard hub.
 class HotkeyManager {
  public:
   HotkeyManager(const HotkeyTargets& targets, HotkeyConfig config);

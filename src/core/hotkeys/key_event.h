@@ -15,10 +15,17 @@ struct KeyEvent {
   // What the key types, empty when nothing.
   std::string character;
   bool synthesized = false;
+  // Alt was held.
+  bool alt = false;
 };
 
 inline bool isPlatformModifierLabel(const std::string& label) {
   return label == "Control_L" || label == "Control_R";
+}
+
+// F6 and Alt+D take the keyboard to the address field; they work without the platform modifier.
+inline bool isAddressFieldKey(const KeyEvent& event) {
+  return event.label == "F6" || (event.alt && event.label == "D");
 }
 
 }  // namespace quill

@@ -90,7 +90,7 @@ bool KeyEventAdapter::isDuplicate(bool pressed, guint keycode) {
 bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType state) const {
   const bool controlHeld =
       (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
-  if (controlHeld || isPlatformModifierLabel(event.label)) return true;
+  if (controlHeld || isPlatformModifierLabel(event.label) || isAddressFieldKey(event)) return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));
 }
 
@@ -98,6 +98,7 @@ bool KeyEventAdapter::onKeyPressed(guint keyval, guint keycode, Gdk::ModifierTyp
   if (isDuplicate(true, keycode)) return false;
   KeyEvent event = describe(*window_.get_display(), keyval, keycode);
   event.type = keysDown_.insert(keycode).second ? KeyEvent::Type::down : KeyEvent::Type::repeat;
+  event.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
   if (!shouldPassOn(event, state)) return false;
   if (!isPlatformModifierLabel(event.label)) {
     keyboard_.syncModifierHeld((state & Gdk::ModifierType::CONTROL_MASK) ==
@@ -111,6 +112,7 @@ void KeyEventAdapter::onKeyReleased(guint keyval, guint keycode, Gdk::ModifierTy
   keysDown_.erase(keycode);
   KeyEvent event = describe(*window_.get_display(), keyval, keycode);
   event.type = KeyEvent::Type::up;
+  event.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
   if (shouldPassOn(event, state)) keyboard_.dispatch(event);
 }
 

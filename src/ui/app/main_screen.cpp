@@ -189,7 +189,10 @@ ScreenHooks MainScreen::hooks() {
             if (focus && tileArea_.isWebContent(Glib::wrap(focus))) return;
             gtk_root_set_focus(root->gobj(), nullptr);
           },
-          [this] { openHelpDialog(); }};
+          [this] { openHelpDialog(); },
+          [this](const std::string& tileId) {
+            if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
+          }};
 }
 
 void MainScreen::openHelpDialog() {

@@ -18,13 +18,22 @@ namespace {
 
 constexpr const char* kModifier = "Ctrl+";
 
-Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
+struct HotkeyRow {
+  const char* label;
+  const char* keys;
+  // The address field's keys work without the modifier.
+  bool withModifier = true;
+};
+
+Gtk::Widget* hotkeyRow(const HotkeyRow& hotkey) {
+  const std::string label = hotkey.label;
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   row->add_css_class("quill-hotkey-row");
   auto* name = Gtk::make_managed<Gtk::Label>(label);
   name->set_hexpand(true);
   name->set_xalign(0);
-  auto* shortcut = Gtk::make_managed<Gtk::Label>(kModifier + keys);
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(
+      hotkey.withModifier ? kModifier + std::string(hotkey.keys) : std::string(hotkey.keys));
   shortcut->set_xalign(1);
   for (Gtk::Label* text : {name, shortcut}) {
     text->add_css_class("caption");
@@ -81,17 +90,19 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const std::pair<const char*, const char*> rows[] = {{"New tile", "T"},
-                                                      {"Reload tile", "R"},
-                                                      {"Go back", "["},
-                                                      {"Go forward", "]"},
-                                                      {"Close tile", "W"},
-                                                      {"Focus tile", "1..9"},
-                                                      {"Move tile 1 → 2", "1 then 2"},
-                                                      {"Change layout", "L"},
-                                                      {"Toggle bars", "E"},
-                                                      {"Help", "H"}};
-  for (const auto& [label, keys] : rows) main->append(*hotkeyRow(label, keys));
+  const HotkeyRow rows[] = {{"New tile", "T"},
+                            {"Reload tile", "R"},
+                            {"Go back", "["},
+                            {"Go forward", "]"},
+                            {"Close tile", "W"},
+                            {"Focus tile", "1..9"},
+                            {"Move tile 1 → 2", "1 then 2"},
+                            {"Change layout", "L"},
+                            {"Address field", "F6 or Alt+D", false},
+                            {"Back to the page (in the address field)", "Esc", false},
+                            {"Toggle bars", "E"},
+                            {"Help", "H"}};
+  for (const HotkeyRow& row : rows) main->append(*hotkeyRow(row));
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);

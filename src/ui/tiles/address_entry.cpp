@@ -4,6 +4,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 #include <gtkmm/root.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -115,14 +116,26 @@ void AddressEntry::onFocusEnter() {
 }
 
 void AddressEntry::onFocusLeave() {
+  // When the app takes the focus away, its model says so first.
+  const bool leftByUser = field_ && field_->hasFocus();
   hasFocus_ = false;
   if (field_ && !updatingEntry_) field_->focusChangedByUser(false);
   popover_.popdown();
   set_position(0);
   if (callbacks_.onFocusChange) callbacks_.onFocusChange();
+  // Switching to another window and back keeps what was typed.
+  const auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (leftByUser && window && window->is_active() && callbacks_.onLeftByUser)
+    callbacks_.onLeftByUser();
 }
 
 bool AddressEntry::onKey(guint keyval) {
+  if (keyval == GDK_KEY_Escape) {
+    popover_.popdown();
+    resetAutocompleteNavigation();
+    if (callbacks_.onCancel) callbacks_.onCancel();
+    return true;
+  }
   const int count = static_cast<int>(suggestions_.size());
   if (keyval == GDK_KEY_Down) {
     if (!autocompleteNavigated_) {

@@ -15,7 +15,8 @@ namespace quill {
 
 // A tile's address field: an entry bound both ways to the tile's AddressFieldModel, with history
 // completion in a list below it. Arrow down enters the list, arrow up on its first row leaves it;
-// Enter submits the highlighted suggestion while in the list and the typed text otherwise.
+// Enter submits the highlighted suggestion while in the list and the typed text otherwise;
+// Escape cancels the edit.
 class AddressEntry : public Gtk::Entry {
  public:
   struct Callbacks {
@@ -23,6 +24,11 @@ class AddressEntry : public Gtk::Entry {
     std::function<void(const std::string& text)> onSubmit;
     // The field gained or lost the keyboard focus.
     std::function<void()> onFocusChange;
+    // Escape.
+    std::function<void()> onCancel;
+    // The user moved the focus elsewhere in the window (not the app taking it, nor another
+    // window becoming active).
+    std::function<void()> onLeftByUser;
   };
 
   explicit AddressEntry(Callbacks callbacks);

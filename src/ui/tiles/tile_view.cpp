@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
@@ -57,7 +58,8 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       tileId_(std::move(tileId)),
       entry_({[this](const std::string& text) { return app_.completionIndex().suggestions(text); },
               [this](const std::string& text) { submit(text); },
-              [this] { refreshContextualButton(); }}) {
+              [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
+              [this] { app_.addressFieldLeft(tileId_); }}) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
@@ -70,8 +72,15 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->set_button(0);
   press->signal_pressed().connect(
-      [this](int, double, double) { app_.tileManager().switchToTile(tileId_); });
+      [this](int, double, double) { app_.activateTileInPlace(tileId_); });
   add_controller(press);
+  // Wherever the focus comes from, the tile that has it is the active one: keys never land in
+  // another tile.
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    if (app_.tileManager().activeTileId() != tileId_) app_.activateTileInPlace(tileId_);
+  });
+  add_controller(focus);
   refresh();
 }
 
@@ -256,6 +265,18 @@ void TileView::logAddressFieldPlace() {
   if (place == loggedAddressFieldPlace_) return;
   loggedAddressFieldPlace_ = place;
   debugLog("[Layout] tile " + tileId_ + " address field at " + place);
+}
+
+void TileView::focusPage() {
+  if (!webContent_ || content_.get_visible_child() != webContent_) return;
+  auto* root = get_root();
+  GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+  if (focus && holdsWebContent(Glib::wrap(focus))) return;
+  // The embedded container is not focusable itself; the page widget inside it is.
+  for (GtkWidget* w = GTK_WIDGET(webContent_->gobj()); w;) {
+    if (gtk_widget_get_focusable(w) && gtk_widget_grab_focus(w)) return;
+    w = gtk_widget_get_first_child(w);
+  }
 }
 
 std::string TileView::visibleContent() const {

@@ -34,6 +34,8 @@ class TileView : public Gtk::Box {
   // logs where the address field is in the window's surface, so that tests driving the program
   // from outside can click into it; each place is logged once.
   void logAddressFieldPlace();
+  // Moves the keyboard focus into the page, when the tile shows one.
+  void focusPage();
 
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
