@@ -27,13 +27,17 @@ class SettingsDialogTest : public ::testing::Test {
                                   ++historyClears;
                                   co_await loop.delay(milliseconds(50));
                                 },
-                                []() -> Task<void> { co_return; }});
+                                [this]() -> Task<void> {
+                                  ++dataResets;
+                                  co_return;
+                                }});
   }
 
   testing::VirtualEventLoop loop;
   std::vector<SettingsDraft> saved;
   bool holdSaves = false;
   int historyClears = 0;
+  int dataResets = 0;
 };
 
 TEST_F(SettingsDialogTest, TileCountTypingWaits250MsAndButtonsClamp) {
@@ -148,6 +152,47 @@ TEST_F(SettingsDialogTest, ClearHistoryRunsOnceAndReportsAndClosingDropsTypedCha
   model.close();
   loop.advance(milliseconds(1000));
   EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(SettingsDialogTest, DestructiveActionsWaitForConfirmationAndNameWhatIsLost) {
+  AppConfig config;
+  config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}, {3, "Bank", "#E53935"}};
+  SettingsDialogModel model = makeModel(config);
+  using Confirmation = SettingsDialogModel::Confirmation;
+  struct Case {
+    void (SettingsDialogModel::*ask)();
+    Confirmation pending;
+    std::vector<std::string> named;
+    int* runs;
+  } cases[] = {
+      {&SettingsDialogModel::askToClearHistory,
+       Confirmation::clearHistory,
+       {"history"},
+       &historyClears},
+      {&SettingsDialogModel::askToResetAllData,
+       Confirmation::resetAllData,
+       {"Personal, Work and Bank", "cookies", "logins", "site data", "open tiles"},
+       &dataResets},
+  };
+  for (const Case& c : cases) {
+    const std::string status = model.statusMessage();
+    (model.*c.ask)();
+    EXPECT_EQ(model.pendingConfirmation(), c.pending);
+    for (const std::string& lost : c.named)
+      EXPECT_NE(model.confirmationText().body.find(lost), std::string::npos) << lost;
+    model.cancelConfirmation();
+    loop.advance(milliseconds(1000));
+    EXPECT_EQ(*c.runs, 0) << "cancelled: nothing happened";
+    EXPECT_EQ(model.pendingConfirmation(), Confirmation::none);
+    EXPECT_EQ(model.statusMessage(), status);
+
+    (model.*c.ask)();
+    Task<void> confirmed = model.confirm();
+    loop.runUntil([&] { return confirmed.isReady(); });
+    EXPECT_EQ(*c.runs, 1);
+    EXPECT_EQ(model.pendingConfirmation(), Confirmation::none);
+  }
+  EXPECT_TRUE(saved.empty()) << "the settings stay as they were";
 }
 
 class SettingsSaveTest : public testing::TempHomeTest {};

@@ -712,6 +712,68 @@ TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
       << "the tile that took the focus is the active one";
 }
 
+TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialogFirst) {
+  harness->app().recordHistoryUrl("https://kept.example/");
+  const std::vector<std::string> tiles{"https://a/", "https://b/"};
+  ASSERT_TRUE(openTiles(tiles));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  screen->openSettingsDialog();
+  SettingsDialog* dialog = nullptr;
+  ASSERT_TRUE(until([&] {
+    if (screen->dialog())
+      dialog = static_cast<SettingsDialog*>(testing::findWidget(
+          *screen->dialog(), [](Gtk::Widget& w) { return dynamic_cast<SettingsDialog*>(&w); }));
+    return dialog && dialog->get_mapped();
+  }));
+  const auto click = [](Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); };
+  const auto nothingLost = [&] {
+    return harness->tileUrls() == tiles && harness->app().historyEntries().size() == 1 &&
+           harness->host.calls().empty();
+  };
+  harness->host.clearCalls();
+
+  struct Case {
+    Gtk::Button& ask;
+    std::vector<std::string> named;
+    bool byEscape;
+  } cases[] = {
+      {dialog->resetDataButton(),
+       {"Personal", "cookies, logins and site data", "open tiles"},
+       true},
+      {dialog->resetDataButton(), {"Personal"}, false},
+      {dialog->clearHistoryButton(), {"history"}, true},
+  };
+  for (const Case& c : cases) {
+    click(c.ask);
+    ASSERT_TRUE(until([&] { return dialog->confirmation().get_mapped(); }));
+    for (const std::string& lost : c.named)
+      EXPECT_NE(std::string(dialog->confirmationText().get_text()).find(lost), std::string::npos)
+          << lost;
+    EXPECT_FALSE(c.ask.get_sensitive());
+    harness->loop.advance(milliseconds(1000));
+    EXPECT_TRUE(nothingLost()) << "nothing happens before the answer";
+    if (c.byEscape) {
+      ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    } else {
+      click(dialog->cancelButton());
+    }
+    ASSERT_TRUE(until([&] { return !dialog->confirmation().get_visible(); }));
+    harness->loop.advance(milliseconds(1000));
+    EXPECT_TRUE(nothingLost());
+    EXPECT_TRUE(screen->dialogOpen()) << "Escape answered the question, the dialog stays";
+    EXPECT_TRUE(c.ask.get_sensitive());
+  }
+
+  click(dialog->clearHistoryButton());
+  click(dialog->confirmButton());
+  EXPECT_TRUE(until([&] { return harness->app().historyEntries().empty(); }));
+  EXPECT_EQ(harness->tileUrls(), tiles);
+  click(dialog->resetDataButton());
+  click(dialog->confirmButton());
+  EXPECT_TRUE(until([&] { return harness->tileUrls() == std::vector<std::string>{"about:blank"}; }))
+      << "the tiles are closed and a blank one opened";
+}
+
 // Version 1.0.0 with a download link; the daily update check is answered by the test.
 class UpdateNoticeTest : public MainScreenTest {
  protected:

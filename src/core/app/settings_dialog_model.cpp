@@ -237,4 +237,56 @@ Task<void> SettingsDialogModel::handleClearAllData() {
   return runBusy(isResettingData_, actions_.clearAllData, "All data reset.");
 }
 
+void SettingsDialogModel::askToClearHistory() {
+  if (isClearingHistory_ || isResettingData_) return;
+  pending_ = Confirmation::clearHistory;
+  notifyListeners();
+}
+
+void SettingsDialogModel::askToResetAllData() {
+  if (isClearingHistory_ || isResettingData_) return;
+  pending_ = Confirmation::resetAllData;
+  notifyListeners();
+}
+
+SettingsDialogModel::ConfirmationText SettingsDialogModel::confirmationText() const {
+  switch (pending_) {
+    case Confirmation::clearHistory:
+      return {"Clear history?",
+              "Every visited address is removed from the history, and the address fields stop "
+              "suggesting them. Open tiles and website data stay.",
+              "Clear history"};
+    case Confirmation::resetAllData: {
+      std::string names;
+      for (std::size_t i = 0; i < profiles_.size(); ++i) {
+        if (i > 0) names += i + 1 == profiles_.size() ? " and " : ", ";
+        names += profiles_[i].label.empty() ? "Unnamed" : profiles_[i].label;
+      }
+      const std::string whose =
+          profiles_.size() == 1 ? "the profile " + names : "every profile (" + names + ")";
+      return {"Reset all data?",
+              "The cookies, logins and site data of " + whose +
+                  " are deleted, so you are signed out everywhere. The open tiles are closed and "
+                  "the history is cleared. Settings stay.",
+              "Reset all data"};
+    }
+    case Confirmation::none:
+      break;
+  }
+  return {};
+}
+
+Task<void> SettingsDialogModel::confirm() {
+  const Confirmation confirmed = pending_;
+  pending_ = Confirmation::none;
+  if (confirmed == Confirmation::clearHistory) co_await handleClearHistory();
+  if (confirmed == Confirmation::resetAllData) co_await handleClearAllData();
+}
+
+void SettingsDialogModel::cancelConfirmation() {
+  if (pending_ == Confirmation::none) return;
+  pending_ = Confirmation::none;
+  notifyListeners();
+}
+
 }  // namespace quill

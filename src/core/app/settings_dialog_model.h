@@ -37,6 +37,15 @@ class SettingsDialogModel : public Observable {
   static constexpr std::int64_t kMaxTilesButtonLimit = 9;
   static constexpr std::size_t kProfilesButtonLimit = 99;
 
+  // A destructive action waiting for the user's word.
+  enum class Confirmation { none, clearHistory, resetAllData };
+  struct ConfirmationText {
+    std::string title;
+    // What will be lost.
+    std::string body;
+    std::string confirmLabel;
+  };
+
   struct Actions {
     std::function<Task<void>(SettingsDraft)> save;
     std::function<Task<void>()> clearHistory;
@@ -70,6 +79,13 @@ class SettingsDialogModel : public Observable {
   void removeProfile(std::size_t row);
   Task<void> handleClearHistory();
   Task<void> handleClearAllData();
+  // The buttons ask first; nothing is cleared until the user confirms.
+  void askToClearHistory();
+  void askToResetAllData();
+  Confirmation pendingConfirmation() const { return pending_; }
+  ConfirmationText confirmationText() const;
+  Task<void> confirm();
+  void cancelConfirmation();
   // Drops a typed change that has not been committed yet.
   void close();
 
@@ -95,6 +111,7 @@ class SettingsDialogModel : public Observable {
   bool isClearingHistory_ = false;
   bool isResettingData_ = false;
   std::string statusMessage_;
+  Confirmation pending_ = Confirmation::none;
   std::unique_ptr<Timer> commitTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
@@ -173,9 +174,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     button->add_css_class("destructive-action");
     dangerous->append(*button);
   }
-  clearHistory_.signal_clicked().connect([this] { (void)model_->handleClearHistory(); });
-  resetData_.signal_clicked().connect([this] { (void)model_->handleClearAllData(); });
+  clearHistory_.signal_clicked().connect([this] { model_->askToClearHistory(); });
+  resetData_.signal_clicked().connect([this] { model_->askToResetAllData(); });
   append(*dangerous);
+  buildConfirmation();
   status_.set_halign(Gtk::Align::END);
   status_.add_css_class("caption");
   append(status_);
@@ -205,6 +207,63 @@ Gtk::Widget* SettingsDialog::section(const std::string& title, bool muted) {
   return box;
 }
 
+void SettingsDialog::buildConfirmation() {
+  confirmation_.add_css_class("quill-confirmation");
+  confirmationTitle_.add_css_class("heading");
+  confirmationTitle_.set_xalign(0);
+  confirmationBody_.set_xalign(0);
+  confirmationBody_.set_wrap(true);
+  confirmationBody_.set_max_width_chars(60);
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  buttons->set_halign(Gtk::Align::END);
+  confirm_.add_css_class("destructive-action");
+  cancel_.signal_clicked().connect([this] { model_->cancelConfirmation(); });
+  confirm_.signal_clicked().connect([this] { (void)model_->confirm(); });
+  buttons->append(cancel_);
+  buttons->append(confirm_);
+  confirmation_.append(confirmationTitle_);
+  confirmation_.append(confirmationBody_);
+  confirmation_.append(*buttons);
+  confirmation_.set_visible(false);
+  append(confirmation_);
+  // Escape answers the question first; the next one closes the dialog.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape ||
+            model_->pendingConfirmation() == SettingsDialogModel::Confirmation::none)
+          return false;
+        model_->cancelConfirmation();
+        return true;
+      },
+      false);
+  add_controller(keys);
+}
+
+void SettingsDialog::refreshConfirmation() {
+  const auto pending = model_->pendingConfirmation();
+  if (pending == shownConfirmation_) return;
+  const auto asked = shownConfirmation_;
+  shownConfirmation_ = pending;
+  const bool asking = pending != SettingsDialogModel::Confirmation::none;
+  if (asking) {
+    const auto text = model_->confirmationText();
+    confirmationTitle_.set_text(text.title);
+    confirmationBody_.set_text(text.body);
+    confirm_.set_label(text.confirmLabel);
+  }
+  // The focus goes with the question and comes back to the button that asked it.
+  const bool hadFocus =
+      confirmation_.get_visible() && (cancel_.has_focus() || confirm_.has_focus());
+  confirmation_.set_visible(asking);
+  if (asking) {
+    cancel_.grab_focus();
+  } else if (hadFocus) {
+    (asked == SettingsDialogModel::Confirmation::clearHistory ? clearHistory_ : resetData_)
+        .grab_focus();
+  }
+}
+
 void SettingsDialog::refresh() {
   updating_ = true;
   if (auto it = themeButtons_.find(model_->themeMode()); it != themeButtons_.end())
@@ -221,8 +280,10 @@ void SettingsDialog::refresh() {
   const bool busy = model_->isClearingHistory() || model_->isResettingData();
   clearHistory_.set_label(model_->isClearingHistory() ? "Clearing history..." : "Clear history");
   resetData_.set_label(model_->isResettingData() ? "Resetting data..." : "Reset all data");
-  clearHistory_.set_sensitive(!busy);
-  resetData_.set_sensitive(!busy);
+  const bool asking = model_->pendingConfirmation() != SettingsDialogModel::Confirmation::none;
+  clearHistory_.set_sensitive(!busy && !asking);
+  resetData_.set_sensitive(!busy && !asking);
+  refreshConfirmation();
   status_.set_text(model_->statusMessage());
   status_.set_visible(!model_->statusMessage().empty());
   // Rows go on the next turn: this may run inside a click handler of one of them.

@@ -38,11 +38,19 @@ class SettingsDialog : public Gtk::Box {
   Gtk::ToggleButton& themeButton(const std::string& mode) { return *themeButtons_.at(mode); }
   Gtk::ToggleButton& engineButton(const std::string& key) { return *engineButtons_.at(key); }
   Gtk::Button& clearHistoryButton() { return clearHistory_; }
+  Gtk::Button& resetDataButton() { return resetData_; }
+  // The question a destructive button asks before anything happens.
+  Gtk::Box& confirmation() { return confirmation_; }
+  Gtk::Label& confirmationText() { return confirmationBody_; }
+  Gtk::Button& confirmButton() { return confirm_; }
+  Gtk::Button& cancelButton() { return cancel_; }
 
  private:
   Gtk::Widget* section(const std::string& title, bool muted = false);
   void buildProfileRows();
   void refresh();
+  void buildConfirmation();
+  void refreshConfirmation();
 
   std::unique_ptr<SettingsDialogModel> model_;
   Links links_;
@@ -57,6 +65,10 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Box profileRows_{Gtk::Orientation::VERTICAL, 6};
   Gtk::Button addProfile_;
   Gtk::Button clearHistory_, resetData_;
+  Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
+  Gtk::Label confirmationTitle_, confirmationBody_;
+  Gtk::Button cancel_{"Cancel"}, confirm_;
+  SettingsDialogModel::Confirmation shownConfirmation_ = SettingsDialogModel::Confirmation::none;
   Gtk::Label status_;
   std::string shownProfiles_;
   bool updating_ = false;
