@@ -774,6 +774,44 @@ TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialog
       << "the tiles are closed and a blank one opened";
 }
 
+// An application information whose links are all empty.
+class EmptyLinksTest : public MainScreenTest {
+ protected:
+  EmptyLinksTest() : MainScreenTest(appInfo()) {}
+  static AppInfoConfig appInfo() {
+    AppInfoConfig info;
+    info.version = "1.0.0";
+    info.api.latestVersionUrl = "https://updates.example.invalid/latest";
+    info.links.home = "  ";
+    return info;
+  }
+};
+
+TEST_F(EmptyLinksTest, ShowNoButtonsThatWouldDoNothing) {
+  harness->versions.nextReply = "2.0.0";
+  harness->loop.advance(BrowserAppState::kUpdateInterval);
+  ASSERT_TRUE(until([&] { return harness->app().updateAvailable(); }));
+  ASSERT_TRUE(untilRebuiltSince(screen->rebuildCount()));
+  ASSERT_TRUE(screen->tileArea().welcomeShown());
+  screen->openHelpDialog();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+  const char* hidden[] = {"Documentation", "Contact Us", "New version available",
+                          "1.0.0 · Quill Browser", "Report a problem"};
+  for (Gtk::Widget* root : {static_cast<Gtk::Widget*>(&screen->tileArea()), screen->dialog()}) {
+    for (const char* text : hidden) EXPECT_FALSE(findShownButton(*root, text)) << text;
+    EXPECT_TRUE(testing::findLabel(*root, "1.0.0 · Quill Browser")) << "the version is still told";
+  }
+  EXPECT_FALSE(screen->updateButton().get_visible()) << "no download link to go to";
+  screen->closeDialog();
+
+  ASSERT_TRUE(openTiles({"about:blank"}));
+  for (const char* text : hidden) EXPECT_FALSE(findShownButton(*viewAt(0), text)) << text;
+  screen->openSettingsDialog();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+  EXPECT_FALSE(findShownButton(*screen->dialog(), "Documentation"));
+  EXPECT_TRUE(findShownButton(*screen->dialog(), "Open settings.json"));
+}
+
 // Version 1.0.0 with a download link; the daily update check is answered by the test.
 class UpdateNoticeTest : public MainScreenTest {
  protected:

@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/windowcontrols.h>
 
+#include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"
@@ -154,7 +155,8 @@ void MainScreen::rebuild() {
   showBars_.set_visible(!topBar);
   leadingGap_.set_size_request(app_.isFullScreen() ? 12 : 4, -1);
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
-  updateButton_.set_visible(app_.updateAvailable());
+  updateButton_.set_visible(app_.updateAvailable() &&
+                            !trimWhitespace(app_.appInfo().links.download).empty());
   tileArea_.sync();
   // The help content on screen follows the update check like the top bar's button.
   for (HelpContent* help : {tileArea_.welcome(), helpContent_}) {
@@ -235,9 +237,12 @@ void MainScreen::openSettingsDialog() {
           [this] { return app_.clearHistory(); }, [this] { return app_.clearAllData(); }});
   auto* dialog = Gtk::make_managed<SettingsDialog>(
       std::move(model),
-      SettingsDialog::Links{[this] { (void)app_.openSettingsFile(); },
-                            [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
-                            [this] { closeDialog(); }});
+      SettingsDialog::Links{
+          [this] { (void)app_.openSettingsFile(); },
+          trimWhitespace(app_.appInfo().links.docs.config).empty()
+              ? std::function<void()>()
+              : [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
+          [this] { closeDialog(); }});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -67,12 +67,15 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   auto* logo = Gtk::make_managed<Gtk::Image>(loadLogoTexture());
   logo->set_pixel_size(150);
   logo->set_halign(Gtk::Align::CENTER);
-  logo->set_cursor("pointer");
-  auto click = Gtk::GestureClick::create();
-  const std::string home = info.links.home;
-  click->signal_released().connect(
-      [onOpenExternalLink, home](int, double, double) { onOpenExternalLink(home); });
-  logo->add_controller(click);
+  // A link left empty in the application information shows nothing that would do nothing.
+  const std::string home(trimWhitespace(info.links.home));
+  if (!home.empty()) {
+    logo->set_cursor("pointer");
+    auto click = Gtk::GestureClick::create();
+    click->signal_released().connect(
+        [onOpenExternalLink, home](int, double, double) { onOpenExternalLink(home); });
+    logo->add_controller(click);
+  }
   main->append(*logo);
 
   auto* title = Gtk::make_managed<Gtk::Label>("Quill Browser");
@@ -106,13 +109,15 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);
-  const std::string docs = info.links.docs.home;
-  const std::string contact = info.links.contact;
-  links->append(*linkButton("Documentation", "accessories-dictionary-symbolic",
-                            [onOpenLink, docs] { onOpenLink(docs); }));
-  links->append(*linkButton("Contact Us", "mail-send-symbolic",
-                            [onOpenLink, contact] { onOpenLink(contact); }));
-  main->append(*links);
+  const std::string docs(trimWhitespace(info.links.docs.home));
+  const std::string contact(trimWhitespace(info.links.contact));
+  if (!docs.empty())
+    links->append(*linkButton("Documentation", "accessories-dictionary-symbolic",
+                              [onOpenLink, docs] { onOpenLink(docs); }));
+  if (!contact.empty())
+    links->append(*linkButton("Contact Us", "mail-send-symbolic",
+                              [onOpenLink, contact] { onOpenLink(contact); }));
+  if (links->get_first_child()) main->append(*links);
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   const std::string download(trimWhitespace(info.links.download));
@@ -124,12 +129,19 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   }
   setUpdateAvailable(updateAvailable);
   const std::string version(trimWhitespace(info.version));
-  auto* versionButton =
-      Gtk::make_managed<Gtk::Button>((version.empty() ? "" : version + " ") + "· Quill Browser");
-  versionButton->set_has_frame(false);
-  versionButton->add_css_class("caption");
-  versionButton->signal_clicked().connect([onOpenLink, home] { onOpenLink(home); });
-  footer->append(*versionButton);
+  const std::string versionText = (version.empty() ? "" : version + " ") + "· Quill Browser";
+  if (home.empty()) {
+    auto* versionLabel = Gtk::make_managed<Gtk::Label>(versionText);
+    versionLabel->add_css_class("caption");
+    versionLabel->set_margin(6);
+    footer->append(*versionLabel);
+  } else {
+    auto* versionButton = Gtk::make_managed<Gtk::Button>(versionText);
+    versionButton->set_has_frame(false);
+    versionButton->add_css_class("caption");
+    versionButton->signal_clicked().connect([onOpenLink, home] { onOpenLink(home); });
+    footer->append(*versionButton);
+  }
 
   if (fillHeight) {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -162,11 +162,13 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   auto* openFile = Gtk::make_managed<Gtk::Button>("Open settings.json");
   openFile->set_has_frame(false);
   openFile->signal_clicked().connect([this] { links_.openSettingsFile(); });
-  auto* docs = Gtk::make_managed<Gtk::Button>("Documentation");
-  docs->set_has_frame(false);
-  docs->signal_clicked().connect([this] { links_.openDocs(); });
   files->append(*openFile);
-  files->append(*docs);
+  if (links_.openDocs) {
+    auto* docs = Gtk::make_managed<Gtk::Button>("Documentation");
+    docs->set_has_frame(false);
+    docs->signal_clicked().connect([this] { links_.openDocs(); });
+    files->append(*docs);
+  }
   append(*files);
   auto* dangerous = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   dangerous->set_halign(Gtk::Align::END);

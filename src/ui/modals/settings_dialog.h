@@ -21,6 +21,7 @@ class SettingsDialog : public Gtk::Box {
  public:
   struct Links {
     std::function<void()> openSettingsFile;
+    // Unset when there is no documentation to open: no button then.
     std::function<void()> openDocs;
     std::function<void()> close;
   };
