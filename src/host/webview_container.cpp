@@ -2,6 +2,8 @@
 
 #include "host/browser_webview_manager.h"
 
+#include <webkit/webkit.h>
+
 namespace quill {
 
 WebViewContainer::WebViewContainer(BrowserWebViewManager& manager, std::string tileId)
@@ -30,6 +32,17 @@ void WebViewContainer::adopt(GtkWidget* view) {
 
 void WebViewContainer::release(GtkWidget* view) {
   if (gtk_widget_get_parent(view) == GTK_WIDGET(gobj())) gtk_box_remove(GTK_BOX(gobj()), view);
+}
+
+bool WebViewContainer::grab_focus_vfunc() {
+  // The web view is not focusable by its property but takes the focus through its own grab;
+  // GTK's search for a focusable descendant would instead focus a helper widget inside it that
+  // keeps every key from the page.
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (WEBKIT_IS_WEB_VIEW(child)) return gtk_widget_grab_focus(child);
+  }
+  return false;
 }
 
 }  // namespace quill

@@ -20,6 +20,10 @@ class WebViewContainer : public Gtk::Box {
   void adopt(GtkWidget* view);
   void release(GtkWidget* view);
 
+ protected:
+  // The keyboard focus given to the container goes to the web view itself.
+  bool grab_focus_vfunc() override;
+
  private:
   BrowserWebViewManager& manager_;
   std::string tileId_;

@@ -310,9 +310,7 @@ constexpr const char* kTypingPage =
     "addEventListener('keydown', e => fetch('/typed' + location.pathname + '/' + e.key));"
     "</script></body></html>";
 
-// Disabled: in the built program the first key after the restore does not reach the page
-// although the app has focused it; to be found before this runs again.
-TEST_F(BrowserEndToEndTest, DISABLED_KeysGoToTheActiveTilesPageAndF6ToItsAddressField) {
+TEST_F(BrowserEndToEndTest, KeysGoToTheActiveTilesPageAndF6ToItsAddressField) {
   for (const char* path : {"/one", "/two", "/three"}) {
     server.handle(path, [](SoupServerMessage* message) {
       testing::TestHttpServer::respond(message, 200, kTypingPage);
@@ -344,7 +342,8 @@ TEST_F(BrowserEndToEndTest, DISABLED_KeysGoToTheActiveTilesPageAndF6ToItsAddress
   // After the restore the first tile's page has the keys.
   ASSERT_TRUE(iterateUntil([&] { return pageFocusedTimes() == 1; }, seconds(20))) << browser.log();
   ASSERT_TRUE(xdotool({"type", "a"}));
-  ASSERT_TRUE(iterateUntil([&] { return typedInto("one", "a") == 1; }, seconds(20)));
+  ASSERT_TRUE(iterateUntil([&] { return typedInto("one", "a") == 1; }, seconds(20)))
+      << browser.log();
 
   // Ctrl+2: the second tile's page, at once; nothing reaches the first.
   ASSERT_TRUE(xdotool({"key", "ctrl+2"}));

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <gtkmm/entry.h>
+
 #include "core/utils/gobject_ptr.h"
 #include "host_fixture.h"
 #include "xdotool.h"
@@ -185,6 +187,28 @@ TEST_F(WebViewLifecycleTest, AClickOnADisposedViewThatLivesOnReportsNothing) {
       std::none_of(events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
                    [](const MethodCall& e) { return e.arguments.stringOr("tileId") != "marker"; }));
   gtk_box_remove(box.gobj(), GTK_WIDGET(kept.get()));
+}
+
+// The screens focus a page by focusing its container; the keys must then reach the page, not
+// a widget WebKit keeps inside the view.
+TEST_F(WebViewLifecycleTest, TheFocusGivenToTheContainerTakesTypedKeysToThePage) {
+  server.handle("/typing", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200,
+                            "<body>page<script>addEventListener('keydown', "
+                            "e => fetch('/typed/' + e.key));</script></body>");
+  });
+  Gtk::Entry elsewhere;
+  box.append(elsewhere);
+  WebViewContainer* container = embed("t", server.url("/typing"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
+  ASSERT_TRUE(elsewhere.grab_focus());
+
+  ASSERT_TRUE(container->grab_focus());
+  EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(window.gobj())), GTK_WIDGET(manager->webView("t")));
+  ASSERT_TRUE(testing::xdotool({"type", "k"}));
+  EXPECT_TRUE(testing::iterateUntil([&] { return server.requestCount("/typed/k") == 1; }));
+  box.remove(elsewhere);
 }
 
 TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {

@@ -272,11 +272,9 @@ void TileView::focusPage() {
   auto* root = get_root();
   GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
   if (focus && holdsWebContent(Glib::wrap(focus))) return;
-  // The embedded container is not focusable itself; the page widget inside it is.
-  for (GtkWidget* w = GTK_WIDGET(webContent_->gobj()); w;) {
-    if (gtk_widget_get_focusable(w) && gtk_widget_grab_focus(w)) return;
-    w = gtk_widget_get_first_child(w);
-  }
+  // The embedded widget knows which of its parts takes the keys; the page's own inner widgets
+  // would swallow them.
+  webContent_->grab_focus();
 }
 
 std::string TileView::visibleContent() const {
