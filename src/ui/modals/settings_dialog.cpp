@@ -1,6 +1,8 @@
 #include "ui/modals/settings_dialog.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -8,6 +10,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
@@ -260,10 +263,26 @@ void SettingsDialog::refreshConfirmation() {
   confirmation_.set_visible(asking);
   if (asking) {
     cancel_.grab_focus();
+    // The question is below the buttons; in a dialog taller than the window it would stay out
+    // of sight. How far to scroll is known once it is laid out.
+    if (auto clock = get_frame_clock()) {
+      onPaint_.disconnect();
+      onPaint_ = clock->signal_paint().connect(
+          sigc::mem_fun(*this, &SettingsDialog::scrollToConfirmation));
+    }
   } else if (hadFocus) {
     (asked == SettingsDialogModel::Confirmation::clearHistory ? clearHistory_ : resetData_)
         .grab_focus();
   }
+}
+
+// The question is the dialog's last part: the end of the scrolled content shows it whole.
+void SettingsDialog::scrollToConfirmation() {
+  onPaint_.disconnect();
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+  if (!scroller || !confirmation_.get_visible()) return;
+  const auto adjustment = scroller->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
 }
 
 void SettingsDialog::refresh() {

@@ -52,6 +52,7 @@ class SettingsDialog : public Gtk::Box {
   void refresh();
   void buildConfirmation();
   void refreshConfirmation();
+  void scrollToConfirmation();
 
   std::unique_ptr<SettingsDialogModel> model_;
   Links links_;
@@ -70,6 +71,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Label confirmationTitle_, confirmationBody_;
   Gtk::Button cancel_{"Cancel"}, confirm_;
   SettingsDialogModel::Confirmation shownConfirmation_ = SettingsDialogModel::Confirmation::none;
+  sigc::connection onPaint_;
   Gtk::Label status_;
   std::string shownProfiles_;
   bool updating_ = false;
