@@ -282,6 +282,9 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
+  for (const auto& [tileId, containers] : containers_) {
+    for (WebViewContainer* container : containers) container->forgetManager();
+  }
 }
 
 void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {

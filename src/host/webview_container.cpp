@@ -7,13 +7,13 @@
 namespace quill {
 
 WebViewContainer::WebViewContainer(BrowserWebViewManager& manager, std::string tileId)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), manager_(manager), tileId_(std::move(tileId)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), manager_(&manager), tileId_(std::move(tileId)) {
   set_hexpand(true);
   set_vexpand(true);
 }
 
 WebViewContainer::~WebViewContainer() {
-  manager_.containerDestroyed(this);
+  if (manager_) manager_->containerDestroyed(this);
 }
 
 void WebViewContainer::adopt(GtkWidget* view) {

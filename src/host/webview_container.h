@@ -19,13 +19,15 @@ class WebViewContainer : public Gtk::Box {
   // Shows the view, taking it from whatever container held it.
   void adopt(GtkWidget* view);
   void release(GtkWidget* view);
+  // The manager is going first (a container may outlive it inside a widget tree).
+  void forgetManager() { manager_ = nullptr; }
 
  protected:
   // The keyboard focus given to the container goes to the web view itself.
   bool grab_focus_vfunc() override;
 
  private:
-  BrowserWebViewManager& manager_;
+  BrowserWebViewManager* manager_;
   std::string tileId_;
 };
 

@@ -211,6 +211,19 @@ TEST_F(WebViewLifecycleTest, TheFocusGivenToTheContainerTakesTypedKeysToThePage)
   box.remove(elsewhere);
 }
 
+// A widget tree may hold a tile's container after the host has gone (at exit, for one).
+TEST_F(WebViewLifecycleTest, AContainerThatOutlivesTheManagerGoesQuietly) {
+  WebViewContainer* container = embed("t", server.url("/a"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  GObjectPtr<GObject> kept(G_OBJECT(g_object_ref(container->gobj())));
+  box.remove(*container);
+  dispatcher.reset();
+  authentication.reset();
+  manager.reset();
+  kept.reset();  // the container goes now, after its manager
+  rebuildHost();
+}
+
 TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {
   EXPECT_EQ(profileStoreId("1"), "E096FA75-08CE-5CFF-9E5C-BCAAF847774C");
   EXPECT_EQ(profileStoreId("2"), "AE05A3C4-D8CA-5034-9E3F-03E2A69DF1E7");
