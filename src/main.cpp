@@ -19,6 +19,7 @@
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
@@ -117,11 +118,18 @@ class BrowserProgram {
  private:
   void quit() {
     Task<bool> exiting = state_->onExitRequested();
-    waitThenQuit(std::move(exiting));
+    // Runs on by itself and always ends in quitting: it catches what it awaits.
+    Task<void> quitting = waitThenQuit(std::move(exiting));
+    (void)quitting;
   }
 
   Task<void> waitThenQuit(Task<bool> exiting) {
-    co_await exiting;
+    try {
+      co_await exiting;
+    } catch (const std::exception& error) {
+      // What could not be saved is lost either way; the window must still close.
+      debugLog(std::string("Exit: saving before quitting failed: ") + error.what());
+    }
     state_->dispose();
     application_->quit();
   }

@@ -529,7 +529,10 @@ void BrowserAppState::syncTileRecords() {
   for (const TilePtr& tile : tiles) {
     if (records_.count(tile->tileId)) continue;
     const std::string shown = shownUrlOf(tile->url);
-    records_.emplace(tile->tileId, TileRecord{std::make_shared<AddressFieldModel>(shown), shown});
+    TileRecord record;
+    record.addressField = std::make_shared<AddressFieldModel>(shown);
+    record.displayedUrl = shown;
+    records_.emplace(tile->tileId, std::move(record));
     opened = tile->tileId;
   }
   // A new tile's field asks for the focus while its tile is still the active one: keys never
