@@ -18,6 +18,8 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   dialog_->set_title(prompt.title);
   dialog_->set_modal(true);
   dialog_->set_resizable(false);
+  // The app's sheet styles the app's windows only.
+  dialog_->add_css_class("quill");
   if (parent_) dialog_->set_transient_for(*parent_);
 
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/config/profile_display.h"
+#include "core/config/widget_palette.h"
 
 namespace quill {
 
@@ -47,6 +48,107 @@ GSettings* interfaceSettingsIfInstalled() {
   const bool hasKey = g_settings_schema_has_key(schema, "color-scheme");
   g_settings_schema_unref(schema);
   return hasKey ? g_settings_new("org.gnome.desktop.interface") : nullptr;
+}
+
+// GTK's own widgets in the app's colours, scoped to the app's windows. Both modes get the
+// selected and checked states (the GTK theme's barely differ from the unselected ones); the
+// dark mode also replaces the GTK theme's greys with the app's navy.
+std::string widgetCss(const ModeColors& colors, bool dark) {
+  const WidgetPalette p = widgetPalette(colors);
+  const std::string checked = cssColor(p.checked);
+  const std::string onChecked = cssColor(p.onChecked);
+  std::string sheet =
+      "window.quill button.toggle { background-image: none; box-shadow: none; background-color: " +
+      cssColor(p.control) + "; color: " + cssColor(p.text) +
+      "; border-color: " + cssColor(p.controlBorder) +
+      "; }\n"
+      "window.quill button.toggle:hover { background-color: " +
+      cssColor(p.controlHover) +
+      "; }\n"
+      "window.quill button.toggle:checked { background-color: " +
+      checked + "; color: " + onChecked + "; border-color: " + checked +
+      "; }\n"
+      "window.quill check:checked, window.quill radio:checked { background-image: none; "
+      "background-color: " +
+      checked + "; color: " + onChecked + "; border-color: " + checked +
+      "; }\n"
+      "window.quill switch:checked { background-color: " +
+      checked + "; color: " + onChecked + "; border-color: " + checked +
+      "; }\n"
+      "window.quill text > selection, window.quill label > selection { background-color: " +
+      checked + "; color: " + onChecked +
+      "; }\n"
+      ".quill-suggestion.highlighted { background-color: " +
+      checked + "; color: " + onChecked + "; border-radius: 6px; font-weight: 600; }\n";
+  if (!dark) return sheet;
+  const std::string text = cssColor(p.text);
+  const std::string border = cssColor(p.controlBorder);
+  const std::string control = cssColor(p.control);
+  const std::string hover = cssColor(p.controlHover);
+  const std::string field = cssColor(p.field);
+  const std::string surface = cssColor(p.surface);
+  return sheet +
+         // Unqualified "button" first: flat buttons, window controls and the action buttons below
+         // are more specific and win.
+         "window.quill button { background-image: none; box-shadow: none; background-color: " +
+         control + "; color: " + text + "; border-color: " + border +
+         "; }\n"
+         "window.quill button:hover { background-color: " +
+         hover +
+         "; }\n"
+         "window.quill button:active { background-color: " +
+         border +
+         "; }\n"
+         "window.quill button:disabled { background-color: " +
+         cssColor(p.surface) + "; color: " + cssColor(p.text, 0.45) +
+         "; }\n"
+         "window.quill button.flat, window.quill windowcontrols button { background-color: "
+         "transparent; border-color: transparent; }\n"
+         "window.quill button.flat:hover, window.quill windowcontrols button:hover { "
+         "background-color: " +
+         hover +
+         "; }\n"
+         "window.quill button.suggested-action { background-color: " +
+         checked + "; color: " + onChecked + "; border-color: " + checked +
+         "; }\n"
+         // The GTK theme's red, repeated: the rule above would otherwise grey it.
+         "window.quill button.destructive-action { background-color: #c01c28; color: #ffffff; "
+         "border-color: #a51d2d; }\n"
+         "window.quill button.destructive-action:hover { background-color: #a51d2d; }\n"
+         "window.quill button.destructive-action:disabled { background-color: " +
+         surface + "; color: " + cssColor(p.text, 0.45) + "; border-color: " + border +
+         "; }\n"
+         "window.quill entry, window.quill spinbutton { background-image: none; "
+         "background-color: " +
+         field + "; color: " + text + "; border-color: " + border +
+         "; }\n"
+         "window.quill entry:focus-within, window.quill spinbutton:focus-within { outline-color: " +
+         cssColor(p.checked, 0.7) +
+         "; }\n"
+         "window.quill entry > image { color: " +
+         cssColor(p.text, 0.7) +
+         "; }\n"
+         "window.quill entry > text > block-cursor { background-color: " +
+         text + "; color: " + field +
+         "; }\n"
+         "window.quill popover.background > contents, window.quill popover.background > arrow { "
+         "background-color: " +
+         surface + "; color: " + text + "; border-color: " + border +
+         "; }\n"
+         "window.quill popover row:hover { background-color: " +
+         hover +
+         "; }\n"
+         "window.quill check, window.quill radio { background-image: none; background-color: " +
+         field + "; border-color: " + border +
+         "; }\n"
+         "window.quill switch { background-color: " +
+         control + "; border-color: " + border +
+         "; }\n"
+         "window.quill switch > slider { background-image: none; background-color: " +
+         cssColor(mixColors(p.surface, p.text, 0.85)) + "; border-color: " + border +
+         "; }\n"
+         "window.quill separator { background-color: " +
+         cssColor(colors.border) + "; }\n";
 }
 
 }  // namespace
@@ -131,7 +233,8 @@ void AppTheme::apply(const ThemeConfig& theme, const std::vector<ProfileConfig>&
     settings->property_gtk_application_prefer_dark_theme() = dark_;
   // Rebuilds come with every tile change: re-parse (and restyle the window) only on a change.
   // A tile without a configured profile is drawn in the light primary colour in both modes.
-  std::string sheet = css(colors_) + profileCss(profiles, theme.colors.light.primary);
+  std::string sheet =
+      css(colors_) + widgetCss(colors_, dark_) + profileCss(profiles, theme.colors.light.primary);
   if (sheet == loadedCss_) return;
   loadedCss_ = std::move(sheet);
   provider_->load_from_data(loadedCss_);
@@ -189,7 +292,7 @@ std::string AppTheme::css(const ModeColors& c) {
       ".quill-icon-button { min-width: 28px; min-height: 28px; padding: 0; color: " +
       text +
       "; }\n"
-      ".quill-update { color: " +
+      ".quill-update, window.quill button.quill-update { color: " +
       cssColor(c.warning) +
       "; }\n"
       ".quill-show-bars { background-color: " +
@@ -222,9 +325,6 @@ std::string AppTheme::css(const ModeColors& c) {
       ".quill-error-title { color: " +
       cssColor(c.primaryDeep) +
       "; font-weight: bold; font-size: 16pt; }\n"
-      ".quill-suggestion.highlighted { background-color: " +
-      cssColor(c.surfaceSoft) +
-      "; font-weight: 600; }\n"
       ".quill-toast { background-color: " +
       cssColor(c.surface) + "; border: 1px solid " + cssColor(c.primary) +
       "; border-radius: 14px; padding: 8px 12px; box-shadow: 0 4px 16px rgba(0,0,0,0.25); }\n"
