@@ -55,10 +55,9 @@ WidgetPalette widgetPalette(const ModeColors& c) {
   for (int step = 0; step <= 20; ++step) {
     p.checked = mixColors(c.primary, c.text, step / 20.0);
     p.onChecked = readableInk(p.checked, c.text, p.field);
-    const bool standsOut = std::ranges::all_of(std::initializer_list<Argb>{p.control, p.controlHover, p.surface, p.field},
-                                               [&](Argb neighbour) {
-                                                 return contrastRatio(p.checked, neighbour) >= 3.0;
-                                               });
+    const bool standsOut = std::ranges::all_of(
+        std::initializer_list<Argb>{p.control, p.controlHover, p.surface, p.field},
+        [&](Argb neighbour) { return contrastRatio(p.checked, neighbour) >= 3.0; });
     if (standsOut && contrastRatio(p.checked, p.onChecked) >= 4.5) break;
   }
   return p;

@@ -15,9 +15,9 @@ Argb readableInk(Argb fill, Argb inkA, Argb inkB);
 
 // The colours the app's sheet gives GTK's own widgets in one mode.
 struct WidgetPalette {
-  Argb surface;        // dialogs, popovers
-  Argb text;           // labels on surface, control and field
-  Argb control;        // buttons and unselected segments
+  Argb surface;  // dialogs, popovers
+  Argb text;     // labels on surface, control and field
+  Argb control;  // buttons and unselected segments
   Argb controlHover;
   Argb controlBorder;  // also the fields' border
   Argb field;          // entries

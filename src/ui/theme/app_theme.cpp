@@ -262,13 +262,14 @@ std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Arg
              ".quill-tile.current." + name + " { border-color: " + c + "; }\n" + ".quill-tile." +
              name + " .quill-browser-bar { border-bottom: 1px solid " + c + "; }\n" +
              ".quill-profile-swatch." + name + " { background-color: " + c + "; }\n" +
-             "button.quill-profile-button." + name + " { background: " + cssColor(color, 0.1) +
+             "button.quill-profile-button." + name + " { background: transparent" +
              "; border: 1px solid " + c + "; }\n" + "button.quill-profile-button." + name +
              ":hover { background: " + cssColor(color, 0.5) + "; }\n" +
+             // The chosen profile in solid colour: a tint of it was hard to tell from the rest.
              "button.quill-profile-button.selected." + name +
-             " { background: " + cssColor(color, 0.4) + "; border: 2px solid " + c +
-             "; color: " + c + "; }\n" + "button.quill-profile-button.selected." + name +
-             ":hover { background: " + cssColor(color, 0.8) + "; }\n";
+             ", button.quill-profile-button.selected." + name + ":hover { background: " + c +
+             "; border: 2px solid " + c +
+             "; color: " + cssColor(readableInk(color, 0xFF000000, 0xFFFFFFFF)) + "; }\n";
   }
   return sheet;
 }
