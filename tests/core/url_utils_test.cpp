@@ -98,7 +98,9 @@ TEST_F(LocalFileInputTest, TypedPathsOfExistingFilesOpenTheFile) {
     EXPECT_EQ(classifyInput(c.input).matchKind,
               c.url ? UrlMatchKind::localFile : UrlMatchKind::none)
         << c.input;
-    if (c.url) EXPECT_EQ(normalizeUrl(c.input), *c.url) << c.input;
+    if (c.url) {
+      EXPECT_EQ(normalizeUrl(c.input), *c.url) << c.input;
+    }
   }
 }
 

@@ -238,8 +238,9 @@ TEST_F(LayoutWalkTest, EveryTileStaysInsideItsPlaceAtEverySize) {
           placed.push_back(r);
         }
         EXPECT_GE(placed.size(), 1u);
-        if (width >= 1920 && layout == "grid")
+        if (width >= 1920 && layout == "grid") {
           EXPECT_EQ(placed.size(), static_cast<std::size_t>(count)) << "all fit a large window";
+        }
       }
     }
   }
