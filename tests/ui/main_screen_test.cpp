@@ -214,6 +214,8 @@ TEST_F(LayoutWalkTest, EveryTileStaysInsideItsPlaceAtEverySize) {
         // The whole screen is laid out in one pass: once it has the size, its tiles have too.
         ASSERT_TRUE(
             until([&] { return screen->get_width() == width && screen->get_height() == height; }));
+        // A bar that crossed its narrow width changes on the next turn: let it.
+        ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
         std::vector<Gdk::Rectangle> placed;
         for (const auto& tile : harness->app().tileManager().tiles()) {
           TileView* view = area.tileView(tile->tileId);

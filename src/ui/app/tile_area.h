@@ -25,8 +25,8 @@ namespace quill {
 class TileArea : public Gtk::Widget {
  public:
   static constexpr gint64 kAnimationUs = 220'000;
-  static constexpr int kSmallestTileWidth = 240;
-  static constexpr int kSmallestTileHeight = 180;
+  static constexpr int kSmallestTileWidth = 224;
+  static constexpr int kSmallestTileHeight = 160;
   static constexpr int kMargin = 12;
 
   TileArea(BrowserAppState& app, PlatformViewRegistry& views);

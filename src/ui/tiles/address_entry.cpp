@@ -13,6 +13,9 @@ namespace quill {
 AddressEntry::AddressEntry(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
   set_placeholder_text("Enter URL");
   set_hexpand(true);
+  // Small tiles narrow the field rather than grow wider than their place; it still shows the
+  // start of the address.
+  set_width_chars(6);
   set_input_purpose(Gtk::InputPurpose::URL);
   signal_changed().connect([this] { onTextChanged(); });
   signal_activate().connect([this] { onActivate(); });
