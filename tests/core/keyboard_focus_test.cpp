@@ -135,6 +135,7 @@ TEST_F(KeyboardFocusTest, LeavingTheFieldRestoresTheAddressUnlessSubmitted) {
   EXPECT_EQ(field(0).text(), "https://example.com");
   EXPECT_EQ(focusAfterFrame(), (std::vector<std::string>{"page 0"}))
       << "the page takes the keys after a submission";
+  harness.settle();  // the navigation the submission started ends with the test
 }
 
 TEST_F(KeyboardFocusTest, AnOpenDialogKeepsTheKeys) {
