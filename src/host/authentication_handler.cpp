@@ -31,12 +31,6 @@ const char* schemeName(WebKitAuthenticationScheme scheme) {
   }
 }
 
-bool isPasswordScheme(WebKitAuthenticationScheme scheme) {
-  return scheme == WEBKIT_AUTHENTICATION_SCHEME_DEFAULT ||
-         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC ||
-         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST;
-}
-
 void authenticateWith(WebKitAuthenticationRequest* request, const LoginAnswer& login) {
   WebKitCredential* credential = webkit_credential_new(login.user.c_str(), login.password.c_str(),
                                                        WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
@@ -45,6 +39,12 @@ void authenticateWith(WebKitAuthenticationRequest* request, const LoginAnswer& l
 }
 
 }  // namespace
+
+bool isPasswordScheme(WebKitAuthenticationScheme scheme) {
+  return scheme == WEBKIT_AUTHENTICATION_SCHEME_DEFAULT ||
+         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC ||
+         scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST;
+}
 
 std::string authenticationCancelledPage(const std::string& host) {
   gchar* escaped = g_markup_escape_text(host.c_str(), static_cast<gssize>(host.size()));

@@ -16,6 +16,9 @@
 
 namespace quill {
 
+// Whether the scheme asks for a user name and password (the ones this handler answers).
+bool isPasswordScheme(WebKitAuthenticationScheme scheme);
+
 class BrowserWebViewManager;
 
 // HTTP logins: the login prompt, one remembered credential per profile and per challenge

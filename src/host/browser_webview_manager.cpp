@@ -24,7 +24,7 @@ constexpr const char* kUserAgent =
     "Version/18.3 Safari/605.1.15";
 constexpr const char* kCancelledPageUri = "about:auth-cancelled";
 // A page may post this many script messages a second; the rest are dropped.
-constexpr std::size_t kScriptMessagesPerSecond = 50;
+constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessagesPerSecond;
 
 std::string rawUriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -78,6 +78,9 @@ struct BrowserWebViewManager::ManagedView {
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
   RateWindow scriptMessages{kScriptMessagesPerSecond, 1'000'000};
+  RateWindow droppedMessageLines{1, 1'000'000};
+  // Keys held down: a repeat of one is not a new action.
+  std::set<guint> keysDown;
   bool failed = false;
   bool started = false;
   bool stoppedByRequestTimeout = false;
@@ -212,6 +215,11 @@ struct ManagedViewCallbacks {
   static gboolean authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                gpointer data) {
     auto* managed = static_cast<Managed*>(data);
+    // The user may take their time over a login: the load's time-outs do not run meanwhile.
+    if (isPasswordScheme(webkit_authentication_request_get_scheme(request))) {
+      managed->navigationTimeout.reset();
+      managed->requestTimeout.reset();
+    }
     if (!managed->manager->authentication_) {
       webkit_authentication_request_authenticate(request, nullptr);
       return TRUE;
@@ -244,12 +252,24 @@ struct ManagedViewCallbacks {
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->userActionUnspent = true;
+    managed->keysDown.clear();  // releases may have gone elsewhere while the view had no focus
     managed->manager->emitWebViewFocus(managed->tileId);
   }
 
-  static gboolean keyPressed(GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer data) {
-    static_cast<Managed*>(data)->userActionUnspent = true;
+  // A fresh press of a key that is not a modifier is an action; its repeats are not, or a
+  // held key would let a page open a tile for each.
+  static gboolean keyPressed(GtkEventControllerKey* keys, guint, guint keycode, GdkModifierType,
+                             gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
+    const bool modifier = event && gdk_key_event_is_modifier(event);
+    if (managed->keysDown.insert(keycode).second && !modifier) managed->userActionUnspent = true;
     return FALSE;  // the page still gets the key
+  }
+
+  static void keyReleased(GtkEventControllerKey*, guint, guint keycode, GdkModifierType,
+                          gpointer data) {
+    static_cast<Managed*>(data)->keysDown.erase(keycode);
   }
 
   static void scriptMessage(WebKitUserContentManager*, JSCValue* body, gpointer data) {
@@ -268,8 +288,11 @@ struct ManagedViewCallbacks {
     ConvertedScriptMessage converted =
         ScriptMessageBridge::unwrap(ScriptMessageConverter().convert(body));
     if (!converted.value) {
-      manager.log_.write("Dropped a script message from %s: over the %s limit",
-                         managed->tileId.c_str(), converted.exceededLimit.c_str());
+      // A page can send such notes at will: one line a second at most.
+      if (managed->droppedMessageLines.admit(manager.loop_.nowUs()) ==
+          RateWindow::Verdict::admitted)
+        manager.log_.write("Dropped a script message from %s: over the %s limit",
+                           managed->tileId.c_str(), converted.exceededLimit.c_str());
       return;
     }
     manager.sendEvent("registryChanged", registryChangedArguments(std::move(*converted.value)));
@@ -373,6 +396,7 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   GtkEventController* keys = managed->keys.get();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   g_signal_connect(keys, "key-pressed", G_CALLBACK(ManagedViewCallbacks::keyPressed), managed);
+  g_signal_connect(keys, "key-released", G_CALLBACK(ManagedViewCallbacks::keyReleased), managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(keys)));
 
   views_[tileId] = std::move(entry);
@@ -452,21 +476,29 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
 void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {
   ManagedView* entry = managed(tileId);
   if (!entry || !parsedUrl(url)) return;
+  userActivated(tileId);
   emitNavigationEvent(tileId, url, "start");
   load(*entry, url);
 }
 
 void BrowserWebViewManager::goBack(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) webkit_web_view_go_back(view);
+  if (WebKitWebView* view = webView(tileId)) {
+    userActivated(tileId);
+    webkit_web_view_go_back(view);
+  }
 }
 
 void BrowserWebViewManager::goForward(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) webkit_web_view_go_forward(view);
+  if (WebKitWebView* view = webView(tileId)) {
+    userActivated(tileId);
+    webkit_web_view_go_forward(view);
+  }
 }
 
 void BrowserWebViewManager::reload(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
+  userActivated(tileId);
   // Reloading the cancelled-login page would reload that page: retry the login instead.
   if (!entry->cancelledLoginUrl.empty() && entry->showingCancelledPage) {
     load(*entry, entry->cancelledLoginUrl);
@@ -544,8 +576,12 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
 }
 
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
-  if (authentication_) authentication_->tileActivated(tileId);
+  userActivated(tileId);
   sendEvent("webviewFocus", Value::map({{"tileId", tileId}}));
+}
+
+void BrowserWebViewManager::userActivated(const std::string& tileId) {
+  if (authentication_) authentication_->tileActivated(tileId);
 }
 
 // ----------------------------------------------------------------------------------- scripts

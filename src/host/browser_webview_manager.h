@@ -87,6 +87,9 @@ class BrowserWebViewManager {
   // The user pressed in the tile's web view: the app makes it the active tile, and a login
   // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
+  // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
+  // waits for may show now. Not reported back to the app, which caused it.
+  void userActivated(const std::string& tileId);
 
   struct ManagedView;
 

@@ -17,7 +17,8 @@ std::string limitConstants(const ScriptMessageLimits& limits) {
   return "const maxValues = " + std::to_string(limits.maxValues - 1) +
          ", maxBytes = " + std::to_string(limits.maxStringBytes - 16) +
          ", maxKeys = " + std::to_string(limits.maxKeysPerObject) +
-         ", maxDepth = " + std::to_string(limits.maxDepth) + ";\n";
+         ", maxDepth = " + std::to_string(limits.maxDepth) +
+         ", maxPerSecond = " + std::to_string(limits.maxMessagesPerSecond) + ";\n";
 }
 
 // A character no JSON text starts with: the rest of the text names the limit a message broke.
@@ -109,9 +110,18 @@ std::string worldSideScript(const char* handlerName, const ScriptMessageLimits& 
     };
     return walk(root, 1);
   };
+  // A flood stops here, before it costs the browser anything.
+  let windowStart = 0, posted = 0;
+  const admitted = () => {
+    const now = Date.now();
+    if (now - windowStart >= 1000) { windowStart = now; posted = 0; }
+    // The host hears of a flood once a second, as one message over its own rate.
+    if (++posted === maxPerSecond + 1) handler.postMessage({dropped: 'message rate'});
+    return posted <= maxPerSecond;
+  };
   document.addEventListener(eventName, (event) => {
     const text = event.detail;
-    if (typeof text !== 'string') return;
+    if (typeof text !== 'string' || !admitted()) return;
     if (text.startsWith(')JS" +
          kDroppedMark + R"JS(')) {
       const limit = text.slice(1);

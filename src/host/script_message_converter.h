@@ -17,6 +17,7 @@ struct ScriptMessageLimits {
   std::size_t maxStringBytes = 1024 * 1024;  // all strings and keys together
   std::size_t maxKeysPerObject = 1'000;
   int maxDepth = 32;
+  std::size_t maxMessagesPerSecond = 50;  // per tile
 };
 
 // A converted message, or the name of the limit it went over.

@@ -40,7 +40,10 @@ bool WebViewContainer::grab_focus_vfunc() {
   // keeps every key from the page.
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child;
        child = gtk_widget_get_next_sibling(child)) {
-    if (WEBKIT_IS_WEB_VIEW(child)) return gtk_widget_grab_focus(child);
+    if (!WEBKIT_IS_WEB_VIEW(child)) continue;
+    const bool focused = gtk_widget_grab_focus(child);
+    if (focused && manager_) manager_->userActivated(tileId_);
+    return focused;
   }
   return false;
 }

@@ -127,8 +127,14 @@ TEST_F(HostilePageTest, OversizedScriptMessagesAreDroppedWithoutFreezingTheWindo
     ASSERT_TRUE(markerArrives("attacker", ++marker, mark));
     EXPECT_LT(probe.longestGapMs(), kFrozenMs);
     EXPECT_EQ(countEvents("registryChanged", mark), 1u) << "only the marker arrives";
-    EXPECT_TRUE(anyLogLineHas(std::string("Dropped a script message from attacker: over the ") +
-                              attack.limit + " limit"));
+  }
+  // Drops are logged, at most one line a second per tile (a page can cause them at will).
+  EXPECT_TRUE(anyLogLineHas("Dropped a script message from attacker: over the value count limit"));
+  for (const std::string& line : logLines) {
+    if (line.find("Dropped a script message") == std::string::npos) continue;
+    EXPECT_TRUE(std::any_of(std::begin(attacks), std::end(attacks), [&](const Attack& attack) {
+      return line.find(std::string("over the ") + attack.limit + " limit") != std::string::npos;
+    })) << line;
   }
   // The other tile still loads pages.
   const std::size_t mark = events.size();
@@ -161,14 +167,19 @@ TEST_F(HostilePageTest, AFloodOfScriptMessagesIsCutToTheRate) {
   evaluate("flood",
            "for (let i = 0; i < 3000; i++) "
            "webkit.messageHandlers.registryChanged.postMessage({i}); 'ok'");
-  ASSERT_TRUE(iterateUntil([&] { return anyLogLineHas("Dropping script messages from flood"); }));
+  // Whichever side's second ends first names the flood: the host's rate or the page's.
+  const auto floodLines = [&] {
+    return countLogLines("Dropping script messages from flood: over 50 a second") +
+           countLogLines("Dropped a script message from flood: over the message rate limit");
+  };
+  ASSERT_TRUE(iterateUntil([&] { return floodLines() > 0; }));
   // The messages after the fiftieth of a second go nowhere: a fixed time shows their absence.
   iterateUntil([] { return false; }, std::chrono::milliseconds(500));
   const gint64 windows = (g_get_monotonic_time() - started) / 1'000'000 + 1;
   const std::size_t arrived = countEvents("registryChanged", mark);
   EXPECT_GE(arrived, 50u);
   EXPECT_LE(arrived, static_cast<std::size_t>(50 * windows));
-  EXPECT_LE(countLogLines("Dropping script messages from flood"), static_cast<std::size_t>(windows))
+  EXPECT_LE(floodLines(), static_cast<std::size_t>(2 * windows))
       << "one line per second of flood, not one per message";
   EXPECT_LT(probe.longestGapMs(), kFrozenMs);
 }

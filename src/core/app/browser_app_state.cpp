@@ -448,6 +448,8 @@ void BrowserAppState::activateTileInPlace(const std::string& tileId) {
 }
 
 void BrowserAppState::focusActiveAddressField() {
+  // Typing would go to a field hidden behind the dialog.
+  if (helpDialogOpen || settingsDialogOpen) return;
   const auto active = tileManager_->activeTileId();
   const auto field = active ? addressField(*active) : nullptr;
   if (!field) return;
