@@ -573,10 +573,10 @@ TEST_F(CredentialScopeTest, AWaitingLoginWhoseLoadStoppedGivesWayToTheTilesNextO
     return logCount("Auth: Login for http://127.0.0.1:") == 1;
   })) << "withdrawn";
   const std::size_t mark = events.size();
+  // Navigating is the user acting in the tile: its login may show at once.
+  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
   call("navigate", Value::map({{"tileId", "back"}, {"url", server.url("/protected")}}));
   ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 2; }));
-  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
-  manager->emitWebViewFocus("back");
   ASSERT_TRUE(waitForState("back", "finish", mark));
   EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
   EXPECT_EQ(prompter.prompts.size(), 1u) << "only the challenge still needed was shown";
