@@ -502,8 +502,9 @@ TEST_F(CredentialScopeTest, ATileHasAtMostOnePendingLoginHoweverManyFramesAsk) {
   prompter.hold = true;
   prompter.answers = {LoginAnswer{"ada", kSentinel}};
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/frames")}}));
+  // The first challenge's prompt opens on a later turn than the challenge arrives.
   ASSERT_TRUE(testing::iterateUntil([&] {
-    return logCount("Auth challenge: ") == std::size_t{kFrames};
+    return logCount("Auth challenge: ") == std::size_t{kFrames} && !prompter.prompts.empty();
   })) << "every frame asked";
   EXPECT_EQ(prompter.prompts.size(), 1u);
   // Whatever still asks now is cancelled by the prompter.
