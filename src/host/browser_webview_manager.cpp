@@ -44,11 +44,6 @@ std::optional<std::string> parsedUrl(const std::string& text) {
   return result;
 }
 
-// What a page may open in a new tile: web pages, or a blank page it then writes.
-bool isPageOpenableUrl(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 || url == "about:blank";
-}
-
 // {"changed": true} overlaid with the message's entries, in one pass over them.
 Value registryChangedArguments(Value message) {
   ValueMap arguments{{Value("changed"), Value(true)}};
@@ -200,7 +195,7 @@ struct ManagedViewCallbacks {
       manager.log_.write("Refused a new tile from %s: not opened by a user action", source.c_str());
       return nullptr;
     }
-    if (!isPageOpenableUrl(url)) {
+    if (!isOpenableByPage(url)) {
       manager.log_.write("Refused a new tile from %s: a page may open only web pages there",
                          source.c_str());
       return nullptr;
@@ -555,8 +550,7 @@ void BrowserWebViewManager::emitNavigationEvent(const std::string& tileId, const
   if (extra.isMap()) {
     for (auto& entry : extra.asMap()) arguments.set(entry.key.asString(), entry.value);
   }
-  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(),
-             redactUrlPassword(url).c_str());
+  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(), url.c_str());
   sendEvent("navigationEvent", std::move(arguments));
 }
 

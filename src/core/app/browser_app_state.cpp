@@ -45,15 +45,6 @@ std::string shownUrlOf(const std::string& url) {
   return url == kBlankUrl ? "" : truncatedUtf8(url, kMaxShownUrlBytes);
 }
 
-// A page may open web pages, never local files, scripts or inline documents in a new tile.
-bool isOpenableByPage(const std::string& url) {
-  if (url == kBlankUrl) return true;
-  const std::optional<ParsedUri> uri = parseUri(url);
-  if (!uri || uri->host.empty()) return false;
-  const std::string scheme = toLowerAscii(uri->scheme);
-  return scheme == "http" || scheme == "https";
-}
-
 }  // namespace
 
 BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,

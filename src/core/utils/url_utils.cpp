@@ -354,6 +354,14 @@ std::string formatUriWithoutFragment(const ParsedUri& uri) {
   return text;
 }
 
+bool isOpenableByPage(std::string_view url) {
+  if (url == "about:blank") return true;
+  const std::optional<ParsedUri> uri = parseUri(url);
+  if (!uri || uri->host.empty()) return false;
+  const std::string scheme = toLowerAscii(uri->scheme);
+  return scheme == "http" || scheme == "https";
+}
+
 std::string redactUrlPassword(std::string_view url) {
   // scheme://user:password@host...: only the authority, before any path, query or fragment.
   const std::size_t authorityStart = url.find("://");

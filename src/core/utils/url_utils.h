@@ -70,6 +70,9 @@ bool isSearchUrl(std::string_view url, std::string_view searchTemplate);
 bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted);
 std::string normalizePath(std::string_view path);
 std::int64_t effectivePort(const ParsedUri& uri);
+// Whether a page may open the URL in a new tile: web pages and about:blank, never local files,
+// scripts or inline documents.
+bool isOpenableByPage(std::string_view url);
 // The URL with the password of its user information replaced by "***", for log lines.
 std::string redactUrlPassword(std::string_view url);
 // Every URL password in a line of text replaced by "***", in one pass over the text.
