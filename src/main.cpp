@@ -76,7 +76,7 @@ class BrowserProgram {
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
     if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_);
+    window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, &isInWebContent);
@@ -109,26 +109,32 @@ class BrowserProgram {
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     window_->setContent(*screen_);
     window_->add_css_class("quill");
-    window_->setExitRequest([this] { quit(); });
+    window_->setExitRequest(
+        [this](Task<void> windowStateSaved) { quit(std::move(windowStateSaved)); });
     window_->present();
   }
 
   HostWindow& window() { return *window_; }
 
  private:
-  void quit() {
+  void quit(Task<void> windowStateSaved) {
     Task<bool> exiting = state_->onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
-    Task<void> quitting = waitThenQuit(std::move(exiting));
+    Task<void> quitting = waitThenQuit(std::move(exiting), std::move(windowStateSaved));
     (void)quitting;
   }
 
-  Task<void> waitThenQuit(Task<bool> exiting) {
+  Task<void> waitThenQuit(Task<bool> exiting, Task<void> windowStateSaved) {
     try {
       co_await exiting;
     } catch (const std::exception& error) {
       // What could not be saved is lost either way; the window must still close.
       debugLog(std::string("Exit: saving before quitting failed: ") + error.what());
+    }
+    try {
+      co_await windowStateSaved;
+    } catch (const std::exception& error) {
+      debugLog(std::string("Exit: the window's size could not be saved: ") + error.what());
     }
     state_->dispose();
     application_->quit();

@@ -46,20 +46,15 @@ WindowState WindowState::load() {
   return state;
 }
 
-void WindowState::save() const {
-  try {
-    createPrivateDirectories(stateDirectory());
-    Json state = Json::object();
-    state["MainBrowserWindow"] =
-        Json{{"width", width}, {"height", height}, {"maximized", maximized}};
-    writeFileAtomically(path(), formatJson(state));
-  } catch (const std::exception&) {
-  }
+std::string WindowState::toJsonText() const {
+  Json state = Json::object();
+  state["MainBrowserWindow"] = Json{{"width", width}, {"height", height}, {"maximized", maximized}};
+  return formatJson(state);
 }
 
 HostWindow::HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager,
-                       PlatformViewRegistry& views)
-    : hostEnd_(hostEnd), manager_(manager), views_(views) {
+                       PlatformViewRegistry& views, FileQueue& files)
+    : hostEnd_(hostEnd), manager_(manager), views_(views), files_(files) {
   set_title("Quill Browser");
   set_icon_name("quill-browser");
   const WindowState saved = WindowState::load();
@@ -144,9 +139,10 @@ void HostWindow::requestExit() {
   int width = 0;
   int height = 0;
   get_default_size(width, height);
-  WindowState{width > 0 ? width : 1280, height > 0 ? height : 800, is_maximized()}.save();
+  const WindowState state{width > 0 ? width : 1280, height > 0 ? height : 800, is_maximized()};
+  Task<void> saved = files_.write(WindowState::path(), state.toJsonText());
   if (exitRequest_) {
-    exitRequest_();
+    exitRequest_(std::move(saved));
   } else {
     hide();
   }

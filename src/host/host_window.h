@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "core/async/task.h"
 #include "core/channel/method_channel.h"
+#include "core/utils/file_queue.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
 #include "views/platform_view_registry.h"
@@ -23,16 +25,19 @@ struct WindowState {
 
   static std::string path();
   static WindowState load();
-  void save() const;
+  std::string toJsonText() const;
 };
 
 // The main window: the app's content under an empty title bar (the app draws its own top bar),
 // the channel dispatcher, the embedded-view factory, full-screen reporting, F11 and Ctrl+Q.
 class HostWindow : public Gtk::ApplicationWindow {
  public:
-  using ExitRequest = std::function<void()>;
+  // Gets the saving of the window's size, under way away from the loop.
+  using ExitRequest = std::function<void(Task<void> windowStateSaved)>;
 
-  HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager, PlatformViewRegistry& views);
+  // The window's size is saved through `files` when the exit is asked.
+  HostWindow(ChannelEndpoint& hostEnd, BrowserWebViewManager& manager, PlatformViewRegistry& views,
+             FileQueue& files);
   ~HostWindow() override;
 
   // Shown inside the window, full size.
@@ -51,6 +56,7 @@ class HostWindow : public Gtk::ApplicationWindow {
   ChannelEndpoint& hostEnd_;
   BrowserWebViewManager& manager_;
   PlatformViewRegistry& views_;
+  FileQueue& files_;
   std::unique_ptr<ChannelDispatcher> dispatcher_;
   ExitRequest exitRequest_;
   bool maximizedByToggle_ = false;

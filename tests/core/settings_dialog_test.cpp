@@ -220,6 +220,21 @@ TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
   EXPECT_FALSE(harness.app().config().hotkeys.enabled);
 }
 
+TEST_F(SettingsSaveTest, AFileRemovedWhileRunningIsRebuiltFromThePackagedOneAwayFromTheLoop) {
+  testing::AppHarness harness;
+  harness.start();
+  std::filesystem::remove(tempHome.settingsPath());
+  const int operationsBefore = harness.fileOperations;
+  harness.run(harness.app().saveSettingsFromDialog(
+      {"dark", 2, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
+  const Json saved = parseJsonText(testing::readTextFile(tempHome.settingsPath()));
+  EXPECT_EQ(saved["layout"]["tiles"], 2);
+  EXPECT_EQ(saved["history"]["maxEntries"], 1000) << "the starting settings come back";
+  EXPECT_EQ(harness.app().config().theme.mode, "dark");
+  // Reading the missing file, the working directory's copy, and the write.
+  EXPECT_EQ(harness.fileOperations - operationsBefore, 3);
+}
+
 TEST_F(SettingsSaveTest, AFileThatCannotBeReadIsNeverRewritten) {
   for (const std::string broken : {std::string(R"({"layout": {"tiles": 2},)"),
                                    std::string("[1, 2]"), std::string(R"({"layout": "grid"})")}) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app_harness.h"
 #include "core/config/settings_loader.h"
+#include "core/utils/file_queue.h"
 #include "core/utils/files.h"
 #include "log_capture.h"
 #include "temp_home.h"
@@ -19,7 +21,17 @@ using testing::InMemoryAssets;
 using testing::readTextFile;
 using testing::writeTextFile;
 
-class SettingsLoaderTest : public testing::TempHomeTest {};
+class SettingsLoaderTest : public testing::TempHomeTest {
+ protected:
+  void save(Json object) {
+    Task<void> saving = saveSettingsJson(files, std::move(object));
+    loop.runUntil([&] { return saving.isReady(); });
+    saving.get();
+  }
+
+  testing::VirtualEventLoop loop;
+  FileQueue files{testing::inlineRunner(loop)};
+};
 
 mode_t modeOf(const std::string& path) {
   struct stat info {};
@@ -117,8 +129,7 @@ TEST_F(SettingsLoaderTest, SaveKeepsKeyOrderIndentsByTwoAndEndsWithoutNewline) {
   object["zeta"] = Json::array();
   object["alpha"] = Json{{"b", 1.5}, {"a", "é"}};
   object["empty"] = Json::object();
-  Task<void> task = saveSettingsJson(object);
-  task.get();
+  save(object);
   EXPECT_EQ(readTextFile(tempHome.settingsPath()),
             "{\n  \"zeta\": [],\n  \"alpha\": {\n    \"b\": 1.5,\n    \"a\": \"é\"\n  },\n"
             "  \"empty\": {}\n}");
@@ -129,8 +140,7 @@ TEST_F(SettingsLoaderTest, SaveWritesThroughASymlinkAndKeepsTheLink) {
   writeTextFile(realFile, "{}");
   std::filesystem::create_directories(parentDirectory(tempHome.settingsPath()));
   std::filesystem::create_symlink("../../dotfiles/settings.json", tempHome.settingsPath());
-  Task<void> task = saveSettingsJson(Json{{"theme", "dark"}});
-  task.get();
+  save(Json{{"theme", "dark"}});
   EXPECT_TRUE(std::filesystem::is_symlink(tempHome.settingsPath()));
   EXPECT_EQ(readTextFile(realFile), "{\n  \"theme\": \"dark\"\n}");
 }

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
@@ -15,13 +16,14 @@ using testing::iterateUntil;
 class HostWindowTest : public HostTest {
  protected:
   HostWindowTest() {
-    hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views);
+    hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
     hostWindow->present();
     EXPECT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
   }
   ~HostWindowTest() override { hostWindow->destroy(); }
 
   PlatformViewRegistry views;
+  FileQueue files{threadPoolRunner()};
   std::unique_ptr<HostWindow> hostWindow;
 };
 
@@ -51,7 +53,14 @@ TEST_F(HostWindowTest, ToggleMaximizeZoomsAndRestoresAndTheSizeIsSaved) {
   call("toggleMaximize", Value::map({{"tileId", ""}}));
   ASSERT_TRUE(iterateUntil([&] { return !hostWindow->is_maximized(); }));
   hostWindow->set_default_size(900, 640);
+  std::optional<Task<void>> saving;
+  hostWindow->setExitRequest(
+      [&](Task<void> windowStateSaved) { saving = std::move(windowStateSaved); });
   hostWindow->requestExit();
+  ASSERT_TRUE(saving);
+  // Written away from the loop: the exit waits for it.
+  ASSERT_TRUE(iterateUntil([&] { return saving->isReady(); }));
+  saving->get();
   const WindowState saved = WindowState::load();
   EXPECT_EQ(saved.width, 900);
   EXPECT_EQ(saved.height, 640);

@@ -629,8 +629,7 @@ Task<void> BrowserAppState::restoreSession() {
 
 Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
   const std::string path = resolveSettingsPath();
-  co_await ensureSettingsFile(path);
-  JsonFileContent content = readJsonObjectFile(path);
+  JsonFileContent content = co_await readSettingsForRewrite(environment_.files);
   using Status = JsonFileContent::Status;
   // Rewriting a file we could not read would destroy everything the dialog does not show.
   if (content.status == Status::invalid || content.status == Status::unreadable ||
@@ -638,7 +637,7 @@ Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
     throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
                              content.problem);
   Json settings = mergeSettingsDraft(std::move(content.object), draft);
-  co_await saveSettingsJson(settings);
+  co_await saveSettingsJson(environment_.files, settings);
   AppConfig config = AppConfig::fromJson(settings, path);
   co_await applyConfig(std::move(config));
 }

@@ -6,6 +6,7 @@
 
 #include "core/config/app_config.h"
 #include "core/utils/debug_log.h"
+#include "core/utils/file_queue.h"
 #include "core/utils/files.h"
 #include "core/utils/text.h"
 
@@ -14,14 +15,39 @@ namespace {
 
 constexpr const char* kWorkingDirectorySettings = "config/config.json";
 
+void logUnreadableWorkingDirectorySettings(const std::system_error& error) {
+  debugLog(std::string("[Config] ") + kWorkingDirectorySettings + ": " + error.what());
+}
+
 // The working-directory copy, if there is one that can be read.
 std::optional<std::string> readWorkingDirectorySettings() {
   try {
     return readFileIfExists(kWorkingDirectorySettings);
   } catch (const std::system_error& error) {
-    debugLog(std::string("[Config] ") + kWorkingDirectorySettings + ": " + error.what());
+    logUnreadableWorkingDirectorySettings(error);
     return std::nullopt;
   }
+}
+
+// The packaged settings are compiled in; a source without them gets the built-in text. Nothing
+// is logged: this runs before the logging switch is known.
+std::string packagedOrDefaultSettingsText(const AssetSource& assets) {
+  try {
+    if (auto packaged = assets.loadText("config/settings.json")) return *packaged;
+  } catch (const std::exception&) {
+    // As if there were none.
+  }
+  return defaultSettingsJson();
+}
+
+// What a new settings file starts from, read through the queue.
+Task<std::string> initialSettingsText(FileQueue& files, const AssetSource& assets) {
+  try {
+    if (auto copy = co_await files.read(kWorkingDirectorySettings)) co_return std::move(*copy);
+  } catch (const std::system_error& error) {
+    logUnreadableWorkingDirectorySettings(error);
+  }
+  co_return packagedOrDefaultSettingsText(assets);
 }
 
 }  // namespace
@@ -77,13 +103,7 @@ Task<void> ensureSettingsFile(std::string path, const AssetSource& assets) {
     writeFileAtomically(path, *copy);
     co_return;
   }
-  try {
-    auto packaged = assets.loadText("config/settings.json");
-    if (!packaged) throw std::runtime_error("no packaged settings");
-    writeFileAtomically(path, *packaged);
-  } catch (const std::exception&) {
-    writeFileAtomically(path, defaultSettingsJson());
-  }
+  writeFileAtomically(path, packagedOrDefaultSettingsText(assets));
 }
 
 Task<Json> loadJsonFile(std::string path) {
@@ -101,10 +121,22 @@ Task<Json> loadSettingsJson(const AssetSource& assets) {
   co_return co_await loadJsonFile(path);
 }
 
-Task<void> saveSettingsJson(Json object, const AssetSource& assets) {
-  const std::string path = resolveSettingsPath();
-  co_await ensureSettingsFile(path, assets);
-  writeFileAtomically(path, formatJson(object));
+Task<JsonFileContent> readSettingsForRewrite(FileQueue& files, const AssetSource& assets) {
+  std::optional<std::string> text;
+  try {
+    text = co_await files.read(resolveSettingsPath());
+  } catch (const std::system_error& error) {
+    JsonFileContent content;
+    content.status = JsonFileContent::Status::unreadable;
+    content.problem = error.what();
+    co_return content;
+  }
+  if (!text) text = co_await initialSettingsText(files, assets);
+  co_return parseJsonObjectText(text);
+}
+
+Task<void> saveSettingsJson(FileQueue& files, Json object) {
+  co_await files.write(resolveSettingsPath(), formatJson(object));
 }
 
 std::string defaultSettingsJson() {

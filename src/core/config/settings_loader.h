@@ -12,6 +12,8 @@
 
 namespace quill {
 
+class FileQueue;
+
 // What reading a JSON file found. `object` is the file's top-level object, else empty.
 struct JsonFileContent {
   enum class Status { missing, blank, object, notAnObject, invalid, unreadable };
@@ -39,8 +41,14 @@ Task<void> ensureSettingsFile(std::string path, const AssetSource& assets = pack
 Task<Json> loadJsonFile(std::string path);
 
 Task<Json> loadSettingsJson(const AssetSource& assets = packagedAssets());
-// Throws when the file cannot be written; the previous file then stays intact.
-Task<void> saveSettingsJson(Json object, const AssetSource& assets = packagedAssets());
+
+// The settings file's content for a rewrite, read away from the loop; a missing file reads as
+// what ensureSettingsFile() would create.
+Task<JsonFileContent> readSettingsForRewrite(FileQueue& files,
+                                             const AssetSource& assets = packagedAssets());
+// Writes away from the loop. Throws when the file cannot be written; the previous file then
+// stays intact.
+Task<void> saveSettingsJson(FileQueue& files, Json object);
 
 std::string defaultSettingsJson();
 

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
+#include "core/utils/debug_log.h"
 
 namespace quill {
 
@@ -24,6 +26,8 @@ namespace {
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
+// Nothing waits for the answer; a portal started on demand may take a while.
+constexpr int kPortalTimeoutMs = 10'000;
 
 // The portal wraps the value in one or two variants; 1 means "prefer dark".
 std::optional<bool> darkFromPortalValue(GVariant* value) {
@@ -153,79 +157,107 @@ std::string widgetCss(const ModeColors& colors, bool dark) {
 
 }  // namespace
 
-AppTheme::AppTheme(std::function<void()> onSystemChange)
+AppTheme::AppTheme(std::function<void()> onSystemChange, GDBusConnection* bus)
     : provider_(Gtk::CssProvider::create()), onSystemChange_(std::move(onSystemChange)) {
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider_,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   // The application's own connection: without a session bus, asking for one again would run
   // another failing bus launcher at every start.
-  GApplication* application = g_application_get_default();
-  bus_ = application ? g_application_get_dbus_connection(application) : nullptr;
-  if (bus_) g_object_ref(bus_);
-  interfaceSettings_ = interfaceSettingsIfInstalled();
-  readSystemScheme();
+  if (!bus) {
+    GApplication* application = g_application_get_default();
+    bus = application ? g_application_get_dbus_connection(application) : nullptr;
+  }
+  if (bus) bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
+  interfaceSettings_.reset(interfaceSettingsIfInstalled());
   subscribe();
+  askPortal();
 }
 
 AppTheme::~AppTheme() {
-  if (bus_ && portalSubscription_) g_dbus_connection_signal_unsubscribe(bus_, portalSubscription_);
-  if (bus_) g_object_unref(bus_);
-  if (interfaceSettings_) {
-    g_signal_handlers_disconnect_by_data(interfaceSettings_, this);
-    g_object_unref(interfaceSettings_);
-  }
+  g_cancellable_cancel(portalQuery_.get());
+  if (portalSubscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), portalSubscription_);
+  if (interfaceSettings_) g_signal_handlers_disconnect_by_data(interfaceSettings_.get(), this);
   Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider_);
 }
 
-void AppTheme::readSystemScheme() {
-  if (bus_) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, kPortalName, kPortalPath, kPortalSettings, "Read",
-        g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
-    if (reply) {
-      GVariant* value = nullptr;
-      g_variant_get(reply, "(v)", &value);
-      g_variant_unref(reply);
-      if (auto dark = darkFromPortalValue(value)) {
-        systemDark_ = *dark;
-        return;
-      }
-    }
-  }
-  systemDark_ = false;
-  if (interfaceSettings_) {
-    gchar* scheme = g_settings_get_string(interfaceSettings_, "color-scheme");
-    systemDark_ = scheme && std::string(scheme) == "prefer-dark";
-    g_free(scheme);
-  }
+bool AppTheme::systemPrefersDark() const {
+  if (portalDark_) return *portalDark_;
+  if (!interfaceSettings_) return false;
+  gchar* scheme = g_settings_get_string(interfaceSettings_.get(), "color-scheme");
+  const bool dark = scheme && std::string(scheme) == "prefer-dark";
+  g_free(scheme);
+  return dark;
 }
 
-void AppTheme::systemSchemeChanged() {
-  readSystemScheme();
-  if (onSystemChange_) onSystemChange_();
+// Never waits for the portal: until it answers (or when there is none), GSettings decides.
+void AppTheme::askPortal() {
+  if (!bus_) return;
+  portalQuery_.reset(g_cancellable_new());
+  g_dbus_connection_call(
+      bus_.get(), kPortalName, kPortalPath, kPortalSettings, "Read",
+      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, kPortalTimeoutMs, portalQuery_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        GError* rawError = nullptr;
+        GVariant* reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+        const GErrorPtr error(rawError);
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        auto* theme = static_cast<AppTheme*>(self);
+        if (!reply) {
+          // No portal (or no such setting there): GSettings goes on deciding.
+          debugLog(std::string("[Theme] no colour scheme from the desktop portal: ") +
+                   (error ? error->message : "no reply"));
+          return;
+        }
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        g_variant_unref(reply);
+        theme->portalSchemeChanged(darkFromPortalValue(value));
+      },
+      this);
+}
+
+void AppTheme::portalSchemeChanged(std::optional<bool> dark) {
+  if (!dark) return;
+  const bool before = systemPrefersDark();
+  portalDark_ = dark;
+  if (before != *dark && onSystemChange_) onSystemChange_();
 }
 
 void AppTheme::subscribe() {
   if (bus_) {
+    // The signal carries the new value: no need to ask again.
     portalSubscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kPortalSettings, "SettingChanged", kPortalPath,
+        bus_.get(), kPortalName, kPortalSettings, "SettingChanged", kPortalPath,
         "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-           gpointer self) { static_cast<AppTheme*>(self)->systemSchemeChanged(); },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer self) {
+          if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+          const gchar* key = nullptr;
+          GVariant* value = nullptr;
+          g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
+          if (std::string_view(key) != "color-scheme") {
+            g_variant_unref(value);
+            return;
+          }
+          static_cast<AppTheme*>(self)->portalSchemeChanged(darkFromPortalValue(value));
+        },
         this, nullptr);
   }
   if (interfaceSettings_) {
-    g_signal_connect(interfaceSettings_, "changed::color-scheme",
+    g_signal_connect(interfaceSettings_.get(), "changed::color-scheme",
                      G_CALLBACK(+[](GSettings*, gchar*, gpointer self) {
-                       static_cast<AppTheme*>(self)->systemSchemeChanged();
+                       auto* theme = static_cast<AppTheme*>(self);
+                       // Where the portal answers, its own signal follows this change.
+                       if (!theme->portalDark_ && theme->onSystemChange_) theme->onSystemChange_();
                      }),
                      this);
   }
 }
 
 void AppTheme::apply(const ThemeConfig& theme, const std::vector<ProfileConfig>& profiles) {
-  dark_ = theme.mode == "dark" || (theme.mode != "light" && systemDark_);
+  dark_ = theme.mode == "dark" || (theme.mode != "light" && systemPrefersDark());
   colors_ = dark_ ? theme.colors.dark : theme.colors.light;
   // Every write of this setting makes GTK reload its whole theme, even with the same value.
   auto settings = Gtk::Settings::get_default();

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/config/app_config.h"
 #include "core/config/theme_config.h"
+#include "core/utils/gobject_ptr.h"
 
 namespace quill {
 
@@ -19,8 +21,9 @@ namespace quill {
 // org.gnome.desktop.interface color-scheme, else light.
 class AppTheme {
  public:
-  // `onSystemChange` runs when the desktop switches between light and dark.
-  explicit AppTheme(std::function<void()> onSystemChange = {});
+  // `onSystemChange` runs when the desktop switches between light and dark. `bus` is the session
+  // bus to ask the portal on; by default the application's.
+  explicit AppTheme(std::function<void()> onSystemChange = {}, GDBusConnection* bus = nullptr);
   ~AppTheme();
 
   // Applies the configuration: picks the mode's colours and installs them, with each profile's
@@ -29,23 +32,25 @@ class AppTheme {
   bool isDark() const { return dark_; }
   const ModeColors& colors() const { return colors_; }
 
-  bool systemPrefersDark() const { return systemDark_; }
+  bool systemPrefersDark() const;
   static std::string css(const ModeColors& colors);
   // Rules for the classes profileStyleClass() names; `unknown` colours a profile not configured.
   static std::string profileCss(const std::vector<ProfileConfig>& profiles, Argb unknown);
 
  private:
-  void readSystemScheme();
-  void systemSchemeChanged();
+  void askPortal();
+  void portalSchemeChanged(std::optional<bool> dark);
   void subscribe();
 
   Glib::RefPtr<Gtk::CssProvider> provider_;
   std::string loadedCss_;
   std::function<void()> onSystemChange_;
-  bool systemDark_ = false;
-  GDBusConnection* bus_ = nullptr;
+  GObjectPtr<GDBusConnection> bus_;
+  GObjectPtr<GCancellable> portalQuery_;
   guint portalSubscription_ = 0;
-  GSettings* interfaceSettings_ = nullptr;
+  // What the portal said last; nothing until it answers.
+  std::optional<bool> portalDark_;
+  GObjectPtr<GSettings> interfaceSettings_;
   ModeColors colors_ = ModeColors::lightDefaults();
   bool dark_ = false;
 };

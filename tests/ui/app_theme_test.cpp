@@ -1,0 +1,155 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/utils/gobject_ptr.h"
+#include "main_loop_wait.h"
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsInterface = R"(
+<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" name="namespace" direction="in"/>
+      <arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <signal name="SettingChanged">
+      <arg type="s" name="namespace"/>
+      <arg type="s" name="key"/>
+      <arg type="v" name="value"/>
+    </signal>
+  </interface>
+</node>)";
+
+GDBusConnection* connectTo(const char* address) {
+  GError* error = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  const GErrorPtr owned(error);
+  EXPECT_NE(connection, nullptr) << (error ? error->message : "");
+  return connection;
+}
+
+// A desktop portal on a private session bus that answers a colour-scheme read only when the
+// test says so.
+class StandInPortal {
+ public:
+  StandInPortal() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+    g_test_dbus_up(bus_.get());
+    service_.reset(connectTo(g_test_dbus_get_bus_address(bus_.get())));
+    client_.reset(connectTo(g_test_dbus_get_bus_address(bus_.get())));
+    GError* error = nullptr;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kSettingsInterface, &error);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* invocation,
+           gpointer self) { static_cast<StandInPortal*>(self)->heldReads_.push_back(invocation); },
+        nullptr,
+        nullptr,
+        {}};
+    registration_ = g_dbus_connection_register_object(
+        service_.get(), kPortalPath, node->interfaces[0], &vtable, this, nullptr, &error);
+    g_dbus_node_info_unref(node);
+    ownership_ = g_bus_own_name_on_connection(
+        service_.get(), kPortalName, G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) {
+          static_cast<StandInPortal*>(self)->named_ = true;
+        },
+        nullptr, this, nullptr);
+    EXPECT_TRUE(testing::iterateUntil([&] { return named_; }));
+  }
+
+  ~StandInPortal() {
+    for (GDBusMethodInvocation* invocation : heldReads_)
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                 "gone");
+    g_bus_unown_name(ownership_);
+    g_dbus_connection_unregister_object(service_.get(), registration_);
+    g_dbus_connection_close_sync(client_.get(), nullptr, nullptr);
+    g_dbus_connection_close_sync(service_.get(), nullptr, nullptr);
+    client_.reset();
+    service_.reset();
+    g_test_dbus_down(bus_.get());
+  }
+
+  GDBusConnection* client() { return client_.get(); }
+  std::size_t readsSoFar() const { return answered_ + heldReads_.size(); }
+
+  // 1 is "prefer dark", 0 "no preference"; the portal wraps the value twice.
+  void answerReads(guint32 scheme) {
+    for (GDBusMethodInvocation* invocation : heldReads_)
+      g_dbus_method_invocation_return_value(
+          invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(scheme))));
+    answered_ += heldReads_.size();
+    heldReads_.clear();
+  }
+
+  void announce(const char* key, guint32 scheme) {
+    g_dbus_connection_emit_signal(
+        service_.get(), nullptr, kPortalPath, "org.freedesktop.portal.Settings", "SettingChanged",
+        g_variant_new("(ssv)", "org.freedesktop.appearance", key, g_variant_new_uint32(scheme)),
+        nullptr);
+  }
+
+ private:
+  GObjectPtr<GTestDBus> bus_;
+  GObjectPtr<GDBusConnection> service_;
+  GObjectPtr<GDBusConnection> client_;
+  guint registration_ = 0;
+  guint ownership_ = 0;
+  bool named_ = false;
+  std::vector<GDBusMethodInvocation*> heldReads_;
+  std::size_t answered_ = 0;
+};
+
+TEST(AppThemeTest, FollowsThePortalWithoutEverWaitingForIt) {
+  StandInPortal portal;
+  int changes = 0;
+  AppTheme theme([&] { ++changes; }, portal.client());
+  // Built while the portal still holds its answer: nothing waited for it.
+  ASSERT_TRUE(testing::iterateUntil([&] { return portal.readsSoFar() == 1; }));
+  EXPECT_FALSE(theme.systemPrefersDark()) << "until the portal answers";
+
+  portal.answerReads(1);
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 1; }));
+  EXPECT_TRUE(theme.systemPrefersDark());
+
+  // A change is taken from the signal itself; another key is not the colour scheme.
+  portal.announce("accent-color", 0);
+  portal.announce("color-scheme", 0);
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 2; }));
+  EXPECT_FALSE(theme.systemPrefersDark());
+  EXPECT_EQ(portal.readsSoFar(), 1u);
+}
+
+TEST(AppThemeTest, AThemeGoneBeforeThePortalAnswersIsNotCalled) {
+  StandInPortal portal;
+  int goneChanges = 0;
+  std::optional<AppTheme> gone(
+      std::in_place, [&] { ++goneChanges; }, portal.client());
+  ASSERT_TRUE(testing::iterateUntil([&] { return portal.readsSoFar() == 1; }));
+  gone.reset();
+  // A later theme's answer and signal come after the gone one's on the same connection.
+  int changes = 0;
+  AppTheme theme([&] { ++changes; }, portal.client());
+  ASSERT_TRUE(testing::iterateUntil([&] { return portal.readsSoFar() == 2; }));
+  portal.answerReads(1);
+  portal.announce("color-scheme", 0);
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 2; }));
+  EXPECT_EQ(goneChanges, 0);
+}
+
+}  // namespace
+}  // namespace quill
