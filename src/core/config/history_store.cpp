@@ -1,6 +1,7 @@
 #include "core/config/history_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -88,17 +89,19 @@ std::string historyPath() {
 }
 
 Task<HistoryData> loadHistory(FileQueue& files) {
-  HistoryData history;
-  std::optional<std::string> text;
+  // A large history takes long enough to parse to stall the window: the worker does it.
+  auto history = std::make_shared<HistoryData>();
   try {
-    text = co_await files.read(historyPath());
+    co_await files.readThen(historyPath(), [history](std::optional<std::string> text) {
+      *history = parseHistoryText(text);
+    });
   } catch (const RefusedFileError& error) {
     debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
-    co_return history;
+    co_return HistoryData{};
   } catch (const std::system_error&) {
-    co_return history;
+    co_return HistoryData{};
   }
-  co_return parseHistoryText(text);
+  co_return std::move(*history);
 }
 
 HistoryData parseHistoryText(const std::optional<std::string>& text) {
