@@ -77,6 +77,12 @@ TEST_F(KeyEventAdapterTest, RealKeysReachTheHubBeforeTheFocusedFieldAndPageTypin
   ASSERT_TRUE(xdotool({"key", "F6"}));
   ASSERT_TRUE(xdotool({"key", "alt+d"}));
   ASSERT_TRUE(iterateUntil([&] { return saw("down F6") && saw("down D"); }));
+
+  // So are the keys that arrange the tiles; Shift with an arrow selects text in the page.
+  ASSERT_TRUE(xdotool({"key", "shift+Left"}));
+  ASSERT_TRUE(xdotool({"key", "alt+shift+h"}));
+  ASSERT_TRUE(iterateUntil([&] { return saw("down H"); }));
+  EXPECT_FALSE(saw("down Left"));
 }
 
 TEST(KeyEventAdapterLabels, LettersDigitsAndNamedKeys) {

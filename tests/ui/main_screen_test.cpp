@@ -2,9 +2,11 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app_harness.h"
+#include "core/config/session_store.h"
 #include "log_capture.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
@@ -879,6 +881,113 @@ TEST_F(UpdateNoticeTest, TheHelpContentFollowsTheUpdateCheckOnTheWelcomeScreenAn
   for (const Place& place : places) {
     EXPECT_TRUE(until([&] { return !findShownButton(*place.root, kNotice); })) << place.name;
   }
+}
+
+// Where a point of the tile area lies in the X window (whose surface holds the shadow too).
+std::pair<int, int> windowPointOf(TileArea& area, double x, double y) {
+  GtkNative* native = gtk_widget_get_native(GTK_WIDGET(area.gobj()));
+  const graphene_point_t point{static_cast<float>(x), static_cast<float>(y)};
+  graphene_point_t inWindow;
+  if (!gtk_widget_compute_point(GTK_WIDGET(area.gobj()), GTK_WIDGET(native), &point, &inWindow))
+    return {-1, -1};
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+  return {static_cast<int>(std::lround(inWindow.x + surfaceX)),
+          static_cast<int>(std::lround(inWindow.y + surfaceY))};
+}
+
+// The pointer to a point of the tile area, then the given xdotool commands.
+bool pointerTo(TileArea& area, double x, double y, std::vector<std::string> then = {}) {
+  const auto [windowX, windowY] = windowPointOf(area, x, y);
+  std::vector<std::string> arguments{
+      "search",   "--name", "^quill-ui-test$",       "mousemove",
+      "--window", "%1",     std::to_string(windowX), std::to_string(windowY)};
+  arguments.insert(arguments.end(), then.begin(), then.end());
+  return testing::xdotool(arguments);
+}
+
+// Presses on the first point, moves to the second and releases there.
+bool drag(TileArea& area, double fromX, double fromY, double toX, double toY) {
+  const auto [windowX, windowY] = windowPointOf(area, toX, toY);
+  return pointerTo(area, fromX, fromY,
+                   {"mousedown", "1", "mousemove", "--window", "%1", std::to_string(windowX),
+                    std::to_string(windowY), "mouseup", "1"});
+}
+
+bool near(double actual, double expected) {
+  return std::fabs(actual - expected) < 1e-6;
+}
+
+std::string cursorNameOf(Gtk::Widget& widget) {
+  const auto cursor = widget.get_cursor();
+  return cursor ? std::string(cursor->get_name()) : std::string();
+}
+
+// Where a tile's frame has been allocated in the tile area.
+Rect placeOf(TileArea& area, const std::string& tileId) {
+  TileView* view = area.tileView(tileId);
+  graphene_rect_t bounds;
+  if (!view || !gtk_widget_compute_bounds(view->get_parent()->gobj(), area.gobj(), &bounds))
+    return {};
+  return {bounds.origin.x, bounds.origin.y, bounds.origin.x + bounds.size.width,
+          bounds.origin.y + bounds.size.height};
+}
+
+// The gap between two tiles, dragged with the real pointer: a resize cursor shows over it, both
+// tiles follow the pointer, the move stops at the smallest tile size, and the session keeps it.
+TEST_F(MainScreenTest, DraggingTheGapBetweenTilesMovesTheBoundaryBetweenThem) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  TileArea& area = screen->tileArea();
+  ASSERT_TRUE(until([&] { return area.boundaries().size() == 1; }));
+  const Boundary boundary = area.boundaries()[0];
+  ASSERT_TRUE(boundary.vertical);
+  const std::string first = harness->tileIds()[0];
+  const std::string second = harness->tileIds()[1];
+  const Rect before = *area.targetOf(first);
+  const double gapX = (boundary.gap.left + boundary.gap.right) / 2;
+  const double middleY = (boundary.gap.top + boundary.gap.bottom) / 2;
+
+  ASSERT_TRUE(pointerTo(area, gapX, middleY));
+  EXPECT_TRUE(until([&] { return cursorNameOf(area) == "col-resize"; }));
+  ASSERT_TRUE(drag(area, gapX, middleY, gapX + 150, middleY));
+  ASSERT_TRUE(until([&] { return near(area.targetOf(first)->right, before.right + 150); }));
+  EXPECT_NEAR(area.targetOf(second)->left, before.right + 150 + 12, 1e-6);
+  EXPECT_EQ(area.targetOf(first)->left, before.left);
+  EXPECT_TRUE(until([&] {
+    return near(placeOf(area, first).right, std::lround(before.right + 150)) &&
+           near(placeOf(area, second).left, std::lround(before.right + 162));
+  })) << "the frames are where the layout puts them";
+
+  ASSERT_TRUE(drag(area, gapX + 150, middleY, 0, middleY));
+  EXPECT_TRUE(until([&] {
+    return near(area.targetOf(first)->width(), TileArea::kSmallestTileWidth);
+  })) << "no tile below the smallest size";
+  ASSERT_TRUE(pointerTo(area, area.get_width() - 100, middleY));
+  EXPECT_TRUE(until([&] { return cursorNameOf(area).empty(); })) << "over a tile";
+
+  harness->loop.advance(milliseconds(400));
+  harness->settle();
+  const Json saved = parseJsonText(testing::readTextFile(sessionPath()));
+  EXPECT_TRUE(saved["workspaces"][0]["tileShares"].contains("grid"));
+}
+
+// Alt+Shift with a letter grows the active tile by 5 % of the area and Alt+Shift+0 evens the
+// sizes, also from inside a page, which types none of it.
+TEST_F(KeyboardFocusScreenTest, AltShiftLettersGrowTheActiveTileFromInsideItsPage) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/", "https://c/", "https://d/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  switchTo(3);
+  ASSERT_TRUE(until([&] { return pageHasFocus(3); }));
+  TileArea& area = screen->tileArea();
+  const std::string last = harness->tileIds()[3];
+  const Rect before = *area.targetOf(last);
+  const double step = 0.05 * (area.get_width() - 2 * TileArea::kMargin);
+  ASSERT_TRUE(testing::xdotool({"key", "alt+shift+h"}));
+  EXPECT_TRUE(until([&] { return near(area.targetOf(last)->left, before.left - step); }));
+  ASSERT_TRUE(testing::xdotool({"key", "alt+shift+0"}));
+  EXPECT_TRUE(until([&] { return near(area.targetOf(last)->left, before.left); }));
+  EXPECT_EQ(texts()[6], "") << "the page got none of the keys";
+  EXPECT_TRUE(pageHasFocus(3));
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ void BrowserAppState::initState() {
         handleTileEvicted(evicted, index, newTileId);
       });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
+  tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
+  tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
+      environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -133,6 +136,7 @@ void BrowserAppState::dispose() {
   // The managers stay allocated until destruction: operations still in flight may touch them.
   webviewHost_->dispose();
   hotkeyManager_->dispose();
+  tileArrangementKeys_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
   records_.clear();
@@ -212,6 +216,7 @@ Task<void> BrowserAppState::clearAllData() {
     for (const TilePtr& tile : tileManager_->tiles()) ids.push_back(tile->tileId);
     for (const std::string& tileId : ids) co_await browserController_->closeTile(tileId);
     layoutManager_->setLayout(config_.layout.defaultLayout);
+    layoutManager_->setAllShares({});
     uiVisibility_->setVisibility(true, true);
     co_await browserController_->openTile(std::string(kBlankUrl), config_.defaultProfile().id);
     std::vector<std::int64_t> profileIds;
@@ -579,6 +584,7 @@ Task<void> BrowserAppState::saveSession() {
   SessionWorkspace workspace;
   workspace.workspaceId = "0";
   workspace.layout = layoutManager_->currentLayoutName();
+  workspace.tileShares = layoutManager_->allShares();
   for (const TilePtr& tile : tileManager_->tiles()) {
     if (tile->url.size() > kMaxStoredUrlLength) continue;
     workspace.tiles.push_back({tile->url, tile->profileId});
@@ -604,6 +610,7 @@ Task<void> BrowserAppState::restoreSession() {
     return workspace.workspaceId == session->activeWorkspaceId;
   });
   const SessionWorkspace& workspace = chosen == workspaces.end() ? workspaces.front() : *chosen;
+  layoutManager_->setAllShares(workspace.tileShares);
   layoutManager_->setLayout(workspace.layout);
   uiVisibility_->setVisibility(session->barsVisible, session->barsVisible);
   restoreStartedOpenings_ = true;

@@ -22,8 +22,10 @@
 #include "core/config/history_store.h"
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
+#include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/layout/layout_manager.h"
+#include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
@@ -92,6 +94,7 @@ class BrowserAppState : public Observable {
   UiVisibilityState& uiVisibility() { return *uiVisibility_; }
   NotificationManager& notificationManager() { return *notificationManager_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
+  TileSizing& tileSizing() { return *tileSizing_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -188,6 +191,8 @@ class BrowserAppState : public Observable {
   std::unique_ptr<UiVisibilityState> uiVisibility_;
   std::unique_ptr<NotificationManager> notificationManager_;
   std::unique_ptr<HotkeyManager> hotkeyManager_;
+  std::unique_ptr<TileSizing> tileSizing_;
+  std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -50,13 +50,18 @@ SessionWorkspace SessionWorkspace::fromJson(const Json& object) {
   workspace.workspaceId = textOr(object, "workspaceId", "0");
   workspace.layout = textOr(object, "layout", "grid");
   workspace.tiles = objectsOf<SessionTile>(object, "tiles");
+  if (auto shares = object.find("tileShares"); shares != object.end())
+    workspace.tileShares = layoutSharesFromJson(*shares);
   return workspace;
 }
 
 Json SessionWorkspace::toJson() const {
   Json tileList = Json::array();
   for (const SessionTile& tile : tiles) tileList.push_back(tile.toJson());
-  return Json{{"workspaceId", workspaceId}, {"layout", layout}, {"tiles", std::move(tileList)}};
+  Json object{{"workspaceId", workspaceId}, {"layout", layout}, {"tiles", std::move(tileList)}};
+  if (Json shares = layoutSharesToJson(tileShares); !shares.empty())
+    object["tileShares"] = std::move(shares);
+  return object;
 }
 
 SessionData SessionData::fromJson(const Json& object) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/layout/layout_shares.h"
 #include "core/utils/file_queue.h"
 #include "core/utils/json.h"
 
@@ -24,6 +25,9 @@ struct SessionWorkspace {
   std::string workspaceId = "0";
   std::string layout = "grid";
   std::vector<SessionTile> tiles;
+  // Sizes the user gave the built-in layouts, by layout name ("tileShares", written only when
+  // there are any; readers that do not know the key pass over it).
+  LayoutSharesByName tileShares;
 
   static SessionWorkspace fromJson(const Json& object);
   Json toJson() const;

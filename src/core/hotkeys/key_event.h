@@ -17,6 +17,8 @@ struct KeyEvent {
   bool synthesized = false;
   // Alt was held.
   bool alt = false;
+  // Shift was held.
+  bool shift = false;
 };
 
 inline bool isPlatformModifierLabel(const std::string& label) {

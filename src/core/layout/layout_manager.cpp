@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/layout/grid_calculator.h"
+#include "core/layout/resizable_layout.h"
 
 namespace quill {
 namespace {
@@ -88,19 +89,62 @@ std::int64_t LayoutManager::maxTiles() const {
 
 std::vector<Rect> LayoutManager::calculateRects(std::int64_t count, double width,
                                                 double height) const {
+  return arrange(count, width, height).rects;
+}
+
+TileArrangement LayoutManager::arrange(std::int64_t count, double width, double height,
+                                       TileSizeLimit limit) const {
   const std::int64_t shown = std::min(std::max<std::int64_t>(count, 0), maxTiles());
   if (shown <= 0) return {};
   if (const CustomLayoutConfig* custom = layoutConfig_.findCustom(currentLayoutName_))
-    return calculateCustomRects(*custom, shown, width, height);
-  switch (builtInLayout_.value_or(BuiltInLayout::grid)) {
-    case BuiltInLayout::splitHorizontal:
-      return calculateSplitHorizontalRects(shown, width, height);
-    case BuiltInLayout::splitVertical:
-      return calculateSplitVerticalRects(shown, width, height);
-    case BuiltInLayout::grid:
-      break;
+    return {calculateCustomRects(*custom, shown, width, height), {}};
+  const BuiltInLayout layout = builtInLayout_.value_or(BuiltInLayout::grid);
+  if (!isResizable()) {
+    switch (layout) {
+      case BuiltInLayout::splitHorizontal:
+        return {calculateSplitHorizontalRects(shown, width, height), {}};
+      case BuiltInLayout::splitVertical:
+        return {calculateSplitVerticalRects(shown, width, height), {}};
+      case BuiltInLayout::grid:
+        break;
+    }
+    return {GridCalculator::calculateGridRects(shown, width, height), {}};
   }
-  return GridCalculator::calculateGridRects(shown, width, height);
+  return ResizableLayout::arrange(layout, shown, width, height, currentShares(), limit);
+}
+
+bool LayoutManager::isResizable() const {
+  return builtInLayout_.has_value() && layoutConfig_.findCustom(currentLayoutName_) == nullptr;
+}
+
+LayoutShares LayoutManager::currentShares() const {
+  if (!isResizable()) return {};
+  auto it = shares_.find(currentLayoutName_);
+  return it == shares_.end() ? LayoutShares{} : it->second;
+}
+
+void LayoutManager::moveBoundary(const LayoutShares& from, const Boundary& boundary, double delta,
+                                 std::int64_t count, double width, double height,
+                                 TileSizeLimit limit) {
+  if (!isResizable()) return;
+  const std::int64_t shown = std::min(std::max<std::int64_t>(count, 0), maxTiles());
+  LayoutShares moved = ResizableLayout::moveBoundary(*builtInLayout_, shown, width, height, from,
+                                                     boundary, delta, limit);
+  if (moved.isCloseTo(currentShares())) return;
+  shares_[currentLayoutName_] = std::move(moved);
+  notifyListeners();
+}
+
+void LayoutManager::evenSizes() {
+  if (!isResizable() || shares_.erase(currentLayoutName_) == 0) return;
+  notifyListeners();
+}
+
+void LayoutManager::setAllShares(LayoutSharesByName shares) {
+  std::erase_if(shares, [](const auto& entry) { return entry.second.empty(); });
+  if (shares == shares_) return;
+  shares_ = std::move(shares);
+  notifyListeners();
 }
 
 std::vector<Rect> LayoutManager::calculateSplitHorizontalRects(std::int64_t count, double width,

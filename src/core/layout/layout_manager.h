@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/config/app_config.h"
+#include "core/layout/layout_shares.h"
 #include "core/layout/rect.h"
+#include "core/layout/tile_arrangement.h"
 #include "core/utils/observable.h"
 
 namespace quill {
@@ -36,6 +38,25 @@ class LayoutManager : public Observable {
   std::int64_t maxTiles() const;
   // One rectangle per shown tile; fewer when a custom layout defines fewer places.
   std::vector<Rect> calculateRects(std::int64_t count, double width, double height) const;
+  // The same rectangles, with the boundaries between them that can be moved, for tiles no
+  // smaller than the limit.
+  TileArrangement arrange(std::int64_t count, double width, double height,
+                          TileSizeLimit limit = {}) const;
+
+  // Sizes the user gave the built-in layouts by moving their boundaries. Custom layouts keep
+  // the sizes of the settings file: they cannot be resized.
+  bool isResizable() const;
+  // The current layout's shares; empty when its sizes are even or it cannot be resized.
+  LayoutShares currentShares() const;
+  // Moves a boundary of the current layout, starting from the given shares (those at the start
+  // of a drag, or the current ones); notifies when the sizes changed.
+  void moveBoundary(const LayoutShares& from, const Boundary& boundary, double delta,
+                    std::int64_t count, double width, double height, TileSizeLimit limit);
+  // Even sizes again for the current layout.
+  void evenSizes();
+  // Every layout's shares, by layout name, as the session keeps them.
+  const LayoutSharesByName& allShares() const { return shares_; }
+  void setAllShares(LayoutSharesByName shares);
 
  private:
   static std::vector<Rect> calculateSplitHorizontalRects(std::int64_t count, double width,
@@ -48,6 +69,7 @@ class LayoutManager : public Observable {
   LayoutConfig layoutConfig_;
   std::string currentLayoutName_;
   std::optional<BuiltInLayout> builtInLayout_;
+  LayoutSharesByName shares_;
 };
 
 }  // namespace quill

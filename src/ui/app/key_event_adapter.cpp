@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include "core/hotkeys/tile_arrangement_keys.h"
+
 namespace quill {
 namespace {
 
@@ -90,7 +92,9 @@ bool KeyEventAdapter::isDuplicate(bool pressed, guint keycode) {
 bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType state) const {
   const bool controlHeld =
       (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
-  if (controlHeld || isPlatformModifierLabel(event.label) || isAddressFieldKey(event)) return true;
+  if (controlHeld || isPlatformModifierLabel(event.label) || isAddressFieldKey(event) ||
+      TileArrangementKeys::isTileArrangementKey(event))
+    return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));
 }
 
@@ -99,6 +103,7 @@ bool KeyEventAdapter::onKeyPressed(guint keyval, guint keycode, Gdk::ModifierTyp
   KeyEvent event = describe(*window_.get_display(), keyval, keycode);
   event.type = keysDown_.insert(keycode).second ? KeyEvent::Type::down : KeyEvent::Type::repeat;
   event.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
+  event.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
   if (!shouldPassOn(event, state)) return false;
   if (!isPlatformModifierLabel(event.label)) {
     keyboard_.syncModifierHeld((state & Gdk::ModifierType::CONTROL_MASK) ==
@@ -113,6 +118,7 @@ void KeyEventAdapter::onKeyReleased(guint keyval, guint keycode, Gdk::ModifierTy
   KeyEvent event = describe(*window_.get_display(), keyval, keycode);
   event.type = KeyEvent::Type::up;
   event.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
+  event.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
   if (shouldPassOn(event, state)) keyboard_.dispatch(event);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/app/tile_area.h"
 
 #include <gtkmm/droptarget.h>
+#include <gtkmm/eventcontrollermotion.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,91 @@ Rect interpolate(const Rect& from, const Rect& to, double t) {
           mix(from.bottom, to.bottom)};
 }
 
+Rect offsetByMargin(Rect rect) {
+  rect.left += TileArea::kMargin;
+  rect.right += TileArea::kMargin;
+  rect.top += TileArea::kMargin;
+  rect.bottom += TileArea::kMargin;
+  return rect;
+}
+
+bool rectHolds(const Rect& rect, double x, double y) {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
 }  // namespace
 
 TileArea::TileArea(BrowserAppState& app, PlatformViewRegistry& views) : app_(app), views_(views) {
   set_hexpand(true);
   set_vexpand(true);
   set_overflow(Gtk::Overflow::HIDDEN);
+  setUpResizing();
+}
+
+void TileArea::setUpResizing() {
+  dragGesture_ = Gtk::GestureDrag::create();
+  dragGesture_->set_button(GDK_BUTTON_PRIMARY);
+  dragGesture_->signal_drag_begin().connect(sigc::mem_fun(*this, &TileArea::beginDrag));
+  dragGesture_->signal_drag_update().connect(sigc::mem_fun(*this, &TileArea::followDrag));
+  dragGesture_->signal_drag_end().connect([this](double, double) {
+    drag_.reset();
+    double x = 0, y = 0;
+    if (dragGesture_->get_start_point(x, y)) {
+      double offsetX = 0, offsetY = 0;
+      dragGesture_->get_offset(offsetX, offsetY);
+      followPointer(x + offsetX, y + offsetY);
+    }
+  });
+  add_controller(dragGesture_);
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_motion().connect(sigc::mem_fun(*this, &TileArea::followPointer));
+  motion->signal_leave().connect([this] {
+    if (!drag_) set_cursor(Glib::RefPtr<Gdk::Cursor>());
+  });
+  add_controller(motion);
+}
+
+std::vector<Boundary> TileArea::boundaries() const {
+  std::vector<Boundary> shown = arrangement_.boundaries;
+  for (Boundary& boundary : shown) boundary.gap = offsetByMargin(boundary.gap);
+  return shown;
+}
+
+std::optional<Boundary> TileArea::boundaryAt(double x, double y) const {
+  for (const Boundary& boundary : arrangement_.boundaries) {
+    if (rectHolds(offsetByMargin(boundary.gap), x, y)) return boundary;
+  }
+  return std::nullopt;
+}
+
+void TileArea::followPointer(double x, double y) {
+  if (drag_) return;
+  const auto boundary = boundaryAt(x, y);
+  if (!boundary) {
+    set_cursor(Glib::RefPtr<Gdk::Cursor>());
+    return;
+  }
+  set_cursor(boundary->vertical ? "col-resize" : "row-resize");
+}
+
+void TileArea::beginDrag(double x, double y) {
+  const auto boundary = boundaryAt(x, y);
+  if (!boundary) {
+    // A press on a tile, or on empty space: not ours.
+    dragGesture_->set_state(Gtk::EventSequenceState::DENIED);
+    return;
+  }
+  dragGesture_->set_state(Gtk::EventSequenceState::CLAIMED);
+  drag_ = Drag{*boundary, app_.layoutManager().currentShares(), geometry_};
+  set_cursor(boundary->vertical ? "col-resize" : "row-resize");
+}
+
+void TileArea::followDrag(double offsetX, double offsetY) {
+  if (!drag_) return;
+  const TileAreaGeometry& area = drag_->geometry;
+  app_.layoutManager().moveBoundary(drag_->from, drag_->boundary,
+                                    drag_->boundary.vertical ? offsetX : offsetY, area.shownTiles,
+                                    area.width, area.height, area.limit);
 }
 
 TileArea::~TileArea() {
@@ -134,16 +214,18 @@ void TileArea::size_allocate_vfunc(int width, int height, int baseline) {
   layOut(width, height);
 }
 
-std::vector<Rect> TileArea::fittingRects(std::size_t tiles, double width, double height) const {
+TileArrangement TileArea::fittingArrangement(std::size_t tiles, double width, double height) const {
+  const TileSizeLimit limit{kSmallestTileWidth, kSmallestTileHeight};
   const auto fits = [](const Rect& r) {
     // Rounding may take off a fraction of a pixel.
     return r.width() + 0.5 >= kSmallestTileWidth && r.height() + 0.5 >= kSmallestTileHeight;
   };
   for (std::size_t count = tiles; count > 0; --count) {
-    std::vector<Rect> rects =
-        app_.layoutManager().calculateRects(static_cast<std::int64_t>(count), width, height);
-    if (rects.size() > count) rects.resize(count);
-    if (count == 1 || std::all_of(rects.begin(), rects.end(), fits)) return rects;
+    TileArrangement arrangement =
+        app_.layoutManager().arrange(static_cast<std::int64_t>(count), width, height, limit);
+    if (arrangement.rects.size() > count) arrangement.rects.resize(count);
+    if (count == 1 || std::all_of(arrangement.rects.begin(), arrangement.rects.end(), fits))
+      return arrangement;
   }
   return {};
 }
@@ -164,7 +246,13 @@ void TileArea::layOut(int width, int height) {
   }
   const double usableWidth = std::max(0, width - 2 * kMargin);
   const double usableHeight = std::max(0, height - 2 * kMargin);
-  const std::vector<Rect> rects = fittingRects(order.size(), usableWidth, usableHeight);
+  arrangement_ = fittingArrangement(order.size(), usableWidth, usableHeight);
+  const std::vector<Rect>& rects = arrangement_.rects;
+  geometry_ = {usableWidth,
+               usableHeight,
+               static_cast<std::int64_t>(rects.size()),
+               {kSmallestTileWidth, kSmallestTileHeight}};
+  app_.tileSizing().setArea(geometry_);
   const gint64 now = g_get_monotonic_time();
   const bool animations = animationsEnabled();
   bool animating = false;
@@ -178,12 +266,9 @@ void TileArea::layOut(int width, int height) {
       placed.placed = false;  // back at its place at once when it returns
       continue;
     }
-    Rect target = rects[i];
-    target.left += kMargin;
-    target.right += kMargin;
-    target.top += kMargin;
-    target.bottom += kMargin;
-    if (!placed.placed || !animations) {
+    const Rect target = offsetByMargin(rects[i]);
+    // A dragged boundary follows the pointer without delay.
+    if (!placed.placed || !animations || drag_) {
       placed.from = placed.to = placed.current = target;
       placed.placed = true;
     } else if (!(target == placed.to)) {

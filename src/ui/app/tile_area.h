@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
@@ -9,6 +10,8 @@
 
 #include "core/app/browser_app_state.h"
 #include "core/layout/rect.h"
+#include "core/layout/tile_arrangement.h"
+#include "core/layout/tile_sizing.h"
 #include "ui/controls/clip_bin.h"
 #include "ui/modals/help_content.h"
 #include "ui/tiles/tile_view.h"
@@ -21,7 +24,8 @@ namespace quill {
 // long as its tile id, so moves animate instead of rebuilding. A tile never reaches past its
 // rectangle: when the window is too small for every tile to get the smallest useful size, the
 // last tiles wait unshown until it grows. Shows the welcome screen when no tile is open once the
-// session has been read.
+// session has been read. In the built-in layouts the gaps between tiles can be dragged to move
+// the boundaries between columns and rows; the tiles follow the pointer at once.
 class TileArea : public Gtk::Widget {
  public:
   static constexpr gint64 kAnimationUs = 220'000;
@@ -42,6 +46,8 @@ class TileArea : public Gtk::Widget {
   bool isWebContent(const Gtk::Widget* widget) const;
   // The rectangle a tile is moving to (for tests).
   std::optional<Rect> targetOf(const std::string& tileId) const;
+  // The boundaries that can be dragged, in the area's coordinates.
+  std::vector<Boundary> boundaries() const;
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -61,8 +67,13 @@ class TileArea : public Gtk::Widget {
   };
   void layOut(int width, int height);
   // The rectangles for as many of the tiles as fit at the smallest useful size (one at least).
-  std::vector<Rect> fittingRects(std::size_t tiles, double width, double height) const;
+  TileArrangement fittingArrangement(std::size_t tiles, double width, double height) const;
   bool animationsEnabled() const;
+  void setUpResizing();
+  std::optional<Boundary> boundaryAt(double x, double y) const;
+  void beginDrag(double x, double y);
+  void followDrag(double offsetX, double offsetY);
+  void followPointer(double x, double y);
   void syncWelcome(bool noTiles);
   bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
@@ -74,6 +85,16 @@ class TileArea : public Gtk::Widget {
   int width_ = 0;
   int height_ = 0;
   guint tick_ = 0;
+  // Where the tiles were last laid out, with the boundaries between them.
+  TileAreaGeometry geometry_;
+  TileArrangement arrangement_;
+  struct Drag {
+    Boundary boundary;
+    LayoutShares from;
+    TileAreaGeometry geometry;
+  };
+  std::optional<Drag> drag_;
+  Glib::RefPtr<Gtk::GestureDrag> dragGesture_;
 };
 
 }  // namespace quill

@@ -9,6 +9,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/icon_image.h"
@@ -106,6 +107,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
                             {"Toggle bars", "E"},
                             {"Help", "H"}};
   for (const HotkeyRow& row : rows) main->append(*hotkeyRow(row));
+  for (const auto& row : TileArrangementKeys::helpRows())
+    main->append(*hotkeyRow({row.label, row.keys, false}));
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);
