@@ -15,6 +15,7 @@
 #include "host/script_message_bridge.h"
 #include "host/script_message_converter.h"
 #include "host/webview_container.h"
+#include "host/webview_session_state.h"
 
 namespace quill {
 namespace {
@@ -25,6 +26,9 @@ constexpr const char* kUserAgent =
 constexpr const char* kCancelledPageUri = "about:auth-cancelled";
 // A page may post this many script messages a second; the rest are dropped.
 constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessagesPerSecond;
+// Input that may scroll the page is reported once this long after it began: the app keeps the
+// scroll position, and wheel events come by the hundred.
+constexpr Milliseconds kScrollReportDelay{1000};
 
 std::string rawUriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -68,6 +72,8 @@ struct BrowserWebViewManager::ManagedView {
   // The view's click gesture and key controller; the view holds them too.
   GObjectPtr<GtkGesture> click;
   GObjectPtr<GtkEventController> keys;
+  GObjectPtr<GtkEventController> scroll;
+  std::unique_ptr<Timer> scrollReport;
   // A press or key since the page last opened a tile: each user action opens at most one.
   bool userActionUnspent = false;
   std::unique_ptr<Timer> navigationTimeout;
@@ -259,7 +265,14 @@ struct ManagedViewCallbacks {
     GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
     const bool modifier = event && gdk_key_event_is_modifier(event);
     if (managed->keysDown.insert(keycode).second && !modifier) managed->userActionUnspent = true;
+    managed->manager->scrollInput(*managed);
     return FALSE;  // the page still gets the key
+  }
+
+  static gboolean scrolled(GtkEventControllerScroll*, double, double, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->manager->scrollInput(*managed);
+    return FALSE;  // the page scrolls
   }
 
   static void keyReleased(GtkEventControllerKey*, guint, guint keycode, GdkModifierType,
@@ -393,6 +406,11 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(keys, "key-pressed", G_CALLBACK(ManagedViewCallbacks::keyPressed), managed);
   g_signal_connect(keys, "key-released", G_CALLBACK(ManagedViewCallbacks::keyReleased), managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(keys)));
+  managed->scroll.reset(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES));
+  GtkEventController* scroll = managed->scroll.get();
+  gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(ManagedViewCallbacks::scrolled), managed);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(scroll)));
 
   views_[tileId] = std::move(entry);
   return view;
@@ -400,7 +418,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
 
 WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
                                                     const std::optional<std::string>& url,
-                                                    const std::string& profileId) {
+                                                    const std::string& profileId,
+                                                    const std::string& sessionState) {
   const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
   if (ManagedView* existing = managed(tileId)) {
     if (!parsed) return existing->view.get();
@@ -412,10 +431,31 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
   WebKitWebView* view = createWebView(tileId, profileId, sessions_.sessionFor(profileId));
   if (parsed) {
     emitNavigationEvent(tileId, *url, "start");
-    load(*managed(tileId), *url);
+    const bool restored =
+        !sessionState.empty() && restoreOrRecreate(tileId, profileId, sessionState, *url);
+    view = webView(tileId);
+    if (!restored) load(*managed(tileId), *url);
   }
   attachToNewestContainer(tileId);
   return view;
+}
+
+// The page comes back with its back/forward list and scroll position, loaded once; a state that
+// cannot be used leaves a new view that loads the address as a tile without one would.
+bool BrowserWebViewManager::restoreOrRecreate(const std::string& tileId,
+                                              const std::string& profileId,
+                                              const std::string& sessionState,
+                                              const std::string& url) {
+  ManagedView* entry = managed(tileId);
+  if (WebViewSessionState::restore(entry->view.get(), sessionState, url)) {
+    startRequestTimer(*entry, url);
+    return true;
+  }
+  log_.write("Tile %s: its saved back/forward list cannot be restored; loading its address",
+             tileId.c_str());
+  disposeWebView(tileId);
+  createWebView(tileId, profileId, sessions_.sessionFor(profileId));
+  return false;
 }
 
 void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
@@ -430,6 +470,11 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
                         "Not allowed to use restricted network port");
     return;
   }
+  startRequestTimer(managed, url);
+  webkit_web_view_load_uri(managed.view.get(), url.c_str());
+}
+
+void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::string& url) {
   managed.stoppedByRequestTimeout = false;
   managed.started = false;
   ManagedView* target = &managed;
@@ -445,12 +490,12 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
     target->stoppedByRequestTimeout = true;
     webkit_web_view_stop_loading(target->view.get());
   });
-  webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
-void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
+std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   auto it = views_.find(tileId);
-  if (it == views_.end()) return;
+  if (it == views_.end()) return {};
+  std::string state = WebViewSessionState::capture(it->second->view.get());
   std::unique_ptr<ManagedView> entry = std::move(it->second);
   views_.erase(it);
   WebKitWebView* view = entry->view.get();
@@ -460,12 +505,28 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->click.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->keys.get(), entry.get());
+  g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
   webkit_web_view_stop_loading(view);
   ScriptMessageBridge::uninstall(entry->contentManager.get(), "registryChanged");
   for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));
   }
+  return state;
+}
+
+std::string BrowserWebViewManager::sessionState(const std::string& tileId) const {
+  WebKitWebView* view = webView(tileId);
+  return view ? WebViewSessionState::capture(view) : std::string();
+}
+
+void BrowserWebViewManager::scrollInput(ManagedView& managed) {
+  if (managed.scrollReport) return;
+  ManagedView* target = &managed;
+  managed.scrollReport = loop_.startTimer(kScrollReportDelay, [this, target] {
+    target->scrollReport.reset();
+    sendEvent("pageScrolled", Value::map({{"tileId", target->tileId}}));
+  });
 }
 
 void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {

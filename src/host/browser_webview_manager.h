@@ -47,9 +47,14 @@ class BrowserWebViewManager {
   HostLog& log() { return log_; }
   ProfileSessions& sessions() { return sessions_; }
 
+  // With a session state (from sessionState() or disposeWebView()), a new view gets its
+  // back/forward list and scroll position back instead of loading the URL afresh.
   WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
-                               const std::string& profileId);
-  void disposeWebView(const std::string& tileId);
+                               const std::string& profileId, const std::string& sessionState = {});
+  // Answers the view's session state as it was just before it went ("" when none).
+  std::string disposeWebView(const std::string& tileId);
+  // The view's back/forward list and scroll positions, "" when it has none.
+  std::string sessionState(const std::string& tileId) const;
   void navigate(const std::string& tileId, const std::string& url);
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
@@ -101,6 +106,12 @@ class BrowserWebViewManager {
   WebKitWebView* createWebView(const std::string& tileId, const std::string& profileId,
                                WebKitNetworkSession* session);
   void load(ManagedView& managed, const std::string& url);
+  void startRequestTimer(ManagedView& managed, const std::string& url);
+  // False when the state could not be used: the tile then has a new view that has loaded nothing.
+  bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
+                         const std::string& sessionState, const std::string& url);
+  // Input that may have scrolled the page: "pageScrolled" follows, once for a burst.
+  void scrollInput(ManagedView& managed);
   void attachToNewestContainer(const std::string& tileId);
   void replaceSessionsOf(const std::vector<std::string>& profileIds);
   void sendEvent(const char* method, Value arguments);

@@ -37,9 +37,12 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     if (toggleMaximize_) toggleMaximize_();
   } else if (method == "createWebView") {
     manager_.ensureWebView(tileId, stringArgument(arguments, "url"),
-                           stringArgument(arguments, "profileId").value_or("1"));
+                           stringArgument(arguments, "profileId").value_or("1"),
+                           stringArgument(arguments, "sessionState").value_or(""));
   } else if (method == "disposeWebView") {
-    manager_.disposeWebView(tileId);
+    co_return Value(manager_.disposeWebView(tileId));
+  } else if (method == "sessionState") {
+    co_return Value(manager_.sessionState(tileId));
   } else if (method == "navigate") {
     manager_.navigate(tileId, stringArgument(arguments, "url").value_or(""));
   } else if (method == "goBack") {

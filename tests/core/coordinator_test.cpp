@@ -230,7 +230,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   AppHarness harness(config);
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
-  harness.app().recordHistoryUrl("https://a/");
+  harness.app().recordHistoryUrl("https://a/", 1);
   harness.app().layoutManager().setLayout("grid");
   harness.app().uiVisibility().hideBars();
   harness.loop.advance(milliseconds(400));
@@ -238,7 +238,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   ASSERT_TRUE(std::filesystem::exists(sessionPath()));
   ASSERT_TRUE(std::filesystem::exists(historyPath()));
 
-  harness.app().recordHistoryUrl("https://pending/");  // a save is pending when the clear starts
+  harness.app().recordHistoryUrl("https://pending/", 1);  // a save is pending when the clear starts
   Task<void> clearing = harness.app().clearAllData();
   harness.host.sendNavigationEvent(harness.tileIds()[0], "https://late/", "finish");
   harness.run(std::move(clearing));

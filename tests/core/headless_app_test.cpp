@@ -36,8 +36,10 @@ TEST_F(HeadlessAppTest, StartsFromAFreshHomeRestoresTheSessionAndSavesItOnQuit) 
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->workspaces[0].layout, "split-horizontal");
-  EXPECT_EQ(saved->workspaces[0].tiles, (std::vector<SessionTile>{{"https://one.example/home", 2},
-                                                                  {"https://two.example/", 1}}));
+  const std::vector<std::string> ids = harness.tileIds();
+  EXPECT_EQ(saved->workspaces[0].tiles,
+            (std::vector<SessionTile>{{"https://one.example/home", 2, ids[0]},
+                                      {"https://two.example/", 1, ids[1]}}));
 }
 
 }  // namespace

@@ -57,9 +57,14 @@ TEST_F(PersistenceTest, RestoreReopensTheTilesInOrderWithTheFirstActive) {
       "\"0\",\n"
       "      \"layout\": \"split-vertical\",\n      \"tiles\": [\n        {\n          \"url\": "
       "\"https://a/\",\n"
-      "          \"profileId\": 2\n        },\n        {\n          \"url\": \"https://b/\",\n"
-      "          \"profileId\": 1\n        },\n        {\n          \"url\": \"about:blank\",\n"
-      "          \"profileId\": 1\n        }\n      ]\n    }\n  ],\n  \"barsVisible\": true\n}");
+      "          \"profileId\": 2,\n          \"stateKey\": \"" +
+          tiles[0]->stateKey +
+          "\"\n        },\n        {\n          \"url\": \"https://b/\",\n"
+          "          \"profileId\": 1,\n          \"stateKey\": \"" +
+          tiles[1]->stateKey +
+          "\"\n        },\n        {\n          \"url\": \"about:blank\",\n"
+          "          \"profileId\": 1,\n          \"stateKey\": \"" +
+          tiles[2]->stateKey + "\"\n        }\n      ]\n    }\n  ],\n  \"barsVisible\": true\n}");
 }
 
 TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
@@ -214,18 +219,18 @@ TEST_F(PersistenceTest, RecordingCountsTrimsByAgeAndSortsForCompletion) {
   AppHarness harness(config);
   harness.start();
   BrowserAppState& app = harness.app();
-  app.recordHistoryUrl("https://example.com/a#top");
-  app.recordHistoryUrl("https://example.com/a");
-  app.recordHistoryUrl("about:blank");
-  app.recordHistoryUrl(" ");
+  app.recordHistoryUrl("https://example.com/a#top", 1);
+  app.recordHistoryUrl("https://example.com/a", 1);
+  app.recordHistoryUrl("about:blank", 1);
+  app.recordHistoryUrl(" ", 1);
   ASSERT_EQ(app.historyEntries().size(), 1u);
   EXPECT_EQ(app.historyEntries().entries()[0].count, 2);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://b/");
+  app.recordHistoryUrl("https://b/", 1);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://c/");
+  app.recordHistoryUrl("https://c/", 1);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://d/");  // the oldest, /a with two visits, goes
+  app.recordHistoryUrl("https://d/", 1);  // the oldest, /a with two visits, goes
   std::vector<std::string> sorted;
   for (const auto& entry : app.sortedHistory()) sorted.push_back(entry.url);
   EXPECT_EQ(sorted, (std::vector<std::string>{"https://d/", "https://c/", "https://b/"}));
@@ -276,7 +281,7 @@ TEST_F(PersistenceTest, TenVisitsWithin400MsWriteOnce) {
   harness.start();
   const int reads = harness.fileOperations;
   for (int i = 0; i < 10; ++i) {
-    harness.app().recordHistoryUrl("https://site/" + std::to_string(i));
+    harness.app().recordHistoryUrl("https://site/" + std::to_string(i), 1);
     harness.loop.advance(milliseconds(30));
   }
   EXPECT_EQ(harness.fileOperations, reads);
@@ -328,7 +333,7 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded
   AppHarness harness;
   // Start without letting the loop turn: the load is still reading when the visit comes.
   BrowserAppState& app = harness.startUnsettled();
-  app.recordHistoryUrl("https://early/");
+  app.recordHistoryUrl("https://early/", 1);
   harness.loop.advance(milliseconds(1000));
   EXPECT_EQ(readTextFile(historyPath()), stored);
   ASSERT_EQ(app.historyEntries().size(), 1u);
@@ -354,7 +359,7 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
     clearing.get();
     harness.settle();
     EXPECT_TRUE(app.historyEntries().empty()) << c.what << ": the old history does not come back";
-    app.recordHistoryUrl("https://new/");
+    app.recordHistoryUrl("https://new/", 1);
     harness.loop.advance(milliseconds(400));
     harness.settle();
     ASSERT_TRUE(std::filesystem::exists(historyPath())) << c.what << ": saving resumed";
@@ -388,8 +393,8 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   const std::string overlong = "https://long.example/?" + std::string(kMaxStoredUrlLength, 'a');
   harness.run(harness.app().browserController().openTile("https://short.example/"));
   harness.run(harness.app().browserController().openTile(overlong));
-  harness.app().recordHistoryUrl(overlong);
-  harness.app().recordHistoryUrl("https://short.example/");
+  harness.app().recordHistoryUrl(overlong, 1);
+  harness.app().recordHistoryUrl("https://short.example/", 1);
   harness.loop.advance(milliseconds(400));
   harness.settle();
   const auto history = parseHistoryText(readTextFile(historyPath()));
@@ -439,11 +444,11 @@ TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankFi
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {
   AppHarness harness;
   harness.start();
-  harness.app().recordHistoryUrl("https://a/");
+  harness.app().recordHistoryUrl("https://a/", 1);
   harness.loop.advance(milliseconds(400));
   harness.settle();
   ASSERT_TRUE(std::filesystem::exists(historyPath()));
-  harness.app().recordHistoryUrl("https://b/");
+  harness.app().recordHistoryUrl("https://b/", 1);
   harness.run(harness.app().clearHistory());
   harness.loop.advance(milliseconds(1000));
   EXPECT_FALSE(std::filesystem::exists(historyPath()));

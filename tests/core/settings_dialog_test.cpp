@@ -23,8 +23,9 @@ class SettingsDialogTest : public ::testing::Test {
                                   saved.push_back(draft);
                                   if (holdSaves) co_await loop.delay(milliseconds(100));
                                 },
-                                [this]() -> Task<void> {
+                                [this](std::optional<std::int64_t> profile) -> Task<void> {
                                   ++historyClears;
+                                  historyScopes.push_back(profile);
                                   co_await loop.delay(milliseconds(50));
                                 },
                                 [this]() -> Task<void> {
@@ -37,6 +38,7 @@ class SettingsDialogTest : public ::testing::Test {
   std::vector<SettingsDraft> saved;
   bool holdSaves = false;
   int historyClears = 0;
+  std::vector<std::optional<std::int64_t>> historyScopes;
   int dataResets = 0;
 };
 
@@ -273,6 +275,69 @@ TEST_F(SettingsSaveTest, OpeningTheSettingsFileCreatesItAndHandsItToTheDesktop) 
   harness.run(harness.app().openSettingsFile());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Failed to open the settings file: " +
                                                   tempHome.settingsPath()});
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST_F(SettingsDialogTest, HistoryIsSharedOnRequestAndClearedForTheChosenProfile) {
+  AppConfig config;
+  config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
+  SettingsDialogModel model = makeModel(config);
+  EXPECT_FALSE(model.shareHistory());
+  model.setShareHistory(true);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(saved[0].shareHistory);
+
+  auto clear = [&] {
+    model.askToClearHistory();
+    const auto text = model.confirmationText();
+    Task<void> confirmed = model.confirm();
+    loop.runUntil([&] { return confirmed.isReady(); });
+    return text;
+  };
+  model.selectHistoryScope(2);
+  const auto work = clear();
+  EXPECT_NE(work.title.find("Work"), std::string::npos);
+  EXPECT_NE(work.body.find("Other profiles keep their history"), std::string::npos);
+  model.selectHistoryScope(9);
+  EXPECT_EQ(model.historyScope(), std::nullopt) << "no such profile";
+  model.selectHistoryScope(2);
+  model.removeProfile(1);
+  EXPECT_EQ(model.historyScope(), std::nullopt) << "the chosen profile went";
+  const auto everyone = clear();
+  EXPECT_NE(everyone.body.find("every profile"), std::string::npos);
+  EXPECT_EQ(historyScopes, (std::vector<std::optional<std::int64_t>>{2, std::nullopt}));
+}
+
+TEST(SettingsMerge, SharingHistoryIsWrittenOnlyWhenOnOrAlreadyThere) {
+  struct Case {
+    const char* file;
+    bool share;
+    std::optional<Json> history;  // nothing: no "history" key
+  } cases[] = {
+      {"{}", false, std::nullopt},
+      {"{}", true, Json{{"shareAcrossProfiles", true}}},
+      {R"({"history": {"maxEntries": 5, "shareAcrossProfiles": true}})", false,
+       Json{{"maxEntries", 5}, {"shareAcrossProfiles", false}}},
+      {R"({"history": "hand-written"})", false, Json("hand-written")},
+  };
+  SettingsDraft draft;
+  draft.themeMode = "auto";
+  for (const Case& c : cases) {
+    draft.shareHistory = c.share;
+    const Json merged = mergeSettingsDraft(Json::parse(c.file), draft);
+    if (c.history)
+      EXPECT_EQ(merged.at("history"), *c.history) << c.file;
+    else
+      EXPECT_FALSE(merged.contains("history")) << c.file;
+  }
+  draft.shareHistory = true;
+  EXPECT_THROW(mergeSettingsDraft(Json::parse(R"({"history": [1]})"), draft), std::runtime_error)
+      << "what the user wrote there is not replaced";
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ Task<Value> FakeHost::handle(MethodCall call) {
     }
   } else if (method == "disposeWebView") {
     webViews_.erase(tileId);
+    co_return Value(hasWebView ? sessionStates[tileId] : std::string());
+  } else if (method == "sessionState") {
+    co_return Value(hasWebView ? sessionStates[tileId] : std::string());
   } else if (method == "navigate") {
     if (hasWebView) queueStart(tileId, arguments.stringOr("url"));
   } else if (method == "setLoggingEnabled") {

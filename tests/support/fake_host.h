@@ -36,6 +36,8 @@ class FakeHost {
   // Tile id -> profile id text, for tiles that have a web view.
   const std::map<std::string, std::string>& webViews() const { return webViews_; }
   bool loggingEnabled() const { return loggingEnabled_; }
+  // What "sessionState" and "disposeWebView" answer for a tile (nothing: "").
+  std::map<std::string, std::string> sessionStates;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);

@@ -481,7 +481,7 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
-    harness->app().recordHistoryUrl(url);
+    harness->app().recordHistoryUrl(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -500,7 +500,7 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
 
 TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   for (const char* url : {"https://example.com/one", "https://example.org/two"})
-    harness->app().recordHistoryUrl(url);
+    harness->app().recordHistoryUrl(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -718,7 +718,7 @@ TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
 }
 
 TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialogFirst) {
-  harness->app().recordHistoryUrl("https://kept.example/");
+  harness->app().recordHistoryUrl("https://kept.example/", 1);
   const std::vector<std::string> tiles{"https://a/", "https://b/"};
   ASSERT_TRUE(openTiles(tiles));
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));

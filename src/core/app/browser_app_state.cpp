@@ -11,6 +11,7 @@
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
+#include "core/config/tile_state_store.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
@@ -95,6 +96,8 @@ void BrowserAppState::initState() {
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  tileStates_ = std::make_unique<TileStateKeeper>(environment_.loop, environment_.files,
+                                                  *webviewHost_, *tileManager_);
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -110,6 +113,8 @@ void BrowserAppState::initState() {
       [this](const std::string& tileId) { handleWebviewFocus(tileId); }));
   subscriptions_.push_back(webviewHost_->newTileRequestEvents().listen(
       [this](const NewTileRequest& request) { handleNewTileRequest(request); }));
+  subscriptions_.push_back(webviewHost_->pageScrollEvents().listen(
+      [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
 
   mounted_ = true;
   // First: the other listeners find the record of a tile that has just opened.
@@ -140,6 +145,7 @@ void BrowserAppState::dispose() {
   notificationManager_->dispose();
   subscriptions_.clear();
   records_.clear();
+  tileStates_->dispose();
   history_->dispose();
   mounted_ = false;
 }
@@ -155,7 +161,16 @@ void BrowserAppState::afterNextFrame(std::function<void()> action) {
 // ----------------------------------------------------------------------------- configuration
 
 Task<void> BrowserAppState::applyConfig(AppConfig config) {
+  std::vector<std::int64_t> removedProfiles;
+  for (const ProfileConfig& before : config_.profiles) {
+    const bool kept =
+        std::any_of(config.profiles.begin(), config.profiles.end(),
+                    [&](const ProfileConfig& after) { return after.id == before.id; });
+    if (!kept) removedProfiles.push_back(before.id);
+  }
   config_ = std::move(config);
+  // The addresses only a removed profile visited go with it.
+  history_->forgetRemovedProfiles(removedProfiles);
   rebuild();
   layoutManager_->updateConfig(config_.layout);
   tileManager_->setMaxTiles(config_.layout.tiles);
@@ -198,6 +213,7 @@ Task<bool> BrowserAppState::onExitRequested() {
   // an empty one.
   if (!restoreStartedOpenings_) co_return true;
   try {
+    co_await tileStates_->captureAll();
     co_await saveSession();
   } catch (const std::exception& error) {
     debugLog(std::string("Failed to save session on exit: ") + error.what());
@@ -371,8 +387,10 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   tileManager_->updateTileUrl(tileId, url);
   if (TileRecord* current = findRecord(tileId)) current->displayedUrl = shown;
   if (field->text() != shown) field->setText(shown);
-  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url))
-    recordHistoryUrl(url);
+  if (state == "finish" || state == "urlChanged") tileStates_->pageChanged(tileId);
+  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
+    if (const TilePtr tile = tileManager_->findTile(tileId)) recordHistoryUrl(url, tile->profileId);
+  }
 }
 
 void BrowserAppState::handleNavigationError(const Value& error) {
@@ -515,6 +533,7 @@ void BrowserAppState::syncUrlControllers(const std::vector<TilePtr>& tiles) {
 }
 
 void BrowserAppState::syncTileRecords() {
+  tileStates_->tilesChanged();
   const std::vector<TilePtr> tiles = tileManager_->tiles();
   std::set<std::string> open;
   for (const TilePtr& tile : tiles) open.insert(tile->tileId);
@@ -544,14 +563,29 @@ Task<void> BrowserAppState::loadHistory() {
   co_await history_->load(config_.history.maxEntries);
 }
 
-void BrowserAppState::recordHistoryUrl(const std::string& url) {
+void BrowserAppState::recordHistoryUrl(const std::string& url, std::int64_t profileId) {
   // Visits arriving while all data is cleared would bring a history back.
   if (clearingAllData_) return;
-  history_->recordVisit(url, environment_.loop.nowMs(), config_.history.maxEntries);
+  history_->recordVisit(url, environment_.loop.nowMs(), config_.history.maxEntries, profileId);
 }
 
-Task<void> BrowserAppState::clearHistory() {
-  co_await history_->clear();
+Task<void> BrowserAppState::clearHistory(std::optional<std::int64_t> profileId) {
+  if (!profileId) {
+    co_await history_->clear();
+    co_return;
+  }
+  std::vector<std::int64_t> everyone;
+  for (const ProfileConfig& profile : config_.profiles) everyone.push_back(profile.id);
+  history_->clearProfile(*profileId, everyone);
+}
+
+std::vector<std::string> BrowserAppState::suggestionsFor(const std::string& tileId,
+                                                         std::string_view text) const {
+  std::optional<std::int64_t> profile;
+  if (!config_.history.shareAcrossProfiles) {
+    if (const TilePtr tile = tileManager_->findTile(tileId)) profile = tile->profileId;
+  }
+  return history_->completionIndex().suggestions(text, 8, profile);
 }
 
 // ------------------------------------------------------------------------------------ session
@@ -587,7 +621,11 @@ Task<void> BrowserAppState::saveSession() {
   workspace.tileShares = layoutManager_->allShares();
   for (const TilePtr& tile : tileManager_->tiles()) {
     if (tile->url.size() > kMaxStoredUrlLength) continue;
-    workspace.tiles.push_back({tile->url, tile->profileId});
+    SessionTile saved;
+    saved.url = tile->url;
+    saved.profileId = tile->profileId;
+    saved.stateKey = tile->stateKey;
+    workspace.tiles.push_back(std::move(saved));
   }
   SessionData session;
   session.workspaces.push_back(std::move(workspace));
@@ -609,7 +647,10 @@ Task<void> BrowserAppState::restoreSession() {
   auto chosen = std::find_if(workspaces.begin(), workspaces.end(), [&](const auto& workspace) {
     return workspace.workspaceId == session->activeWorkspaceId;
   });
-  const SessionWorkspace& workspace = chosen == workspaces.end() ? workspaces.front() : *chosen;
+  SessionWorkspace workspace = chosen == workspaces.end() ? workspaces.front() : *chosen;
+  const std::vector<std::string> states = co_await loadTileStates(workspace.tiles);
+  if (!mounted_) co_return;
+  removeUnreferencedTileStates(workspace.tiles);
   layoutManager_->setAllShares(workspace.tileShares);
   layoutManager_->setLayout(workspace.layout);
   uiVisibility_->setVisibility(session->barsVisible, session->barsVisible);
@@ -623,13 +664,35 @@ Task<void> BrowserAppState::restoreSession() {
   // saved tile to the first leaves the list in the saved order.
   // Restored fields do not each ask for the focus: it goes to the first tile alone.
   restoringTiles_ = true;
-  for (auto it = workspace.tiles.rbegin(); it != workspace.tiles.rend(); ++it)
-    detach(browserController_->openTile(it->url, it->profileId));
+  for (std::size_t i = workspace.tiles.size(); i-- > 0;)
+    detach(browserController_->openSavedTile(workspace.tiles[i], states[i]));
   restoringTiles_ = false;
   tileManager_->switchToIndex(0);
   if (const TilePtr first = tileManager_->activeTile()) fulfilFocusWishAfterFrame(first->tileId);
   --sessionSaveSuppressions_;
   scheduleSaveSession();
+}
+
+Task<std::vector<std::string>> BrowserAppState::loadTileStates(std::vector<SessionTile>& tiles) {
+  std::vector<std::string> states;
+  std::set<std::string> seen;
+  for (SessionTile& tile : tiles) {
+    // Two tiles must never write one file.
+    if (!tile.stateKey.empty() && !seen.insert(tile.stateKey).second) tile.stateKey.clear();
+    std::optional<std::string> state;
+    if (!tile.stateKey.empty()) state = co_await loadTileState(environment_.files, tile.stateKey);
+    states.push_back(state.value_or(""));
+  }
+  co_return states;
+}
+
+// States of tiles that closed while their removal could not happen (the program was killed).
+void BrowserAppState::removeUnreferencedTileStates(const std::vector<SessionTile>& tiles) {
+  std::set<std::string> referenced;
+  for (const SessionTile& tile : tiles) referenced.insert(tile.stateKey);
+  for (const std::string& key : storedStateKeys()) {
+    if (!referenced.count(key)) detach(removeTileState(environment_.files, key));
+  }
 }
 
 // ----------------------------------------------------------------------------------- settings

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app/address_field_model.h"
@@ -13,6 +14,7 @@
 #include "core/app/history_model.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/app/tile_record.h"
+#include "core/app/tile_state_keeper.h"
 #include "core/app/update_source.h"
 #include "core/async/event_loop.h"
 #include "core/browser/browser_controller.h"
@@ -133,8 +135,12 @@ class BrowserAppState : public Observable {
 
   // --- history
   Task<void> loadHistory();
-  void recordHistoryUrl(const std::string& url);
-  Task<void> clearHistory();
+  void recordHistoryUrl(const std::string& url, std::int64_t profileId);
+  // Without a profile: everyone's history, and the file goes.
+  Task<void> clearHistory(std::optional<std::int64_t> profileId = std::nullopt);
+  // The address field's completions in the tile: its own profile's addresses, or every
+  // profile's when history is shared.
+  std::vector<std::string> suggestionsFor(const std::string& tileId, std::string_view text) const;
   const HistoryData& historyEntries() const { return history_->entries(); }
   const std::vector<HistoryEntry>& sortedHistory() const { return history_->sorted(); }
   const CompletionIndex& completionIndex() const { return history_->completionIndex(); }
@@ -178,6 +184,9 @@ class BrowserAppState : public Observable {
   TileRecord* findRecord(const std::string& tileId);
   const TileRecord* findRecord(const std::string& tileId) const;
   void detach(Task<void> task);
+  // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
+  Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
+  void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
 
   AppEnvironment environment_;
   AppConfig config_;
@@ -193,6 +202,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<TileStateKeeper> tileStates_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -1,5 +1,8 @@
 #include "core/app/history_model.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/config/stored_url_limit.h"
 
 namespace quill {
@@ -23,21 +26,24 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
     co_return;
   }
   entries_ = std::move(loaded);
-  const bool trimmed = enforceHistoryLimit(entries_, maxEntries);
+  pendingSave_ = enforceHistoryLimit(entries_, maxEntries);
+  // Profiles cleared or removed while the file was read.
+  for (const auto& action : std::exchange(afterLoad_, {})) action();
   changed();
-  if (trimmed) scheduleSave();
+  if (pendingSave_) scheduleSave();
 }
 
-void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs,
-                               std::int64_t maxEntries) {
+void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
+                               std::int64_t profileId) {
   if (url.size() > kMaxStoredUrlLength) return;
   const std::string key = normalizeHistoryUrl(url);
   if (key.empty() || key == kBlankUrl) return;
   if (HistoryEntry* existing = entries_.find(key)) {
     existing->count += 1;
     existing->lastVisited = nowMs;
+    existing->addProfile(profileId);
   } else {
-    entries_.put({key, 1, nowMs});
+    entries_.put({key, 1, nowMs, std::vector<std::int64_t>{profileId}});
   }
   enforceHistoryLimit(entries_, maxEntries);
   changed();
@@ -56,6 +62,43 @@ Task<void> HistoryModel::clear() {
   entries_.clear();
   changed();
   co_await clearHistory(files_);
+}
+
+void HistoryModel::clearProfile(std::int64_t profileId,
+                                const std::vector<std::int64_t>& allProfileIds) {
+  auto forget = [this, profileId, allProfileIds] {
+    std::vector<std::int64_t> everyone = allProfileIds;
+    std::sort(everyone.begin(), everyone.end());
+    bool changedAny = false;
+    for (const HistoryEntry& entry : entries_.entries()) {
+      if (entry.profiles) continue;
+      HistoryEntry explicitVisitors = entry;
+      explicitVisitors.profiles = everyone;
+      entries_.put(std::move(explicitVisitors));
+      changedAny = true;
+    }
+    return forgetProfiles(entries_, {profileId}) || changedAny;
+  };
+  if (!loaded_) {
+    afterLoad_.push_back([this, forget] { pendingSave_ = forget() || pendingSave_; });
+    return;
+  }
+  if (!forget()) return;
+  changed();
+  scheduleSave();
+}
+
+void HistoryModel::forgetRemovedProfiles(const std::vector<std::int64_t>& removedProfileIds) {
+  if (removedProfileIds.empty()) return;
+  if (!loaded_) {
+    afterLoad_.push_back([this, removedProfileIds] {
+      pendingSave_ = forgetProfiles(entries_, removedProfileIds) || pendingSave_;
+    });
+    return;
+  }
+  if (!forgetProfiles(entries_, removedProfileIds)) return;
+  changed();
+  scheduleSave();
 }
 
 void HistoryModel::dispose() {

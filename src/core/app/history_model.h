@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,13 +26,19 @@ class HistoryModel : public Observable {
   // Reads the file once at start-up. A clear that happens while it reads wins: what was read
   // is dropped, and saving works from then on either way.
   Task<void> load(std::int64_t maxEntries);
-  // Counts a visit to the URL's history key; blank keys, "about:blank" and overlong
-  // addresses are not recorded.
-  void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries);
+  // Counts a visit by the profile to the URL's history key; blank keys, "about:blank" and
+  // overlong addresses are not recorded.
+  void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
+                   std::int64_t profileId);
   // Removes the least recently visited entries beyond the limit and saves when any went.
   void enforceLimit(std::int64_t maxEntries);
   // Empties the history, drops a pending save and deletes the file.
   Task<void> clear();
+  // Forgets the profile's visits: entries no other profile visited go. Entries of every profile
+  // (from files of before) stay for the others, `allProfileIds`.
+  void clearProfile(std::int64_t profileId, const std::vector<std::int64_t>& allProfileIds);
+  // The profiles are gone: entries only they visited go.
+  void forgetRemovedProfiles(const std::vector<std::int64_t>& removedProfileIds);
   // Drops a pending save and the entries; nothing is written afterwards.
   void dispose();
 
@@ -55,6 +62,9 @@ class HistoryModel : public Observable {
   mutable bool orderStale_ = false;
   std::unique_ptr<Timer> saveTimer_;
   bool loaded_ = false;
+  // Applied to the file's entries when they arrive.
+  std::vector<std::function<void()>> afterLoad_;
+  bool pendingSave_ = false;
   bool disposed_ = false;
   // Counts clears, so that a load can tell whether one happened while it read.
   std::uint64_t clears_ = 0;

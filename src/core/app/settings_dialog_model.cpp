@@ -48,7 +48,8 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
       actions_(std::move(actions)),
       themeMode_(config.theme.mode),
       maxTiles_(config.layout.tiles),
-      maxTilesText_(std::to_string(config.layout.tiles)) {
+      maxTilesText_(std::to_string(config.layout.tiles)),
+      shareHistory_(config.history.shareAcrossProfiles) {
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
@@ -74,6 +75,7 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   SettingsDraft draft;
   draft.themeMode = themeMode_;
   draft.tiles = parseMaxTiles();
+  draft.shareHistory = shareHistory_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
     draft.profiles.push_back({row.id, label.empty() ? std::to_string(row.id) : label, row.color});
@@ -204,9 +206,26 @@ void SettingsDialogModel::addProfile() {
 
 void SettingsDialogModel::removeProfile(std::size_t row) {
   if (profiles_.size() <= 1 || row >= profiles_.size()) return;
+  if (historyScope_ == profiles_[row].id) historyScope_.reset();
   profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(row));
   notifyListeners();
   commitNow();
+}
+
+void SettingsDialogModel::setShareHistory(bool shared) {
+  if (shared == shareHistory_) return;
+  shareHistory_ = shared;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::selectHistoryScope(std::optional<std::int64_t> profileId) {
+  if (profileId && std::none_of(profiles_.begin(), profiles_.end(),
+                                [&](const auto& row) { return row.id == *profileId; }))
+    profileId.reset();
+  if (profileId == historyScope_) return;
+  historyScope_ = profileId;
+  notifyListeners();
 }
 
 Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> action,
@@ -230,7 +249,10 @@ Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> 
 }
 
 Task<void> SettingsDialogModel::handleClearHistory() {
-  return runBusy(isClearingHistory_, actions_.clearHistory, "History cleared.");
+  const std::optional<std::int64_t> scope = historyScope_;
+  return runBusy(
+      isClearingHistory_, [this, scope] { return actions_.clearHistory(scope); },
+      "History cleared.");
 }
 
 Task<void> SettingsDialogModel::handleClearAllData() {
@@ -251,11 +273,22 @@ void SettingsDialogModel::askToResetAllData() {
 
 SettingsDialogModel::ConfirmationText SettingsDialogModel::confirmationText() const {
   switch (pending_) {
-    case Confirmation::clearHistory:
-      return {"Clear history?",
-              "Every visited address is removed from the history, and the address fields stop "
-              "suggesting them. Open tiles and website data stay.",
+    case Confirmation::clearHistory: {
+      const auto scoped = std::find_if(profiles_.begin(), profiles_.end(), [&](const auto& row) {
+        return historyScope_ && row.id == *historyScope_;
+      });
+      if (scoped == profiles_.end())
+        return {"Clear history?",
+                "Every visited address is removed from the history of every profile, and the "
+                "address fields stop suggesting them. Open tiles and website data stay.",
+                "Clear history"};
+      const std::string name = scoped->label.empty() ? "Unnamed" : scoped->label;
+      return {"Clear the history of " + name + "?",
+              "The addresses visited in " + name +
+                  " are removed from its history, and its address fields stop suggesting them. "
+                  "Other profiles keep their history; open tiles and website data stay.",
               "Clear history"};
+    }
     case Confirmation::resetAllData: {
       std::string names;
       for (std::size_t i = 0; i < profiles_.size(); ++i) {

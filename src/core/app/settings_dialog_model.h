@@ -48,7 +48,8 @@ class SettingsDialogModel : public Observable {
 
   struct Actions {
     std::function<Task<void>(SettingsDraft)> save;
-    std::function<Task<void>()> clearHistory;
+    // Nothing: every profile's history.
+    std::function<Task<void>(std::optional<std::int64_t> profileId)> clearHistory;
     std::function<Task<void>()> clearAllData;
   };
 
@@ -61,6 +62,9 @@ class SettingsDialogModel : public Observable {
   const std::string& searchEngine() const { return searchEngine_; }
   const std::string& customSearchText() const { return customSearchText_; }
   const std::vector<EditableProfile>& profiles() const { return profiles_; }
+  bool shareHistory() const { return shareHistory_; }
+  // Whose history "Clear history" clears: one profile's, or (nothing) everyone's.
+  std::optional<std::int64_t> historyScope() const { return historyScope_; }
   bool isSaving() const { return isSaving_; }
   bool isClearingHistory() const { return isClearingHistory_; }
   bool isResettingData() const { return isResettingData_; }
@@ -77,6 +81,8 @@ class SettingsDialogModel : public Observable {
   void moveProfile(std::size_t from, std::size_t to);
   void addProfile();
   void removeProfile(std::size_t row);
+  void setShareHistory(bool shared);
+  void selectHistoryScope(std::optional<std::int64_t> profileId);
   Task<void> handleClearHistory();
   Task<void> handleClearAllData();
   // The buttons ask first; nothing is cleared until the user confirms.
@@ -106,6 +112,8 @@ class SettingsDialogModel : public Observable {
   std::string searchEngine_;
   std::string customSearchText_;
   std::vector<EditableProfile> profiles_;
+  bool shareHistory_ = false;
+  std::optional<std::int64_t> historyScope_;
   bool isSaving_ = false;
   bool commitDue_ = false;
   bool isClearingHistory_ = false;

@@ -43,7 +43,8 @@ void BrowserController::reportEviction(const std::optional<EvictionResult>& evic
 // The common part of both openings: insert, create the web view, offer the undo; or, when the
 // list filled up meanwhile, put the evicted tile back.
 Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                                      const std::function<bool(TilePtr)>& insert, bool probe) {
+                                      const std::function<bool(TilePtr)>& insert, bool probe,
+                                      std::string sessionState) {
   if (!insert(tile)) {
     // Openings that overlapped filled the list meanwhile. The evicted tile goes back, or, when
     // even that place is taken, keeps its undo offer: a tile is never lost without one.
@@ -54,7 +55,8 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
   }
   if (probe) startProbes(tile->url);
   try {
-    co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+    co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
+                                        std::move(sessionState));
   } catch (...) {
     // The evicted tile is gone either way: keep its undo offer before passing the failure on.
     reportEviction(eviction, tile->tileId);
@@ -72,6 +74,16 @@ Task<void> BrowserController::openTile(std::optional<std::string> url,
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       /*probe=*/true);
+}
+
+Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessionState) {
+  std::optional<EvictionResult> eviction;
+  if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
+  TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
+  if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
+  co_await addTile(
+      tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
+      /*probe=*/true, std::move(sessionState));
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
@@ -94,25 +106,26 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
   if (tiles.empty()) co_return std::nullopt;
   EvictionResult result{EvictedTileInfo::fromTile(*tiles.back()),
                         static_cast<std::int64_t>(tiles.size()) - 1};
-  co_await closeTile(result.evicted.tileId);
+  tileManager_.closeTile(result.evicted.tileId);
+  // The undo brings the page back with its back/forward list.
+  result.evicted.sessionState = co_await webviewHost_.disposeWebView(result.evicted.tileId);
   co_return result;
 }
 
 Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
-  auto tile =
-      std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
-                                          eviction.evicted.title, eviction.evicted.profileId});
+  TilePtr tile = eviction.evicted.toTile(eviction.evicted.tileId);
   if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return false;
-  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
+                                      eviction.evicted.sessionState);
   co_return true;
 }
 
 Task<void> BrowserController::undoEviction(EvictionState state) {
   if (tileManager_.findTile(state.newTileId)) co_await closeTile(state.newTileId);
-  auto tile = std::make_shared<TileInfo>(
-      TileInfo{makeTileId(), state.evicted.url, state.evicted.title, state.evicted.profileId});
+  TilePtr tile = state.evicted.toTile(makeTileId());
   tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
-  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
+                                      state.evicted.sessionState);
 }
 
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {

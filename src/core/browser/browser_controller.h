@@ -8,6 +8,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
 #include "core/browser/network_probes.h"
+#include "core/config/session_store.h"
 #include "core/notifications/eviction_state.h"
 #include "core/tiles/tile_manager.h"
 #include "core/webview/webview_host.h"
@@ -32,6 +33,8 @@ class BrowserController {
 
   Task<void> openTile(std::optional<std::string> url = std::nullopt,
                       std::optional<std::int64_t> profileOverride = std::nullopt);
+  // A tile of the saved session, with its state key and its back/forward list (empty: none).
+  Task<void> openSavedTile(SessionTile saved, std::string sessionState);
   // A tile a page opened: no diagnostic probes (a page must not make the browser connect
   // anywhere on its behalf).
   Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,
@@ -60,7 +63,8 @@ class BrowserController {
   void startProbes(const std::string& url);
   void reportEviction(const std::optional<EvictionResult>& eviction, const std::string& newTileId);
   Task<void> addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                     const std::function<bool(TilePtr)>& insert, bool probe);
+                     const std::function<bool(TilePtr)>& insert, bool probe,
+                     std::string sessionState = {});
 
   TileManager& tileManager_;
   WebViewHost& webviewHost_;

@@ -109,6 +109,7 @@ HistoryConfig HistoryConfig::fromJson(const Json& object) {
   HistoryConfig config;
   const std::int64_t maxEntries = fields.truncatedNumber("maxEntries").value_or(0);
   if (maxEntries > 0) config.maxEntries = maxEntries;
+  config.shareAcrossProfiles = fields.boolean("shareAcrossProfiles").value_or(false);
   return config;
 }
 

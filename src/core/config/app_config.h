@@ -50,6 +50,8 @@ struct SearchConfig {
 
 struct HistoryConfig {
   std::int64_t maxEntries = 1000;  // always at least 1
+  // Completion in a tile offers every profile's addresses, not only its own profile's.
+  bool shareAcrossProfiles = false;
 
   static HistoryConfig fromJson(const Json& object);
   bool operator==(const HistoryConfig&) const = default;

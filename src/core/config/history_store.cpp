@@ -47,11 +47,35 @@ HistoryEntry HistoryEntry::fromJson(const Json& object) {
   entry.url = url == object.end() || url->is_null() ? "" : jsonTextForm(*url);
   entry.count = numberOrZero(object, "count");
   entry.lastVisited = numberOrZero(object, "lastVisited");
+  // Added later, so it never makes a file unreadable: anything but a list of numbers reads as
+  // "every profile", as does an empty list (no entry is hidden from everyone).
+  auto profiles = object.find("profiles");
+  if (profiles != object.end() && profiles->is_array()) {
+    std::vector<std::int64_t> ids;
+    for (const Json& id : *profiles) {
+      if (id.is_number()) ids.push_back(saturatedInteger(id));
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (!ids.empty()) entry.profiles = std::move(ids);
+  }
   return entry;
 }
 
 Json HistoryEntry::toJson() const {
-  return Json{{"url", url}, {"count", count}, {"lastVisited", lastVisited}};
+  Json object{{"url", url}, {"count", count}, {"lastVisited", lastVisited}};
+  if (profiles) object["profiles"] = *profiles;
+  return object;
+}
+
+bool HistoryEntry::visitedBy(std::int64_t profileId) const {
+  return !profiles || std::binary_search(profiles->begin(), profiles->end(), profileId);
+}
+
+void HistoryEntry::addProfile(std::int64_t profileId) {
+  if (!profiles) return;
+  auto at = std::lower_bound(profiles->begin(), profiles->end(), profileId);
+  if (at == profiles->end() || *at != profileId) profiles->insert(at, profileId);
 }
 
 HistoryEntry* HistoryData::find(const std::string& url) {
@@ -140,6 +164,18 @@ std::string normalizeHistoryUrl(const std::string& url) {
   std::string normalised = formatUriWithoutFragment(*uri);
   if (!normalised.empty() && normalised.back() == '#') normalised.pop_back();
   return normalised;
+}
+
+bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profileIds) {
+  bool changed = false;
+  history.retain([&](HistoryEntry& entry) {
+    if (!entry.profiles) return true;
+    changed |= std::erase_if(*entry.profiles, [&](std::int64_t id) {
+                 return std::find(profileIds.begin(), profileIds.end(), id) != profileIds.end();
+               }) > 0;
+    return !entry.profiles->empty();
+  });
+  return changed;
 }
 
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {

@@ -16,9 +16,15 @@ struct HistoryEntry {
   std::string url;
   std::int64_t count = 0;
   std::int64_t lastVisited = 0;  // milliseconds since the Unix epoch
+  // The profiles that visited it, ascending ("profiles"); none: every profile, as for entries
+  // of files written before profiles were recorded, when history was one list for all.
+  std::optional<std::vector<std::int64_t>> profiles;
 
   static HistoryEntry fromJson(const Json& object);  // throws std::invalid_argument
   Json toJson() const;
+  bool visitedBy(std::int64_t profileId) const;
+  // Records a visit by the profile in the list (an entry of every profile stays so).
+  void addProfile(std::int64_t profileId);
   bool operator==(const HistoryEntry&) const = default;
 };
 
@@ -70,6 +76,9 @@ Task<void> clearHistory(FileQueue& files);
 // The history key of a URL: trimmed, fragment cut, normalised, password masked; empty when
 // nothing is left.
 std::string normalizeHistoryUrl(const std::string& url);
+// Takes the profiles out of every entry's list and removes the entries no profile is left in;
+// true when anything changed.
+bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profileIds);
 // Removes the least recently visited entries beyond the limit; true when it removed any.
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
 // Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order.

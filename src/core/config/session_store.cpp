@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/config/tile_state_store.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
@@ -38,11 +39,17 @@ SessionTile SessionTile::fromJson(const Json& object) {
     if (!profile->is_number()) throw std::invalid_argument("profileId is not a number");
     tile.profileId = saturatedInteger(*profile);
   }
+  auto stateKey = object.find("stateKey");
+  if (stateKey != object.end() && stateKey->is_string() &&
+      isValidStateKey(stateKey->get<std::string>()))
+    tile.stateKey = stateKey->get<std::string>();
   return tile;
 }
 
 Json SessionTile::toJson() const {
-  return Json{{"url", url}, {"profileId", profileId}};
+  Json object{{"url", url}, {"profileId", profileId}};
+  if (!stateKey.empty()) object["stateKey"] = stateKey;
+  return object;
 }
 
 SessionWorkspace SessionWorkspace::fromJson(const Json& object) {

@@ -15,6 +15,10 @@ namespace quill {
 struct SessionTile {
   std::string url = "about:blank";
   std::int64_t profileId = 1;
+  // Names the file of the tile's back/forward list ("stateKey", written when set). A value
+  // that is not a valid key reads as none: the key came later and must never make a session
+  // unreadable.
+  std::string stateKey;
 
   static SessionTile fromJson(const Json& object);
   Json toJson() const;

@@ -169,6 +169,16 @@ Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   Json profiles = Json::array();
   for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
   settings["profiles"] = std::move(profiles);
+  // Written only when on or already there, so that a file the dialog saves reads as before
+  // until the user turns sharing on.
+  const bool historyIsObject = settings.contains("history") && settings["history"].is_object();
+  const bool historyIsAbsent = !settings.contains("history") || settings["history"].is_null();
+  if (draft.shareHistory && !historyIsObject && !historyIsAbsent)
+    throw std::runtime_error("settings.json: \"history\" is not an object; not rewritten");
+  if (historyIsObject && settings["history"].contains("shareAcrossProfiles"))
+    settings["history"]["shareAcrossProfiles"] = draft.shareHistory;
+  else if (draft.shareHistory)
+    settings["history"]["shareAcrossProfiles"] = true;
   return settings;
 }
 

@@ -58,12 +58,15 @@ struct SettingsDraft {
   std::int64_t tiles = 1;
   std::vector<ProfileConfig> profiles;
   std::string searchUrl;
+  // "history" "shareAcrossProfiles".
+  bool shareHistory = false;
   bool operator==(const SettingsDraft&) const = default;
 };
 
 // The settings object with the dialog's values put in; every key the dialog does not show
 // stays as it was. Throws std::runtime_error when "layout" or "search" holds something
-// other than an object: rewriting it would destroy what the user wrote there.
+// other than an object, or "history" does and sharing is switched on: rewriting it would destroy
+// what the user wrote there.
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft);
 
 }  // namespace quill

@@ -13,9 +13,23 @@ struct EvictedTileInfo {
   std::string url;
   std::string title;
   std::int64_t profileId = 0;
+  std::string stateKey;
+  // The tile's back/forward list when it went (opaque, from the host); empty when none.
+  std::string sessionState;
 
+  // Every field of the tile goes into the copy and comes back out of it, so that whatever a
+  // tile keeps returns with the undo.
   static EvictedTileInfo fromTile(const TileInfo& tile) {
-    return {tile.tileId, tile.url, tile.title, tile.profileId};
+    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.stateKey, {}};
+  }
+  TilePtr toTile(std::string newTileId) const {
+    auto tile = std::make_shared<TileInfo>();
+    tile->tileId = std::move(newTileId);
+    tile->url = url;
+    tile->title = title;
+    tile->profileId = profileId;
+    tile->stateKey = stateKey;
+    return tile;
   }
   bool operator==(const EvictedTileInfo&) const = default;
 };

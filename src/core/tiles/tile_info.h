@@ -12,6 +12,8 @@ struct TileInfo {
   std::string url;     // "about:blank" for an empty tile
   std::string title;   // the URL the tile was opened with; never changes
   std::int64_t profileId = 0;
+  // Names the file of the tile's back/forward list; kept across restarts.
+  std::string stateKey;
 };
 
 using TilePtr = std::shared_ptr<TileInfo>;
@@ -22,6 +24,7 @@ inline TilePtr makeTile(std::string tileId, std::string url, std::int64_t profil
   tile->title = url;
   tile->url = std::move(url);
   tile->profileId = profileId;
+  tile->stateKey = tile->tileId;
   return tile;
 }
 

@@ -34,7 +34,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       nativeModifierEvents_(loop),
       fullScreenEvents_(loop),
       webviewFocusEvents_(loop),
-      newTileRequestEvents_(loop) {
+      newTileRequestEvents_(loop),
+      pageScrollEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -49,11 +50,13 @@ void WebViewHost::emitRequest(const std::string& tileId, const std::string& url)
   navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
 }
 
-Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId) {
+Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId,
+                                      std::string sessionState) {
   if (!url.empty()) emitRequest(tileId, url);
   // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
   Value arguments =
       Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}});
+  if (!sessionState.empty()) arguments.set("sessionState", std::move(sessionState));
   co_await channel_.invokeMethod("createWebView", std::move(arguments));
 }
 
@@ -68,8 +71,17 @@ Task<void> WebViewHost::callWithTileId(const char* method, std::string tileId) {
   co_await channel_.invokeMethod(method, std::move(arguments));
 }
 
-Task<void> WebViewHost::disposeWebView(std::string tileId) {
-  return callWithTileId("disposeWebView", std::move(tileId));
+// A host that answers anything but text gave no state.
+Task<std::string> WebViewHost::disposeWebView(std::string tileId) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}});
+  const Value state = co_await channel_.invokeMethod("disposeWebView", std::move(arguments));
+  co_return state.isString() ? state.asString() : std::string();
+}
+
+Task<std::string> WebViewHost::sessionState(std::string tileId) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}});
+  const Value state = co_await channel_.invokeMethod("sessionState", std::move(arguments));
+  co_return state.isString() ? state.asString() : std::string();
 }
 Task<void> WebViewHost::goBack(std::string tileId) {
   return callWithTileId("goBack", std::move(tileId));
@@ -147,6 +159,10 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
     if (!request.sourceTileId.empty() && !request.url.empty())
       newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "pageScrolled") {
+    requireNullOrMap(call);
+    std::string tileId = textOrEmpty(arguments, "tileId");
+    if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -161,6 +177,7 @@ void WebViewHost::dispose() {
   fullScreenEvents_.close();
   webviewFocusEvents_.close();
   newTileRequestEvents_.close();
+  pageScrollEvents_.close();
 }
 
 }  // namespace quill

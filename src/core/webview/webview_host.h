@@ -17,7 +17,7 @@ struct NewTileRequest {
 };
 
 // The app's end of "browser/webview": tile operations become host calls, host events become
-// six streams. Records are the decoded channel maps, read by key.
+// streams. Records are the decoded channel maps, read by key.
 class WebViewHost {
  public:
   WebViewHost(ChannelEndpoint& channel, EventLoop& loop);
@@ -32,10 +32,18 @@ class WebViewHost {
   EventStream<bool>& fullScreenEvents() { return fullScreenEvents_; }
   EventStream<std::string>& webviewFocusEvents() { return webviewFocusEvents_; }
   EventStream<NewTileRequest>& newTileRequestEvents() { return newTileRequestEvents_; }
+  // A tile id whose page may have been scrolled (once for a burst of input).
+  EventStream<std::string>& pageScrollEvents() { return pageScrollEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
-  Task<void> createWebView(std::string tileId, std::string url, std::int64_t profileId);
-  Task<void> disposeWebView(std::string tileId);
+  // With a session state (from sessionState or disposeWebView), the view gets its back/forward
+  // list and scroll position back; the host loads the URL when the state cannot be used.
+  Task<void> createWebView(std::string tileId, std::string url, std::int64_t profileId,
+                           std::string sessionState = {});
+  // Answers the view's session state as it was when it went: opaque text, empty when none.
+  Task<std::string> disposeWebView(std::string tileId);
+  // The view's back/forward list and scroll positions as opaque text, empty when none.
+  Task<std::string> sessionState(std::string tileId);
   Task<void> navigate(std::string tileId, std::string url);
   Task<void> goBack(std::string tileId);
   Task<void> goForward(std::string tileId);
@@ -64,6 +72,7 @@ class WebViewHost {
   EventStream<bool> fullScreenEvents_;
   EventStream<std::string> webviewFocusEvents_;
   EventStream<NewTileRequest> newTileRequestEvents_;
+  EventStream<std::string> pageScrollEvents_;
 };
 
 }  // namespace quill

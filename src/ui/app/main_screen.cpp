@@ -234,7 +234,8 @@ void MainScreen::openSettingsDialog() {
       app_.environmentLoop(), app_.config(),
       SettingsDialogModel::Actions{
           [this](SettingsDraft draft) { return app_.saveSettingsFromDialog(std::move(draft)); },
-          [this] { return app_.clearHistory(); }, [this] { return app_.clearAllData(); }});
+          [this](std::optional<std::int64_t> profileId) { return app_.clearHistory(profileId); },
+          [this] { return app_.clearAllData(); }});
   auto* dialog = Gtk::make_managed<SettingsDialog>(
       std::move(model),
       SettingsDialog::Links{

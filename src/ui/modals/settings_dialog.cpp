@@ -155,6 +155,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   addProfile_.signal_clicked().connect([this] { model_->addProfile(); });
   append(addProfile_);
 
+  history_ = std::make_unique<HistorySettings>(*model_);
+  append(*section("History"));
+  append(history_->shareRow());
+
   append(*section("Advanced", true));
   auto* careful = Gtk::make_managed<Gtk::Label>(
       "Be careful - only change these if you know what you're doing.");
@@ -175,6 +179,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(*files);
   auto* dangerous = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   dangerous->set_halign(Gtk::Align::END);
+  dangerous->append(history_->scopeChooser());
   for (Gtk::Button* button : {&clearHistory_, &resetData_}) {
     button->add_css_class("destructive-action");
     dangerous->append(*button);
@@ -304,6 +309,7 @@ void SettingsDialog::refresh() {
   const bool asking = model_->pendingConfirmation() != SettingsDialogModel::Confirmation::none;
   clearHistory_.set_sensitive(!busy && !asking);
   resetData_.set_sensitive(!busy && !asking);
+  history_->refresh();
   refreshConfirmation();
   status_.set_text(model_->statusMessage());
   status_.set_visible(!model_->statusMessage().empty());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/app/settings_dialog_model.h"
+#include "ui/modals/history_settings.h"
 
 namespace quill {
 
@@ -39,6 +40,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::ToggleButton& themeButton(const std::string& mode) { return *themeButtons_.at(mode); }
   Gtk::ToggleButton& engineButton(const std::string& key) { return *engineButtons_.at(key); }
   Gtk::Button& clearHistoryButton() { return clearHistory_; }
+  HistorySettings& history() { return *history_; }
   Gtk::Button& resetDataButton() { return resetData_; }
   // The question a destructive button asks before anything happens.
   Gtk::Box& confirmation() { return confirmation_; }
@@ -66,6 +68,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Label tilesWarning_;
   Gtk::Box profileRows_{Gtk::Orientation::VERTICAL, 6};
   Gtk::Button addProfile_;
+  std::unique_ptr<HistorySettings> history_;
   Gtk::Button clearHistory_, resetData_;
   Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label confirmationTitle_, confirmationBody_;

@@ -56,7 +56,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       app_(app),
       views_(views),
       tileId_(std::move(tileId)),
-      entry_({[this](const std::string& text) { return app_.completionIndex().suggestions(text); },
+      entry_({[this](const std::string& text) { return app_.suggestionsFor(tileId_, text); },
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
               [this] { app_.addressFieldLeft(tileId_); }}) {

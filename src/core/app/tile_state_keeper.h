@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/async/event_loop.h"
+#include "core/async/task.h"
+#include "core/tiles/tile_manager.h"
+#include "core/utils/file_queue.h"
+#include "core/webview/webview_host.h"
+
+namespace quill {
+
+// Keeps each open tile's back/forward list and scroll position in its state file: captured from
+// the host a quiet moment after the page navigated or scrolled, and at quitting; deleted when
+// the tile closes. An empty capture never replaces a state on disk.
+class TileStateKeeper {
+ public:
+  // Longer than the engine takes to note a scroll position in the page's history entry (a few
+  // hundred milliseconds), so that the capture holds it.
+  static constexpr Milliseconds kCaptureDelay{1500};
+
+  TileStateKeeper(EventLoop& loop, FileQueue& files, WebViewHost& host, TileManager& tiles);
+  TileStateKeeper(const TileStateKeeper&) = delete;
+  TileStateKeeper& operator=(const TileStateKeeper&) = delete;
+
+  // The tile's page navigated or scrolled.
+  void pageChanged(const std::string& tileId);
+  // The tile list changed: new tiles are followed, closed tiles' states deleted.
+  void tilesChanged();
+  // Captures and writes every open tile's state, for quitting.
+  Task<void> captureAll();
+  // Stops capturing; nothing is written afterwards.
+  void dispose();
+
+ private:
+  struct Kept {
+    std::string stateKey;
+    std::unique_ptr<Timer> capture;
+    std::string written;
+  };
+  Task<void> capture(std::string tileId);
+  static void detach(Task<void> task);
+
+  EventLoop& loop_;
+  FileQueue& files_;
+  WebViewHost& host_;
+  TileManager& tiles_;
+  std::map<std::string, Kept> kept_;
+  bool disposed_ = false;
+};
+
+}  // namespace quill

@@ -1,0 +1,76 @@
+#include "host/webview_session_state.h"
+
+#include <memory>
+#include <optional>
+
+namespace quill {
+namespace {
+
+struct SessionStateUnref {
+  void operator()(WebKitWebViewSessionState* state) const {
+    if (state) webkit_web_view_session_state_unref(state);
+  }
+};
+using SessionStatePtr = std::unique_ptr<WebKitWebViewSessionState, SessionStateUnref>;
+
+struct BytesUnref {
+  void operator()(GBytes* bytes) const {
+    if (bytes) g_bytes_unref(bytes);
+  }
+};
+using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
+
+std::optional<std::string> normalisedUri(const char* text) {
+  if (!text) return std::nullopt;
+  GUri* uri = g_uri_parse(
+      text, static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED), nullptr);
+  if (!uri) return std::nullopt;
+  gchar* formatted = g_uri_to_string(uri);
+  std::string result = formatted;
+  g_free(formatted);
+  g_uri_unref(uri);
+  return result;
+}
+
+}  // namespace
+
+std::string WebViewSessionState::capture(WebKitWebView* view) {
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  const unsigned entries = list ? webkit_back_forward_list_get_length(list) : 0;
+  if (entries == 0 || entries > kMaxEntries) return {};
+  const SessionStatePtr state(webkit_web_view_get_session_state(view));
+  if (!state) return {};
+  const BytesPtr bytes(webkit_web_view_session_state_serialize(state.get()));
+  gsize size = 0;
+  const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes.get(), &size));
+  if (!data || size == 0 || size > kMaxSerializedBytes) return {};
+  gchar* encoded = g_base64_encode(data, size);
+  std::string text = encoded;
+  g_free(encoded);
+  return text;
+}
+
+bool WebViewSessionState::restore(WebKitWebView* view, const std::string& state,
+                                  const std::string& expectedUrl) {
+  // Base64 of the largest state we write, with room for line breaks a hand copy may add.
+  if (state.empty() || state.size() > kMaxSerializedBytes * 2) return false;
+  gsize size = 0;
+  guchar* decoded = g_base64_decode(state.c_str(), &size);
+  const BytesPtr bytes(g_bytes_new_take(decoded, size));
+  if (size == 0) return false;
+  const SessionStatePtr restored(webkit_web_view_session_state_new(bytes.get()));
+  if (!restored) return false;
+  webkit_web_view_restore_session_state(view, restored.get());
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(list);
+  // A state whose current page is not the tile's address is stale: it would put the tile on
+  // another page.
+  if (!item || webkit_back_forward_list_get_length(list) > kMaxEntries ||
+      normalisedUri(webkit_back_forward_list_item_get_uri(item)) !=
+          normalisedUri(expectedUrl.c_str()))
+    return false;
+  webkit_web_view_go_to_back_forward_list_item(view, item);
+  return true;
+}
+
+}  // namespace quill

@@ -1,0 +1,189 @@
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "app_harness.h"
+#include "core/app/browser_app_state.h"
+#include "core/config/session_store.h"
+#include "core/config/tile_state_store.h"
+#include "host/webview_session_state.h"
+#include "host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::HostTest;
+using testing::iterateUntil;
+using testing::TestHttpServer;
+
+std::string tallPage(const std::string& name) {
+  return "<html><head><title>" + name + "</title></head><body style=\"height: 6000px\"><h1>" +
+         name + "</h1></body></html>";
+}
+
+// The real app (coordinator, files on a worker thread) over the real host, so that a restart is
+// a new app and a new host on the same HOME.
+class ExactRestoreTest : public HostTest {
+ protected:
+  ExactRestoreTest() {
+    for (const char* page : {"/one", "/two", "/three"})
+      server.handle(page, [page](SoupServerMessage* m) {
+        TestHttpServer::respond(m, 200, tallPage(page + 1));
+      });
+    log.setEnabled(true);
+    log.setSink([this](std::string_view line) { hostLines.emplace_back(line); });
+  }
+  ~ExactRestoreTest() override { stopApp(); }
+
+  void startApp() {
+    AppEnvironment environment{
+        loop, channel.appEnd(), keyboard, probes, files, versions, [](const std::string&) {
+          return false;
+        }};
+    app = std::make_unique<BrowserAppState>(environment, AppConfig{}, AppInfoConfig{});
+    app->initState();
+    finished.clear();
+    finishes = app->webviewHost().navigationEvents().listen([this](const Value& event) {
+      if (event["state"].toText() == "finish") finished.push_back(event["url"].toText());
+    });
+  }
+
+  // Quits as the window's close does, then takes the views and the host away.
+  void quitAndRestart() {
+    Task<bool> exiting = app->onExitRequested();
+    ASSERT_TRUE(iterateUntil([&] { return exiting.isReady() && files.idle(); }));
+    stopApp();
+    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+    rebuildHost();
+    startApp();
+  }
+
+  void stopApp() {
+    if (!app) return;
+    finishes = Subscription();
+    app->dispose();
+    app.reset();
+  }
+
+  // The only tile, once the app has it, shown in the window.
+  std::string openedTile() {
+    EXPECT_TRUE(iterateUntil([&] {
+      return app->tileManager().tiles().size() == 1 &&
+             manager->webView(app->tileManager().tiles()[0]->tileId);
+    }));
+    const TilePtr tile = app->tileManager().tiles().at(0);
+    embed(tile->tileId, tile->url);
+    return tile->tileId;
+  }
+
+  bool finishedAt(const std::string& path, std::size_t times = 1) {
+    return iterateUntil([&] {
+      return static_cast<std::size_t>(
+                 std::count(finished.begin(), finished.end(), server.url(path))) >= times;
+    });
+  }
+
+  std::string scrollY(const std::string& tileId) { return evaluate(tileId, "String(scrollY)"); }
+
+  testing::RecordingProbes probes;
+  KeyboardHub keyboard;
+  FileQueue files{threadPoolRunner()};
+  testing::ScriptedVersionSource versions;
+  std::unique_ptr<BrowserAppState> app;
+  Subscription finishes;
+  std::vector<std::string> finished;
+  std::vector<std::string> hostLines;
+};
+
+TEST_F(ExactRestoreTest, BackForwardListAndScrollComeBackAfterARestartLoadingThePageOnce) {
+  startApp();
+  Task<void> opening = app->browserController().openTile(server.url("/one"));
+  std::string tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/one"));
+  for (const char* page : {"/two", "/three"}) {
+    app->submitUrl(*app->tileManager().findTile(tileId), server.url(page));
+    ASSERT_TRUE(finishedAt(page)) << page;
+  }
+  const std::string unscrolled = manager->sessionState(tileId);
+  ASSERT_FALSE(unscrolled.empty());
+  EXPECT_EQ(evaluate(tileId, "window.scrollTo(0, 1500); String(scrollY)"), "1500");
+  // WebKit notes the scroll position in the page's history entry a moment later.
+  ASSERT_TRUE(iterateUntil([&] { return manager->sessionState(tileId) != unscrolled; }));
+
+  quitAndRestart();
+  const std::map<std::string, int> requestsBefore = {{"/one", server.requestCount("/one")},
+                                                     {"/two", server.requestCount("/two")},
+                                                     {"/three", server.requestCount("/three")}};
+  tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/three"));
+  EXPECT_TRUE(iterateUntil([&] { return scrollY(tileId) == "1500"; }))
+      << "scrolled to " << scrollY(tileId);
+  EXPECT_EQ(server.requestCount("/three"), requestsBefore.at("/three") + 1) << "loaded once";
+  EXPECT_EQ(server.requestCount("/one"), requestsBefore.at("/one"));
+  EXPECT_EQ(server.requestCount("/two"), requestsBefore.at("/two"));
+
+  Task<void> back = app->browserController().goBack(tileId);
+  ASSERT_TRUE(finishedAt("/two"));
+  Task<void> backAgain = app->browserController().goBack(tileId);
+  ASSERT_TRUE(finishedAt("/one"));
+  EXPECT_EQ(app->tileManager().findTile(tileId)->url, server.url("/one"));
+  app->tileManager().switchToTile(tileId);
+  Task<void> forward = app->browserController().goForward();
+  ASSERT_TRUE(finishedAt("/two", 2));
+  EXPECT_EQ(app->tileManager().findTile(tileId)->url, server.url("/two"));
+}
+
+TEST_F(ExactRestoreTest, AMissingDamagedOrStaleStateLoadsTheAddress) {
+  // A good state of another page: the tile has moved on since it was written.
+  startApp();
+  Task<void> opening = app->browserController().openTile(server.url("/one"));
+  const std::string scratch = openedTile();
+  ASSERT_TRUE(finishedAt("/one"));
+  const std::string otherPage = manager->sessionState(scratch);
+  ASSERT_FALSE(otherPage.empty());
+  stopApp();
+  while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+  rebuildHost();
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> state;
+    bool logged;
+  } cases[] = {
+      {"missing", std::nullopt, false},
+      {"not base64", std::string("%%% not a state %%%"), true},
+      {"damaged", std::string("AAAAAAAAAAAAAAAAAAAAAAAA"), true},
+      {"of another page", otherPage, true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(tileStateDirectory());
+    SessionTile saved;
+    saved.url = server.url("/two");
+    saved.stateKey = "kept";
+    SessionData session;
+    session.workspaces.push_back({"0", "grid", {saved}});
+    testing::writeTextFile(sessionPath(), formatJson(session.toJson()));
+    if (c.state) testing::writeTextFile(tileStatePath("kept"), *c.state);
+    hostLines.clear();
+    const int loadsBefore = server.requestCount("/two");
+
+    startApp();
+    const std::string tileId = openedTile();
+    ASSERT_TRUE(finishedAt("/two")) << c.what;
+    EXPECT_EQ(server.requestCount("/two"), loadsBefore + 1) << c.what;
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(manager->webView(tileId));
+    EXPECT_EQ(webkit_back_forward_list_get_length(list), 1u) << c.what;
+    const auto restoreLines = std::count_if(hostLines.begin(), hostLines.end(), [](auto& line) {
+      return line.find("cannot be restored") != std::string::npos;
+    });
+    EXPECT_EQ(restoreLines, c.logged ? 1 : 0) << c.what;
+    stopApp();
+    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+    rebuildHost();
+  }
+}
+
+}  // namespace
+}  // namespace quill
