@@ -40,9 +40,10 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
                            stringArgument(arguments, "profileId").value_or("1"),
                            stringArgument(arguments, "sessionState").value_or(""));
   } else if (method == "disposeWebView") {
-    co_return Value(manager_.disposeWebView(tileId));
+    std::string sessionState = manager_.disposeWebView(tileId);
+    if (!sessionState.empty()) co_return Value::map({{"sessionState", std::move(sessionState)}});
   } else if (method == "sessionState") {
-    co_return Value(manager_.sessionState(tileId));
+    co_return Value::map({{"sessionState", manager_.sessionState(tileId)}});
   } else if (method == "navigate") {
     manager_.navigate(tileId, stringArgument(arguments, "url").value_or(""));
   } else if (method == "goBack") {

@@ -71,17 +71,27 @@ Task<void> WebViewHost::callWithTileId(const char* method, std::string tileId) {
   co_await channel_.invokeMethod(method, std::move(arguments));
 }
 
-// A host that answers anything but text gave no state.
+namespace {
+
+// The state as the host answers it: {"sessionState": text}, or the text alone; anything else
+// (an older host answers nothing) is no state.
+std::string sessionStateOf(const Value& reply) {
+  const Value& state = reply.isMap() ? reply["sessionState"] : reply;
+  return state.isString() ? state.asString() : std::string();
+}
+
+}  // namespace
+
 Task<std::string> WebViewHost::disposeWebView(std::string tileId) {
   Value arguments = Value::map({{"tileId", std::move(tileId)}});
-  const Value state = co_await channel_.invokeMethod("disposeWebView", std::move(arguments));
-  co_return state.isString() ? state.asString() : std::string();
+  const Value reply = co_await channel_.invokeMethod("disposeWebView", std::move(arguments));
+  co_return sessionStateOf(reply);
 }
 
 Task<std::string> WebViewHost::sessionState(std::string tileId) {
   Value arguments = Value::map({{"tileId", std::move(tileId)}});
-  const Value state = co_await channel_.invokeMethod("sessionState", std::move(arguments));
-  co_return state.isString() ? state.asString() : std::string();
+  const Value reply = co_await channel_.invokeMethod("sessionState", std::move(arguments));
+  co_return sessionStateOf(reply);
 }
 Task<void> WebViewHost::goBack(std::string tileId) {
   return callWithTileId("goBack", std::move(tileId));
