@@ -39,6 +39,26 @@ int main() {
                 runs.front(), runs.back(), found);
   }
 
+  // The same history visited by two profiles in turn, completed in one profile's tile: the scan
+  // skips the other profile's matches.
+  for (std::size_t i = 0; i < history.size(); ++i)
+    history[i].profiles = std::vector<std::int64_t>{static_cast<std::int64_t>(i % 2 + 1)};
+  index.rebuild(history);
+  for (const char* query : {"SITE99", "no-such-thing-zzz"}) {
+    std::vector<double> runs;
+    std::size_t found = 0;
+    for (int run = 0; run < 9; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      found = index.suggestions(query, 8, 2).size();
+      runs.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("%-22s %10.3f %10.3f %10.3f  (%zu rows, profile 2 of 2)\n", query,
+                runs[runs.size() / 2], runs.front(), runs.back(), found);
+  }
+
   // A visit to a new address in a full history: the oldest entry makes room.
   quill::HistoryData full;
   for (const auto& entry : history) full.put(entry);
