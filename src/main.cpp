@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <gtkmm/application.h>
+#include <gtkmm/init.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
@@ -14,8 +15,11 @@
 
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
+#include "core/app/command_line_request.h"
 #include "core/async/glib_event_loop.h"
+#include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
+#include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
@@ -31,6 +35,8 @@
 
 namespace quill {
 namespace {
+
+constexpr const char* kApplicationId = "com.larkspire.quillbrowser";
 
 // Keeps a second instance from writing the same files when no session bus makes the
 // application unique.
@@ -75,6 +81,8 @@ class BrowserProgram {
         prompter_(nullptr),
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
+    // The installed icons carry the application id.
+    Gtk::Window::set_default_icon_name(kApplicationId);
     if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     prompter_.setParent(window_.get());
@@ -107,6 +115,7 @@ class BrowserProgram {
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
     state_->initState();
     screen_ = std::make_unique<MainScreen>(*state_, views_);
+    screen_->setDefaultBrowser(&defaultBrowser_);
     window_->setContent(*screen_);
     window_->add_css_class("quill");
     window_->setExitRequest(
@@ -115,6 +124,10 @@ class BrowserProgram {
   }
 
   HostWindow& window() { return *window_; }
+  const AppConfig& config() const { return state_->config(); }
+  void open(const CommandLineRequest& request) {
+    state_->openFromCommandLine(request.urls, request.profileId);
+  }
 
  private:
   void quit(Task<void> windowStateSaved) {
@@ -156,9 +169,54 @@ class BrowserProgram {
   SystemNetworkProbes probes_;
   FileQueue files_{threadPoolRunner()};
   HttpLatestVersionSource versions_;
+  DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<MainScreen> screen_;
 };
+
+// The options GApplication parses; the running instance receives them with the addresses.
+void addCommandLineOptions(GApplication* application) {
+  static const GOptionEntry entries[] = {
+      {"profile", 'p', 0, G_OPTION_ARG_STRING, nullptr,
+       "Open the addresses in the profile with this ID (see the settings)", "ID"},
+      {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, nullptr, nullptr, nullptr},
+      {}};
+  g_application_add_main_option_entries(application, entries);
+  g_application_set_option_context_parameter_string(application, "[URL…]");
+  g_application_set_option_context_summary(
+      application,
+      "Opens each URL or file as a new tile after the active tile, in that tile's profile.");
+  g_application_set_option_context_description(
+      application,
+      "Quill Browser has one window: a second launch hands its addresses to the running one.\n"
+      "Addresses: http, https and file URLs, about:blank, paths of local files, and text typed\n"
+      "as into the address field.");
+}
+
+CommandLineArguments argumentsOf(GApplicationCommandLine* line) {
+  CommandLineArguments arguments;
+  GVariantDict* options = g_application_command_line_get_options_dict(line);
+  const gchar* profile = nullptr;
+  if (g_variant_dict_lookup(options, "profile", "&s", &profile)) arguments.profile = profile;
+  const gchar** addresses = nullptr;
+  if (g_variant_dict_lookup(options, G_OPTION_REMAINING, "^a&ay", &addresses)) {
+    for (const gchar** address = addresses; *address; ++address)
+      arguments.addresses.emplace_back(*address);
+    g_free(addresses);
+  }
+  if (const gchar* directory = g_application_command_line_get_cwd(line))
+    arguments.workingDirectory = directory;
+  return arguments;
+}
+
+// Errors go to the launching process's standard error, which may be a second launch's.
+CommandLineRequest requestOf(GApplicationCommandLine* line, const AppConfig& config) {
+  CommandLineRequest request = CommandLineRequest::fromArguments(argumentsOf(line), config);
+  for (const std::string& error : request.errors)
+    g_application_command_line_printerr(line, "%s\n", error.c_str());
+  return request;
+}
 
 }  // namespace
 }  // namespace quill
@@ -168,41 +226,75 @@ int main(int argc, char** argv) {
   // Before GTK starts; a renderer the user chose stays.
   const bool gpu = hasGpu();
   if (!gpu) g_setenv("GSK_RENDERER", "cairo", FALSE);
-  auto application = Gtk::Application::create("com.larkspire.quillbrowser");
+  // GTK's own application, not gtkmm's constructor: that opens the display at once, and --help,
+  // --version and handing addresses to a running instance need none.
+  Gtk::init_gtkmm_internals();
+  const Glib::RefPtr<Gtk::Application> application =
+      Glib::wrap(gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE));
+  GApplication* gapplication = G_APPLICATION(application->gobj());
+  addCommandLineOptions(gapplication);
+  // Answered by the launch itself, before any display or running instance is involved.
+  application->signal_handle_local_options().connect(
+      [](const Glib::RefPtr<Glib::VariantDict>& options) {
+        if (!options->contains("version")) return -1;
+        Task<AppInfoConfig> appInfo = loadAppInfoConfig();
+        std::printf("Quill Browser %s\n", appInfo.get().version.c_str());
+        return 0;
+      },
+      false);
+
   std::unique_ptr<BrowserProgram> program;
-  int status = 0;
+  auto start = [&](GApplicationCommandLine* line) -> int {
+    if (!lockSettingsDirectory()) {
+      std::string message =
+          "Quill Browser is already running with the settings in " + settingsDirectory() + ".\n";
+      if (!g_application_get_dbus_connection(gapplication))
+        message +=
+            "Handing addresses to the running Quill Browser needs a session bus, and none was "
+            "found.\n";
+      g_application_command_line_printerr(line, "%s", message.c_str());
+      return 1;
+    }
+    removeLeftoverTemporaryFilesOfKilledRuns();
+    // Settings, then the application information, then the logging switch.
+    Task<StartupConfiguration> loading = loadStartupConfiguration();
+    StartupConfiguration startup = loading.get();
+    const CommandLineRequest request = requestOf(line, startup.config);
+    if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
+    program = std::make_unique<BrowserProgram>(application, std::move(startup), gpu);
+    for (int signal : {SIGTERM, SIGINT}) {
+      g_unix_signal_add(
+          signal,
+          [](gpointer data) -> gboolean {
+            static_cast<BrowserProgram*>(data)->window().requestExit();
+            return G_SOURCE_CONTINUE;
+          },
+          program.get());
+    }
+    program->open(request);
+    return request.exitStatus;
+  };
+  // This launch's arguments, and those of every later launch while this one runs.
+  application->signal_command_line().connect(
+      [&](const Glib::RefPtr<Gio::ApplicationCommandLine>& line) -> int {
+        try {
+          if (!program) return start(line->gobj());
+          const CommandLineRequest request = requestOf(line->gobj(), program->config());
+          if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
+          program->open(request);
+          program->window().present();
+          return request.exitStatus;
+        } catch (const std::exception& error) {
+          g_application_command_line_printerr(line->gobj(), "Quill Browser could not start: %s\n",
+                                              error.what());
+          return 1;
+        }
+      },
+      false);
   application->signal_activate().connect([&] {
-    if (program) {
-      program->window().present();
-      return;
-    }
-    try {
-      if (!lockSettingsDirectory()) {
-        std::fprintf(stderr, "Quill Browser is already running with the settings in %s.\n",
-                     settingsDirectory().c_str());
-        status = 1;
-        return;
-      }
-      removeLeftoverTemporaryFilesOfKilledRuns();
-      // Settings, then the application information, then the logging switch.
-      Task<StartupConfiguration> startup = loadStartupConfiguration();
-      program = std::make_unique<BrowserProgram>(application, startup.get(), gpu);
-      for (int signal : {SIGTERM, SIGINT}) {
-        g_unix_signal_add(
-            signal,
-            [](gpointer data) -> gboolean {
-              static_cast<BrowserProgram*>(data)->window().requestExit();
-              return G_SOURCE_CONTINUE;
-            },
-            program.get());
-      }
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "Quill Browser could not start: %s\n", error.what());
-      status = 1;
-    }
+    if (program) program->window().present();
   });
-  (void)argc;
-  const int result = application->run(1, argv);
+  const int result = application->run(argc, argv);
   program.reset();
-  return status != 0 ? status : result;
+  return result;
 }

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "browser_process.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "main_loop_wait.h"
@@ -22,106 +23,9 @@ namespace quill {
 namespace {
 
 using std::chrono::seconds;
+using testing::BrowserProcess;
 using testing::iterateUntil;
 using testing::xdotool;
-
-// The built program, driven from outside with real key events; what it logs is kept.
-class BrowserProcess {
- public:
-  BrowserProcess() {
-    gchar* argv[] = {const_cast<gchar*>(QUILL_BROWSER_BINARY), nullptr};
-    // The program then logs where each tile's address field is, for clicks to aim at.
-    gchar** environment = g_environ_setenv(g_get_environ(), "QUILL_LOG_LAYOUT", "1", TRUE);
-    GError* error = nullptr;
-    int output = -1;
-    int errors = -1;
-    const gboolean spawned =
-        g_spawn_async_with_pipes(nullptr, argv, environment, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                 nullptr, &pid_, nullptr, &output, &errors, &error);
-    g_strfreev(environment);
-    if (!spawned) {
-      ADD_FAILURE() << "cannot start the browser: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    // Both streams, read as they come so a full pipe never blocks the program.
-    for (int fd : {output, errors}) {
-      GIOChannel* channel = g_io_channel_unix_new(fd);
-      g_io_channel_set_close_on_unref(channel, TRUE);
-      g_io_channel_set_encoding(channel, nullptr, nullptr);
-      g_io_channel_set_flags(channel, G_IO_FLAG_NONBLOCK, nullptr);
-      g_io_add_watch_full(channel, G_PRIORITY_DEFAULT, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                          &BrowserProcess::readLog, this, nullptr);
-      logChannels_.push_back(channel);
-    }
-    g_child_watch_add(
-        pid_,
-        [](GPid pid, gint status, gpointer data) {
-          auto* self = static_cast<BrowserProcess*>(data);
-          self->exitStatus_ = status;
-          self->exited_ = true;
-          g_spawn_close_pid(pid);
-        },
-        this);
-  }
-  ~BrowserProcess() {
-    if (!exited_ && pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      iterateUntil([this] { return exited_; }, seconds(10));
-    }
-    // The log watches and the child watch all point here.
-    while (g_source_remove_by_user_data(this)) {
-    }
-    for (GIOChannel* channel : logChannels_) g_io_channel_unref(channel);
-  }
-  bool waitForWindow() {
-    return iterateUntil(
-        [] {
-          return xdotool({"search", "--name", "^Quill Browser$", "windowactivate", "--sync"});
-        },
-        seconds(30));
-  }
-  bool terminate() {
-    ::kill(pid_, SIGTERM);
-    return iterateUntil([this] { return exited_; }, seconds(20));
-  }
-  // The middle of the address field the program last logged, in its window's coordinates.
-  std::optional<std::pair<int, int>> addressFieldCentre() const {
-    const std::string marker = " address field at ";
-    const auto at = log_.rfind(marker);
-    int x = 0, y = 0, width = 0, height = 0;
-    // A line still being written is not read.
-    if (at == std::string::npos || log_.find('\n', at) == std::string::npos ||
-        std::sscanf(log_.c_str() + at + marker.size(), "%d,%d size %dx%d", &x, &y, &width,
-                    &height) != 4)
-      return std::nullopt;
-    return std::pair{x + width / 2, y + height / 2};
-  }
-  bool exitedCleanly() const {
-    return exited_ && WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0;
-  }
-  bool running() const { return !exited_; }
-  GPid pid() const { return pid_; }
-  const std::string& log() const { return log_; }
-
- private:
-  static gboolean readLog(GIOChannel* channel, GIOCondition, gpointer data) {
-    auto* self = static_cast<BrowserProcess*>(data);
-    char buffer[4096];
-    gsize read = 0;
-    GIOStatus status;
-    while ((status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr)) ==
-           G_IO_STATUS_NORMAL)
-      self->log_.append(buffer, read);
-    return status == G_IO_STATUS_AGAIN ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-  }
-
-  GPid pid_ = 0;
-  bool exited_ = false;
-  int exitStatus_ = -1;
-  std::vector<GIOChannel*> logChannels_;
-  std::string log_;
-};
 
 // The program's web content processes, by process id, with their anonymous resident memory (KiB).
 std::map<int, long> webProcessesOf(int rootPid) {

@@ -123,7 +123,7 @@ void BrowserAppState::initState() {
   historyListener_ = history_->addListener([this] { rebuild(); });
   attachSessionListeners();
   detach(loadHistory());
-  detach(restoreSession());
+  detach(restoreSessionThenCommandLine());
   scheduleUpdateChecks();
 }
 
@@ -692,6 +692,51 @@ void BrowserAppState::removeUnreferencedTileStates(const std::vector<SessionTile
   for (const SessionTile& tile : tiles) referenced.insert(tile.stateKey);
   for (const std::string& key : storedStateKeys()) {
     if (!referenced.count(key)) detach(removeTileState(environment_.files, key));
+  }
+}
+
+// ------------------------------------------------------------------------------- command line
+
+Task<void> BrowserAppState::restoreSessionThenCommandLine() {
+  try {
+    co_await restoreSession();
+  } catch (const std::exception& error) {
+    debugLog(std::string("Session: restoring failed: ") + error.what());
+  }
+  if (!mounted_) co_return;
+  restoreDone_ = true;
+  co_await openCommandLineUrls();
+}
+
+void BrowserAppState::openFromCommandLine(const std::vector<std::string>& urls,
+                                          std::optional<std::int64_t> profileId) {
+  for (const std::string& url : urls) commandLineOpenings_.push_back({url, profileId});
+  if (restoreDone_) detach(openCommandLineUrls());
+}
+
+Task<void> BrowserAppState::openCommandLineUrls() {
+  if (openingCommandLineUrls_) co_return;
+  openingCommandLineUrls_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{openingCommandLineUrls_};
+  while (mounted_ && !commandLineOpenings_.empty()) {
+    CommandLineOpening opening = std::move(commandLineOpenings_.front());
+    commandLineOpenings_.pop_front();
+    const TilePtr active = tileManager_->activeTile();
+    const std::int64_t profileId =
+        opening.profileId.value_or(active ? active->profileId : config_.defaultProfile().id);
+    debugLog("Command line: opening " + redactUrlPassword(opening.url) + " in profile " +
+             std::to_string(profileId));
+    // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
+    std::string sourceTileId = active ? active->tileId : std::string();
+    try {
+      co_await browserController_->openTileAfter(std::move(sourceTileId), profileId,
+                                                 std::move(opening.url));
+    } catch (const std::exception& error) {
+      debugLog(std::string("Command line: opening a tile failed: ") + error.what());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,6 +160,12 @@ class BrowserAppState : public Observable {
   void openDownloadLink();
   void openExternalLink(const std::string& url);
 
+  // --- command line
+  // Each URL opens as a tile after the active one, in the profile given or else the active
+  // tile's, and becomes the active tile. URLs of the launch itself wait for the session's restore.
+  void openFromCommandLine(const std::vector<std::string>& urls,
+                           std::optional<std::int64_t> profileId);
+
   // --- settings
   // Merges the dialog's values into settings.json and puts the result in force. Fails without
   // writing when the file cannot be read as settings (the configuration in force stays).
@@ -187,6 +194,8 @@ class BrowserAppState : public Observable {
   // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
   Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
   void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
+  Task<void> restoreSessionThenCommandLine();
+  Task<void> openCommandLineUrls();
 
   AppEnvironment environment_;
   AppConfig config_;
@@ -231,6 +240,15 @@ class BrowserAppState : public Observable {
   bool restoreStartedOpenings_ = false;
   // While the restore opens its tiles.
   bool restoringTiles_ = false;
+
+  struct CommandLineOpening {
+    std::string url;
+    std::optional<std::int64_t> profileId;
+  };
+  // One after another, each after the tile the one before made active.
+  std::deque<CommandLineOpening> commandLineOpenings_;
+  bool restoreDone_ = false;
+  bool openingCommandLineUrls_ = false;
 
   std::unique_ptr<Timer> updateCheckTimer_;
   bool updateAvailable_ = false;

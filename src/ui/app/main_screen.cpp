@@ -243,7 +243,7 @@ void MainScreen::openSettingsDialog() {
           trimWhitespace(app_.appInfo().links.docs.config).empty()
               ? std::function<void()>()
               : [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
-          [this] { closeDialog(); }});
+          [this] { closeDialog(); }, defaultBrowser_});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
+#include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
 #include "ui/modals/help_content.h"
@@ -30,6 +31,8 @@ class MainScreen : public Gtk::Overlay {
   ScreenHooks hooks();
   void openHelpDialog();
   void openSettingsDialog();
+  // The settings then offer to make this program the desktop's default browser.
+  void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
   // Closes the dialog on top.
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
@@ -56,6 +59,7 @@ class MainScreen : public Gtk::Overlay {
   void presentDialog(Gtk::Widget& box, std::function<void()> onClosed);
 
   BrowserAppState& app_;
+  DefaultBrowser* defaultBrowser_ = nullptr;
   PlatformViewRegistry& views_;
   AppTheme theme_;
   Gtk::Box column_{Gtk::Orientation::VERTICAL};

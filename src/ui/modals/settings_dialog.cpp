@@ -17,6 +17,7 @@
 #include "core/config/profile_display.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
+#include "ui/modals/default_browser_row.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
@@ -158,6 +159,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   history_ = std::make_unique<HistorySettings>(*model_);
   append(*section("History"));
   append(history_->shareRow());
+  if (links_.defaultBrowser) {
+    append(*section("Default browser"));
+    append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));
+  }
 
   append(*section("Advanced", true));
   auto* careful = Gtk::make_managed<Gtk::Label>(

@@ -13,6 +13,7 @@
 
 #include "core/app/settings_dialog_model.h"
 #include "ui/modals/history_settings.h"
+#include "core/browser/default_browser.h"
 
 namespace quill {
 
@@ -25,6 +26,8 @@ class SettingsDialog : public Gtk::Box {
     // Unset when there is no documentation to open: no button then.
     std::function<void()> openDocs;
     std::function<void()> close;
+    // Unset where the desktop's default browser is not to be offered: no section then.
+    DefaultBrowser* defaultBrowser = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "core/app/command_line_request.h"
+#include "core/config/session_store.h"
+#include "temp_home.h"
+
+namespace quill {
+namespace {
+
+using testing::AppHarness;
+
+AppConfig twoProfiles() {
+  AppConfig config;
+  config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
+  config.search.url = "https://search.example/?q=%s";
+  config.layout.tiles = 9;
+  return config;
+}
+
+class CommandLineTest : public testing::TempHomeTest {};
+
+TEST_F(CommandLineTest, ArgumentsBecomeUrlsOrErrorsTable) {
+  const std::string work = tempHome.workingDirectory();
+  testing::writeTextFile(work + "/page.html", "<p>here</p>");
+  testing::writeTextFile(work + "/docs/a b.html", "<p>spaced</p>");
+  testing::writeTextFile(work + "/example.com", "a file that looks like a host");
+  struct Case {
+    std::optional<std::string> profile;
+    std::vector<std::string> addresses;
+    std::vector<std::string> urls;
+    std::optional<std::int64_t> profileId;
+    int exitStatus;
+    std::string error;  // part of the one error line, if any
+  } cases[] = {
+      // Schemes a tile opens from outside, as written.
+      {{},
+       {"https://example.org/a?b=1", "http://localhost:8080/"},
+       {"https://example.org/a?b=1", "http://localhost:8080/"},
+       {},
+       0,
+       ""},
+      {{},
+       {"FILE:///etc/hostname", "about:blank", "About:Blank"},
+       {"FILE:///etc/hostname", "about:blank", "about:blank"},
+       {},
+       0,
+       ""},
+      // Without a scheme: the address field's rules.
+      {{},
+       {"example.org", "localhost:3000", "192.168.1.10:8080/x"},
+       {"https://example.org", "http://localhost:3000", "http://192.168.1.10:8080/x"},
+       {},
+       0,
+       ""},
+      {{}, {"two words"}, {"https://search.example/?q=two+words"}, {}, 0, ""},
+      // Paths: relative to the launch's directory, made absolute, even when missing.
+      {{},
+       {"page.html", "./docs/a b.html"},
+       {"file://" + work + "/page.html", "file://" + work + "/docs/a%20b.html"},
+       {},
+       0,
+       ""},
+      {{},
+       {"../work/./page.html", "/no/such/file.html"},
+       {"file://" + work + "/page.html", "file:///no/such/file.html"},
+       {},
+       0,
+       ""},
+      // A local file wins over the same text read as a host.
+      {{}, {"example.com"}, {"file://" + work + "/example.com"}, {}, 0, ""},
+      // Other schemes are refused; the rest still open.
+      {{},
+       {"javascript:alert(1)", "https://ok.example/"},
+       {"https://ok.example/"},
+       {},
+       1,
+       "\"javascript:alert(1)\""},
+      {{}, {"data:text/html,<p>x"}, {}, {}, 1, "opens http, https and file addresses"},
+      {{}, {"ftp://files.example/", "about:config", "mailto:a@b.example"}, {}, {}, 1, ""},
+      {{}, {"", "  "}, {}, {}, 0, ""},
+      // Profiles by id; an unknown one opens nothing.
+      {"2", {"example.org"}, {"https://example.org"}, 2, 0, ""},
+      {" 1 ", {}, {}, 1, 0, ""},
+      {"3",
+       {"example.org"},
+       {},
+       {},
+       2,
+       "Unknown profile ID \"3\"; the profiles are 1 (Personal), "
+       "2 (Work)."},
+      {"Work", {"example.org"}, {}, {}, 2, "Unknown profile ID \"Work\""},
+      {"", {}, {}, {}, 2, "Unknown profile ID"},
+  };
+  for (const Case& c : cases) {
+    const CommandLineRequest request =
+        CommandLineRequest::fromArguments({c.profile, c.addresses, work}, twoProfiles());
+    const std::string label = c.addresses.empty() ? c.profile.value_or("") : c.addresses.front();
+    EXPECT_EQ(request.urls, c.urls) << label;
+    EXPECT_EQ(request.profileId, c.profileId) << label;
+    EXPECT_EQ(request.exitStatus, c.exitStatus) << label;
+    if (c.exitStatus == 0) {
+      EXPECT_TRUE(request.errors.empty()) << label;
+    } else {
+      ASSERT_FALSE(request.errors.empty()) << label;
+      EXPECT_NE(request.errors.front().find(c.error), std::string::npos)
+          << label << ": " << request.errors.front();
+    }
+  }
+}
+
+TEST_F(CommandLineTest, EveryRefusedAddressHasItsOwnLine) {
+  const CommandLineRequest request = CommandLineRequest::fromArguments(
+      {{}, {"ftp://a.example/", "https://b.example/", "view-source:https://c.example/"}, "/"},
+      twoProfiles());
+  ASSERT_EQ(request.errors.size(), 2u);
+  EXPECT_NE(request.errors[0].find("ftp://a.example/"), std::string::npos);
+  EXPECT_NE(request.errors[1].find("view-source:"), std::string::npos);
+}
+
+// The browser's side: where the tiles of a launch go.
+class CommandLineOpeningTest : public testing::TempHomeTest {
+ protected:
+  static void saveSessionOf(const std::vector<std::pair<std::string, std::int64_t>>& tiles) {
+    std::string list;
+    for (const auto& [url, profile] : tiles) {
+      if (!list.empty()) list += ", ";
+      list += R"({"url": ")" + url + R"(", "profileId": )" + std::to_string(profile) + "}";
+    }
+    testing::writeTextFile(sessionPath(),
+                           R"({"workspaces": [{"workspaceId": "0", "tiles": [)" + list + "]}]}");
+  }
+  static std::vector<std::int64_t> profilesOf(AppHarness& harness) {
+    std::vector<std::int64_t> profiles;
+    for (const TilePtr& tile : harness.app().tileManager().tiles())
+      profiles.push_back(tile->profileId);
+    return profiles;
+  }
+  static std::string activeUrl(AppHarness& harness) {
+    const TilePtr active = harness.app().tileManager().activeTile();
+    return active ? active->url : "";
+  }
+};
+
+TEST_F(CommandLineOpeningTest, ALaunchsUrlsFollowTheRestoredActiveTileInItsProfile) {
+  saveSessionOf({{"https://s1/", 2}, {"https://s2/", 1}});
+  AppHarness harness(twoProfiles());
+  // Asked for before the saved session has even been read.
+  BrowserAppState& app = harness.startUnsettled();
+  app.openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.settle();
+  EXPECT_EQ(harness.tileUrls(),
+            (std::vector<std::string>{"https://s1/", "https://c1/", "https://c2/", "https://s2/"}));
+  EXPECT_EQ(profilesOf(harness), (std::vector<std::int64_t>{2, 2, 2, 1}));
+  EXPECT_EQ(activeUrl(harness), "https://c2/");
+}
+
+TEST_F(CommandLineOpeningTest, ALaterLaunchOpensAfterTheActiveTileOrInTheProfileGiven) {
+  saveSessionOf({{"https://s1/", 1}, {"https://s2/", 1}, {"https://s3/", 1}});
+  AppHarness harness(twoProfiles());
+  BrowserAppState& app = harness.start();
+  app.tileManager().switchToIndex(1);
+  app.openFromCommandLine({"https://c1/"}, 2);
+  harness.settle();
+  app.openFromCommandLine({"https://c2/"}, std::nullopt);
+  harness.settle();
+  EXPECT_EQ(harness.tileUrls(),
+            (std::vector<std::string>{"https://s1/", "https://s2/", "https://c1/", "https://c2/",
+                                      "https://s3/"}));
+  EXPECT_EQ(profilesOf(harness), (std::vector<std::int64_t>{1, 1, 2, 2, 1}));
+  EXPECT_EQ(activeUrl(harness), "https://c2/");
+}
+
+TEST_F(CommandLineOpeningTest, WhatDoesNotFitEvictsTheLastTileWithAnUndoOffer) {
+  saveSessionOf({{"https://s1/", 1}, {"https://s2/", 1}});
+  AppConfig config = twoProfiles();
+  config.layout.tiles = 3;
+  AppHarness harness(config);
+  harness.startUnsettled().openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.settle();
+  EXPECT_EQ(harness.tileUrls(),
+            (std::vector<std::string>{"https://s1/", "https://c1/", "https://c2/"}));
+  const auto& offer = harness.app().notificationManager().evictionState();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->evicted.url, "https://s2/");
+}
+
+TEST_F(CommandLineOpeningTest, WithoutASavedSessionTheUrlsAreTheTiles) {
+  AppHarness harness(twoProfiles());
+  harness.startUnsettled().openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.settle();
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://c1/", "https://c2/"}));
+  EXPECT_EQ(profilesOf(harness), (std::vector<std::int64_t>{1, 1}));
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,265 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser_process.h"
+#include "core/browser/desktop_default_browser.h"
+#include "core/config/app_info_config.h"
+#include "core/config/session_store.h"
+#include "core/utils/json.h"
+#include "main_loop_wait.h"
+#include "temp_home.h"
+#include "test_http_server.h"
+
+namespace quill {
+namespace {
+
+using std::chrono::seconds;
+using testing::BrowserProcess;
+using testing::iterateUntil;
+
+// A session bus of the test's own, so that launches find each other on it and on nothing else.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus() {
+    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"),
+                     const_cast<gchar*>("--nofork"), const_cast<gchar*>("--print-address"),
+                     nullptr};
+    GError* error = nullptr;
+    int output = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
+                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                                  nullptr, nullptr, &pid_, nullptr, &output, nullptr, &error)) {
+      ADD_FAILURE() << "cannot start dbus-daemon: " << error->message;
+      g_error_free(error);
+      return;
+    }
+    // The daemon prints its address once it listens.
+    GIOChannel* channel = g_io_channel_unix_new(output);
+    g_io_channel_set_close_on_unref(channel, TRUE);
+    gchar* line = nullptr;
+    if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL)
+      address_ = g_strstrip(line);
+    g_free(line);
+    g_io_channel_unref(channel);
+    if (address_.empty()) ADD_FAILURE() << "dbus-daemon printed no address";
+  }
+  ~PrivateSessionBus() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& address() const { return address_; }
+  // For the browser and its launches: this bus, and no accessibility bus started on it.
+  BrowserProcess::EnvironmentChanges environment() const {
+    return {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"GTK_A11Y", "none"}};
+  }
+
+ private:
+  GPid pid_ = 0;
+  std::string address_;
+};
+
+// The tiles of the saved session: URL and profile, in order.
+using SavedTiles = std::vector<std::pair<std::string, std::int64_t>>;
+
+SavedTiles savedTiles() {
+  SavedTiles tiles;
+  const Json session = Json::parse(testing::readTextFile(sessionPath()), nullptr, false);
+  if (!session.is_object() || !session.contains("workspaces")) return tiles;
+  for (const Json& tile : session["workspaces"][0]["tiles"])
+    tiles.emplace_back(tile.value("url", ""), tile.value("profileId", std::int64_t{0}));
+  return tiles;
+}
+
+class CommandLineEndToEndTest : public testing::TempHomeTest {
+ protected:
+  CommandLineEndToEndTest() {
+    for (const char* path : {"/first", "/second", "/third", "/fourth", "/never", "/linked"}) {
+      server.handle(path, [this, path](SoupServerMessage* message) {
+        const char* agent = soup_message_headers_get_one(
+            soup_server_message_get_request_headers(message), "User-Agent");
+        // The diagnostic probe fetches pages too; only the web view sends this agent.
+        if (agent && std::string(agent).find("Macintosh") != std::string::npos) ++pageLoads[path];
+        testing::TestHttpServer::respond(message, 200, "<html><body>page</body></html>");
+      });
+    }
+  }
+
+  // A browser restored with one tile showing /first, in profile 1.
+  std::unique_ptr<BrowserProcess> startBrowser(const BrowserProcess::EnvironmentChanges& env) {
+    testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                              server.url("/first") + R"(", "profileId": 1}]}]})");
+    auto browser = std::make_unique<BrowserProcess>(std::vector<std::string>{}, env);
+    EXPECT_TRUE(browser->waitForWindow()) << browser->log();
+    EXPECT_TRUE(iterateUntil([&] { return pageLoads["/first"] >= 1; }, seconds(30)))
+        << browser->log();
+    return browser;
+  }
+
+  // Runs a launch to its end; its exit status, or nothing when it did not end in time.
+  static std::optional<int> launch(std::vector<std::string> arguments,
+                                   const BrowserProcess::EnvironmentChanges& env,
+                                   std::string* output = nullptr) {
+    BrowserProcess process(std::move(arguments), env);
+    const bool ended = process.waitForExit(seconds(20));
+    if (output) *output = process.log();
+    return ended ? process.exitStatus() : std::nullopt;
+  }
+
+  testing::TestHttpServer server;
+  std::map<std::string, int> pageLoads;
+};
+
+TEST_F(CommandLineEndToEndTest, ASecondLaunchHandsItsUrlsToTheRunningBrowserOverTheSessionBus) {
+  PrivateSessionBus bus;
+  const BrowserProcess::EnvironmentChanges env = bus.environment();
+  const auto browser = startBrowser(env);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(launch({server.url("/second")}, env), 0);
+  const auto took = std::chrono::steady_clock::now() - started;
+  std::cout << "The second launch ended after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return pageLoads["/second"] >= 1 &&
+               savedTiles() == SavedTiles{{server.url("/first"), 1}, {server.url("/second"), 1}};
+      },
+      seconds(30)))
+      << browser->log();
+
+  // After the tile the last launch made active, in the profile asked for.
+  EXPECT_EQ(launch({"--profile", "2", server.url("/third")}, env), 0);
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return pageLoads["/third"] >= 1 && savedTiles() == SavedTiles{{server.url("/first"), 1},
+                                                                      {server.url("/second"), 1},
+                                                                      {server.url("/third"), 2}};
+      },
+      seconds(30)))
+      << browser->log();
+
+  // Refusals are told to the launch that asked, not the running browser.
+  struct Refusal {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string message;
+  } refusals[] = {
+      {{"--profile", "9", server.url("/never")}, 2, "Unknown profile ID \"9\""},
+      {{"mailto:someone@example.org"}, 1, "Not opened: \"mailto:someone@example.org\""},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::string output;
+    EXPECT_EQ(launch(refusal.arguments, env, &output), refusal.exitStatus) << output;
+    EXPECT_NE(output.find(refusal.message), std::string::npos) << output;
+  }
+  // A launch after them: the refused ones opened nothing before it.
+  EXPECT_EQ(launch({server.url("/fourth")}, env), 0);
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return savedTiles() == SavedTiles{{server.url("/first"), 1},
+                                          {server.url("/second"), 1},
+                                          {server.url("/third"), 2},
+                                          {server.url("/fourth"), 2}};
+      },
+      seconds(30)))
+      << browser->log();
+  EXPECT_EQ(pageLoads["/never"], 0);
+  EXPECT_TRUE(browser->running());
+  ASSERT_TRUE(browser->terminate());
+  EXPECT_TRUE(browser->exitedCleanly()) << browser->log();
+}
+
+TEST_F(CommandLineEndToEndTest, WithoutASessionBusASecondLaunchRefusesAndSaysWhatItNeeds) {
+  const BrowserProcess::EnvironmentChanges env{
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};
+  const auto browser = startBrowser(env);
+  std::string output;
+  EXPECT_EQ(launch({server.url("/second")}, env, &output), 1);
+  EXPECT_NE(output.find("Quill Browser is already running with the settings in " + tempHome.home() +
+                        "/.config/com.larkspire.quillbrowser."),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("needs a session bus"), std::string::npos) << output;
+  EXPECT_EQ(pageLoads["/second"], 0);
+  EXPECT_TRUE(browser->running());
+}
+
+TEST_F(CommandLineEndToEndTest, HelpAndVersionNeedNoDisplay) {
+  const BrowserProcess::EnvironmentChanges noDesktop{
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};
+  std::string help;
+  EXPECT_EQ(launch({"--help"}, noDesktop, &help), 0) << help;
+  for (const char* part : {"[URL…]", "--profile=ID", "--version", "one window"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
+  std::string version;
+  EXPECT_EQ(launch({"--version"}, noDesktop, &version), 0) << version;
+  EXPECT_EQ(version, "Quill Browser " + loadAppInfoConfig().get().version + "\n");
+}
+
+// What xdg-open does on a desktop whose default browser is Quill: GIO finds the desktop entry
+// for https links in the user's associations and runs its command with the URL.
+TEST_F(CommandLineEndToEndTest, ALinkOpenedThroughTheDesktopLandsInTheRunningBrowser) {
+  PrivateSessionBus bus;
+  // The entry as installed, running the program of this build.
+  std::ifstream installed(QUILL_DESKTOP_ENTRY);
+  std::string entry((std::istreambuf_iterator<char>(installed)), {});
+  for (const char* key : {"Exec=quill-browser", "TryExec=quill-browser"}) {
+    const auto at = entry.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    entry.replace(
+        at, std::string(key).size(),
+        std::string(key).substr(0, std::string(key).find('=') + 1) + QUILL_BROWSER_BINARY);
+  }
+  testing::writeTextFile(
+      tempHome.home() + "/.local/share/applications/" + DesktopDefaultBrowser::kDesktopEntryId,
+      entry);
+  const auto browser = startBrowser(bus.environment());
+
+  DesktopDefaultBrowser desktop;
+  EXPECT_EQ(desktop.status(), DefaultBrowser::Status::notDefault);
+  desktop.makeDefault();
+  EXPECT_EQ(desktop.status(), DefaultBrowser::Status::isDefault);
+  const std::string associations =
+      testing::readTextFile(tempHome.home() + "/.config/mimeapps.list");
+  for (const char* type : DesktopDefaultBrowser::kContentTypes)
+    EXPECT_NE(associations.find(std::string(type) + "=com.larkspire.quillbrowser.desktop"),
+              std::string::npos)
+        << associations;
+
+  // The launch the desktop starts finds the running browser on the session bus.
+  const char* previousBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> savedBus =
+      previousBus ? std::optional<std::string>(previousBus) : std::nullopt;
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
+  GError* error = nullptr;
+  const gboolean launched =
+      g_app_info_launch_default_for_uri(server.url("/linked").c_str(), nullptr, &error);
+  if (savedBus) {
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", savedBus->c_str(), TRUE);
+  } else {
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  ASSERT_TRUE(launched) << (error ? error->message : "");
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return pageLoads["/linked"] >= 1 &&
+               savedTiles() == SavedTiles{{server.url("/first"), 1}, {server.url("/linked"), 1}};
+      },
+      seconds(30)))
+      << browser->log();
+}
+
+}  // namespace
+}  // namespace quill
