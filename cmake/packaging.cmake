@@ -6,9 +6,9 @@ set(CPACK_PACKAGE_VERSION ${QUILL_VERSION})
 set(CPACK_PACKAGE_VENDOR Larkspire)
 set(CPACK_PACKAGE_CONTACT "Larkspire <quill-browser@larkspire.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tiling web browser with a profile per tile")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quill Browser shows several web pages at once, each in its own tile, arranged by a layout. "
-    "Every tile belongs to a profile with its own cookies, logins and site data.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Quill Browser shows several web pages at once, each in its own tile, arranged by a "
+       "layout. Every tile belongs to a profile with its own cookies, logins and site data.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

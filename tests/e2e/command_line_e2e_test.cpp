@@ -68,6 +68,26 @@ class PrivateSessionBus {
   std::string address_;
 };
 
+// Sets a variable of this process's environment for the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* previous = std::getenv(name_.c_str())) previous_ = previous;
+    g_setenv(name_.c_str(), value.c_str(), TRUE);
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      g_setenv(name_.c_str(), previous_->c_str(), TRUE);
+    } else {
+      g_unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 // The tiles of the saved session: URL and profile, in order.
 using SavedTiles = std::vector<std::pair<std::string, std::int64_t>>;
 
@@ -226,6 +246,10 @@ TEST_F(CommandLineEndToEndTest, ALinkOpenedThroughTheDesktopLandsInTheRunningBro
       tempHome.home() + "/.local/share/applications/" + DesktopDefaultBrowser::kDesktopEntryId,
       entry);
   const auto browser = startBrowser(bus.environment());
+  // GIO in this process, and the launch it starts, see the user's entries and the private bus
+  // only: an installed copy of the program must not count as the default already.
+  const ScopedVariable systemEntries("XDG_DATA_DIRS", tempHome.home() + "/no-system-entries");
+  const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
 
   DesktopDefaultBrowser desktop;
   EXPECT_EQ(desktop.status(), DefaultBrowser::Status::notDefault);
@@ -239,18 +263,9 @@ TEST_F(CommandLineEndToEndTest, ALinkOpenedThroughTheDesktopLandsInTheRunningBro
         << associations;
 
   // The launch the desktop starts finds the running browser on the session bus.
-  const char* previousBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const std::optional<std::string> savedBus =
-      previousBus ? std::optional<std::string>(previousBus) : std::nullopt;
-  g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
   GError* error = nullptr;
   const gboolean launched =
       g_app_info_launch_default_for_uri(server.url("/linked").c_str(), nullptr, &error);
-  if (savedBus) {
-    g_setenv("DBUS_SESSION_BUS_ADDRESS", savedBus->c_str(), TRUE);
-  } else {
-    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  }
   ASSERT_TRUE(launched) << (error ? error->message : "");
   ASSERT_TRUE(iterateUntil(
       [&] {
