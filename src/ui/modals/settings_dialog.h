@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/app/settings_dialog_model.h"
-#include "ui/modals/history_settings.h"
 #include "core/browser/default_browser.h"
+#include "ui/modals/history_settings.h"
 
 namespace quill {
 
