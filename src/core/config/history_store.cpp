@@ -113,19 +113,17 @@ std::string historyPath() {
 }
 
 Task<HistoryData> loadHistory(FileQueue& files) {
-  // A large history takes long enough to parse to stall the window: the worker does it.
-  auto history = std::make_shared<HistoryData>();
+  HistoryData history;
+  std::optional<std::string> text;
   try {
-    co_await files.readThen(historyPath(), [history](std::optional<std::string> text) {
-      *history = parseHistoryText(text);
-    });
+    text = co_await files.read(historyPath());
   } catch (const RefusedFileError& error) {
     debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
-    co_return HistoryData{};
+    co_return history;
   } catch (const std::system_error&) {
-    co_return HistoryData{};
+    co_return history;
   }
-  co_return std::move(*history);
+  co_return parseHistoryText(text);
 }
 
 HistoryData parseHistoryText(const std::optional<std::string>& text) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
-#include <utility>
 
 #include "core/utils/files.h"
 
@@ -105,16 +104,6 @@ Task<std::optional<std::string>> FileQueue::read(std::string path) {
   co_return std::move(operation->readResult);
 }
 
-Task<void> FileQueue::readThen(std::string path,
-                               std::function<void(std::optional<std::string>)> process) {
-  auto operation = enqueue(path, Operation::Kind::read);
-  operation->process = std::move(process);
-  Completion<Done> finished;
-  operation->waiters.push_back(finished);
-  startNext(path);
-  co_await finished;
-}
-
 void FileQueue::startNext(const std::string& path) {
   PathQueue& queue = queues_[path];
   if (queue.busy || queue.pending.empty()) return;
@@ -128,7 +117,6 @@ void FileQueue::startNext(const std::string& path) {
         break;
       case Operation::Kind::read:
         operation->readResult = readFileIfExists(path);
-        if (operation->process) operation->process(std::exchange(operation->readResult, {}));
         break;
       case Operation::Kind::write:
         createPrivateDirectories(parentDirectory(path));

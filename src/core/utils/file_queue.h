@@ -38,11 +38,6 @@ class FileQueue {
   // The file's content, or nothing when it does not exist; read after the operations queued
   // before it. Throws std::system_error when it exists but cannot be read.
   Task<std::optional<std::string>> read(std::string path);
-  // Reads as read() does, then hands the content to `process` on the worker, for parsing that
-  // would stall the loop. `process` must touch nothing the loop uses until this completes; what
-  // it throws is thrown here.
-  Task<void> readThen(std::string path,
-                      std::function<void(std::optional<std::string> contents)> process);
   bool idle() const;
 
  private:
@@ -51,7 +46,6 @@ class FileQueue {
     Kind kind = Kind::write;
     std::string contents;
     std::optional<std::string> readResult;
-    std::function<void(std::optional<std::string>)> process;
     std::vector<Completion<Done>> waiters;
   };
   std::shared_ptr<Operation> enqueue(const std::string& path, Operation::Kind kind);
