@@ -1,7 +1,6 @@
 #include "core/config/history_store.h"
 
 #include <algorithm>
-#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
