@@ -315,7 +315,7 @@ TEST_F(SitePermissionsTest, SettingsChangeAndForgetAnswers) {
   permissions.forget(2, "https://a.example", "notifications");
   harness->settle();
   EXPECT_EQ(harness->host.calls().back().arguments["allowed"], Value(ValueList{}));
-  EXPECT_EQ(SitePermissionStore::fromText(readTextFile(sitePermissionsPath())).entries(2),
+  EXPECT_EQ(SitePermissionStore::fromText(testing::readTextFile(sitePermissionsPath())).entries(2),
             (std::vector<SitePermissionEntry>{
                 {"https://a.example", "camera", PermissionDecision::deny}}));
 }
@@ -351,7 +351,7 @@ TEST_F(WebNotificationsTest, OnlyAllowedSitesReachTheDesktopTitledWithPageAndPro
   ASSERT_EQ(harness->notifier.shown.size(), 1u);
   const DesktopNotification& shown = harness->notifier.shown[0];
   EXPECT_EQ(shown.title, "Inbox (3) · Profile Work");
-  EXPECT_EQ(shown.body, "New mail\nFrom: AdaLine two");
+  EXPECT_EQ(shown.body, "New mail\nFrom: Ada Line two");
   EXPECT_EQ(shown.tileId, work);
   EXPECT_EQ(shown.pageNotificationId, 1);
 

@@ -201,8 +201,11 @@ TEST_F(PermissionTest, AllowedCameraAndMicrophoneReachThePageWithoutHanging) {
     outcome = evaluate("t", "String(window.outcome)");
     return !outcome.empty();
   }));
-  // Without a camera or microphone the engine reports that none was found.
-  EXPECT_TRUE(outcome == "stream" || outcome == "error NotFoundError") << outcome;
+  // Without a camera or microphone the engine reports that none fits (which of its two errors
+  // depends on its version), never a hang.
+  EXPECT_TRUE(outcome == "stream" || outcome == "error NotFoundError" ||
+              outcome == "error OverconstrainedError")
+      << outcome;
   for (const std::string& names : asked)
     EXPECT_TRUE(names == "deviceInfo" || names == "camera+microphone") << names;
 }

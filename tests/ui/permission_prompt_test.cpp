@@ -122,7 +122,7 @@ TEST_F(PermissionPromptTest, ClosingOrEscapeDeniesForThisTimeOnly) {
           GObjectPtr<GObject> controller(G_OBJECT(g_list_model_get_item(controllers, i)));
           if (GTK_IS_EVENT_CONTROLLER_KEY(controller.get()))
             g_signal_emit_by_name(controller.get(), "key-pressed", GDK_KEY_Escape, 9u,
-                                  GDK_NO_MODIFIER_MASK, &handled);
+                                  static_cast<GdkModifierType>(0), &handled);
         }
         g_object_unref(controllers);
         EXPECT_TRUE(handled);

@@ -101,7 +101,7 @@ void TilePromptBar::clear() {
 
 Gtk::Button* TilePromptBar::actionButton(const std::string& label) {
   for (Gtk::Button* button : actionButtons_) {
-    if (button->get_label() == label) return button;
+    if (button->get_label() == Glib::ustring(label)) return button;
   }
   return nullptr;
 }
