@@ -23,6 +23,7 @@
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/permissions/gio_desktop_notifier.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
@@ -98,7 +99,8 @@ class BrowserProgram {
                                [](const std::string& url) {
                                  return static_cast<bool>(g_app_info_launch_default_for_uri(
                                      url.c_str(), nullptr, nullptr));
-                               }};
+                               },
+                               &notifier_};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },
@@ -114,6 +116,7 @@ class BrowserProgram {
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
     state_->initState();
+    addNotificationAction();
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     screen_->setDefaultBrowser(&defaultBrowser_);
     window_->setContent(*screen_);
@@ -123,6 +126,12 @@ class BrowserProgram {
     window_->present();
   }
 
+  ~BrowserProgram() {
+    if (notificationAction_)
+      g_action_map_remove_action(G_ACTION_MAP(application_->gobj()),
+                                 GioDesktopNotifier::kActivateAction);
+  }
+
   HostWindow& window() { return *window_; }
   const AppConfig& config() const { return state_->config(); }
   void open(const CommandLineRequest& request) {
@@ -130,6 +139,24 @@ class BrowserProgram {
   }
 
  private:
+  // A click on a page's notification brings the window forward with the notifying tile active.
+  void addNotificationAction() {
+    notificationAction_.reset(
+        g_simple_action_new(GioDesktopNotifier::kActivateAction, G_VARIANT_TYPE("(sx)")));
+    g_signal_connect(notificationAction_.get(), "activate",
+                     G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
+                       const char* tileId = nullptr;
+                       gint64 notificationId = 0;
+                       g_variant_get(parameter, "(&sx)", &tileId, &notificationId);
+                       auto* program = static_cast<BrowserProgram*>(data);
+                       program->state_->activateWebNotification(tileId, notificationId);
+                       program->window_->present();
+                     }),
+                     this);
+    g_action_map_add_action(G_ACTION_MAP(application_->gobj()),
+                            G_ACTION(notificationAction_.get()));
+  }
+
   void quit(Task<void> windowStateSaved) {
     Task<bool> exiting = state_->onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
@@ -154,6 +181,8 @@ class BrowserProgram {
   }
 
   Glib::RefPtr<Gtk::Application> application_;
+  GioDesktopNotifier notifier_{G_APPLICATION(application_->gobj())};
+  GObjectPtr<GSimpleAction> notificationAction_;
   StartupConfiguration startup_;
   GlibEventLoop loop_;
   InProcessChannel channel_{"browser/webview", loop_};

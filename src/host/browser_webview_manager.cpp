@@ -126,6 +126,7 @@ struct ManagedViewCallbacks {
         break;
       case WEBKIT_LOAD_COMMITTED:
         managed->requestTimeout.reset();
+        manager.permissions_.pageChanged(managed->tileId);
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "commit");
         managed->navigationTimeout.reset();
         break;
@@ -160,6 +161,18 @@ struct ManagedViewCallbacks {
     managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
                                           info.code, info.message);
     return TRUE;  // no WebKit error page: the app shows its own
+  }
+
+  static gboolean permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request,
+                                      gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    return managed->manager->permissions_.request(managed->tileId, view, request);
+  }
+
+  static gboolean showNotification(WebKitWebView* view, WebKitNotification* notification,
+                                   gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    return managed->manager->permissions_.showNotification(managed->tileId, view, notification);
   }
 
   static gboolean tlsFailed(WebKitWebView*, const char*, GTlsCertificate*,
@@ -375,13 +388,15 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(contentManager, "script-message-received::registryChanged",
                    G_CALLBACK(ManagedViewCallbacks::scriptMessage), managed);
   ScriptMessageBridge::install(contentManager, "registryChanged", ScriptMessageLimits());
-  managed->view.reset(WEBKIT_WEB_VIEW(
-      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
-                                     "user-content-manager", contentManager, nullptr))));
+  managed->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context",
+      permissions_.contextFor(profileId), "user-content-manager", contentManager, nullptr))));
   WebKitWebView* view = managed->view.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_user_agent(settings, kUserAgent);
   webkit_settings_set_hardware_acceleration_policy(settings, acceleration_);
+  // Camera and microphone reach a page the user allowed them to.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(ManagedViewCallbacks::loadChanged), managed);
   g_signal_connect(view, "load-failed", G_CALLBACK(ManagedViewCallbacks::loadFailed), managed);
@@ -390,6 +405,10 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(view, "decide-policy", G_CALLBACK(ManagedViewCallbacks::decidePolicy), managed);
   g_signal_connect(view, "create", G_CALLBACK(ManagedViewCallbacks::createWindow), managed);
   g_signal_connect(view, "authenticate", G_CALLBACK(ManagedViewCallbacks::authenticate), managed);
+  g_signal_connect(view, "permission-request",
+                   G_CALLBACK(ManagedViewCallbacks::permissionRequested), managed);
+  g_signal_connect(view, "show-notification", G_CALLBACK(ManagedViewCallbacks::showNotification),
+                   managed);
   g_signal_connect(view, "notify::uri", G_CALLBACK(ManagedViewCallbacks::uriChanged), managed);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(ManagedViewCallbacks::processTerminated), managed);
@@ -500,6 +519,7 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   views_.erase(it);
   WebKitWebView* view = entry->view.get();
   if (authentication_) authentication_->viewDisposed(view);
+  permissions_.viewGone(tileId);
   // Whoever still holds the view or its content manager must not reach the record, which goes.
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());

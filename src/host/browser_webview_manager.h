@@ -12,6 +12,7 @@
 #include "core/async/event_loop.h"
 #include "core/channel/method_channel.h"
 #include "host/host_log.h"
+#include "host/permission_broker.h"
 #include "host/profile_sessions.h"
 
 namespace quill {
@@ -45,6 +46,7 @@ class BrowserWebViewManager {
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
+  PermissionBroker& permissions() { return permissions_; }
   ProfileSessions& sessions() { return sessions_; }
 
   // With a session state (from sessionState() or disposeWebView()), a new view gets its
@@ -123,6 +125,9 @@ class BrowserWebViewManager {
   ChannelEndpoint* channel_ = nullptr;
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
+  PermissionBroker permissions_{log_, [this](const char* method, Value arguments) {
+                                  sendEvent(method, std::move(arguments));
+                                }};
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -67,6 +67,19 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   } else if (method == "setLoggingEnabled") {
     const Value& enabled = arguments["enabled"];
     manager_.log().setEnabled(enabled.isBool() ? enabled.asBool() : true);
+  } else if (method == "answerPermission") {
+    const Value& requestId = arguments["requestId"];
+    const Value& allow = arguments["allow"];
+    if (requestId.isInt())
+      manager_.permissions().answer(tileId, requestId.asInt(), allow.isBool() && allow.asBool());
+  } else if (method == "setNotificationPermissions") {
+    manager_.permissions().setNotificationPermissions(
+        stringArgument(arguments, "profileId").value_or("1"), stringList(arguments, "allowed"),
+        stringList(arguments, "denied"));
+  } else if (method == "notificationClicked") {
+    const Value& notificationId = arguments["notificationId"];
+    if (notificationId.isInt())
+      manager_.permissions().notificationClicked(tileId, notificationId.asInt());
   } else if (method == "executeJS") {
     manager_.executeJS(tileId, stringArgument(arguments, "script").value_or(""));
   } else if (method == "executeJSWithResult" || method == "fetchRegistry") {

@@ -23,11 +23,17 @@ AppHarness::~AppHarness() {
 }
 
 BrowserAppState& AppHarness::startUnsettled() {
-  AppEnvironment environment{
-      loop, channel.appEnd(), keyboard, probes, files, versions, [this](const std::string& url) {
-        openedLinks.push_back(url);
-        return linkOpenerWorks;
-      }};
+  AppEnvironment environment{loop,
+                             channel.appEnd(),
+                             keyboard,
+                             probes,
+                             files,
+                             versions,
+                             [this](const std::string& url) {
+                               openedLinks.push_back(url);
+                               return linkOpenerWorks;
+                             },
+                             desktopNotifier ? desktopNotifier : &notifier};
   ScreenHooks hooks{
       [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
       [this] { ++uiFocusCleared; },

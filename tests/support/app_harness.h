@@ -27,6 +27,15 @@ class ScriptedVersionSource final : public LatestVersionSource {
   std::vector<std::string> requests;
 };
 
+// The desktop's notification service, recording what reaches it.
+class RecordingNotifier final : public DesktopNotifier {
+ public:
+  void show(const DesktopNotification& notification) override { shown.push_back(notification); }
+  void withdraw(const std::string& id) override { withdrawn.push_back(id); }
+  std::vector<DesktopNotification> shown;
+  std::vector<std::string> withdrawn;
+};
+
 // Runs file work at once and reports back on a later loop turn, counting the writes.
 BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs = nullptr);
 
@@ -65,6 +74,9 @@ class AppHarness {
   int fileOperations = 0;
   FileQueue files{inlineRunner(loop, &fileOperations)};
   ScriptedVersionSource versions;
+  RecordingNotifier notifier;
+  // Replaces the recording notifier when set before start().
+  DesktopNotifier* desktopNotifier = nullptr;
   std::vector<std::string> openedLinks;
   bool linkOpenerWorks = true;
   std::deque<std::function<void()>> frameCallbacks;

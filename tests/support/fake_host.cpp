@@ -71,7 +71,8 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method != "goBack" && method != "goForward" && method != "reload" &&
              method != "stopLoading" && method != "toggleMaximize" &&
              method != "clearCredentials" && method != "clearAllWebsiteData" &&
-             method != "executeJS") {
+             method != "executeJS" && method != "answerPermission" &&
+             method != "setNotificationPermissions" && method != "notificationClicked") {
     throw MethodNotImplementedError(method);
   }
   co_return Value();

@@ -98,6 +98,14 @@ void BrowserAppState::initState() {
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
   tileStates_ = std::make_unique<TileStateKeeper>(environment_.loop, environment_.files,
                                                   *webviewHost_, *tileManager_);
+  permissions_ = std::make_unique<PermissionCoordinator>(
+      environment_.loop, environment_.files, *webviewHost_, *tileManager_, environment_.notifier,
+      [this](std::int64_t profileId) {
+        for (const ProfileConfig& profile : config_.profiles) {
+          if (profile.id == profileId) return "Profile " + profile.label;
+        }
+        return "Profile " + std::to_string(profileId);
+      });
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -121,6 +129,8 @@ void BrowserAppState::initState() {
   tileRecordListener_ = tileManager_->addListener([this] { syncTileRecords(); });
   activeTileListener_ = tileManager_->addListener([this] { handleActiveTileChange(); });
   historyListener_ = history_->addListener([this] { rebuild(); });
+  // Before the restore opens tiles: their pages see the notification grants from the start.
+  permissions_->start([this] { rebuild(); });
   attachSessionListeners();
   detach(loadHistory());
   detach(restoreSessionThenCommandLine());
@@ -139,6 +149,7 @@ void BrowserAppState::dispose() {
   if (historyListener_) history_->removeListener(*historyListener_);
   historyListener_.reset();
   // The managers stay allocated until destruction: operations still in flight may touch them.
+  permissions_->dispose();
   webviewHost_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();

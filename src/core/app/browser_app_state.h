@@ -30,6 +30,7 @@
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
+#include "core/permissions/permission_coordinator.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
@@ -48,6 +49,8 @@ struct AppEnvironment {
   // Hands a link (also a file:// link) to the desktop's default application for it; false
   // when it could not.
   std::function<bool(const std::string& url)> openUrlExternally;
+  // The desktop's notification service; none: pages' notifications are not shown.
+  DesktopNotifier* notifier = nullptr;
 };
 
 // What the screens do for the coordinator. Unset hooks do nothing.
@@ -98,6 +101,12 @@ class BrowserAppState : public Observable {
   NotificationManager& notificationManager() { return *notificationManager_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
   TileSizing& tileSizing() { return *tileSizing_; }
+  SitePermissions& sitePermissions() { return permissions_->permissions(); }
+  const WebNotifications& webNotifications() const { return permissions_->notifications(); }
+  // The user activated a page's notification on the desktop.
+  void activateWebNotification(const std::string& tileId, std::int64_t pageNotificationId) {
+    permissions_->activateNotification(tileId, pageNotificationId);
+  }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -212,6 +221,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
   std::unique_ptr<TileStateKeeper> tileStates_;
+  std::unique_ptr<PermissionCoordinator> permissions_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -35,7 +35,10 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       fullScreenEvents_(loop),
       webviewFocusEvents_(loop),
       newTileRequestEvents_(loop),
-      pageScrollEvents_(loop) {
+      pageScrollEvents_(loop),
+      permissionRequests_(loop),
+      permissionWithdrawals_(loop),
+      webNotificationEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -130,6 +133,34 @@ Task<void> WebViewHost::setLoggingEnabled(bool enabled) {
   }
 }
 
+Task<void> WebViewHost::answerPermission(std::string tileId, std::int64_t requestId, bool allow) {
+  Value arguments = Value::map({{"tileId", tileId}, {"requestId", requestId}, {"allow", allow}});
+  co_await channel_.invokeMethod("answerPermission", std::move(arguments));
+}
+
+namespace {
+ValueList textList(const std::vector<std::string>& texts) {
+  ValueList list;
+  for (const std::string& text : texts) list.emplace_back(text);
+  return list;
+}
+}  // namespace
+
+Task<void> WebViewHost::setNotificationPermissions(std::int64_t profileId,
+                                                   std::vector<std::string> allowed,
+                                                   std::vector<std::string> denied) {
+  Value arguments = Value::map({{"tileId", ""},
+                                {"profileId", std::to_string(profileId)},
+                                {"allowed", textList(allowed)},
+                                {"denied", textList(denied)}});
+  co_await channel_.invokeMethod("setNotificationPermissions", std::move(arguments));
+}
+
+Task<void> WebViewHost::notificationClicked(std::string tileId, std::int64_t notificationId) {
+  Value arguments = Value::map({{"tileId", tileId}, {"notificationId", notificationId}});
+  co_await channel_.invokeMethod("notificationClicked", std::move(arguments));
+}
+
 Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   const std::string& method = call.method;
   const Value& arguments = call.arguments;
@@ -173,6 +204,15 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     requireNullOrMap(call);
     std::string tileId = textOrEmpty(arguments, "tileId");
     if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
+  } else if (method == "permissionRequest") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) permissionRequests_.emit(arguments);
+  } else if (method == "permissionWithdrawn") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) permissionWithdrawals_.emit(arguments);
+  } else if (method == "webNotification") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) webNotificationEvents_.emit(arguments);
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -188,6 +228,9 @@ void WebViewHost::dispose() {
   webviewFocusEvents_.close();
   newTileRequestEvents_.close();
   pageScrollEvents_.close();
+  permissionRequests_.close();
+  permissionWithdrawals_.close();
+  webNotificationEvents_.close();
 }
 
 }  // namespace quill

@@ -34,6 +34,12 @@ class WebViewHost {
   EventStream<NewTileRequest>& newTileRequestEvents() { return newTileRequestEvents_; }
   // A tile id whose page may have been scrolled (once for a burst of input).
   EventStream<std::string>& pageScrollEvents() { return pageScrollEvents_; }
+  // {tileId, requestId, url, permissions}: a page asks; answered by answerPermission.
+  EventStream<Value>& permissionRequests() { return permissionRequests_; }
+  // {tileId, requestId}: the request went with its page.
+  EventStream<Value>& permissionWithdrawals() { return permissionWithdrawals_; }
+  // {tileId, notificationId, event: "show" | "close", url, title, body, pageTitle}.
+  EventStream<Value>& webNotificationEvents() { return webNotificationEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
@@ -54,6 +60,12 @@ class WebViewHost {
   Task<void> clearAllWebsiteData(std::vector<std::int64_t> profileIds);
   // Never fails.
   Task<void> setLoggingEnabled(bool enabled);
+  Task<void> answerPermission(std::string tileId, std::int64_t requestId, bool allow);
+  // The profile's remembered notification answers, for pages that check before asking.
+  Task<void> setNotificationPermissions(std::int64_t profileId, std::vector<std::string> allowed,
+                                        std::vector<std::string> denied);
+  // The user clicked the page's notification on the desktop.
+  Task<void> notificationClicked(std::string tileId, std::int64_t notificationId);
 
   // Handles one host event; throws for arguments of the wrong kind.
   Task<void> handleMethodCall(MethodCall call);
@@ -73,6 +85,9 @@ class WebViewHost {
   EventStream<std::string> webviewFocusEvents_;
   EventStream<NewTileRequest> newTileRequestEvents_;
   EventStream<std::string> pageScrollEvents_;
+  EventStream<Value> permissionRequests_;
+  EventStream<Value> permissionWithdrawals_;
+  EventStream<Value> webNotificationEvents_;
 };
 
 }  // namespace quill

@@ -12,6 +12,7 @@
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"
+#include "ui/modals/site_permissions_section.h"
 
 namespace quill {
 namespace {
@@ -243,7 +244,9 @@ void MainScreen::openSettingsDialog() {
           trimWhitespace(app_.appInfo().links.docs.config).empty()
               ? std::function<void()>()
               : [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
-          [this] { closeDialog(); }, defaultBrowser_});
+          [this] { closeDialog(); }, defaultBrowser_,
+          Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(),
+                                                    app_.config().profiles)});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

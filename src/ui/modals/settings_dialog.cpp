@@ -163,6 +163,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*section("Default browser"));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));
   }
+  if (links_.sitePermissions) {
+    append(*section("Site permissions"));
+    append(*links_.sitePermissions);
+  }
 
   append(*section("Advanced", true));
   auto* careful = Gtk::make_managed<Gtk::Label>(

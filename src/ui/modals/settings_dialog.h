@@ -28,6 +28,8 @@ class SettingsDialog : public Gtk::Box {
     std::function<void()> close;
     // Unset where the desktop's default browser is not to be offered: no section then.
     DefaultBrowser* defaultBrowser = nullptr;
+    // Shown under "Site permissions" when set.
+    Gtk::Widget* sitePermissions = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);

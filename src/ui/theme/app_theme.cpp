@@ -371,6 +371,14 @@ std::string AppTheme::css(const ModeColors& c) {
       ".quill-section { color: " +
       cssColor(c.primaryDeep) +
       "; font-weight: bold; }\n"
+      ".quill-tile-prompt { background-color: " +
+      cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " + cssColor(c.border) +
+      "; padding: 6px 4px 6px 12px; }\n"
+      ".quill-tile-prompt-message { font-weight: 600; }\n"
+      ".quill-badge { background-color: " +
+      cssColor(c.primary, 0.18) + "; color: " + cssColor(c.primaryDeep) +
+      "; border-radius: 9px; padding: 0 6px; min-width: 8px; font-size: 9pt; font-weight: bold; "
+      "}\n"
       ".quill-drag-preview { background-color: " +
       cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
       "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n";

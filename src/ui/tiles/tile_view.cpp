@@ -14,6 +14,7 @@
 
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
+#include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
@@ -65,6 +66,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   buildBar();
   buildContent();
   append(bar_);
+  append(prompt_);
   append(content_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
@@ -143,8 +145,11 @@ void TileView::buildBar() {
     }
   });
 
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_,
-                                                                 &entry_, &contextual_, &close_})
+  notificationBadge_.add_css_class("quill-badge");
+  notificationBadge_.set_valign(Gtk::Align::CENTER);
+  notificationBadge_.set_visible(false);
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+           &dragHandle_, &profileBox_, &back_, &entry_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -312,6 +317,42 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshUpdateLink();
+  refreshPermissionPrompt(*current);
+  refreshNotificationBadge();
+}
+
+void TileView::refreshPermissionPrompt(const TileInfo& tile) {
+  const PendingPermission* pending = app_.sitePermissions().pending(tileId_);
+  if (!pending) {
+    prompt_.clear();
+    return;
+  }
+  std::string asked;
+  for (const std::string& permission : pending->permissions)
+    asked += (asked.empty() ? "" : " and ") + permissionPhrase(permission);
+  std::string profile = std::to_string(tile.profileId);
+  for (const ProfileConfig& config : app_.config().profiles) {
+    if (config.id == tile.profileId) profile = config.label;
+  }
+  auto answer = [this](PermissionAnswer answer) {
+    return [this, answer] { app_.sitePermissions().answer(tileId_, answer); };
+  };
+  prompt_.ask(displayableText(pending->origin, 80) + " wants to " + asked,
+              "In profile " + displayableText(profile, 40),
+              {{"Deny", answer(PermissionAnswer::deny)},
+               {"Only this time", answer(PermissionAnswer::allowOnce)},
+               {"Allow", answer(PermissionAnswer::allow), true}},
+              answer(PermissionAnswer::dismiss));
+}
+
+void TileView::refreshNotificationBadge() {
+  const std::int64_t unread = app_.webNotifications().unread(tileId_);
+  notificationBadge_.set_visible(unread > 0);
+  if (unread <= 0) return;
+  notificationBadge_.set_text(unread > 99 ? "99+" : std::to_string(unread));
+  setTooltip(notificationBadge_, unread == 1
+                                     ? "1 notification from this tile"
+                                     : std::to_string(unread) + " notifications from this tile");
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

@@ -10,6 +10,7 @@
 
 #include "core/app/browser_app_state.h"
 #include "ui/tiles/address_entry.h"
+#include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -45,6 +46,8 @@ class TileView : public Gtk::Box {
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
   Gtk::Widget& browserBar() { return bar_; }
+  TilePromptBar& promptBar() { return prompt_; }
+  Gtk::Label& notificationBadge() { return notificationBadge_; }
 
  private:
   TilePtr tile() const;
@@ -58,6 +61,8 @@ class TileView : public Gtk::Box {
   void refreshProfiles(const TileInfo& tile);
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
+  void refreshPermissionPrompt(const TileInfo& tile);
+  void refreshNotificationBadge();
   void applyFrameStyle(const TileInfo& tile);
   void submit(const std::string& text);
 
@@ -72,6 +77,8 @@ class TileView : public Gtk::Box {
   AddressEntry entry_;
   Gtk::Button contextual_;
   Gtk::Button close_;
+  Gtk::Label notificationBadge_;
+  TilePromptBar prompt_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quill {
+
+// A question shown inside a tile, above its page: a message, a line of detail and the
+// answers as buttons, the suggested one last. It never takes the keyboard focus by itself, so
+// a question for a tile the user is not in waits there. Closing it (its close button, or
+// Escape while it has the focus) is the `dismiss` answer.
+class TilePromptBar : public Gtk::Box {
+ public:
+  struct Action {
+    std::string label;
+    std::function<void()> run;
+    bool suggested = false;
+  };
+
+  TilePromptBar();
+  ~TilePromptBar() override;
+
+  // Shows the question; the same question again changes nothing (a button keeps its focus).
+  void ask(const std::string& message, const std::string& detail, std::vector<Action> actions,
+           std::function<void()> dismiss);
+  void clear();
+  bool asking() const { return get_visible(); }
+
+  // For tests.
+  Gtk::Label& message() { return message_; }
+  Gtk::Label& detail() { return detail_; }
+  Gtk::Button* actionButton(const std::string& label);
+  Gtk::Button& closeButton() { return close_; }
+
+ private:
+  Gtk::Box texts_{Gtk::Orientation::VERTICAL, 0};
+  Gtk::Label message_;
+  Gtk::Label detail_;
+  Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Button close_;
+  void answer(std::size_t index);
+
+  std::vector<Gtk::Button*> actionButtons_;
+  std::vector<std::function<void()>> runs_;
+  sigc::connection pendingAnswer_;
+  std::function<void()> dismiss_;
+  std::string shown_;
+};
+
+}  // namespace quill
