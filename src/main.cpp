@@ -17,12 +17,15 @@
 #include "core/async/glib_event_loop.h"
 #include "core/browser/network_probes.h"
 #include "core/config/history_store.h"
+#include "core/downloads/download_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/downloads/file_manager.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
+#include "host/download_handler.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
@@ -44,7 +47,7 @@ bool lockSettingsDirectory() {
 // Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
 void removeLeftoverTemporaryFilesOfKilledRuns() {
   for (const std::string& path :
-       {resolveSettingsPath(), sessionPath(), historyPath(), WindowState::path()})
+       {resolveSettingsPath(), sessionPath(), historyPath(), downloadsPath(), WindowState::path()})
     removeLeftoverTemporaryFiles(path);
 }
 
@@ -75,22 +78,21 @@ class BrowserProgram {
         prompter_(nullptr),
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
+    sessions_.setSessionCreated(
+        [this](WebKitNetworkSession* session) { downloads_.watch(session); });
     if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
+    window_->dispatcher().setDownloadHandler(&downloads_);
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, &isInWebContent);
 
-    AppEnvironment environment{loop_,
-                               channel_.appEnd(),
-                               keyboard_,
-                               probes_,
-                               files_,
-                               versions_,
-                               [](const std::string& url) {
-                                 return static_cast<bool>(g_app_info_launch_default_for_uri(
-                                     url.c_str(), nullptr, nullptr));
-                               }};
+    auto openUrl = [](const std::string& url) {
+      return static_cast<bool>(g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr));
+    };
+    AppEnvironment environment{
+        loop_,   channel_.appEnd(), keyboard_, probes_, files_, versions_, openUrl,
+        [openUrl](const std::string& path) { showInFileManager(path, openUrl); }};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },
@@ -149,6 +151,7 @@ class BrowserProgram {
   BrowserWebViewManager manager_;
   GtkLoginPrompter prompter_;
   AuthenticationHandler authentication_;
+  DownloadHandler downloads_{manager_};
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;
   KeyboardHub keyboard_;

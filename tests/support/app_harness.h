@@ -66,6 +66,7 @@ class AppHarness {
   FileQueue files{inlineRunner(loop, &fileOperations)};
   ScriptedVersionSource versions;
   std::vector<std::string> openedLinks;
+  std::vector<std::string> shownInFolder;
   bool linkOpenerWorks = true;
   std::deque<std::function<void()>> frameCallbacks;
   int rebuilds = 0;

@@ -12,6 +12,7 @@
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
 #include "core/utils/debug_log.h"
+#include "core/utils/files.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 
@@ -77,6 +78,19 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
           [this] { focusActiveAddressField(); }};
 }
 
+DownloadDesktop BrowserAppState::downloadDesktop() {
+  std::function<bool(const std::string&)> openUri = environment_.openUrlExternally;
+  std::function<void(const std::string&)> showInFolder = environment_.showInFolder;
+  if (!showInFolder) {
+    showInFolder = [openUri](const std::string& path) {
+      gchar* uri = g_filename_to_uri(parentDirectory(path).c_str(), nullptr, nullptr);
+      if (uri && openUri) openUri(uri);
+      g_free(uri);
+    };
+  }
+  return {openUri, showInFolder};
+}
+
 void BrowserAppState::initState() {
   webviewHost_ = std::make_unique<WebViewHost>(environment_.channel, environment_.loop);
   detach(webviewHost_->setLoggingEnabled(appInfo_.logging.enabled));
@@ -95,6 +109,8 @@ void BrowserAppState::initState() {
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
+                                                 environment_.files, downloadDesktop());
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -118,6 +134,7 @@ void BrowserAppState::initState() {
   historyListener_ = history_->addListener([this] { rebuild(); });
   attachSessionListeners();
   detach(loadHistory());
+  detach(downloads_->load());
   detach(restoreSession());
   scheduleUpdateChecks();
 }
@@ -135,6 +152,7 @@ void BrowserAppState::dispose() {
   historyListener_.reset();
   // The managers stay allocated until destruction: operations still in flight may touch them.
   webviewHost_->dispose();
+  downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
   notificationManager_->dispose();
@@ -350,11 +368,13 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   TileRecord* record = findRecord(tileId);
   if (!record) return;
   bool changed = false;
-  if (state == "request" || state == "provisional" || state == "finish") {
-    record->loading = state != "finish";
+  // "download": the page's navigation became a download, and the page stays as it was.
+  if (state == "request" || state == "provisional" || state == "finish" || state == "download") {
+    record->loading = state == "request" || state == "provisional";
     changed = true;
   }
-  if (state == "request" || state == "provisional" || state == "finish" || state == "commit") {
+  if (state == "request" || state == "provisional" || state == "finish" || state == "commit" ||
+      state == "download") {
     changed = changed || record->failure.has_value();
     record->failure.reset();
   }

@@ -20,6 +20,7 @@
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
+#include "core/downloads/download_manager.h"
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
@@ -45,6 +46,8 @@ struct AppEnvironment {
   // Hands a link (also a file:// link) to the desktop's default application for it; false
   // when it could not.
   std::function<bool(const std::string& url)> openUrlExternally;
+  // Shows a file selected in the desktop's file manager; unset: its folder is opened instead.
+  std::function<void(const std::string& path)> showInFolder = nullptr;
 };
 
 // What the screens do for the coordinator. Unset hooks do nothing.
@@ -95,6 +98,7 @@ class BrowserAppState : public Observable {
   NotificationManager& notificationManager() { return *notificationManager_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
   TileSizing& tileSizing() { return *tileSizing_; }
+  DownloadManager& downloads() { return *downloads_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -166,6 +170,7 @@ class BrowserAppState : public Observable {
 
  private:
   HotkeyTargets hotkeyTargets();
+  DownloadDesktop downloadDesktop();
   void rebuild();
   void afterNextFrame(std::function<void()> action);
   void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
@@ -193,6 +198,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<DownloadManager> downloads_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -230,7 +230,20 @@ Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> 
 }
 
 Task<void> SettingsDialogModel::handleClearHistory() {
-  return runBusy(isClearingHistory_, actions_.clearHistory, "History cleared.");
+  std::function<Task<void>()> action = actions_.clearHistory;
+  if (actions_.clearDownloads && clearDownloadsToo_) {
+    action = [history = actions_.clearHistory, downloads = actions_.clearDownloads]() -> Task<void> {
+      co_await history();
+      co_await downloads();
+    };
+  }
+  return runBusy(isClearingHistory_, std::move(action), "History cleared.");
+}
+
+void SettingsDialogModel::setClearDownloadsToo(bool clear) {
+  if (clearDownloadsToo_ == clear) return;
+  clearDownloadsToo_ = clear;
+  notifyListeners();
 }
 
 Task<void> SettingsDialogModel::handleClearAllData() {

@@ -34,7 +34,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       nativeModifierEvents_(loop),
       fullScreenEvents_(loop),
       webviewFocusEvents_(loop),
-      newTileRequestEvents_(loop) {
+      newTileRequestEvents_(loop),
+      downloadEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -108,6 +109,26 @@ Task<void> WebViewHost::setLoggingEnabled(bool enabled) {
   }
 }
 
+Task<void> WebViewHost::decideDownload(std::string downloadId, std::string destination) {
+  Value arguments =
+      Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
+  co_await channel_.invokeMethod("decideDownload", std::move(arguments));
+}
+
+Task<void> WebViewHost::cancelDownload(std::string downloadId) {
+  Value arguments = Value::map({{"tileId", ""}, {"downloadId", downloadId}});
+  co_await channel_.invokeMethod("cancelDownload", std::move(arguments));
+}
+
+Task<void> WebViewHost::retryDownload(std::string downloadId, std::string url,
+                                      std::int64_t profileId) {
+  Value arguments = Value::map({{"tileId", ""},
+                                {"downloadId", downloadId},
+                                {"url", url},
+                                {"profileId", std::to_string(profileId)}});
+  co_await channel_.invokeMethod("retryDownload", std::move(arguments));
+}
+
 Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   const std::string& method = call.method;
   const Value& arguments = call.arguments;
@@ -147,6 +168,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
     if (!request.sourceTileId.empty() && !request.url.empty())
       newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "downloadEvent") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) downloadEvents_.emit(arguments);
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -161,6 +185,7 @@ void WebViewHost::dispose() {
   fullScreenEvents_.close();
   webviewFocusEvents_.close();
   newTileRequestEvents_.close();
+  downloadEvents_.close();
 }
 
 }  // namespace quill

@@ -32,6 +32,8 @@ class WebViewHost {
   EventStream<bool>& fullScreenEvents() { return fullScreenEvents_; }
   EventStream<std::string>& webviewFocusEvents() { return webviewFocusEvents_; }
   EventStream<NewTileRequest>& newTileRequestEvents() { return newTileRequestEvents_; }
+  // The host's "downloadEvent" maps ("downloadId", "state" and what the state brings).
+  EventStream<Value>& downloadEvents() { return downloadEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
   Task<void> createWebView(std::string tileId, std::string url, std::int64_t profileId);
@@ -46,6 +48,11 @@ class WebViewHost {
   Task<void> clearAllWebsiteData(std::vector<std::int64_t> profileIds);
   // Never fails.
   Task<void> setLoggingEnabled(bool enabled);
+  // Lets a started download write to `destination`, or cancels it when that is empty.
+  Task<void> decideDownload(std::string downloadId, std::string destination);
+  Task<void> cancelDownload(std::string downloadId);
+  // Downloads the URL again in the profile's session, reported under the same id.
+  Task<void> retryDownload(std::string downloadId, std::string url, std::int64_t profileId);
 
   // Handles one host event; throws for arguments of the wrong kind.
   Task<void> handleMethodCall(MethodCall call);
@@ -64,6 +71,7 @@ class WebViewHost {
   EventStream<bool> fullScreenEvents_;
   EventStream<std::string> webviewFocusEvents_;
   EventStream<NewTileRequest> newTileRequestEvents_;
+  EventStream<Value> downloadEvents_;
 };
 
 }  // namespace quill

@@ -59,12 +59,14 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       entry_({[this](const std::string& text) { return app_.completionIndex().suggestions(text); },
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
-              [this] { app_.addressFieldLeft(tileId_); }}) {
+              [this] { app_.addressFieldLeft(tileId_); }}),
+      downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
   buildContent();
   append(bar_);
+  append(downloadQuestion_);
   append(content_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/app/browser_app_state.h"
+#include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "views/platform_view_registry.h"
 
@@ -45,6 +46,7 @@ class TileView : public Gtk::Box {
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
   Gtk::Widget& browserBar() { return bar_; }
+  DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
 
  private:
   TilePtr tile() const;
@@ -72,6 +74,7 @@ class TileView : public Gtk::Box {
   AddressEntry entry_;
   Gtk::Button contextual_;
   Gtk::Button close_;
+  DownloadQuestionBar downloadQuestion_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
