@@ -1,5 +1,6 @@
 // Downloads on the app's side: safe names, never overwriting, the partial file, the questions,
 // and the list that survives a restart.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -371,7 +372,7 @@ TEST_F(DownloadManagerTest, CancelEndsTheDownloadAndItsPartialFileGoesWhenTheHos
 
 TEST_F(DownloadManagerTest, TooManyDownloadsAtOnceAreRefused) {
   for (std::size_t i = 0; i <= DownloadManager::kMaxActiveDownloads; ++i)
-    started("d" + std::to_string(i), "f.bin");
+    started("d" + std::to_string(i), "f.dat");
   EXPECT_EQ(downloads().records().size(), DownloadManager::kMaxActiveDownloads);
   EXPECT_EQ(decisions().back(),
             "d" + std::to_string(DownloadManager::kMaxActiveDownloads) + " -> ");
@@ -381,8 +382,8 @@ TEST_F(DownloadManagerTest, TheListSurvivesARestartAndAnInterruptedDownloadLeave
   started("d1", "done.txt");
   writeTextFile(directory() + "/done.txt.part", "ok");
   hostSends(Value::map({{"downloadId", "d1"}, {"state", "finished"}, {"receivedBytes", 2}}));
-  started("d2", "cut.bin");
-  const std::string partial = directory() + "/cut.bin.part";
+  started("d2", "cut.iso");
+  const std::string partial = directory() + "/cut.iso.part";
   writeTextFile(partial, "half");
   harness->settle();
   ASSERT_EQ(savedList().size(), 2u);
