@@ -17,9 +17,9 @@
 #include "core/async/glib_event_loop.h"
 #include "core/browser/network_probes.h"
 #include "core/config/history_store.h"
-#include "core/downloads/download_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/downloads/download_store.h"
 #include "core/downloads/file_manager.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -91,8 +91,10 @@ class BrowserProgram {
       return static_cast<bool>(g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr));
     };
     AppEnvironment environment{
-        loop_,   channel_.appEnd(), keyboard_, probes_, files_, versions_, openUrl,
-        [openUrl](const std::string& path) { showInFileManager(path, openUrl); }};
+        loop_,     channel_.appEnd(),
+        keyboard_, probes_,
+        files_,    versions_,
+        openUrl,   [openUrl](const std::string& path) { showInFileManager(path, openUrl); }};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },

@@ -209,7 +209,6 @@ struct ManagedViewCallbacks {
     if (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0)
       extra = Value::map({{"status", static_cast<std::int64_t>(
                                          webkit_uri_response_get_status_code(uriResponse))}});
-    auto* managed = static_cast<Managed*>(data);
     managed->manager->emitNavigationEvent(managed->manager->tileIdOf(view), url, "response",
                                           std::move(extra));
     if (!isDownloadResponse(response)) return FALSE;

@@ -15,6 +15,8 @@ struct DownloadHandler::Download {
   GObjectPtr<WebKitDownload> download;
   bool retried = false;
   bool ended = false;
+  // The app refused it: its cancellation is not news to the app.
+  bool refused = false;
   std::int64_t lastProgressUs = 0;
 };
 
@@ -24,7 +26,7 @@ std::int64_t totalBytesOf(WebKitDownload* download) {
   WebKitURIResponse* response = webkit_download_get_response(download);
   const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
   return length > 0 && length < static_cast<guint64>(INT64_MAX) ? static_cast<std::int64_t>(length)
-                                                                 : -1;
+                                                                : -1;
 }
 
 std::string mimeTypeOf(WebKitDownload* download) {
@@ -87,14 +89,15 @@ struct DownloadCallbacks {
     const std::int64_t now = g_get_monotonic_time();
     if (now - record->lastProgressUs < DownloadHandler::kProgressIntervalUs) return;
     record->lastProgressUs = now;
-    record->handler->send(*record, "progress", {},
-                          {{"receivedBytes", receivedBytesOf(download)},
-                           {"totalBytes", totalBytesOf(download)}});
+    record->handler->send(
+        *record, "progress", {},
+        {{"receivedBytes", receivedBytesOf(download)}, {"totalBytes", totalBytesOf(download)}});
   }
 
   static void failed(WebKitDownload*, GError* error, gpointer data) {
     auto* record = static_cast<Download*>(data);
     record->ended = true;
+    if (record->refused) return;
     const bool cancelled = error && error->domain == WEBKIT_DOWNLOAD_ERROR &&
                            error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
     if (cancelled)
@@ -136,8 +139,8 @@ DownloadHandler::~DownloadHandler() {
 void DownloadHandler::watch(WebKitNetworkSession* session) {
   auto watched = std::make_unique<WatchedSession>();
   watched->session = session;
-  watched->handlerId = g_signal_connect(session, "download-started",
-                                        G_CALLBACK(DownloadCallbacks::started), this);
+  watched->handlerId =
+      g_signal_connect(session, "download-started", G_CALLBACK(DownloadCallbacks::started), this);
   g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&watched->session));
   watched_.push_back(std::move(watched));
 }
@@ -171,8 +174,8 @@ void DownloadHandler::started(WebKitDownload* download) {
   // The app chooses the file, and never an existing one of the user's.
   webkit_download_set_allow_overwrite(download, TRUE);
   Download* raw = record.get();
-  g_signal_connect(download, "decide-destination",
-                   G_CALLBACK(DownloadCallbacks::decideDestination), raw);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(DownloadCallbacks::decideDestination),
+                   raw);
   g_signal_connect(download, "received-data", G_CALLBACK(DownloadCallbacks::receivedData), raw);
   g_signal_connect(download, "failed", G_CALLBACK(DownloadCallbacks::failed), raw);
   g_signal_connect(download, "finished", G_CALLBACK(DownloadCallbacks::finished), raw);
@@ -195,7 +198,7 @@ void DownloadHandler::decide(const std::string& id, const std::string& destinati
   Download* record = find(id);
   if (!record) return;
   if (destination.empty()) {
-    record->ended = true;  // refused before it began: not reported back
+    record->refused = true;
     webkit_download_cancel(record->download.get());
     return;
   }

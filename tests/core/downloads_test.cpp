@@ -61,8 +61,8 @@ TEST(DownloadFileName, NumbersGoBeforeTheExtension) {
     int number;
     std::string expected;
   } cases[] = {
-      {"report.txt", 0, "report.txt"},  {"report.txt", 1, "report (1).txt"},
-      {"README", 3, "README (3)"},      {"backup.TAR.GZ", 2, "backup (2).TAR.GZ"},
+      {"report.txt", 0, "report.txt"},       {"report.txt", 1, "report (1).txt"},
+      {"README", 3, "README (3)"},           {"backup.TAR.GZ", 2, "backup (2).TAR.GZ"},
       {"photo.jpeg", 12, "photo (12).jpeg"}, {"v1.2.zip", 1, "v1.2 (1).zip"},
   };
   for (const Case& c : cases) EXPECT_EQ(numberedFileName(c.name, c.number), c.expected);
@@ -314,7 +314,8 @@ TEST_F(DownloadManagerTest, AFailureRemovesThePartialFileAndRetryStartsAgainUnde
   EXPECT_EQ(retry.arguments["url"].asString(), "https://a.test/file");
   EXPECT_EQ(retry.arguments["profileId"].asString(), "1");
   // The host reports the new download under the old id: saved without a question.
-  hostSends(Value::map({{"downloadId", "d1"}, {"state", "started"}, {"url", "https://a.test/file"}}));
+  hostSends(
+      Value::map({{"downloadId", "d1"}, {"state", "started"}, {"url", "https://a.test/file"}}));
   EXPECT_EQ(decisions().back(), "d1 -> " + partial);
   EXPECT_EQ(downloads().records().size(), 1u);
 }
@@ -413,6 +414,16 @@ TEST_F(DownloadManagerTest, ANavigationThatBecameADownloadEndsTheLoadWithoutAnEr
   harness->settle();
   EXPECT_FALSE(harness->app().isLoading(tileId));
   EXPECT_FALSE(harness->app().navigationFailure(tileId).has_value());
+  EXPECT_EQ(harness->app().tileManager().findTile(tileId)->url, "https://a.test/");
+
+  // A tile opened at the file itself has no page to stay on: it must not download it again at
+  // the next start.
+  harness->run(harness->app().browserController().openTile(std::string("https://a.test/f.zip")));
+  const std::string fresh = harness->app().tileManager().activeTileId().value_or("");
+  harness->host.sendNavigationEvent(fresh, "", "download");
+  harness->settle();
+  EXPECT_EQ(harness->app().tileManager().findTile(fresh)->url, "about:blank");
+  EXPECT_FALSE(harness->app().isLoading(fresh));
 }
 
 }  // namespace

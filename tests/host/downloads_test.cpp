@@ -47,25 +47,26 @@ class DownloadsTest : public HostTest {
     });
     errors = appSide->navigationErrors().listen(
         [this](const Value& error) { states.push_back(error.stringOr("tileId") + " error"); });
-    downloads = std::make_unique<DownloadManager>(
-        loop, *appSide, tiles, files, DownloadDesktop{}, [this] { return directory(); });
+    downloads = std::make_unique<DownloadManager>(loop, *appSide, tiles, files, DownloadDesktop{},
+                                                  [this] { return directory(); });
     Task<void> loading = downloads->load();
     iterateUntil([&] { return loading.isReady(); });
 
     server.handle("/page", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "<html><head><title>Page</title></head><body>p</body></html>");
+      TestHttpServer::respond(m, 200,
+                              "<html><head><title>Page</title></head><body>p</body></html>");
     });
     server.handle("/files/report.txt", [](SoupServerMessage* m) {
       respondAttachment(m, "hello report\n", "text/plain",
                         "attachment; filename=\"../.report.txt\"");
     });
-    server.handle("/files/big.bin", [this](SoupServerMessage* m) {
+    server.handle("/files/big.dat", [this](SoupServerMessage* m) {
       if (serverStopsMidway) {
         stopMidway(m);
         return;
       }
       respondAttachment(m, bigBody(), "application/octet-stream",
-                        "attachment; filename=\"big.bin\"");
+                        "attachment; filename=\"big.dat\"");
     });
     server.handle("/files/auto.pdf", [](SoupServerMessage* m) {
       respondAttachment(m, "%PDF-1.4 auto", "application/pdf", "attachment");
@@ -123,10 +124,11 @@ class DownloadsTest : public HostTest {
   // says so: the server went away in the middle of the download.
   void stopMidway(SoupServerMessage* message) {
     stolen.reset(soup_server_message_steal_connection(message));
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                             "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
-                             "Content-Length: " +
-                             std::to_string(kBigSize) + "\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"big.dat\"\r\n"
+        "Content-Length: " +
+        std::to_string(kBigSize) + "\r\n\r\n";
     const std::string start = head + bigBody().substr(0, kSentBeforeTheServerStops);
     g_output_stream_write_all(g_io_stream_get_output_stream(stolen.get()), start.data(),
                               start.size(), nullptr, nullptr, nullptr);
@@ -170,11 +172,10 @@ TEST_F(DownloadsTest, AFileLandsUnderASafeUniqueNameAndTheTileKeepsItsPage) {
 TEST_F(DownloadsTest, AServerThatStopsMidwayLeavesNoPartialFileAndRetryCompletes) {
   openTile("t1", server.url("/page"));
   serverStopsMidway = true;
-  call("navigate", Value::map({{"tileId", "t1"}, {"url", server.url("/files/big.bin")}}));
-  ASSERT_TRUE(iterateUntil([&] {
-    return !downloads->records().empty() && downloads->records()[0].receivedBytes > 0;
-  }));
-  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"big.bin.part"});
+  call("navigate", Value::map({{"tileId", "t1"}, {"url", server.url("/files/big.dat")}}));
+  ASSERT_TRUE(iterateUntil(
+      [&] { return !downloads->records().empty() && downloads->records()[0].receivedBytes > 0; }));
+  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"big.dat.part"});
   g_io_stream_close(stolen.get(), nullptr, nullptr);
   stolen.reset();
 
@@ -189,9 +190,9 @@ TEST_F(DownloadsTest, AServerThatStopsMidwayLeavesNoPartialFileAndRetryCompletes
   const DownloadRecord* finished = waitForRecord(DownloadState::finished);
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(downloads->records().size(), 1u);
-  EXPECT_EQ(finished->fileName, "big.bin");
-  EXPECT_EQ(readTextFile(path("big.bin")), bigBody());
-  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(finished->fileName, "big.dat");
+  EXPECT_EQ(readTextFile(path("big.dat")), bigBody());
+  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"big.dat"});
 }
 
 TEST_F(DownloadsTest, APageThatDownloadsWithoutAGestureAsksInItsTileFirst) {

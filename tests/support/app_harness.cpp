@@ -23,12 +23,17 @@ AppHarness::~AppHarness() {
 }
 
 BrowserAppState& AppHarness::startUnsettled() {
-  AppEnvironment environment{
-      loop, channel.appEnd(), keyboard, probes, files, versions, [this](const std::string& url) {
-        openedLinks.push_back(url);
-        return linkOpenerWorks;
-      },
-      [this](const std::string& path) { shownInFolder.push_back(path); }};
+  AppEnvironment environment{loop,
+                             channel.appEnd(),
+                             keyboard,
+                             probes,
+                             files,
+                             versions,
+                             [this](const std::string& url) {
+                               openedLinks.push_back(url);
+                               return linkOpenerWorks;
+                             },
+                             [this](const std::string& path) { shownInFolder.push_back(path); }};
   ScreenHooks hooks{
       [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
       [this] { ++uiFocusCleared; },

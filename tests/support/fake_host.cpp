@@ -68,8 +68,8 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method != "goBack" && method != "goForward" && method != "reload" &&
              method != "stopLoading" && method != "toggleMaximize" &&
              method != "clearCredentials" && method != "clearAllWebsiteData" &&
-             method != "executeJS" && method != "decideDownload" &&
-             method != "cancelDownload" && method != "retryDownload") {
+             method != "executeJS" && method != "decideDownload" && method != "cancelDownload" &&
+             method != "retryDownload") {
     throw MethodNotImplementedError(method);
   }
   co_return Value();

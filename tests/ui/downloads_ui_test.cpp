@@ -14,6 +14,12 @@ namespace {
 
 using testing::iterateUntil;
 
+// A click as the user makes it: only on a button that is shown and can be pressed.
+void click(Gtk::Button& button) {
+  ASSERT_TRUE(button.is_visible() && button.is_sensitive());
+  button.signal_clicked().emit();
+}
+
 class DownloadsScreenTest : public testing::TempHomeTest {
  protected:
   DownloadsScreenTest() {
@@ -104,13 +110,13 @@ TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffers
   EXPECT_EQ(shown(), (Shown{true, false, false, false}));
   EXPECT_FALSE(button.clearButton().get_sensitive());
 
-  row->cancelButton().activate();
+  click(row->cancelButton());
   harness->settle();
   EXPECT_EQ(lastHostCall(), "cancelDownload a");
   EXPECT_EQ(shown(), (Shown{false, true, false, false}));
   EXPECT_EQ(row->statusText(), "Cancelled");
 
-  row->retryButton().activate();
+  click(row->retryButton());
   harness->settle();
   EXPECT_EQ(lastHostCall(), "retryDownload a");
   hostSends(Value::map({{"downloadId", "a"}, {"state", "started"}}));
@@ -118,10 +124,10 @@ TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffers
   hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 3}}));
   EXPECT_EQ(shown(), (Shown{false, false, true, true}));
   EXPECT_TRUE(button.clearButton().get_sensitive());
-  row->showButton().activate();
+  click(row->showButton());
   EXPECT_EQ(harness->shownInFolder.back(), tempHome.home() + "/Downloads/a.pdf");
 
-  button.clearButton().activate();
+  click(button.clearButton());
   EXPECT_TRUE(until([&] { return !button.get_visible(); }));
 }
 
@@ -138,7 +144,7 @@ TEST_F(DownloadsScreenTest, AQuestionShowsInTheTileThatAskedAndOnlyThere) {
   EXPECT_FALSE(screen->downloadsButton().get_visible()) << "nothing is listed before the answer";
   EXPECT_EQ(harness->app().tileManager().activeTileId(), other) << "the question takes nothing";
 
-  askingView->downloadQuestion().saveButton().activate();
+  click(askingView->downloadQuestion().saveButton());
   harness->settle();
   EXPECT_EQ(lastHostCall(), "decideDownload q");
   EXPECT_TRUE(until([&] { return !askingView->downloadQuestion().get_visible(); }));

@@ -378,6 +378,8 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
     changed = changed || record->failure.has_value();
     record->failure.reset();
   }
+  // The tile stays on the page it showed: a restore must not download the file again.
+  if (state == "download") tileManager_->updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
   if (changed) rebuild();
   // The screen's rebuild may have closed tiles.
   record = findRecord(tileId);

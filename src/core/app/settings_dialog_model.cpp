@@ -232,7 +232,8 @@ Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> 
 Task<void> SettingsDialogModel::handleClearHistory() {
   std::function<Task<void>()> action = actions_.clearHistory;
   if (actions_.clearDownloads && clearDownloadsToo_) {
-    action = [history = actions_.clearHistory, downloads = actions_.clearDownloads]() -> Task<void> {
+    action = [history = actions_.clearHistory,
+              downloads = actions_.clearDownloads]() -> Task<void> {
       co_await history();
       co_await downloads();
     };

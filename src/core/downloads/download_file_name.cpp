@@ -36,7 +36,9 @@ std::string cutAtCharacter(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, end));
 }
 
-bool isTrimmedAtEnd(char c) { return c == '.' || c == ' '; }
+bool isTrimmedAtEnd(char c) {
+  return c == '.' || c == ' ';
+}
 
 }  // namespace
 
@@ -45,8 +47,7 @@ std::string fileNameExtension(std::string_view name) {
                                                                 ".tar.zst", ".tar.lz"};
   const std::string lower = toLowerAscii(name);
   for (std::string_view compound : kCompound) {
-    if (lower.size() > compound.size() && lower.ends_with(compound))
-      return std::string(compound);
+    if (lower.size() > compound.size() && lower.ends_with(compound)) return std::string(compound);
   }
   const std::size_t dot = lower.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == lower.size()) return "";
@@ -73,7 +74,7 @@ std::string sanitizeDownloadFileName(std::string_view suggested) {
     const std::string extension = fileNameExtension(name);
     const std::size_t kept = extension.size() <= kMaxKeptExtensionBytes ? extension.size() : 0;
     std::string stem = cutAtCharacter(std::string_view(name).substr(0, name.size() - kept),
-                                       kMaxDownloadFileNameBytes - kept);
+                                      kMaxDownloadFileNameBytes - kept);
     while (!stem.empty() && isTrimmedAtEnd(stem.back())) stem.pop_back();
     name = stem + name.substr(name.size() - kept);
   }
@@ -86,8 +87,7 @@ std::string fileNameFromUrl(std::string_view url) {
   const std::optional<ParsedUri> uri = parseUri(url);
   if (!uri || uri->scheme == "data" || uri->scheme == "blob") return "";
   const std::size_t slash = uri->path.rfind('/');
-  const std::string segment =
-      slash == std::string::npos ? uri->path : uri->path.substr(slash + 1);
+  const std::string segment = slash == std::string::npos ? uri->path : uri->path.substr(slash + 1);
   gchar* decoded = g_uri_unescape_string(segment.c_str(), nullptr);
   std::string result = decoded ? decoded : segment;
   g_free(decoded);

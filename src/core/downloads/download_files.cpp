@@ -28,8 +28,7 @@ bool pathExists(const std::string& path) {
 
 // rename() without replacing the target; link() and unlink() where the file system cannot.
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
@@ -57,16 +56,15 @@ ReservedDownloadFile reserveDownloadFile(const std::string& directory, const std
     const std::string finalPath = directory + "/" + candidate;
     if (pathExists(finalPath)) continue;
     const std::string partialPath = finalPath + kPartialDownloadSuffix;
-    const int fd = ::open(partialPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0644);
+    const int fd =
+        ::open(partialPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       ::close(fd);
       return {candidate, partialPath};
     }
     if (errno != EEXIST) throw systemError("Cannot create " + partialPath);
   }
-  throw std::system_error(std::make_error_code(std::errc::file_exists),
-                          "No free name for " + name);
+  throw std::system_error(std::make_error_code(std::errc::file_exists), "No free name for " + name);
 }
 
 std::string completeDownloadFile(const std::string& directory, const std::string& partialPath,
@@ -76,8 +74,7 @@ std::string completeDownloadFile(const std::string& directory, const std::string
     if (renameWithoutReplacing(partialPath, directory + "/" + candidate)) return candidate;
     if (errno != EEXIST) throw systemError("Cannot rename " + partialPath);
   }
-  throw std::system_error(std::make_error_code(std::errc::file_exists),
-                          "No free name for " + name);
+  throw std::system_error(std::make_error_code(std::errc::file_exists), "No free name for " + name);
 }
 
 void removePartialDownloadFile(const std::string& partialPath) {

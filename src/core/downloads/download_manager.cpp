@@ -47,7 +47,8 @@ DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager
       tiles_(tiles),
       files_(files),
       desktop_(std::move(desktop)),
-      directory_(directory ? std::move(directory) : std::function<std::string()>(downloadDirectory)) {
+      directory_(directory ? std::move(directory)
+                           : std::function<std::string()>(downloadDirectory)) {
   events_ = host_.downloadEvents().listen([this](const Value& event) { handleEvent(event); });
   tileListener_ = tiles_.addListener([this] { refuseQuestionsOfClosedTiles(); });
 }
@@ -146,10 +147,8 @@ void DownloadManager::handleStarted(const Value& event) {
     return;
   }
   // One question per tile: a page cannot queue up a pile of them.
-  if (record.tileId.empty() || !tiles_.findTile(record.tileId) ||
-      questions_.count(record.tileId)) {
-    debugLog("[Downloads] Refused a download that would need a question in tile " +
-             record.tileId);
+  if (record.tileId.empty() || !tiles_.findTile(record.tileId) || questions_.count(record.tileId)) {
+    debugLog("[Downloads] Refused a download that would need a question in tile " + record.tileId);
     refuse(id);
     return;
   }
@@ -291,8 +290,8 @@ void DownloadManager::cancel(const std::string& id) {
 
 void DownloadManager::retry(const std::string& id) {
   DownloadRecord* record = findMutable(id);
-  if (!record || (record->state != DownloadState::failed &&
-                  record->state != DownloadState::cancelled))
+  if (!record ||
+      (record->state != DownloadState::failed && record->state != DownloadState::cancelled))
     return;
   removePartial(*record);
   record->state = DownloadState::inProgress;

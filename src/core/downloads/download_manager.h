@@ -45,8 +45,7 @@ class DownloadManager : public Observable {
   static constexpr Milliseconds kRateInterval{500};
 
   DownloadManager(EventLoop& loop, WebViewHost& host, TileManager& tiles, FileQueue& files,
-                  DownloadDesktop desktop,
-                  std::function<std::string()> directory = nullptr);
+                  DownloadDesktop desktop, std::function<std::string()> directory = nullptr);
   ~DownloadManager();
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;

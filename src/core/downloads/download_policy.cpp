@@ -14,26 +14,25 @@ namespace {
 // Files a double click runs rather than shows, on Linux and on the systems whose files
 // people pass on.
 constexpr std::string_view kCodeExtensions[] = {
-    ".desktop", ".sh",   ".bash",     ".zsh",        ".csh",    ".ksh",   ".fish",
-    ".run",     ".bin",  ".appimage", ".flatpakref", ".flatpakrepo",     ".snap",
-    ".deb",     ".rpm",  ".jar",      ".py",         ".pl",     ".rb",    ".php",
-    ".exe",     ".msi",  ".bat",      ".cmd",        ".com",    ".scr",   ".ps1",
-    ".vbs",     ".vbe",  ".js",       ".jse",        ".wsf",    ".hta",   ".lnk",
-    ".reg",     ".cpl",  ".command",  ".app",        ".pkg",    ".dmg",   ".service",
-    ".kdelnk"};
+    ".desktop", ".sh",      ".bash",     ".zsh",        ".csh",         ".ksh",     ".fish",
+    ".run",     ".bin",     ".appimage", ".flatpakref", ".flatpakrepo", ".snap",    ".deb",
+    ".rpm",     ".jar",     ".py",       ".pl",         ".rb",          ".php",     ".exe",
+    ".msi",     ".bat",     ".cmd",      ".com",        ".scr",         ".ps1",     ".vbs",
+    ".vbe",     ".js",      ".jse",      ".wsf",        ".hta",         ".lnk",     ".reg",
+    ".cpl",     ".command", ".app",      ".pkg",        ".dmg",         ".service", ".kdelnk"};
 
 constexpr std::string_view kCodeMimeTypes[] = {
-    "application/x-executable",      "application/x-sharedlib",
-    "application/x-pie-executable",  "application/x-shellscript",
-    "application/x-desktop",         "application/x-msdownload",
+    "application/x-executable",        "application/x-sharedlib",
+    "application/x-pie-executable",    "application/x-shellscript",
+    "application/x-desktop",           "application/x-msdownload",
     "application/x-ms-dos-executable", "application/vnd.microsoft.portable-executable",
     "application/java-archive"};
 
 constexpr std::string_view kPageExtensions[] = {".html", ".htm",   ".xhtml", ".shtml",
-                                                             ".svg",  ".mhtml", ".mht"};
+                                                ".svg",  ".mhtml", ".mht"};
 
 constexpr std::string_view kPageMimeTypes[] = {"text/html", "application/xhtml+xml",
-                                                            "image/svg+xml"};
+                                               "image/svg+xml"};
 
 template <std::size_t N>
 bool contains(const std::string_view (&list)[N], std::string_view value) {

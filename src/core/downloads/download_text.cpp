@@ -43,7 +43,8 @@ std::string downloadStatusText(const DownloadRecord& record) {
     case DownloadState::finished:
       return std::string("Finished") + kSeparator + size(record.receivedBytes);
     case DownloadState::failed:
-      return record.message.empty() ? "Failed" : std::string("Failed") + kSeparator + record.message;
+      return record.message.empty() ? "Failed"
+                                    : std::string("Failed") + kSeparator + record.message;
     case DownloadState::cancelled:
       return "Cancelled";
   }

@@ -50,7 +50,8 @@ void showInFileManager(const std::string& path, std::function<bool(const std::st
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<PendingShow> owned(static_cast<PendingShow*>(data));
         GError* rawError = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+        GVariant* reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
         const GErrorPtr error(rawError);
         if (reply) {
           g_variant_unref(reply);

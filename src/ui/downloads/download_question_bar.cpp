@@ -44,8 +44,8 @@ void DownloadQuestionBar::sync() {
   set_visible(question != nullptr);
   if (!question) return;
   const DownloadQuestionText text = downloadQuestionText(*question);
-  if (title_.get_text() != text.title) title_.set_text(text.title);
-  if (detail_.get_text() != text.detail) detail_.set_text(text.detail);
+  if (title_.get_text().raw() != text.title) title_.set_text(text.title);
+  if (detail_.get_text().raw() != text.detail) detail_.set_text(text.detail);
 }
 
 }  // namespace quill

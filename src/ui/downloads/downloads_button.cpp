@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 
 #include "core/downloads/download_text.h"
+#include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
@@ -71,15 +72,15 @@ void DownloadRow::update(const DownloadRecord& record) {
     profileClass_ = profileClass;
   }
   const std::string name = displayableText(record.fileName, 200);
-  if (name_.get_text() != name) name_.set_text(name);
+  if (name_.get_text().raw() != name) name_.set_text(name);
   const std::string status = downloadStatusText(record);
-  if (status_.get_text() != status) status_.set_text(status);
+  if (status_.get_text().raw() != status) status_.set_text(status);
   const bool running = record.state == DownloadState::inProgress;
   progress_.set_visible(running);
   if (Gtk::ProgressBar* bar = progressBarOf(progress_); bar && running) {
     if (record.totalBytes > 0)
-      bar->set_fraction(std::min(1.0, static_cast<double>(record.receivedBytes) /
-                                          static_cast<double>(record.totalBytes)));
+      bar->set_fraction(std::min(
+          1.0, static_cast<double>(record.receivedBytes) / static_cast<double>(record.totalBytes)));
     else
       bar->pulse();
   }

@@ -374,8 +374,7 @@ std::string AppTheme::css(const ModeColors& c) {
       "; font-weight: bold; }\n"
       ".quill-drag-preview { background-color: " +
       cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
-      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n" +
-      downloadsCss(c);
+      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n" + downloadsCss(c);
 }
 
 }  // namespace quill
