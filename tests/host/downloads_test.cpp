@@ -175,7 +175,9 @@ TEST_F(DownloadsTest, AServerThatStopsMidwayLeavesNoPartialFileAndRetryCompletes
   call("navigate", Value::map({{"tileId", "t1"}, {"url", server.url("/files/big.dat")}}));
   ASSERT_TRUE(iterateUntil(
       [&] { return !downloads->records().empty() && downloads->records()[0].receivedBytes > 0; }));
-  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"big.dat.part"});
+  // Only partial files (the engine keeps its own beside ours), nothing under the final name.
+  for (const std::string& name : filesInDirectory())
+    EXPECT_TRUE(name.starts_with("big.dat.part")) << name;
   g_io_stream_close(stolen.get(), nullptr, nullptr);
   stolen.reset();
 

@@ -17,7 +17,7 @@ using testing::iterateUntil;
 // A click as the user makes it: only on a button that is shown and can be pressed.
 void click(Gtk::Button& button) {
   ASSERT_TRUE(button.is_visible() && button.is_sensitive());
-  button.signal_clicked().emit();
+  g_signal_emit_by_name(button.gobj(), "clicked");
 }
 
 class DownloadsScreenTest : public testing::TempHomeTest {

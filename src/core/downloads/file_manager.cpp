@@ -32,35 +32,40 @@ void openFolder(const PendingShow& show) {
 }  // namespace
 
 void showInFileManager(const std::string& path, std::function<bool(const std::string&)> openUri) {
-  auto* show = new PendingShow{path, std::move(openUri)};
-  GError* rawError = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
-  const GErrorPtr error(rawError);
-  const std::string uri = fileUri(path);
-  if (!bus || uri.empty()) {
-    std::unique_ptr<PendingShow> owned(show);
-    openFolder(*owned);
-    return;
-  }
-  const gchar* items[] = {uri.c_str(), nullptr};
-  g_dbus_connection_call(
-      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<PendingShow> owned(static_cast<PendingShow*>(data));
+  // The bus is reached without waiting on the loop: the window never stalls for it.
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
         GError* rawError = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+        GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &rawError));
         const GErrorPtr error(rawError);
-        if (reply) {
-          g_variant_unref(reply);
+        const std::string uri = fileUri(show->path);
+        if (!bus || uri.empty()) {
+          openFolder(*show);
           return;
         }
-        // No file manager on the bus: its folder is the next best thing.
-        openFolder(*owned);
+        const gchar* items[] = {uri.c_str(), nullptr};
+        g_dbus_connection_call(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
+              GError* rawError = nullptr;
+              GVariant* reply =
+                  g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+              const GErrorPtr error(rawError);
+              if (reply) {
+                g_variant_unref(reply);
+                return;
+              }
+              // No file manager on the bus: its folder is the next best thing.
+              openFolder(*show);
+            },
+            show.release());
       },
-      show);
+      new PendingShow{path, std::move(openUri)});
 }
 
 }  // namespace quill
