@@ -23,11 +23,14 @@
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/downloads/download_store.h"
+#include "core/downloads/file_manager.h"
 #include "core/permissions/gio_desktop_notifier.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
+#include "host/download_handler.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
@@ -51,7 +54,7 @@ bool lockSettingsDirectory() {
 // Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
 void removeLeftoverTemporaryFilesOfKilledRuns() {
   for (const std::string& path :
-       {resolveSettingsPath(), sessionPath(), historyPath(), WindowState::path()})
+       {resolveSettingsPath(), sessionPath(), historyPath(), downloadsPath(), WindowState::path()})
     removeLeftoverTemporaryFiles(path);
 }
 
@@ -84,23 +87,28 @@ class BrowserProgram {
     manager_.setAuthenticationHandler(&authentication_);
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
+    sessions_.setSessionCreated(
+        [this](WebKitNetworkSession* session) { downloads_.watch(session); });
     if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
+    window_->dispatcher().setDownloadHandler(&downloads_);
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, &isInWebContent);
 
-    AppEnvironment environment{loop_,
-                               channel_.appEnd(),
-                               keyboard_,
-                               probes_,
-                               files_,
-                               versions_,
-                               [](const std::string& url) {
-                                 return static_cast<bool>(g_app_info_launch_default_for_uri(
-                                     url.c_str(), nullptr, nullptr));
-                               },
-                               &notifier_};
+    auto openUrl = [](const std::string& url) {
+      return static_cast<bool>(g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr));
+    };
+    AppEnvironment environment{
+        loop_,
+        channel_.appEnd(),
+        keyboard_,
+        probes_,
+        files_,
+        versions_,
+        openUrl,
+        &notifier_,
+        [openUrl](const std::string& path) { showInFileManager(path, openUrl); }};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },
@@ -191,6 +199,7 @@ class BrowserProgram {
   BrowserWebViewManager manager_;
   GtkLoginPrompter prompter_;
   AuthenticationHandler authentication_;
+  DownloadHandler downloads_{manager_};
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;
   KeyboardHub keyboard_;

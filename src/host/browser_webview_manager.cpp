@@ -48,6 +48,18 @@ std::optional<std::string> parsedUrl(const std::string& text) {
   return result;
 }
 
+// A response the page cannot show, or one its server asks to save, becomes a download.
+bool isDownloadResponse(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (!disposition) return false;
+  while (g_ascii_isspace(*disposition)) ++disposition;
+  return g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
 // {"changed": true} overlaid with the message's entries, in one pass over them.
 Value registryChangedArguments(Value message) {
   ValueMap arguments{{Value("changed"), Value(true)}};
@@ -84,6 +96,12 @@ struct BrowserWebViewManager::ManagedView {
   std::set<guint> keysDown;
   bool failed = false;
   bool started = false;
+  // The app asked for the next navigation (typed address, back, reload): the user's action.
+  bool appNavigationPending = false;
+  // The navigation under way was started by the user's action; spent by a download.
+  bool navigationGesture = false;
+  // The page's response is being saved as a download instead of shown.
+  bool responseBecameDownload = false;
   bool stoppedByRequestTimeout = false;
   unsigned int tlsErrors = 0;
   std::string cancelledLoginUrl;
@@ -114,6 +132,7 @@ struct ManagedViewCallbacks {
       case WEBKIT_LOAD_STARTED:
         managed->showingCancelledPage = std::exchange(managed->cancelledPageLoading, false);
         managed->failed = false;
+        managed->responseBecameDownload = false;
         managed->started = true;
         managed->tlsErrors = 0;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "provisional");
@@ -127,6 +146,8 @@ struct ManagedViewCallbacks {
       case WEBKIT_LOAD_COMMITTED:
         managed->requestTimeout.reset();
         manager.permissions_.pageChanged(managed->tileId);
+        // The new page shows: what led to it cannot account for a download of its script.
+        managed->navigationGesture = false;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "commit");
         managed->navigationTimeout.reset();
         break;
@@ -151,6 +172,13 @@ struct ManagedViewCallbacks {
     managed->failed = true;
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
+    // The response is being downloaded: the tile keeps its page, and the load has not failed.
+    if (std::exchange(managed->responseBecameDownload, false) && error &&
+        error->domain == WEBKIT_POLICY_ERROR &&
+        error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+      managed->manager->emitNavigationEvent(managed->tileId, uriOf(managed, view), "download");
+      return TRUE;
+    }
     const NavigationErrorInfo info =
         managed->tlsErrors
             ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
@@ -183,7 +211,14 @@ struct ManagedViewCallbacks {
 
   static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* managed = static_cast<Managed*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      managed->navigationGesture = webkit_navigation_action_is_user_gesture(action) ||
+                                   std::exchange(managed->appNavigationPending, false);
+      return FALSE;
+    }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
     WebKitURIResponse* uriResponse = webkit_response_policy_decision_get_response(response);
@@ -193,10 +228,12 @@ struct ManagedViewCallbacks {
     if (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0)
       extra = Value::map({{"status", static_cast<std::int64_t>(
                                          webkit_uri_response_get_status_code(uriResponse))}});
-    auto* managed = static_cast<Managed*>(data);
     managed->manager->emitNavigationEvent(managed->manager->tileIdOf(view), url, "response",
                                           std::move(extra));
-    return FALSE;
+    if (!isDownloadResponse(response)) return FALSE;
+    managed->responseBecameDownload = true;
+    webkit_policy_decision_download(decision);
+    return TRUE;
   }
 
   static GtkWidget* createWindow(WebKitWebView* view, WebKitNavigationAction* action,
@@ -496,6 +533,7 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
 void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::string& url) {
   managed.stoppedByRequestTimeout = false;
   managed.started = false;
+  managed.appNavigationPending = true;
   ManagedView* target = &managed;
   managed.requestTimeout = loop_.startTimer(timeouts_.request, [this, target, url] {
     target->requestTimeout.reset();
@@ -558,16 +596,18 @@ void BrowserWebViewManager::navigate(const std::string& tileId, const std::strin
 }
 
 void BrowserWebViewManager::goBack(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) {
+  if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
-    webkit_web_view_go_back(view);
+    entry->appNavigationPending = true;
+    webkit_web_view_go_back(entry->view.get());
   }
 }
 
 void BrowserWebViewManager::goForward(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) {
+  if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
-    webkit_web_view_go_forward(view);
+    entry->appNavigationPending = true;
+    webkit_web_view_go_forward(entry->view.get());
   }
 }
 
@@ -580,6 +620,7 @@ void BrowserWebViewManager::reload(const std::string& tileId) {
     load(*entry, entry->cancelledLoginUrl);
     return;
   }
+  entry->appNavigationPending = true;
   webkit_web_view_reload(entry->view.get());
 }
 
@@ -653,6 +694,13 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
   userActivated(tileId);
   sendEvent("webviewFocus", Value::map({{"tileId", tileId}}));
+}
+
+DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
+  ManagedView* entry = view ? managed(view) : nullptr;
+  if (!entry) return {};
+  return {entry->tileId, entry->profileId, currentUrl(view),
+          std::exchange(entry->navigationGesture, false)};
 }
 
 void BrowserWebViewManager::userActivated(const std::string& tileId) {

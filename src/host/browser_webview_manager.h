@@ -20,6 +20,16 @@ namespace quill {
 class AuthenticationHandler;
 class WebViewContainer;
 
+// Who started a download from a web view.
+struct DownloadOrigin {
+  std::string tileId;
+  std::string profileId;
+  // The page the tile showed.
+  std::string pageUrl;
+  // The user clicked, typed or asked the app for it (a page's script alone did not).
+  bool userGesture = false;
+};
+
 struct WebViewTimeouts {
   // Reported as "Navigation timed out" without stopping the load.
   Milliseconds navigation{8000};
@@ -41,6 +51,7 @@ class BrowserWebViewManager {
   BrowserWebViewManager& operator=(const BrowserWebViewManager&) = delete;
 
   void setChannel(ChannelEndpoint* channel) { channel_ = channel; }
+  bool hasChannel() const { return channel_ != nullptr; }
   // For new web views; without a GPU, software compositing costs twice the memory and time.
   void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
@@ -94,6 +105,10 @@ class BrowserWebViewManager {
   // The user pressed in the tile's web view: the app makes it the active tile, and a login
   // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
+  void emitDownloadEvent(Value arguments) { sendEvent("downloadEvent", std::move(arguments)); }
+  // For a download the view started: its tile and page, and whether the user's action led to
+  // it. One action accounts for one download; later ones count as the page's own.
+  DownloadOrigin takeDownloadOrigin(WebKitWebView* view);
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);

@@ -1,6 +1,7 @@
 #include "host/channel_dispatcher.h"
 
 #include "core/async/completion.h"
+#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
@@ -64,6 +65,18 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.clearAllWebsiteData(stringList(arguments, "profileIds"),
                                  [cleared]() mutable { cleared.resolve(Done{}); });
     co_await cleared;
+  } else if (downloads_ && method == "decideDownload") {
+    downloads_->decide(stringArgument(arguments, "downloadId").value_or(""),
+                       stringArgument(arguments, "destination").value_or(""));
+  } else if (downloads_ && method == "cancelDownload") {
+    downloads_->cancel(stringArgument(arguments, "downloadId").value_or(""));
+  } else if (downloads_ && method == "retryDownload") {
+    const std::string url = stringArgument(arguments, "url").value_or("");
+    // Only what a page could have downloaded itself: never a local file.
+    if (!isOpenableByPage(url) || url == "about:blank")
+      throw MethodCallError("bad_args", Value("Not a downloadable URL"));
+    downloads_->retry(stringArgument(arguments, "downloadId").value_or(""), url,
+                      stringArgument(arguments, "profileId").value_or("1"));
   } else if (method == "setLoggingEnabled") {
     const Value& enabled = arguments["enabled"];
     manager_.log().setEnabled(enabled.isBool() ? enabled.asBool() : true);

@@ -5,6 +5,7 @@
 #include "core/async/task.h"
 #include "core/channel/method_channel.h"
 #include "host/browser_webview_manager.h"
+#include "host/download_handler.h"
 
 namespace quill {
 
@@ -12,6 +13,8 @@ namespace quill {
 class ChannelDispatcher {
  public:
   ChannelDispatcher(BrowserWebViewManager& manager, std::function<void()> toggleMaximize);
+  // Without one, the download methods are not implemented.
+  void setDownloadHandler(DownloadHandler* downloads) { downloads_ = downloads; }
 
   // Throws MethodCallError ("bad_args", "no_webview", "js_error") or MethodNotImplementedError.
   Task<Value> handle(MethodCall call);
@@ -19,6 +22,7 @@ class ChannelDispatcher {
  private:
   BrowserWebViewManager& manager_;
   std::function<void()> toggleMaximize_;
+  DownloadHandler* downloads_ = nullptr;
 };
 
 }  // namespace quill

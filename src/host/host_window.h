@@ -48,6 +48,7 @@ class HostWindow : public Gtk::ApplicationWindow {
 
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
   void toggleMaximize();
+  ChannelDispatcher& dispatcher() { return *dispatcher_; }
 
  private:
   void setUpChannel();

@@ -74,6 +74,7 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Passwords are never written to the keyring.
   webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
+  if (sessionCreated_) sessionCreated_(session.get());
   return session;
 }
 

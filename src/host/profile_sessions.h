@@ -31,6 +31,10 @@ class ProfileSessions {
   ProfileSessions(const ProfileSessions&) = delete;
   ProfileSessions& operator=(const ProfileSessions&) = delete;
 
+  // Called with each session this creates (replacements included), before it is used.
+  void setSessionCreated(std::function<void(WebKitNetworkSession*)> created) {
+    sessionCreated_ = std::move(created);
+  }
   WebKitNetworkSession* sessionFor(const std::string& profileId);
   // The session for profiles that are not configured any more ("default" directories).
   WebKitNetworkSession* defaultSession();
@@ -49,6 +53,7 @@ class ProfileSessions {
   GObjectPtr<WebKitNetworkSession> create(const std::string& storeId);
 
   const HostLog& log_;
+  std::function<void(WebKitNetworkSession*)> sessionCreated_;
   // Borrowed from byStoreId_, which holds the references.
   std::map<std::string, WebKitNetworkSession*> byProfile_;
   std::map<std::string, GObjectPtr<WebKitNetworkSession>> byStoreId_;

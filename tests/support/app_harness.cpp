@@ -33,7 +33,8 @@ BrowserAppState& AppHarness::startUnsettled() {
                                openedLinks.push_back(url);
                                return linkOpenerWorks;
                              },
-                             desktopNotifier ? desktopNotifier : &notifier};
+                             desktopNotifier ? desktopNotifier : &notifier,
+                             [this](const std::string& path) { shownInFolder.push_back(path); }};
   ScreenHooks hooks{
       [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
       [this] { ++uiFocusCleared; },

@@ -78,6 +78,7 @@ class AppHarness {
   // Replaces the recording notifier when set before start().
   DesktopNotifier* desktopNotifier = nullptr;
   std::vector<std::string> openedLinks;
+  std::vector<std::string> shownInFolder;
   bool linkOpenerWorks = true;
   std::deque<std::function<void()>> frameCallbacks;
   int rebuilds = 0;

@@ -1,8 +1,28 @@
 #include "fake_host.h"
 
+#include <set>
+
 #include "core/utils/url_utils.h"
 
 namespace quill::testing {
+
+namespace {
+// Calls the stand-in accepts and answers with nothing.
+const std::set<std::string, std::less<>> kAnsweredWithoutReply{"goBack",
+                                                               "goForward",
+                                                               "reload",
+                                                               "stopLoading",
+                                                               "toggleMaximize",
+                                                               "clearCredentials",
+                                                               "clearAllWebsiteData",
+                                                               "executeJS",
+                                                               "answerPermission",
+                                                               "setNotificationPermissions",
+                                                               "notificationClicked",
+                                                               "decideDownload",
+                                                               "cancelDownload",
+                                                               "retryDownload"};
+}  // namespace
 
 FakeHost::FakeHost(ChannelEndpoint& hostEnd, EventLoop& loop) : hostEnd_(hostEnd), loop_(loop) {
   hostEnd_.setMethodCallHandler([this](MethodCall call) { return handle(std::move(call)); });
@@ -68,11 +88,7 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method == "executeJSWithResult" || method == "fetchRegistry") {
     if (!hasWebView) throw MethodCallError("no_webview", Value("Missing WebView"));
     co_return Value("");
-  } else if (method != "goBack" && method != "goForward" && method != "reload" &&
-             method != "stopLoading" && method != "toggleMaximize" &&
-             method != "clearCredentials" && method != "clearAllWebsiteData" &&
-             method != "executeJS" && method != "answerPermission" &&
-             method != "setNotificationPermissions" && method != "notificationClicked") {
+  } else if (!kAnsweredWithoutReply.contains(method)) {
     throw MethodNotImplementedError(method);
   }
   co_return Value();

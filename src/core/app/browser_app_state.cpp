@@ -13,6 +13,7 @@
 #include "core/config/stored_url_limit.h"
 #include "core/config/tile_state_store.h"
 #include "core/utils/debug_log.h"
+#include "core/utils/files.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 
@@ -78,6 +79,19 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
           [this] { focusActiveAddressField(); }};
 }
 
+DownloadDesktop BrowserAppState::downloadDesktop() {
+  std::function<bool(const std::string&)> openUri = environment_.openUrlExternally;
+  std::function<void(const std::string&)> showInFolder = environment_.showInFolder;
+  if (!showInFolder) {
+    showInFolder = [openUri](const std::string& path) {
+      gchar* uri = g_filename_to_uri(parentDirectory(path).c_str(), nullptr, nullptr);
+      if (uri && openUri) openUri(uri);
+      g_free(uri);
+    };
+  }
+  return {openUri, showInFolder};
+}
+
 void BrowserAppState::initState() {
   webviewHost_ = std::make_unique<WebViewHost>(environment_.channel, environment_.loop);
   detach(webviewHost_->setLoggingEnabled(appInfo_.logging.enabled));
@@ -106,6 +120,8 @@ void BrowserAppState::initState() {
         }
         return "Profile " + std::to_string(profileId);
       });
+  downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
+                                                 environment_.files, downloadDesktop());
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -133,6 +149,7 @@ void BrowserAppState::initState() {
   permissions_->start([this] { rebuild(); });
   attachSessionListeners();
   detach(loadHistory());
+  detach(downloads_->load());
   detach(restoreSessionThenCommandLine());
   scheduleUpdateChecks();
 }
@@ -151,6 +168,7 @@ void BrowserAppState::dispose() {
   // The managers stay allocated until destruction: operations still in flight may touch them.
   permissions_->dispose();
   webviewHost_->dispose();
+  downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
   notificationManager_->dispose();
@@ -377,14 +395,18 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   TileRecord* record = findRecord(tileId);
   if (!record) return;
   bool changed = false;
-  if (state == "request" || state == "provisional" || state == "finish") {
-    record->loading = state != "finish";
+  // "download": the page's navigation became a download, and the page stays as it was.
+  if (state == "request" || state == "provisional" || state == "finish" || state == "download") {
+    record->loading = state == "request" || state == "provisional";
     changed = true;
   }
-  if (state == "request" || state == "provisional" || state == "finish" || state == "commit") {
+  if (state == "request" || state == "provisional" || state == "finish" || state == "commit" ||
+      state == "download") {
     changed = changed || record->failure.has_value();
     record->failure.reset();
   }
+  // The tile stays on the page it showed: a restore must not download the file again.
+  if (state == "download") tileManager_->updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
   if (changed) rebuild();
   // The screen's rebuild may have closed tiles.
   record = findRecord(tileId);

@@ -23,6 +23,7 @@
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
+#include "core/downloads/download_manager.h"
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
@@ -51,6 +52,8 @@ struct AppEnvironment {
   std::function<bool(const std::string& url)> openUrlExternally;
   // The desktop's notification service; none: pages' notifications are not shown.
   DesktopNotifier* notifier = nullptr;
+  // Shows a file selected in the desktop's file manager; unset: its folder is opened instead.
+  std::function<void(const std::string& path)> showInFolder = nullptr;
 };
 
 // What the screens do for the coordinator. Unset hooks do nothing.
@@ -107,6 +110,7 @@ class BrowserAppState : public Observable {
   void activateWebNotification(const std::string& tileId, std::int64_t pageNotificationId) {
     permissions_->activateNotification(tileId, pageNotificationId);
   }
+  DownloadManager& downloads() { return *downloads_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -188,6 +192,7 @@ class BrowserAppState : public Observable {
 
  private:
   HotkeyTargets hotkeyTargets();
+  DownloadDesktop downloadDesktop();
   void rebuild();
   void afterNextFrame(std::function<void()> action);
   void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
@@ -222,6 +227,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
+  std::unique_ptr<DownloadManager> downloads_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

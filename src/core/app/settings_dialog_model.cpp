@@ -250,9 +250,21 @@ Task<void> SettingsDialogModel::runBusy(bool& flag, std::function<Task<void>()> 
 
 Task<void> SettingsDialogModel::handleClearHistory() {
   const std::optional<std::int64_t> scope = historyScope_;
-  return runBusy(
-      isClearingHistory_, [this, scope] { return actions_.clearHistory(scope); },
-      "History cleared.");
+  std::function<Task<void>()> action = [this, scope] { return actions_.clearHistory(scope); };
+  if (actions_.clearDownloads && clearDownloadsToo_) {
+    action = [history = actions_.clearHistory, downloads = actions_.clearDownloads,
+              scope]() -> Task<void> {
+      co_await history(scope);
+      co_await downloads(scope);
+    };
+  }
+  return runBusy(isClearingHistory_, std::move(action), "History cleared.");
+}
+
+void SettingsDialogModel::setClearDownloadsToo(bool clear) {
+  if (clearDownloadsToo_ == clear) return;
+  clearDownloadsToo_ = clear;
+  notifyListeners();
 }
 
 Task<void> SettingsDialogModel::handleClearAllData() {

@@ -51,6 +51,8 @@ class SettingsDialogModel : public Observable {
     // Nothing: every profile's history.
     std::function<Task<void>(std::optional<std::int64_t> profileId)> clearHistory;
     std::function<Task<void>()> clearAllData;
+    // "Clear history" offers to clear the downloads list too; unset, it does not.
+    std::function<Task<void>(std::optional<std::int64_t> profileId)> clearDownloads = nullptr;
   };
 
   SettingsDialogModel(EventLoop& loop, const AppConfig& config, Actions actions);
@@ -90,6 +92,9 @@ class SettingsDialogModel : public Observable {
   void askToResetAllData();
   Confirmation pendingConfirmation() const { return pending_; }
   ConfirmationText confirmationText() const;
+  bool offersClearingDownloads() const { return static_cast<bool>(actions_.clearDownloads); }
+  bool clearDownloadsToo() const { return clearDownloadsToo_; }
+  void setClearDownloadsToo(bool clear);
   Task<void> confirm();
   void cancelConfirmation();
   // Drops a typed change that has not been committed yet.
@@ -120,6 +125,7 @@ class SettingsDialogModel : public Observable {
   bool isResettingData_ = false;
   std::string statusMessage_;
   Confirmation pending_ = Confirmation::none;
+  bool clearDownloadsToo_ = true;
   std::unique_ptr<Timer> commitTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -38,7 +38,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       pageScrollEvents_(loop),
       permissionRequests_(loop),
       permissionWithdrawals_(loop),
-      webNotificationEvents_(loop) {
+      webNotificationEvents_(loop),
+      downloadEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -159,78 +160,100 @@ Task<void> WebViewHost::setNotificationPermissions(std::int64_t profileId,
 Task<void> WebViewHost::notificationClicked(std::string tileId, std::int64_t notificationId) {
   Value arguments = Value::map({{"tileId", tileId}, {"notificationId", notificationId}});
   co_await channel_.invokeMethod("notificationClicked", std::move(arguments));
-}
-
-Task<void> WebViewHost::handleMethodCall(MethodCall call) {
-  const std::string& method = call.method;
-  const Value& arguments = call.arguments;
-  if (method == "navigationError") {
-    requireNullOrMap(call);
-    Value record = Value::map({});
-    for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
-      record.set(key, valueOrEmptyText(arguments, key));
-    debugLog("Navigation error tile=" + record["tileId"].toText() + " url=" +
-             redactUrlPassword(record["url"].toText()) + " domain=" + record["domain"].toText() +
-             " code=" + record["code"].toText() + " message=" + record["message"].toText());
-    navigationErrors_.emit(std::move(record));
-  } else if (method == "navigationEvent") {
-    requireNullOrMap(call);
-    if (arguments.isNull()) co_return;
-    Value record = Value::map({{"tileId", valueOrEmptyText(arguments, "tileId")},
-                               {"url", valueOrEmptyText(arguments, "url")},
-                               {"state", valueOrEmptyText(arguments, "state")}});
-    if (!arguments["status"].isNull()) record.set("status", arguments["status"]);
-    navigationEvents_.emit(std::move(record));
-  } else if (method == "nativeModifierDown") {
-    nativeModifierEvents_.emit(true);
-  } else if (method == "nativeModifierUp") {
-    nativeModifierEvents_.emit(false);
-  } else if (method == "fullScreenChanged") {
-    requireNullOrMap(call);
-    const Value& isFullScreen = arguments["isFullScreen"];
-    if (!isFullScreen.isNull() && !isFullScreen.isBool())
-      throw std::invalid_argument("fullScreenChanged: isFullScreen must be a boolean");
-    fullScreenEvents_.emit(isFullScreen.isBool() && isFullScreen.asBool());
-  } else if (method == "webviewFocus") {
-    requireNullOrMap(call);
-    std::string tileId = textOrEmpty(arguments, "tileId");
-    if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
-  } else if (method == "newTileRequest") {
-    requireNullOrMap(call);
-    NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
-    if (!request.sourceTileId.empty() && !request.url.empty())
-      newTileRequestEvents_.emit(std::move(request));
-  } else if (method == "pageScrolled") {
-    requireNullOrMap(call);
-    std::string tileId = textOrEmpty(arguments, "tileId");
-    if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
-  } else if (method == "permissionRequest") {
-    requireNullOrMap(call);
-    if (arguments.isMap()) permissionRequests_.emit(arguments);
-  } else if (method == "permissionWithdrawn") {
-    requireNullOrMap(call);
-    if (arguments.isMap()) permissionWithdrawals_.emit(arguments);
-  } else if (method == "webNotification") {
-    requireNullOrMap(call);
-    if (arguments.isMap()) webNotificationEvents_.emit(arguments);
-  } else if (method == "nativePing") {
-    debugLog("Received nativePing from Linux");
-    navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
+  Task<void> WebViewHost::decideDownload(std::string downloadId, std::string destination) {
+    Value arguments =
+        Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
+    co_await channel_.invokeMethod("decideDownload", std::move(arguments));
   }
-  co_return;
-}
 
-void WebViewHost::dispose() {
-  navigationEvents_.close();
-  navigationErrors_.close();
-  nativeModifierEvents_.close();
-  fullScreenEvents_.close();
-  webviewFocusEvents_.close();
-  newTileRequestEvents_.close();
-  pageScrollEvents_.close();
-  permissionRequests_.close();
-  permissionWithdrawals_.close();
-  webNotificationEvents_.close();
-}
+  Task<void> WebViewHost::cancelDownload(std::string downloadId) {
+    Value arguments = Value::map({{"tileId", ""}, {"downloadId", downloadId}});
+    co_await channel_.invokeMethod("cancelDownload", std::move(arguments));
+  }
+
+  Task<void> WebViewHost::retryDownload(std::string downloadId, std::string url,
+                                        std::int64_t profileId) {
+    Value arguments = Value::map({{"tileId", ""},
+                                  {"downloadId", downloadId},
+                                  {"url", url},
+                                  {"profileId", std::to_string(profileId)}});
+    co_await channel_.invokeMethod("retryDownload", std::move(arguments));
+  }
+
+  Task<void> WebViewHost::handleMethodCall(MethodCall call) {
+    const std::string& method = call.method;
+    const Value& arguments = call.arguments;
+    if (method == "navigationError") {
+      requireNullOrMap(call);
+      Value record = Value::map({});
+      for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
+        record.set(key, valueOrEmptyText(arguments, key));
+      debugLog("Navigation error tile=" + record["tileId"].toText() + " url=" +
+               redactUrlPassword(record["url"].toText()) + " domain=" + record["domain"].toText() +
+               " code=" + record["code"].toText() + " message=" + record["message"].toText());
+      navigationErrors_.emit(std::move(record));
+    } else if (method == "navigationEvent") {
+      requireNullOrMap(call);
+      if (arguments.isNull()) co_return;
+      Value record = Value::map({{"tileId", valueOrEmptyText(arguments, "tileId")},
+                                 {"url", valueOrEmptyText(arguments, "url")},
+                                 {"state", valueOrEmptyText(arguments, "state")}});
+      if (!arguments["status"].isNull()) record.set("status", arguments["status"]);
+      navigationEvents_.emit(std::move(record));
+    } else if (method == "nativeModifierDown") {
+      nativeModifierEvents_.emit(true);
+    } else if (method == "nativeModifierUp") {
+      nativeModifierEvents_.emit(false);
+    } else if (method == "fullScreenChanged") {
+      requireNullOrMap(call);
+      const Value& isFullScreen = arguments["isFullScreen"];
+      if (!isFullScreen.isNull() && !isFullScreen.isBool())
+        throw std::invalid_argument("fullScreenChanged: isFullScreen must be a boolean");
+      fullScreenEvents_.emit(isFullScreen.isBool() && isFullScreen.asBool());
+    } else if (method == "webviewFocus") {
+      requireNullOrMap(call);
+      std::string tileId = textOrEmpty(arguments, "tileId");
+      if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
+    } else if (method == "newTileRequest") {
+      requireNullOrMap(call);
+      NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+      if (!request.sourceTileId.empty() && !request.url.empty())
+        newTileRequestEvents_.emit(std::move(request));
+    } else if (method == "pageScrolled") {
+      requireNullOrMap(call);
+      std::string tileId = textOrEmpty(arguments, "tileId");
+      if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
+    } else if (method == "permissionRequest") {
+      requireNullOrMap(call);
+      if (arguments.isMap()) permissionRequests_.emit(arguments);
+    } else if (method == "permissionWithdrawn") {
+      requireNullOrMap(call);
+      if (arguments.isMap()) permissionWithdrawals_.emit(arguments);
+    } else if (method == "webNotification") {
+      requireNullOrMap(call);
+      if (arguments.isMap()) webNotificationEvents_.emit(arguments);
+    } else if (method == "downloadEvent") {
+      requireNullOrMap(call);
+      if (arguments.isMap()) downloadEvents_.emit(arguments);
+    } else if (method == "nativePing") {
+      debugLog("Received nativePing from Linux");
+      navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
+    }
+    co_return;
+  }
+
+  void WebViewHost::dispose() {
+    navigationEvents_.close();
+    navigationErrors_.close();
+    nativeModifierEvents_.close();
+    fullScreenEvents_.close();
+    webviewFocusEvents_.close();
+    newTileRequestEvents_.close();
+    pageScrollEvents_.close();
+    permissionRequests_.close();
+    permissionWithdrawals_.close();
+    webNotificationEvents_.close();
+    downloadEvents_.close();
+  }
 
 }  // namespace quill

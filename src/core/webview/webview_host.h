@@ -40,6 +40,8 @@ class WebViewHost {
   EventStream<Value>& permissionWithdrawals() { return permissionWithdrawals_; }
   // {tileId, notificationId, event: "show" | "close", url, title, body, pageTitle}.
   EventStream<Value>& webNotificationEvents() { return webNotificationEvents_; }
+  // The host's "downloadEvent" maps ("downloadId", "state" and what the state brings).
+  EventStream<Value>& downloadEvents() { return downloadEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
@@ -66,6 +68,11 @@ class WebViewHost {
                                         std::vector<std::string> denied);
   // The user clicked the page's notification on the desktop.
   Task<void> notificationClicked(std::string tileId, std::int64_t notificationId);
+  // Lets a started download write to `destination`, or cancels it when that is empty.
+  Task<void> decideDownload(std::string downloadId, std::string destination);
+  Task<void> cancelDownload(std::string downloadId);
+  // Downloads the URL again in the profile's session, reported under the same id.
+  Task<void> retryDownload(std::string downloadId, std::string url, std::int64_t profileId);
 
   // Handles one host event; throws for arguments of the wrong kind.
   Task<void> handleMethodCall(MethodCall call);
@@ -88,6 +95,7 @@ class WebViewHost {
   EventStream<Value> permissionRequests_;
   EventStream<Value> permissionWithdrawals_;
   EventStream<Value> webNotificationEvents_;
+  EventStream<Value> downloadEvents_;
 };
 
 }  // namespace quill

@@ -31,7 +31,11 @@ void iconButton(Gtk::Button& button, const char* icon, const std::string& toolti
 }  // namespace
 
 MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
-    : app_(app), views_(views), theme_([this] { scheduleRebuild(); }), tileArea_(app, views) {
+    : app_(app),
+      views_(views),
+      theme_([this] { scheduleRebuild(); }),
+      downloadsButton_(app),
+      tileArea_(app, views) {
   add_css_class("quill-root");
   theme_.apply(app_.config().theme, app_.config().profiles);
   buildTopBar();
@@ -110,6 +114,7 @@ void MainScreen::buildTopBar() {
   settingsButton_.signal_clicked().connect([this] { openSettingsDialog(); });
   iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
   helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
+  topBar_.append(downloadsButton_);
   for (Gtk::Button* button :
        {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
     topBar_.append(*button);
@@ -236,7 +241,10 @@ void MainScreen::openSettingsDialog() {
       SettingsDialogModel::Actions{
           [this](SettingsDraft draft) { return app_.saveSettingsFromDialog(std::move(draft)); },
           [this](std::optional<std::int64_t> profileId) { return app_.clearHistory(profileId); },
-          [this] { return app_.clearAllData(); }});
+          [this] { return app_.clearAllData(); },
+          [this](std::optional<std::int64_t> profileId) {
+            return app_.downloads().clearEnded(profileId);
+          }});
   auto* dialog = Gtk::make_managed<SettingsDialog>(
       std::move(model),
       SettingsDialog::Links{

@@ -13,6 +13,7 @@
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
+#include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
@@ -40,6 +41,7 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button& showBarsButton() { return showBars_; }
   Gtk::Button& changeLayoutButton() { return layoutButton_; }
   Gtk::Button& updateButton() { return updateButton_; }
+  DownloadsButton& downloadsButton() { return downloadsButton_; }
   EvictionToast& evictionToast() { return *toast_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
@@ -70,6 +72,7 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_,
       helpButton_;
   Gtk::Button showBars_;
+  DownloadsButton downloadsButton_;
   TileArea tileArea_;
   std::unique_ptr<EvictionToast> toast_;
   struct OpenDialog {

@@ -242,6 +242,9 @@ void SettingsDialog::buildConfirmation() {
   buttons->append(confirm_);
   confirmation_.append(confirmationTitle_);
   confirmation_.append(confirmationBody_);
+  clearDownloadsToo_.signal_toggled().connect(
+      [this] { model_->setClearDownloadsToo(clearDownloadsToo_.get_active()); });
+  confirmation_.append(clearDownloadsToo_);
   confirmation_.append(*buttons);
   confirmation_.set_visible(false);
   append(confirmation_);
@@ -261,6 +264,10 @@ void SettingsDialog::buildConfirmation() {
 
 void SettingsDialog::refreshConfirmation() {
   const auto pending = model_->pendingConfirmation();
+  clearDownloadsToo_.set_visible(pending == SettingsDialogModel::Confirmation::clearHistory &&
+                                 model_->offersClearingDownloads());
+  if (clearDownloadsToo_.get_active() != model_->clearDownloadsToo())
+    clearDownloadsToo_.set_active(model_->clearDownloadsToo());
   if (pending == shownConfirmation_) return;
   const auto asked = shownConfirmation_;
   shownConfirmation_ = pending;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/togglebutton.h>
@@ -50,6 +51,7 @@ class SettingsDialog : public Gtk::Box {
   // The question a destructive button asks before anything happens.
   Gtk::Box& confirmation() { return confirmation_; }
   Gtk::Label& confirmationText() { return confirmationBody_; }
+  Gtk::CheckButton& clearDownloadsToo() { return clearDownloadsToo_; }
   Gtk::Button& confirmButton() { return confirm_; }
   Gtk::Button& cancelButton() { return cancel_; }
 
@@ -77,6 +79,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Button clearHistory_, resetData_;
   Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label confirmationTitle_, confirmationBody_;
+  Gtk::CheckButton clearDownloadsToo_{"Also clear the downloads list"};
   Gtk::Button cancel_{"Cancel"}, confirm_;
   SettingsDialogModel::Confirmation shownConfirmation_ = SettingsDialogModel::Confirmation::none;
   sigc::connection onPaint_;

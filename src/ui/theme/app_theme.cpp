@@ -11,6 +11,7 @@
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
 #include "core/utils/debug_log.h"
+#include "ui/downloads/downloads_style.h"
 
 namespace quill {
 
@@ -381,7 +382,7 @@ std::string AppTheme::css(const ModeColors& c) {
       "}\n"
       ".quill-drag-preview { background-color: " +
       cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
-      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n";
+      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n" + downloadsCss(c);
 }
 
 }  // namespace quill

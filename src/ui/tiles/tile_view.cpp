@@ -60,13 +60,15 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       entry_({[this](const std::string& text) { return app_.suggestionsFor(tileId_, text); },
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
-              [this] { app_.addressFieldLeft(tileId_); }}) {
+              [this] { app_.addressFieldLeft(tileId_); }}),
+      downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
   buildContent();
   append(bar_);
   append(prompt_);
+  append(downloadQuestion_);
   append(content_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/app/browser_app_state.h"
+#include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
@@ -48,6 +49,7 @@ class TileView : public Gtk::Box {
   Gtk::Widget& browserBar() { return bar_; }
   TilePromptBar& promptBar() { return prompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
+  DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
 
  private:
   TilePtr tile() const;
@@ -79,6 +81,7 @@ class TileView : public Gtk::Box {
   Gtk::Button close_;
   Gtk::Label notificationBadge_;
   TilePromptBar prompt_;
+  DownloadQuestionBar downloadQuestion_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;

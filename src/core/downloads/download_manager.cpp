@@ -1,0 +1,404 @@
+#include "core/downloads/download_manager.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/downloads/download_file_name.h"
+#include "core/downloads/download_files.h"
+#include "core/downloads/download_store.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/text.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+// What a page controls is kept to sizes a list can show.
+constexpr std::size_t kMaxUrlBytes = 64 * 1024;
+constexpr std::size_t kMaxMessageCodePoints = 200;
+constexpr const char* kInterruptedMessage = "Interrupted when Quill closed";
+
+std::string textOf(const Value& event, std::string_view key) {
+  const Value& value = event[key];
+  return value.isString() ? value.asString() : std::string();
+}
+
+std::int64_t integerOf(const Value& event, std::string_view key, std::int64_t fallback) {
+  const Value& value = event[key];
+  return value.isInt() ? value.asInt() : fallback;
+}
+
+std::int64_t profileNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 1;
+  return std::stoll(text);
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager& tiles,
+                                 FileQueue& files, DownloadDesktop desktop,
+                                 std::function<std::string()> directory)
+    : loop_(loop),
+      host_(host),
+      tiles_(tiles),
+      files_(files),
+      desktop_(std::move(desktop)),
+      directory_(directory ? std::move(directory)
+                           : std::function<std::string()>(downloadDirectory)) {
+  events_ = host_.downloadEvents().listen([this](const Value& event) { handleEvent(event); });
+  tileListener_ = tiles_.addListener([this] { refuseQuestionsOfClosedTiles(); });
+}
+
+DownloadManager::~DownloadManager() {
+  dispose();
+}
+
+void DownloadManager::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  events_.cancel();
+  if (tileListener_) tiles_.removeListener(*tileListener_);
+  tileListener_.reset();
+}
+
+const DownloadRecord* DownloadManager::find(const std::string& id) const {
+  auto it = std::find_if(records_.begin(), records_.end(),
+                         [&](const DownloadRecord& record) { return record.id == id; });
+  return it == records_.end() ? nullptr : &*it;
+}
+
+DownloadRecord* DownloadManager::findMutable(const std::string& id) {
+  return const_cast<DownloadRecord*>(find(id));
+}
+
+const DownloadQuestionState* DownloadManager::questionFor(const std::string& tileId) const {
+  auto it = questions_.find(tileId);
+  return it == questions_.end() ? nullptr : &it->second;
+}
+
+// ------------------------------------------------------------------------------ host events
+
+void DownloadManager::handleEvent(const Value& event) {
+  if (disposed_ || !event.isMap()) return;
+  const std::string state = textOf(event, "state");
+  if (state == "started") {
+    handleStarted(event);
+    return;
+  }
+  DownloadRecord* record = findMutable(textOf(event, "downloadId"));
+  if (!record) return;
+  if (state == "progress") {
+    handleProgress(*record, event);
+  } else if (state == "finished") {
+    handleFinished(*record, event);
+  } else if (state == "failed") {
+    handleEnded(*record, DownloadState::failed,
+                displayableText(textOf(event, "message"), kMaxMessageCodePoints));
+  } else if (state == "cancelled") {
+    handleEnded(*record, DownloadState::cancelled, "");
+  }
+}
+
+void DownloadManager::handleStarted(const Value& event) {
+  const std::string id = textOf(event, "downloadId");
+  if (id.empty()) return;
+  if (DownloadRecord* existing = findMutable(id)) {
+    // A retry the user asked for: saved again without a question.
+    if (existing->state == DownloadState::inProgress && existing->partialPath.empty())
+      startSaving(*existing);
+    else
+      refuse(id);
+    return;
+  }
+  const std::size_t active =
+      questions_.size() + static_cast<std::size_t>(std::count_if(
+                              records_.begin(), records_.end(), [](const DownloadRecord& record) {
+                                return record.state == DownloadState::inProgress;
+                              }));
+  if (active >= kMaxActiveDownloads) {
+    debugLog("[Downloads] Refused a download: too many at once");
+    refuse(id);
+    return;
+  }
+
+  DownloadRecord record;
+  record.id = id;
+  record.url = truncatedUtf8(textOf(event, "url"), kMaxUrlBytes);
+  record.profileId = profileNumber(textOf(event, "profileId"));
+  record.tileId = textOf(event, "tileId");
+  std::string suggested = textOf(event, "suggestedName");
+  if (trimWhitespace(suggested).empty()) suggested = fileNameFromUrl(record.url);
+  record.fileName = sanitizeDownloadFileName(suggested);
+  record.directory = directory_();
+  record.totalBytes = std::max<std::int64_t>(-1, integerOf(event, "totalBytes", -1));
+  record.startedAt = loop_.nowMs();
+
+  const DownloadFacts facts{event["userGesture"].isBool() && event["userGesture"].asBool(),
+                            record.fileName, textOf(event, "mimeType"), record.url,
+                            textOf(event, "pageUrl")};
+  const DownloadQuestion question = downloadQuestion(facts);
+  if (question == DownloadQuestion::none) {
+    insert(std::move(record));
+    startSaving(records_.front());
+    return;
+  }
+  // One question per tile: a page cannot queue up a pile of them.
+  if (record.tileId.empty() || !tiles_.findTile(record.tileId) || questions_.count(record.tileId)) {
+    debugLog("[Downloads] Refused a download that would need a question in tile " + record.tileId);
+    refuse(id);
+    return;
+  }
+  record.state = DownloadState::asking;
+  const std::string tileId = record.tileId;
+  questions_[tileId] = DownloadQuestionState{std::move(record), question};
+  changed(false);
+}
+
+void DownloadManager::handleProgress(DownloadRecord& record, const Value& event) {
+  if (record.state != DownloadState::inProgress) return;
+  record.receivedBytes = std::max<std::int64_t>(0, integerOf(event, "receivedBytes", 0));
+  record.totalBytes = std::max<std::int64_t>(-1, integerOf(event, "totalBytes", record.totalBytes));
+  const std::int64_t now = loop_.nowUs();
+  RateSample& sample = rateSamples_[record.id];
+  if (sample.timeUs == 0) {
+    sample = {now, record.receivedBytes};
+  } else if (now - sample.timeUs >= kRateInterval.count() * 1000) {
+    const double seconds = static_cast<double>(now - sample.timeUs) / 1e6;
+    const double rate = static_cast<double>(record.receivedBytes - sample.bytes) / seconds;
+    // Smoothed, so that the number can be read while it changes.
+    record.bytesPerSecond =
+        record.bytesPerSecond > 0 ? 0.5 * record.bytesPerSecond + 0.5 * rate : rate;
+    sample = {now, record.receivedBytes};
+  }
+  changed(false);
+}
+
+void DownloadManager::handleFinished(DownloadRecord& record, const Value& event) {
+  if (record.state != DownloadState::inProgress) return;
+  rateSamples_.erase(record.id);
+  record.receivedBytes = std::max<std::int64_t>(0, integerOf(event, "receivedBytes", 0));
+  try {
+    record.fileName = completeDownloadFile(record.directory, record.partialPath, record.fileName);
+    record.partialPath.clear();
+    record.state = DownloadState::finished;
+    if (record.totalBytes < record.receivedBytes) record.totalBytes = record.receivedBytes;
+  } catch (const std::system_error& error) {
+    debugLog(std::string("[Downloads] ") + error.what());
+    record.state = DownloadState::failed;
+    record.message = error.code().message();
+    removePartial(record);
+  }
+  record.bytesPerSecond = 0;
+  record.endedAt = loop_.nowMs();
+  changed(true);
+}
+
+void DownloadManager::handleEnded(DownloadRecord& record, DownloadState state,
+                                  const std::string& message) {
+  rateSamples_.erase(record.id);
+  // A cancel the user asked for has already ended the record; its partial file goes now that the
+  // engine has stopped writing it.
+  removePartial(record);
+  if (record.state == DownloadState::inProgress) {
+    record.state = state;
+    record.message = state == DownloadState::failed && message.empty() ? "Failed" : message;
+    record.bytesPerSecond = 0;
+    record.endedAt = loop_.nowMs();
+  }
+  changed(true);
+}
+
+void DownloadManager::startSaving(DownloadRecord& record) {
+  try {
+    const ReservedDownloadFile file = reserveDownloadFile(record.directory, record.fileName);
+    record.fileName = file.fileName;
+    record.partialPath = file.partialPath;
+    record.state = DownloadState::inProgress;
+    Task<void> decided = host_.decideDownload(record.id, file.partialPath);
+    (void)decided;
+  } catch (const std::system_error& error) {
+    debugLog(std::string("[Downloads] ") + error.what());
+    record.state = DownloadState::failed;
+    record.message = error.code().message();
+    record.endedAt = loop_.nowMs();
+    refuse(record.id);
+  }
+  changed(true);
+}
+
+void DownloadManager::refuse(const std::string& id) {
+  // Started without waiting; a host that is gone has nothing to cancel.
+  Task<void> refused = host_.decideDownload(id, "");
+  (void)refused;
+}
+
+void DownloadManager::insert(DownloadRecord record) {
+  records_.insert(records_.begin(), std::move(record));
+  // The oldest ended entries make room; downloads under way always stay.
+  for (auto it = records_.end(); records_.size() > kMaxDownloadRecords && it != records_.begin();) {
+    --it;
+    if (it->ended()) it = records_.erase(it);
+  }
+}
+
+void DownloadManager::removePartial(DownloadRecord& record) {
+  try {
+    removePartialDownloadFile(record.partialPath);
+  } catch (const std::system_error& error) {
+    debugLog(std::string("[Downloads] ") + error.what());
+  }
+  record.partialPath.clear();
+}
+
+// --------------------------------------------------------------------------- user's actions
+
+void DownloadManager::answer(const std::string& tileId, bool save) {
+  auto it = questions_.find(tileId);
+  if (it == questions_.end()) return;
+  DownloadRecord record = std::move(it->second.record);
+  questions_.erase(it);
+  if (!save) {
+    refuse(record.id);
+    changed(false);
+    return;
+  }
+  insert(std::move(record));
+  startSaving(records_.front());
+}
+
+void DownloadManager::cancel(const std::string& id) {
+  for (const auto& [tileId, question] : questions_) {
+    if (question.record.id == id) {
+      answer(tileId, false);
+      return;
+    }
+  }
+  DownloadRecord* record = findMutable(id);
+  if (!record || record->state != DownloadState::inProgress) return;
+  record->state = DownloadState::cancelled;
+  record->bytesPerSecond = 0;
+  record->endedAt = loop_.nowMs();
+  rateSamples_.erase(id);
+  Task<void> cancelled = host_.cancelDownload(id);
+  (void)cancelled;
+  changed(true);
+}
+
+void DownloadManager::retry(const std::string& id) {
+  DownloadRecord* record = findMutable(id);
+  if (!record ||
+      (record->state != DownloadState::failed && record->state != DownloadState::cancelled))
+    return;
+  removePartial(*record);
+  record->state = DownloadState::inProgress;
+  record->receivedBytes = 0;
+  record->bytesPerSecond = 0;
+  record->message.clear();
+  record->endedAt = 0;
+  record->startedAt = loop_.nowMs();
+  record->directory = directory_();
+  rateSamples_.erase(id);
+  changed(false);
+  Task<void> retrying = [](DownloadManager* self, std::string id, std::string url,
+                           std::int64_t profile) -> Task<void> {
+    try {
+      co_await self->host_.retryDownload(id, url, profile);
+    } catch (const std::exception& error) {
+      if (DownloadRecord* failed = self->findMutable(id);
+          failed && failed->state == DownloadState::inProgress && failed->partialPath.empty())
+        self->handleEnded(*failed, DownloadState::failed, error.what());
+    }
+  }(this, id, record->url, record->profileId);
+  (void)retrying;
+}
+
+bool DownloadManager::open(const std::string& id) {
+  const DownloadRecord* record = find(id);
+  if (!record || record->state != DownloadState::finished || !desktop_.openUri) return false;
+  gchar* uri = g_filename_to_uri(record->path().c_str(), nullptr, nullptr);
+  if (!uri) return false;
+  const bool opened = desktop_.openUri(uri);
+  g_free(uri);
+  return opened;
+}
+
+void DownloadManager::showInFolder(const std::string& id) {
+  const DownloadRecord* record = find(id);
+  if (!record || !desktop_.showInFolder) return;
+  desktop_.showInFolder(record->state == DownloadState::finished ? record->path()
+                                                                 : record->directory);
+}
+
+Task<void> DownloadManager::clearEnded(std::optional<std::int64_t> profileId) {
+  std::erase_if(records_, [profileId](const DownloadRecord& record) {
+    return record.ended() && (!profileId || record.profileId == *profileId);
+  });
+  notifyListeners();
+  if (!loaded_) co_await load();
+  if (records_.empty())
+    co_await removeDownloadsFile(files_);
+  else
+    co_await saveDownloads(files_, records_);
+}
+
+void DownloadManager::refuseQuestionsOfClosedTiles() {
+  std::vector<std::string> closed;
+  for (const auto& [tileId, question] : questions_) {
+    if (!tiles_.findTile(tileId)) closed.push_back(tileId);
+  }
+  for (const std::string& tileId : closed) answer(tileId, false);
+}
+
+// ------------------------------------------------------------------------------- the file
+
+Task<void> DownloadManager::load() {
+  if (loaded_) co_return;
+  std::vector<DownloadRecord> earlier = co_await loadDownloads(files_);
+  if (loaded_) co_return;
+  loaded_ = true;
+  bool repaired = false;
+  for (DownloadRecord& record : earlier) {
+    if (find(record.id)) continue;
+    // The run that wrote it ended before the download did: no half file stays behind.
+    if (!record.partialPath.empty()) {
+      removePartial(record);
+      repaired = true;
+    }
+    if (record.state == DownloadState::inProgress) {
+      record.state = DownloadState::failed;
+      record.message = kInterruptedMessage;
+      repaired = true;
+    }
+    if (records_.size() >= kMaxDownloadRecords) break;
+    records_.push_back(std::move(record));
+  }
+  notifyListeners();
+  if (repaired || std::exchange(saveAfterLoad_, false)) save();
+}
+
+void DownloadManager::changed(bool persist) {
+  notifyListeners();
+  if (persist) save();
+}
+
+void DownloadManager::save() {
+  // Before the earlier list is read, a save would write over it.
+  if (!loaded_) {
+    saveAfterLoad_ = true;
+    return;
+  }
+  Task<void> saving = [](FileQueue& files, std::vector<DownloadRecord> records) -> Task<void> {
+    try {
+      co_await saveDownloads(files, records);
+    } catch (const std::exception& error) {
+      debugLog(std::string("[Downloads] Saving the list failed: ") + error.what());
+    }
+  }(files_, records_);
+  (void)saving;
+}
+
+}  // namespace quill

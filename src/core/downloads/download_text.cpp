@@ -1,0 +1,72 @@
+#include "core/downloads/download_text.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "core/utils/text.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kSeparator = " \u00B7 ";
+// Names in questions are cut so that the question still fits a narrow tile.
+constexpr std::size_t kMaxShownNameCodePoints = 80;
+
+std::string size(std::int64_t bytes) {
+  gchar* text = g_format_size(static_cast<guint64>(std::max<std::int64_t>(0, bytes)));
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+std::string siteOf(const std::string& url) {
+  const auto uri = parseUri(url);
+  if (!uri || uri->host.empty()) return "this page";
+  return uri->host;
+}
+
+}  // namespace
+
+std::string downloadStatusText(const DownloadRecord& record) {
+  switch (record.state) {
+    case DownloadState::asking:
+      return "Waiting for your answer";
+    case DownloadState::inProgress: {
+      std::string text = size(record.receivedBytes);
+      if (record.totalBytes >= 0) text += " of " + size(record.totalBytes);
+      if (record.bytesPerSecond > 0)
+        text += kSeparator + size(static_cast<std::int64_t>(record.bytesPerSecond)) + "/s";
+      return text;
+    }
+    case DownloadState::finished:
+      return std::string("Finished") + kSeparator + size(record.receivedBytes);
+    case DownloadState::failed:
+      return record.message.empty() ? "Failed"
+                                    : std::string("Failed") + kSeparator + record.message;
+    case DownloadState::cancelled:
+      return "Cancelled";
+  }
+  return "";
+}
+
+DownloadQuestionText downloadQuestionText(const DownloadQuestionState& question) {
+  const DownloadRecord& record = question.record;
+  const std::string name =
+      "\u201C" + displayableText(record.fileName, kMaxShownNameCodePoints) + "\u201D";
+  std::string detail = "From " + siteOf(record.url);
+  if (record.totalBytes >= 0) detail += kSeparator + size(record.totalBytes);
+  switch (question.reason) {
+    case DownloadQuestion::runsCode:
+      return {"Save " + name + "? Opening it would run it as a program.", detail};
+    case DownloadQuestion::pageFromOtherSite:
+      return {"Save " + name + "? It is a web page from another site.", detail};
+    case DownloadQuestion::withoutUserAction:
+    case DownloadQuestion::none:
+      break;
+  }
+  return {"This page wants to save " + name + ".", detail};
+}
+
+}  // namespace quill

@@ -1,0 +1,172 @@
+#include "ui/downloads/downloads_button.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include "core/downloads/download_text.h"
+#include "core/utils/text.h"
+#include "ui/controls/tooltip.h"
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+namespace {
+
+constexpr int kListWidth = 380;
+constexpr int kListMaxHeight = 420;
+
+void actionButton(Gtk::Button& button, const char* icon, const char* tooltip) {
+  button.set_icon_name(icon);
+  setTooltip(button, tooltip);
+  button.set_has_frame(false);
+  button.set_valign(Gtk::Align::CENTER);
+  button.add_css_class("quill-icon-button");
+}
+
+Gtk::ProgressBar* progressBarOf(Gtk::Box& box) {
+  return dynamic_cast<Gtk::ProgressBar*>(box.get_first_child());
+}
+
+}  // namespace
+
+DownloadRow::DownloadRow(BrowserAppState& app, const std::string& id)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), app_(app), id_(id) {
+  add_css_class("quill-download-row");
+  swatch_.add_css_class("quill-profile-swatch");
+  swatch_.set_size_request(10, 10);
+  swatch_.set_valign(Gtk::Align::CENTER);
+  append(swatch_);
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+  texts->set_hexpand(true);
+  name_.set_xalign(0);
+  name_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  name_.set_max_width_chars(36);
+  status_.set_xalign(0);
+  status_.set_ellipsize(Pango::EllipsizeMode::END);
+  status_.add_css_class("quill-muted");
+  status_.add_css_class("caption");
+  auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+  bar->set_hexpand(true);
+  progress_.append(*bar);
+  texts->append(name_);
+  texts->append(progress_);
+  texts->append(status_);
+  append(*texts);
+  actionButton(cancel_, "process-stop-symbolic", "Cancel");
+  actionButton(retry_, "view-refresh-symbolic", "Retry");
+  actionButton(open_, "document-open-symbolic", "Open");
+  actionButton(show_, "folder-open-symbolic", "Show in folder");
+  cancel_.signal_clicked().connect([this] { app_.downloads().cancel(id_); });
+  retry_.signal_clicked().connect([this] { app_.downloads().retry(id_); });
+  open_.signal_clicked().connect([this] { app_.downloads().open(id_); });
+  show_.signal_clicked().connect([this] { app_.downloads().showInFolder(id_); });
+  for (Gtk::Button* button : {&cancel_, &retry_, &open_, &show_}) append(*button);
+}
+
+void DownloadRow::update(const DownloadRecord& record) {
+  const std::string profileClass = profileStyleClass(app_.config().profiles, record.profileId);
+  if (profileClass != profileClass_) {
+    if (!profileClass_.empty()) swatch_.remove_css_class(profileClass_);
+    swatch_.add_css_class(profileClass);
+    profileClass_ = profileClass;
+  }
+  const std::string name = displayableText(record.fileName, 200);
+  if (name_.get_text().raw() != name) name_.set_text(name);
+  const std::string status = downloadStatusText(record);
+  if (status_.get_text().raw() != status) status_.set_text(status);
+  const bool running = record.state == DownloadState::inProgress;
+  progress_.set_visible(running);
+  if (Gtk::ProgressBar* bar = progressBarOf(progress_); bar && running) {
+    if (record.totalBytes > 0)
+      bar->set_fraction(std::min(
+          1.0, static_cast<double>(record.receivedBytes) / static_cast<double>(record.totalBytes)));
+    else
+      bar->pulse();
+  }
+  cancel_.set_visible(running);
+  retry_.set_visible(record.state == DownloadState::failed ||
+                     record.state == DownloadState::cancelled);
+  open_.set_visible(record.state == DownloadState::finished);
+  show_.set_visible(record.state == DownloadState::finished);
+  set_tooltip_text(record.path());
+}
+
+std::string DownloadRow::nameText() const {
+  return name_.get_text();
+}
+
+std::string DownloadRow::statusText() const {
+  return status_.get_text();
+}
+
+DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
+  set_icon_name("folder-download-symbolic");
+  setTooltip(*this, "Downloads");
+  set_has_frame(false);
+  add_css_class("quill-icon-button");
+  set_focus_on_click(false);
+  set_valign(Gtk::Align::CENTER);
+
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+  content->set_size_request(kListWidth, -1);
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  auto* title = Gtk::make_managed<Gtk::Label>("Downloads");
+  title->add_css_class("heading");
+  title->set_xalign(0);
+  title->set_hexpand(true);
+  header->append(*title);
+  setTooltip(clear_, "Remove the finished and failed downloads from this list");
+  clear_.signal_clicked().connect([this] { (void)app_.downloads().clearEnded(); });
+  header->append(clear_);
+  content->append(*header);
+  content->append(*Gtk::make_managed<Gtk::Separator>());
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_propagate_natural_height(true);
+  scroller->set_max_content_height(kListMaxHeight);
+  scroller->set_child(list_);
+  content->append(*scroller);
+  popover_.set_child(*content);
+  popover_.add_css_class("quill-downloads");
+  set_popover(popover_);
+
+  listener_ = app_.downloads().addListener([this] { sync(); });
+  sync();
+}
+
+DownloadsButton::~DownloadsButton() {
+  app_.downloads().removeListener(listener_);
+}
+
+DownloadRow* DownloadsButton::row(const std::string& id) {
+  auto it = rows_.find(id);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+void DownloadsButton::sync() {
+  const std::vector<DownloadRecord>& records = app_.downloads().records();
+  set_visible(!records.empty());
+  std::vector<std::string> ids;
+  for (const DownloadRecord& record : records) ids.push_back(record.id);
+  if (ids != shownIds_) {
+    // The list changed its members or order: its rows are made anew; progress only updates them.
+    while (Gtk::Widget* child = list_.get_first_child()) list_.remove(*child);
+    rows_.clear();
+    for (const std::string& id : ids) {
+      auto* row = Gtk::make_managed<DownloadRow>(app_, id);
+      list_.append(*row);
+      rows_[id] = row;
+    }
+    shownIds_ = std::move(ids);
+  }
+  bool anyEnded = false;
+  for (const DownloadRecord& record : records) {
+    rows_[record.id]->update(record);
+    anyEnded = anyEnded || record.ended();
+  }
+  clear_.set_sensitive(anyEnded);
+  if (records.empty()) popover_.popdown();
+}
+
+}  // namespace quill

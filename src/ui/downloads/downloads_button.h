@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app/browser_app_state.h"
+
+namespace quill {
+
+class DownloadRow;
+
+// The top bar's downloads button, shown once there is a download: its popover lists each with
+// its name, profile colour and progress, and what can be done with it.
+class DownloadsButton : public Gtk::MenuButton {
+ public:
+  explicit DownloadsButton(BrowserAppState& app);
+  ~DownloadsButton() override;
+
+  // For tests and screenshots.
+  Gtk::Popover& listPopover() { return popover_; }
+  DownloadRow* row(const std::string& id);
+  Gtk::Button& clearButton() { return clear_; }
+
+ private:
+  void sync();
+
+  BrowserAppState& app_;
+  Gtk::Popover popover_;
+  Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
+  Gtk::Button clear_{"Clear"};
+  std::vector<std::string> shownIds_;
+  std::map<std::string, DownloadRow*> rows_;
+  Observable::ListenerId listener_;
+};
+
+// One download in the list, brought up to date in place.
+class DownloadRow : public Gtk::Box {
+ public:
+  DownloadRow(BrowserAppState& app, const std::string& id);
+  void update(const DownloadRecord& record);
+
+  std::string nameText() const;
+  std::string statusText() const;
+  // The buttons that apply to the download's state are visible.
+  Gtk::Button& cancelButton() { return cancel_; }
+  Gtk::Button& retryButton() { return retry_; }
+  Gtk::Button& openButton() { return open_; }
+  Gtk::Button& showButton() { return show_; }
+
+ private:
+  BrowserAppState& app_;
+  std::string id_;
+  Gtk::Box swatch_;
+  std::string profileClass_;
+  Gtk::Label name_;
+  Gtk::Label status_;
+  Gtk::Box progress_;
+  Gtk::Button cancel_, retry_, open_, show_;
+};
+
+}  // namespace quill

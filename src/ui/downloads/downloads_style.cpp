@@ -1,0 +1,24 @@
+#include "ui/downloads/downloads_style.h"
+
+#include "ui/theme/app_theme.h"
+
+namespace quill {
+
+std::string downloadsCss(const ModeColors& c) {
+  return ".quill-tile-prompt { background-color: " + cssColor(c.surface) +
+         "; border-bottom: 1px solid " + cssColor(c.border) +
+         "; padding: 6px 10px; color: " + cssColor(c.text) +
+         "; }\n"
+         "popover.quill-downloads > contents { background-color: " +
+         cssColor(c.surface) + "; color: " + cssColor(c.text) + "; border: 1px solid " +
+         cssColor(c.surfaceBase) +
+         "; padding: 10px; }\n"
+         "popover.quill-downloads > arrow { background-color: " +
+         cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
+         "; }\n"
+         ".quill-download-row { padding: 4px 2px; }\n"
+         ".quill-download-row progressbar > trough > progress { background-color: " +
+         cssColor(c.primary) + "; }\n";
+}
+
+}  // namespace quill

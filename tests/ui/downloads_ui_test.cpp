@@ -1,0 +1,155 @@
+// The downloads button with its list, and the question a tile asks, on real GTK widgets over the
+// app's side against the stand-in host.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app_harness.h"
+#include "main_loop_wait.h"
+#include "temp_home.h"
+#include "ui/app/main_screen.h"
+#include "views/platform_view_registry.h"
+
+namespace quill {
+namespace {
+
+using testing::iterateUntil;
+
+// A click as the user makes it: only on a button that is shown and can be pressed.
+void click(Gtk::Button& button) {
+  ASSERT_TRUE(button.is_visible() && button.is_sensitive());
+  g_signal_emit_by_name(button.gobj(), "clicked");
+}
+
+class DownloadsScreenTest : public testing::TempHomeTest {
+ protected:
+  DownloadsScreenTest() {
+    AppConfig config;
+    config.layout.tiles = 4;
+    harness = std::make_unique<testing::AppHarness>(config);
+    views.registerFactory("browser/webview_view", [](const Bytes&) -> Gtk::Widget* {
+      return Gtk::make_managed<Gtk::Label>("web");
+    });
+    harness->start();
+    screen = std::make_unique<MainScreen>(harness->app(), views);
+    window.set_default_size(1000, 700);
+    window.set_child(*screen);
+    window.present();
+  }
+  ~DownloadsScreenTest() override {
+    window.unset_child();
+    screen.reset();
+    window.destroy();
+  }
+  bool until(const std::function<bool()>& condition) {
+    return iterateUntil([&] {
+      harness->settle();
+      return condition();
+    });
+  }
+  std::string openTile() {
+    harness->run(harness->app().browserController().openTile(std::string("https://a.test/")));
+    const std::string id = harness->app().tileManager().activeTileId().value_or("");
+    EXPECT_TRUE(until([&] { return screen->tileArea().tileView(id) != nullptr; }));
+    return id;
+  }
+  void hostSends(Value event) {
+    harness->host.sendEvent("downloadEvent", std::move(event));
+    harness->settle();
+  }
+  void started(const std::string& id, const std::string& tileId, bool gesture) {
+    hostSends(Value::map({{"downloadId", id},
+                          {"state", "started"},
+                          {"tileId", tileId},
+                          {"profileId", "1"},
+                          {"url", "https://a.test/files/" + id + ".pdf"},
+                          {"suggestedName", id + ".pdf"},
+                          {"totalBytes", std::int64_t{2'000'000}},
+                          {"userGesture", gesture},
+                          {"pageUrl", "https://a.test/"}}));
+  }
+  std::string lastHostCall() const {
+    const auto& call = harness->host.calls().back();
+    return call.method + " " + call.arguments.stringOr("downloadId");
+  }
+
+  std::unique_ptr<testing::AppHarness> harness;
+  PlatformViewRegistry views;
+  Gtk::Window window;
+  std::unique_ptr<MainScreen> screen;
+};
+
+TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffersWhatFitsItsState) {
+  const std::string tileId = openTile();
+  DownloadsButton& button = screen->downloadsButton();
+  EXPECT_FALSE(button.get_visible());
+  started("a", tileId, true);
+  ASSERT_TRUE(until([&] { return button.get_visible(); }));
+  button.popup();
+  ASSERT_TRUE(until([&] { return button.listPopover().get_mapped(); }));
+
+  hostSends(Value::map({{"downloadId", "a"},
+                        {"state", "progress"},
+                        {"receivedBytes", std::int64_t{500'000}},
+                        {"totalBytes", std::int64_t{2'000'000}}}));
+  DownloadRow* row = button.row("a");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->nameText(), "a.pdf");
+  gchar* received = g_format_size(500'000);
+  gchar* total = g_format_size(2'000'000);
+  EXPECT_EQ(row->statusText(), std::string(received) + " of " + total);
+  g_free(received);
+  g_free(total);
+  struct Shown {
+    bool cancel, retry, open, show;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [&] {
+    return Shown{row->cancelButton().get_visible(), row->retryButton().get_visible(),
+                 row->openButton().get_visible(), row->showButton().get_visible()};
+  };
+  EXPECT_EQ(shown(), (Shown{true, false, false, false}));
+  EXPECT_FALSE(button.clearButton().get_sensitive());
+
+  click(row->cancelButton());
+  harness->settle();
+  EXPECT_EQ(lastHostCall(), "cancelDownload a");
+  EXPECT_EQ(shown(), (Shown{false, true, false, false}));
+  EXPECT_EQ(row->statusText(), "Cancelled");
+
+  click(row->retryButton());
+  harness->settle();
+  EXPECT_EQ(lastHostCall(), "retryDownload a");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "started"}}));
+  testing::writeTextFile(tempHome.home() + "/Downloads/a.pdf.part", "pdf");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 3}}));
+  EXPECT_EQ(shown(), (Shown{false, false, true, true}));
+  EXPECT_TRUE(button.clearButton().get_sensitive());
+  click(row->showButton());
+  EXPECT_EQ(harness->shownInFolder.back(), tempHome.home() + "/Downloads/a.pdf");
+
+  click(button.clearButton());
+  EXPECT_TRUE(until([&] { return !button.get_visible(); }));
+}
+
+TEST_F(DownloadsScreenTest, AQuestionShowsInTheTileThatAskedAndOnlyThere) {
+  const std::string asking = openTile();
+  const std::string other = openTile();
+  started("q", asking, false);
+  TileView* askingView = screen->tileArea().tileView(asking);
+  TileView* otherView = screen->tileArea().tileView(other);
+  ASSERT_TRUE(until([&] { return askingView->downloadQuestion().get_visible(); }));
+  EXPECT_FALSE(otherView->downloadQuestion().get_visible());
+  EXPECT_EQ(askingView->downloadQuestion().titleText(),
+            "This page wants to save \u201Cq.pdf\u201D.");
+  EXPECT_FALSE(screen->downloadsButton().get_visible()) << "nothing is listed before the answer";
+  EXPECT_EQ(harness->app().tileManager().activeTileId(), other) << "the question takes nothing";
+
+  click(askingView->downloadQuestion().saveButton());
+  harness->settle();
+  EXPECT_EQ(lastHostCall(), "decideDownload q");
+  EXPECT_TRUE(until([&] { return !askingView->downloadQuestion().get_visible(); }));
+  EXPECT_TRUE(screen->downloadsButton().get_visible());
+}
+
+}  // namespace
+}  // namespace quill
