@@ -296,7 +296,14 @@ struct ManagedViewCallbacks {
 
 BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
                                              ProfileSessions& sessions, Timeouts timeouts)
-    : loop_(loop), log_(log), sessions_(sessions), timeouts_(timeouts) {}
+    : loop_(loop),
+      log_(log),
+      sessions_(sessions),
+      timeouts_(timeouts),
+      pageTools_(
+          std::make_unique<PageToolsHandler>(loop, [this](const char* method, Value arguments) {
+            sendEvent(method, std::move(arguments));
+          })) {}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
@@ -395,6 +402,7 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(keys)));
 
   views_[tileId] = std::move(entry);
+  pageTools_->attach(tileId, view);
   return view;
 }
 
@@ -455,6 +463,7 @@ void BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   views_.erase(it);
   WebKitWebView* view = entry->view.get();
   if (authentication_) authentication_->viewDisposed(view);
+  pageTools_->detach(view);
   // Whoever still holds the view or its content manager must not reach the record, which goes.
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());

@@ -12,6 +12,7 @@
 #include "core/async/event_loop.h"
 #include "core/channel/method_channel.h"
 #include "host/host_log.h"
+#include "host/page_tools_handler.h"
 #include "host/profile_sessions.h"
 
 namespace quill {
@@ -45,6 +46,7 @@ class BrowserWebViewManager {
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
+  PageToolsHandler& pageTools() { return *pageTools_; }
   ProfileSessions& sessions() { return sessions_; }
 
   WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
@@ -79,6 +81,7 @@ class BrowserWebViewManager {
   // Shows the cancelled-login page and remembers the URL so that reload retries it.
   void showAuthenticationCancelled(WebKitWebView* view, const std::string& host);
 
+  void sendEvent(const char* method, Value arguments);
   void emitNavigationEvent(const std::string& tileId, const std::string& url,
                            const std::string& state, Value extra = Value());
   void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
@@ -103,7 +106,6 @@ class BrowserWebViewManager {
   void load(ManagedView& managed, const std::string& url);
   void attachToNewestContainer(const std::string& tileId);
   void replaceSessionsOf(const std::vector<std::string>& profileIds);
-  void sendEvent(const char* method, Value arguments);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -115,6 +117,7 @@ class BrowserWebViewManager {
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<PageToolsHandler> pageTools_;
 };
 
 }  // namespace quill

@@ -68,7 +68,8 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method != "goBack" && method != "goForward" && method != "reload" &&
              method != "stopLoading" && method != "toggleMaximize" &&
              method != "clearCredentials" && method != "clearAllWebsiteData" &&
-             method != "executeJS") {
+             method != "executeJS" && method != "findInPage" && method != "stopFind" &&
+             method != "setZoom" && method != "printPage" && method != "leavePageFullScreen") {
     throw MethodNotImplementedError(method);
   }
   co_return Value();

@@ -95,6 +95,13 @@ void BrowserAppState::initState() {
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  pageTools_ = std::make_unique<PageTools>(
+      environment_.loop, *webviewHost_, *tileManager_, environment_.keyboard, environment_.files,
+      PageToolsHooks{[this](const std::string& tileId) { focusPage(tileId); },
+                     [this] { return helpDialogOpen || settingsDialogOpen; },
+                     [this] { scheduleSaveSession(); }},
+      kSaveDelay);
+  pageTools_->start();
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -137,6 +144,7 @@ void BrowserAppState::dispose() {
   webviewHost_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
+  pageTools_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
   records_.clear();
@@ -202,6 +210,11 @@ Task<bool> BrowserAppState::onExitRequested() {
   } catch (const std::exception& error) {
     debugLog(std::string("Failed to save session on exit: ") + error.what());
   }
+  try {
+    co_await pageTools_->flush();
+  } catch (const std::exception& error) {
+    debugLog(std::string("Failed to save the sites' zoom levels on exit: ") + error.what());
+  }
   co_return true;
 }
 
@@ -212,6 +225,7 @@ Task<void> BrowserAppState::clearAllData() {
   try {
     co_await history_->clear();
     co_await clearSession(environment_.files);
+    co_await pageTools_->clearSiteZoom();
     std::vector<std::string> ids;
     for (const TilePtr& tile : tileManager_->tiles()) ids.push_back(tile->tileId);
     for (const std::string& tileId : ids) co_await browserController_->closeTile(tileId);
@@ -587,7 +601,7 @@ Task<void> BrowserAppState::saveSession() {
   workspace.tileShares = layoutManager_->allShares();
   for (const TilePtr& tile : tileManager_->tiles()) {
     if (tile->url.size() > kMaxStoredUrlLength) continue;
-    workspace.tiles.push_back({tile->url, tile->profileId});
+    workspace.tiles.push_back({tile->url, tile->profileId, tile->zoom});
   }
   SessionData session;
   session.workspaces.push_back(std::move(workspace));
@@ -624,7 +638,7 @@ Task<void> BrowserAppState::restoreSession() {
   // Restored fields do not each ask for the focus: it goes to the first tile alone.
   restoringTiles_ = true;
   for (auto it = workspace.tiles.rbegin(); it != workspace.tiles.rend(); ++it)
-    detach(browserController_->openTile(it->url, it->profileId));
+    detach(browserController_->openTile(it->url, it->profileId, it->zoom));
   restoringTiles_ = false;
   tileManager_->switchToIndex(0);
   if (const TilePtr first = tileManager_->activeTile()) fulfilFocusWishAfterFrame(first->tileId);

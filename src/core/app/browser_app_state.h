@@ -27,6 +27,7 @@
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
+#include "core/page/page_tools.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
@@ -95,6 +96,7 @@ class BrowserAppState : public Observable {
   NotificationManager& notificationManager() { return *notificationManager_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
   TileSizing& tileSizing() { return *tileSizing_; }
+  PageTools& pageTools() { return *pageTools_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -193,6 +195,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<PageTools> pageTools_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -54,7 +54,7 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
   }
   if (probe) startProbes(tile->url);
   try {
-    co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+    co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId, tile->zoom);
   } catch (...) {
     // The evicted tile is gone either way: keep its undo offer before passing the failure on.
     reportEviction(eviction, tile->tileId);
@@ -64,11 +64,12 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
 }
 
 Task<void> BrowserController::openTile(std::optional<std::string> url,
-                                       std::optional<std::int64_t> profileOverride) {
+                                       std::optional<std::int64_t> profileOverride, double zoom) {
   std::optional<EvictionResult> eviction;
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
   TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")),
                           profileOverride.value_or(defaultProfileId_));
+  tile->zoom = zoom;
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       /*probe=*/true);
@@ -99,20 +100,21 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
 }
 
 Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
-  auto tile =
-      std::make_shared<TileInfo>(TileInfo{eviction.evicted.tileId, eviction.evicted.url,
-                                          eviction.evicted.title, eviction.evicted.profileId});
+  auto tile = std::make_shared<TileInfo>(
+      TileInfo{eviction.evicted.tileId, eviction.evicted.url, eviction.evicted.title,
+               eviction.evicted.profileId, eviction.evicted.zoom});
   if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return false;
-  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId, tile->zoom);
   co_return true;
 }
 
 Task<void> BrowserController::undoEviction(EvictionState state) {
   if (tileManager_.findTile(state.newTileId)) co_await closeTile(state.newTileId);
-  auto tile = std::make_shared<TileInfo>(
-      TileInfo{makeTileId(), state.evicted.url, state.evicted.title, state.evicted.profileId});
+  auto tile =
+      std::make_shared<TileInfo>(TileInfo{makeTileId(), state.evicted.url, state.evicted.title,
+                                          state.evicted.profileId, state.evicted.zoom});
   tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
-  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId);
+  co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId, tile->zoom);
 }
 
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
@@ -134,7 +136,7 @@ Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t pro
   startProbes(target);
   // Closed meanwhile: a new web view would run on with no tile to dispose of it.
   if (!tileManager_.findTile(tileId)) co_return;
-  co_await webviewHost_.createWebView(tileId, target, profileId);
+  co_await webviewHost_.createWebView(tileId, target, profileId, tile->zoom);
 }
 
 Task<void> BrowserController::openUrl(std::string url, std::string tileId) {

@@ -31,7 +31,8 @@ class BrowserController {
   std::int64_t tileCounter() const { return tileCounter_; }
 
   Task<void> openTile(std::optional<std::string> url = std::nullopt,
-                      std::optional<std::int64_t> profileOverride = std::nullopt);
+                      std::optional<std::int64_t> profileOverride = std::nullopt,
+                      double zoom = 1.0);
   // A tile a page opened: no diagnostic probes (a page must not make the browser connect
   // anywhere on its behalf).
   Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
@@ -38,11 +39,16 @@ SessionTile SessionTile::fromJson(const Json& object) {
     if (!profile->is_number()) throw std::invalid_argument("profileId is not a number");
     tile.profileId = saturatedInteger(*profile);
   }
+  auto zoom = object.find("zoom");
+  if (zoom != object.end() && zoom->is_number())
+    tile.zoom = ZoomLevels::clamped(zoom->get<double>());
   return tile;
 }
 
 Json SessionTile::toJson() const {
-  return Json{{"url", url}, {"profileId", profileId}};
+  Json object{{"url", url}, {"profileId", profileId}};
+  if (!ZoomLevels::isDefault(zoom)) object["zoom"] = zoom;
+  return object;
 }
 
 SessionWorkspace SessionWorkspace::fromJson(const Json& object) {

@@ -15,6 +15,9 @@ namespace quill {
 struct SessionTile {
   std::string url = "about:blank";
   std::int64_t profileId = 1;
+  // Written only when not the default; a value out of range or of another kind reads as the
+  // default (the key came later, so it must never make a session unreadable).
+  double zoom = 1.0;
 
   static SessionTile fromJson(const Json& object);
   Json toJson() const;

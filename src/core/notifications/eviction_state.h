@@ -13,9 +13,10 @@ struct EvictedTileInfo {
   std::string url;
   std::string title;
   std::int64_t profileId = 0;
+  double zoom = 1.0;
 
   static EvictedTileInfo fromTile(const TileInfo& tile) {
-    return {tile.tileId, tile.url, tile.title, tile.profileId};
+    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.zoom};
   }
   bool operator==(const EvictedTileInfo&) const = default;
 };

@@ -12,6 +12,7 @@ struct TileInfo {
   std::string url;     // "about:blank" for an empty tile
   std::string title;   // the URL the tile was opened with; never changes
   std::int64_t profileId = 0;
+  double zoom = 1.0;  // the page's zoom level in this tile
 };
 
 using TilePtr = std::shared_ptr<TileInfo>;

@@ -1,5 +1,7 @@
 #include "core/webview/webview_host.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "core/utils/debug_log.h"
@@ -34,7 +36,10 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       nativeModifierEvents_(loop),
       fullScreenEvents_(loop),
       webviewFocusEvents_(loop),
-      newTileRequestEvents_(loop) {
+      newTileRequestEvents_(loop),
+      findResults_(loop),
+      zoomSteps_(loop),
+      pageFullScreenEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -49,11 +54,13 @@ void WebViewHost::emitRequest(const std::string& tileId, const std::string& url)
   navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
 }
 
-Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId) {
+Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId,
+                                      double zoom) {
   if (!url.empty()) emitRequest(tileId, url);
   // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
   Value arguments =
       Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}});
+  if (zoom != 1.0) arguments.set("zoom", zoom);
   co_await channel_.invokeMethod("createWebView", std::move(arguments));
 }
 
@@ -90,6 +97,35 @@ Task<void> WebViewHost::toggleMaximize() {
 }
 Task<void> WebViewHost::clearCredentials() {
   return callWithTileId("clearCredentials", "");
+}
+
+Task<void> WebViewHost::findInPage(std::string tileId, std::string query, FindStep step,
+                                   int maxMatches) {
+  const char* direction = step == FindStep::next       ? "next"
+                          : step == FindStep::previous ? "previous"
+                                                       : "first";
+  Value arguments = Value::map({{"tileId", std::move(tileId)},
+                                {"query", std::move(query)},
+                                {"direction", direction},
+                                {"maxMatches", static_cast<std::int64_t>(maxMatches)}});
+  co_await channel_.invokeMethod("findInPage", std::move(arguments));
+}
+
+Task<void> WebViewHost::stopFind(std::string tileId) {
+  return callWithTileId("stopFind", std::move(tileId));
+}
+
+Task<void> WebViewHost::setZoom(std::string tileId, double zoom) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}, {"zoom", zoom}});
+  co_await channel_.invokeMethod("setZoom", std::move(arguments));
+}
+
+Task<void> WebViewHost::printPage(std::string tileId) {
+  return callWithTileId("printPage", std::move(tileId));
+}
+
+Task<void> WebViewHost::leavePageFullScreen(std::string tileId) {
+  return callWithTileId("leavePageFullScreen", std::move(tileId));
 }
 
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
@@ -147,6 +183,28 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
     if (!request.sourceTileId.empty() && !request.url.empty())
       newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "findResult") {
+    requireNullOrMap(call);
+    const Value& count = arguments["matchCount"];
+    FindResult result{textOrEmpty(arguments, "tileId"), textOrEmpty(arguments, "query"),
+                      count.isInt() ? static_cast<int>(std::clamp<std::int64_t>(
+                                          count.asInt(), 0, std::numeric_limits<int>::max()))
+                                    : 0};
+    if (!result.tileId.empty()) findResults_.emit(std::move(result));
+  } else if (method == "zoomStep") {
+    requireNullOrMap(call);
+    const Value& steps = arguments["steps"];
+    ZoomStep step{textOrEmpty(arguments, "tileId"), steps.isInt() ? (steps.asInt() > 0   ? 1
+                                                                     : steps.asInt() < 0 ? -1
+                                                                                         : 0)
+                                                                  : 0};
+    if (!step.tileId.empty() && step.steps != 0) zoomSteps_.emit(std::move(step));
+  } else if (method == "pageFullScreenChanged") {
+    requireNullOrMap(call);
+    const Value& isFullScreen = arguments["isFullScreen"];
+    PageFullScreenChange change{textOrEmpty(arguments, "tileId"),
+                                isFullScreen.isBool() && isFullScreen.asBool()};
+    if (!change.tileId.empty()) pageFullScreenEvents_.emit(std::move(change));
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -161,6 +219,9 @@ void WebViewHost::dispose() {
   fullScreenEvents_.close();
   webviewFocusEvents_.close();
   newTileRequestEvents_.close();
+  findResults_.close();
+  zoomSteps_.close();
+  pageFullScreenEvents_.close();
 }
 
 }  // namespace quill

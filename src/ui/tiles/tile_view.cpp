@@ -14,6 +14,7 @@
 
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
+#include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
@@ -59,12 +60,16 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       entry_({[this](const std::string& text) { return app_.completionIndex().suggestions(text); },
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
-              [this] { app_.addressFieldLeft(tileId_); }}) {
+              [this] { app_.addressFieldLeft(tileId_); }}),
+      findBar_({[this](const std::string& query) { app_.pageTools().setFindQuery(tileId_, query); },
+                [this](FindDirection direction) { app_.pageTools().findStep(tileId_, direction); },
+                [this] { app_.pageTools().closeFind(tileId_); }}) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
   buildContent();
   append(bar_);
+  append(findBar_);
   append(content_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
@@ -143,8 +148,18 @@ void TileView::buildBar() {
     }
   });
 
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_,
-                                                                 &entry_, &contextual_, &close_})
+  // The zoom level shows while it is not 100 %; a click puts it back.
+  zoom_.add_css_class("quill-zoom-level");
+  zoom_.add_css_class("numeric");
+  zoom_.set_has_frame(false);
+  zoom_.set_focus_on_click(false);
+  zoom_.set_valign(Gtk::Align::CENTER);
+  zoom_.set_visible(false);
+  setTooltip(zoom_, std::string("Reset zoom (") + kModifier + "0)");
+  zoom_.signal_clicked().connect([this] { app_.pageTools().resetZoom(tileId_); });
+
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+           &dragHandle_, &profileBox_, &back_, &entry_, &zoom_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -312,6 +327,23 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshUpdateLink();
+  refreshPageTools(*current);
+}
+
+void TileView::refreshPageTools(const TileInfo& tile) {
+  const bool zoomed = !ZoomLevels::isDefault(tile.zoom);
+  zoom_.set_visible(zoomed);
+  if (zoomed) zoom_.set_label(ZoomLevels::percentText(tile.zoom));
+  // A page's element in full screen has the whole tile, and the tile the whole window.
+  const bool pageFullScreen = app_.pageTools().pageFullScreenTile() == tileId_;
+  if (pageFullScreen) {
+    add_css_class("page-full-screen");
+    bar_.set_visible(false);
+    findBar_.set_visible(false);
+    return;
+  }
+  remove_css_class("page-full-screen");
+  findBar_.show(app_.pageTools().findBar(tileId_));
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

@@ -10,6 +10,7 @@
 
 #include "core/app/browser_app_state.h"
 #include "ui/tiles/address_entry.h"
+#include "ui/tiles/find_bar.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -45,6 +46,8 @@ class TileView : public Gtk::Box {
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
   Gtk::Widget& browserBar() { return bar_; }
+  FindBar& findBar() { return findBar_; }
+  Gtk::Button& zoomButton() { return zoom_; }
 
  private:
   TilePtr tile() const;
@@ -58,6 +61,7 @@ class TileView : public Gtk::Box {
   void refreshProfiles(const TileInfo& tile);
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
+  void refreshPageTools(const TileInfo& tile);
   void applyFrameStyle(const TileInfo& tile);
   void submit(const std::string& text);
 
@@ -70,8 +74,10 @@ class TileView : public Gtk::Box {
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   AddressEntry entry_;
+  Gtk::Button zoom_;
   Gtk::Button contextual_;
   Gtk::Button close_;
+  FindBar findBar_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
