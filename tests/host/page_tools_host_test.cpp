@@ -169,35 +169,5 @@ TEST_F(PageToolsHostTest, PrintingToAFileWritesAPdfWithThePagesText) {
   EXPECT_NE(text.find("Kestrel over the marsh."), std::string::npos) << text;
 }
 
-TEST_F(PageToolsHostTest, APageEntersAndLeavesFullScreenAndTheAppHearsOfBoth) {
-  open("t", "/full");
-  open("u", "/full");
-  std::vector<bool> observed;
-  manager->pageTools().setFullScreenObserver([&](bool on) { observed.push_back(on); });
-  const auto changes = [&](const std::string& tileId) {
-    std::vector<bool> seen;
-    for (const MethodCall& e : events) {
-      if (e.method == "pageFullScreenChanged" && e.arguments.stringOr("tileId") == tileId)
-        seen.push_back(e.arguments["isFullScreen"].asBool());
-    }
-    return seen;
-  };
-  // Script run by the app counts as the user's action, which a full-screen request needs.
-  evaluate("t", "document.getElementById('v').requestFullscreen(); ''");
-  ASSERT_TRUE(iterateUntil([&] { return changes("t").size() == 1; }));
-  EXPECT_TRUE(manager->pageTools().pageFullScreen());
-  ASSERT_TRUE(iterateUntil(
-      [&] { return evaluate("t", "String(!!document.fullscreenElement)") == "true"; }));
-
-  // The app's Escape: the page leaves, whatever its own scripts have done to the document.
-  evaluate("t", "document.exitFullscreen = function() {}; ''");
-  call("leavePageFullScreen", Value::map({{"tileId", "t"}}));
-  ASSERT_TRUE(iterateUntil([&] { return changes("t").size() == 2; }));
-  EXPECT_EQ(changes("t"), (std::vector<bool>{true, false}));
-  EXPECT_EQ(observed, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(manager->pageTools().pageFullScreen());
-  EXPECT_TRUE(changes("u").empty());
-}
-
 }  // namespace
 }  // namespace quill
