@@ -359,7 +359,14 @@ struct ManagedViewCallbacks {
 
 BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
                                              ProfileSessions& sessions, Timeouts timeouts)
-    : loop_(loop), log_(log), sessions_(sessions), timeouts_(timeouts) {}
+    : loop_(loop),
+      log_(log),
+      sessions_(sessions),
+      timeouts_(timeouts),
+      pageTools_(
+          std::make_unique<PageToolsHandler>(loop, [this](const char* method, Value arguments) {
+            sendEvent(method, std::move(arguments));
+          })) {}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
@@ -469,6 +476,7 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(scroll)));
 
   views_[tileId] = std::move(entry);
+  pageTools_->attach(tileId, view);
   return view;
 }
 
@@ -558,6 +566,7 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   WebKitWebView* view = entry->view.get();
   if (authentication_) authentication_->viewDisposed(view);
   permissions_.viewGone(tileId);
+  pageTools_->detach(view);
   // Whoever still holds the view or its content manager must not reach the record, which goes.
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->contentManager.get(), entry.get());

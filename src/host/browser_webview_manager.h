@@ -12,6 +12,7 @@
 #include "core/async/event_loop.h"
 #include "core/channel/method_channel.h"
 #include "host/host_log.h"
+#include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
 
@@ -58,6 +59,7 @@ class BrowserWebViewManager {
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
+  PageToolsHandler& pageTools() { return *pageTools_; }
   ProfileSessions& sessions() { return sessions_; }
 
   // With a session state (from sessionState() or disposeWebView()), a new view gets its
@@ -97,6 +99,7 @@ class BrowserWebViewManager {
   // Shows the cancelled-login page and remembers the URL so that reload retries it.
   void showAuthenticationCancelled(WebKitWebView* view, const std::string& host);
 
+  void sendEvent(const char* method, Value arguments);
   void emitNavigationEvent(const std::string& tileId, const std::string& url,
                            const std::string& state, Value extra = Value());
   void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
@@ -131,7 +134,6 @@ class BrowserWebViewManager {
   void scrollInput(ManagedView& managed);
   void attachToNewestContainer(const std::string& tileId);
   void replaceSessionsOf(const std::vector<std::string>& profileIds);
-  void sendEvent(const char* method, Value arguments);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -146,6 +148,7 @@ class BrowserWebViewManager {
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<PageToolsHandler> pageTools_;
 };
 
 }  // namespace quill

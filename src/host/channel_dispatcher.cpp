@@ -3,6 +3,8 @@
 #include "core/async/completion.h"
 #include "core/utils/url_utils.h"
 
+#include <algorithm>
+
 namespace quill {
 namespace {
 
@@ -10,6 +12,13 @@ namespace {
 std::optional<std::string> stringArgument(const Value& arguments, std::string_view key) {
   const Value& value = arguments[key];
   return value.isString() ? std::optional(value.asString()) : std::nullopt;
+}
+
+std::optional<double> numberArgument(const Value& arguments, std::string_view key) {
+  const Value& value = arguments[key];
+  if (value.isDouble()) return value.asDouble();
+  if (value.isInt()) return static_cast<double>(value.asInt());
+  return std::nullopt;
 }
 
 std::vector<std::string> stringList(const Value& arguments, std::string_view key) {
@@ -37,6 +46,9 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   if (method == "toggleMaximize") {
     if (toggleMaximize_) toggleMaximize_();
   } else if (method == "createWebView") {
+    // The level first: the view starts at it.
+    if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
+      manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
     manager_.ensureWebView(tileId, stringArgument(arguments, "url"),
                            stringArgument(arguments, "profileId").value_or("1"),
                            stringArgument(arguments, "sessionState").value_or(""));
@@ -55,6 +67,23 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.reload(tileId);
   } else if (method == "stopLoading") {
     manager_.stopLoading(tileId);
+  } else if (method == "findInPage") {
+    const Value& maxMatches = arguments["maxMatches"];
+    manager_.pageTools().find(
+        manager_.webView(tileId), stringArgument(arguments, "query").value_or(""),
+        stringArgument(arguments, "direction").value_or("first"),
+        maxMatches.isInt()
+            ? static_cast<int>(std::clamp<std::int64_t>(maxMatches.asInt(), 1, 100000))
+            : 1000);
+  } else if (method == "stopFind") {
+    manager_.pageTools().stopFind(manager_.webView(tileId));
+  } else if (method == "setZoom") {
+    if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
+      manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
+  } else if (method == "printPage") {
+    manager_.pageTools().print(manager_.webView(tileId));
+  } else if (method == "leavePageFullScreen") {
+    manager_.pageTools().leaveFullScreen(manager_.webView(tileId));
   } else if (method == "clearCredentials") {
     const Value& port = arguments["port"];
     manager_.clearCredentials(

@@ -100,9 +100,38 @@ void HostWindow::setUpChannel() {
                                     stringParameter(parameters, "url"),
                                     stringParameter(parameters, "profileId").value_or("1"));
   });
-  property_fullscreened().signal_changed().connect([this] {
-    hostEnd_.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", is_fullscreen()}}));
-  });
+  property_fullscreened().signal_changed().connect([this] { fullScreenedChanged(); });
+  manager_.pageTools().setFullScreenObserver(
+      [this](bool pageFullScreen) { pageFullScreenChanged(pageFullScreen); });
+}
+
+void HostWindow::fullScreenedChanged() {
+  // The engine makes the window full screen for a page and back: that is not F11's state.
+  if (pageFullScreen_) return;
+  if (restoringFullScreen_) {
+    if (!is_fullscreen()) {
+      fullscreen();
+      return;
+    }
+    restoringFullScreen_ = false;
+  }
+  if (is_fullscreen() == reportedFullScreen_) return;
+  reportedFullScreen_ = is_fullscreen();
+  hostEnd_.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", reportedFullScreen_}}));
+}
+
+void HostWindow::pageFullScreenChanged(bool pageFullScreen) {
+  if (pageFullScreen) {
+    if (!pageFullScreen_) fullScreenBeforePage_ = reportedFullScreen_;
+    pageFullScreen_ = true;
+    restoringFullScreen_ = false;
+    return;
+  }
+  if (!pageFullScreen_) return;
+  pageFullScreen_ = false;
+  if (!fullScreenBeforePage_) return;  // the engine's own change back is reported as it comes
+  restoringFullScreen_ = true;
+  if (!is_fullscreen()) fullscreen();
 }
 
 void HostWindow::setContent(Gtk::Widget& content) {
@@ -122,6 +151,12 @@ void HostWindow::toggleMaximize() {
 
 bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
   if (keyval == GDK_KEY_F11) {
+    // In a page's full screen, F11 takes the page out, as Escape does.
+    if (pageFullScreen_) {
+      manager_.pageTools().leaveAnyFullScreen();
+      return true;
+    }
+    restoringFullScreen_ = false;
     is_fullscreen() ? unfullscreen() : fullscreen();
     return true;
   }

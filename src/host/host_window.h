@@ -49,10 +49,14 @@ class HostWindow : public Gtk::ApplicationWindow {
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
   void toggleMaximize();
   ChannelDispatcher& dispatcher() { return *dispatcher_; }
+  // A page's element is about to fill the window (true) or has left it (false). The window's
+  // own full screen (F11) is kept apart: the app hears only of that, and it comes back after.
+  void pageFullScreenChanged(bool pageFullScreen);
 
  private:
   void setUpChannel();
   bool onKey(guint keyval, guint keycode, Gdk::ModifierType state);
+  void fullScreenedChanged();
 
   ChannelEndpoint& hostEnd_;
   BrowserWebViewManager& manager_;
@@ -61,6 +65,12 @@ class HostWindow : public Gtk::ApplicationWindow {
   std::unique_ptr<ChannelDispatcher> dispatcher_;
   ExitRequest exitRequest_;
   bool maximizedByToggle_ = false;
+  bool reportedFullScreen_ = false;
+  bool pageFullScreen_ = false;
+  bool fullScreenBeforePage_ = false;
+  // The page has left and the engine may still take the window out of full screen: F11's
+  // state is put back when it does.
+  bool restoringFullScreen_ = false;
   bool exitRequested_ = false;
 };
 

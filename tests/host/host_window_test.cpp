@@ -119,5 +119,52 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   parent.destroy();
 }
 
+// The window's own full screen (F11) and a page's are kept apart: the app hears only of the
+// first, and a page that leaves puts the window back as it was.
+TEST_F(HostWindowTest, APagesFullScreenBorrowsTheWindowAndGivesItBackAsItWas) {
+  server.handle("/full", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<div id='v'>video</div>");
+  });
+  Gtk::Box content;
+  hostWindow->setContent(content);
+  WebViewContainer* container = manager->createContainer("t", server.url("/full"), "1");
+  content.append(*container);
+  ASSERT_TRUE(waitForState("t", "finish"));
+  const auto fullScreenReports = [&] {
+    std::vector<bool> seen;
+    for (const MethodCall& e : events) {
+      if (e.method == "fullScreenChanged") seen.push_back(e.arguments["isFullScreen"].asBool());
+    }
+    return seen;
+  };
+  const auto pageChanges = [&] {
+    return std::count_if(events.begin(), events.end(),
+                         [](const MethodCall& e) { return e.method == "pageFullScreenChanged"; });
+  };
+  for (const bool f11 : {false, true}) {
+    if (f11) {
+      hostWindow->fullscreen();
+      ASSERT_TRUE(iterateUntil([&] { return fullScreenReports() == std::vector<bool>{true}; }));
+    }
+    const auto before = pageChanges();
+    evaluate("t", "document.getElementById('v').requestFullscreen(); ''");
+    ASSERT_TRUE(iterateUntil([&] { return pageChanges() == before + 1; })) << f11;
+    ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_fullscreen(); })) << f11;
+    call("leavePageFullScreen", Value::map({{"tileId", "t"}}));
+    ASSERT_TRUE(iterateUntil([&] { return pageChanges() == before + 2; })) << f11;
+    ASSERT_TRUE(iterateUntil([&] {
+      return hostWindow->is_fullscreen() == f11 &&
+             evaluate("t", "String(!!document.fullscreenElement)") == "false";
+    })) << f11;
+    // A fixed time only to show that no late change of the window follows.
+    iterateUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(hostWindow->is_fullscreen(), f11);
+    EXPECT_EQ(fullScreenReports(), f11 ? std::vector<bool>{true} : std::vector<bool>{})
+        << "the page's full screen is not the window's";
+  }
+  content.remove(*container);
+  hostWindow->unset_child();
+}
+
 }  // namespace
 }  // namespace quill

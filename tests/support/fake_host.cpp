@@ -21,7 +21,12 @@ const std::set<std::string, std::less<>> kAnsweredWithoutReply{"goBack",
                                                                "notificationClicked",
                                                                "decideDownload",
                                                                "cancelDownload",
-                                                               "retryDownload"};
+                                                               "retryDownload",
+                                                               "findInPage",
+                                                               "stopFind",
+                                                               "setZoom",
+                                                               "printPage",
+                                                               "leavePageFullScreen"};
 }  // namespace
 
 FakeHost::FakeHost(ChannelEndpoint& hostEnd, EventLoop& loop) : hostEnd_(hostEnd), loop_(loop) {

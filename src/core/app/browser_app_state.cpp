@@ -122,6 +122,13 @@ void BrowserAppState::initState() {
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
                                                  environment_.files, downloadDesktop());
+  pageTools_ = std::make_unique<PageTools>(
+      environment_.loop, *webviewHost_, *tileManager_, environment_.keyboard, environment_.files,
+      PageToolsHooks{[this](const std::string& tileId) { focusPage(tileId); },
+                     [this] { return helpDialogOpen || settingsDialogOpen; },
+                     [this] { scheduleSaveSession(); }},
+      kSaveDelay);
+  pageTools_->start();
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -171,6 +178,7 @@ void BrowserAppState::dispose() {
   downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
+  pageTools_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
   records_.clear();
@@ -247,6 +255,11 @@ Task<bool> BrowserAppState::onExitRequested() {
   } catch (const std::exception& error) {
     debugLog(std::string("Failed to save session on exit: ") + error.what());
   }
+  try {
+    co_await pageTools_->flush();
+  } catch (const std::exception& error) {
+    debugLog(std::string("Failed to save the sites' zoom levels on exit: ") + error.what());
+  }
   co_return true;
 }
 
@@ -257,6 +270,7 @@ Task<void> BrowserAppState::clearAllData() {
   try {
     co_await history_->clear();
     co_await clearSession(environment_.files);
+    co_await pageTools_->clearSiteZoom();
     std::vector<std::string> ids;
     for (const TilePtr& tile : tileManager_->tiles()) ids.push_back(tile->tileId);
     for (const std::string& tileId : ids) co_await browserController_->closeTile(tileId);
@@ -658,6 +672,7 @@ Task<void> BrowserAppState::saveSession() {
     saved.url = tile->url;
     saved.profileId = tile->profileId;
     saved.stateKey = tile->stateKey;
+    saved.zoom = tile->zoom;
     workspace.tiles.push_back(std::move(saved));
   }
   SessionData session;

@@ -31,6 +31,7 @@
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
+#include "core/page/page_tools.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
@@ -111,6 +112,7 @@ class BrowserAppState : public Observable {
     permissions_->activateNotification(tileId, pageNotificationId);
   }
   DownloadManager& downloads() { return *downloads_; }
+  PageTools& pageTools() { return *pageTools_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -228,6 +230,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<PageTools> pageTools_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

@@ -56,7 +56,7 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
   if (probe) startProbes(tile->url);
   try {
     co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
-                                        std::move(sessionState));
+                                        std::move(sessionState), tile->zoom);
   } catch (...) {
     // The evicted tile is gone either way: keep its undo offer before passing the failure on.
     reportEviction(eviction, tile->tileId);
@@ -81,6 +81,7 @@ Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessi
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
   TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
   if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
+  tile->zoom = saved.zoom;
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       /*probe=*/true, std::move(sessionState));
@@ -116,7 +117,7 @@ Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
   TilePtr tile = eviction.evicted.toTile(eviction.evicted.tileId);
   if (!tileManager_.openTileAtIndex(tile, eviction.index)) co_return false;
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
-                                      eviction.evicted.sessionState);
+                                      eviction.evicted.sessionState, tile->zoom);
   co_return true;
 }
 
@@ -125,7 +126,7 @@ Task<void> BrowserController::undoEviction(EvictionState state) {
   TilePtr tile = state.evicted.toTile(makeTileId());
   tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
-                                      state.evicted.sessionState);
+                                      state.evicted.sessionState, tile->zoom);
 }
 
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
@@ -147,7 +148,7 @@ Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t pro
   startProbes(target);
   // Closed meanwhile: a new web view would run on with no tile to dispose of it.
   if (!tileManager_.findTile(tileId)) co_return;
-  co_await webviewHost_.createWebView(tileId, target, profileId);
+  co_await webviewHost_.createWebView(tileId, target, profileId, {}, tile->zoom);
 }
 
 Task<void> BrowserController::openUrl(std::string url, std::string tileId) {

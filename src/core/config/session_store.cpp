@@ -5,6 +5,7 @@
 
 #include "core/config/settings_loader.h"
 #include "core/config/tile_state_store.h"
+#include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
@@ -43,12 +44,16 @@ SessionTile SessionTile::fromJson(const Json& object) {
   if (stateKey != object.end() && stateKey->is_string() &&
       isValidStateKey(stateKey->get<std::string>()))
     tile.stateKey = stateKey->get<std::string>();
+  auto zoom = object.find("zoom");
+  if (zoom != object.end() && zoom->is_number())
+    tile.zoom = ZoomLevels::clamped(zoom->get<double>());
   return tile;
 }
 
 Json SessionTile::toJson() const {
   Json object{{"url", url}, {"profileId", profileId}};
   if (!stateKey.empty()) object["stateKey"] = stateKey;
+  if (!ZoomLevels::isDefault(zoom)) object["zoom"] = zoom;
   return object;
 }
 

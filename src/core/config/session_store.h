@@ -19,6 +19,9 @@ struct SessionTile {
   // that is not a valid key reads as none: the key came later and must never make a session
   // unreadable.
   std::string stateKey;
+  // Written only when not the default; a value out of range or of another kind reads as the
+  // default (the key came later, so it must never make a session unreadable).
+  double zoom = 1.0;
 
   static SessionTile fromJson(const Json& object);
   Json toJson() const;

@@ -25,6 +25,13 @@ inline bool isPlatformModifierLabel(const std::string& label) {
   return label == "Control_L" || label == "Control_R";
 }
 
+// Keys that are the page's own unless the app shows something over it (a find bar, a page's
+// full screen): they reach the app's handlers, which pass them on when nothing is shown. They
+// type no text, so they reveal nothing of what the user types.
+inline bool isPageOverlayKey(const KeyEvent& event) {
+  return event.label == "Escape" || event.label == "F3";
+}
+
 // F6 and Alt+D take the keyboard to the address field; they work without the platform modifier.
 inline bool isAddressFieldKey(const KeyEvent& event) {
   return event.label == "F6" || (event.alt && event.label == "D");

@@ -16,11 +16,12 @@ struct EvictedTileInfo {
   std::string stateKey;
   // The tile's back/forward list when it went (opaque, from the host); empty when none.
   std::string sessionState;
+  double zoom = 1.0;
 
   // Every field of the tile goes into the copy and comes back out of it, so that whatever a
   // tile keeps returns with the undo.
   static EvictedTileInfo fromTile(const TileInfo& tile) {
-    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.stateKey, {}};
+    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.stateKey, {}, tile.zoom};
   }
   TilePtr toTile(std::string newTileId) const {
     auto tile = std::make_shared<TileInfo>();
@@ -29,6 +30,7 @@ struct EvictedTileInfo {
     tile->title = title;
     tile->profileId = profileId;
     tile->stateKey = stateKey;
+    tile->zoom = zoom;
     return tile;
   }
   bool operator==(const EvictedTileInfo&) const = default;

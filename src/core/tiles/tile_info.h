@@ -14,6 +14,7 @@ struct TileInfo {
   std::int64_t profileId = 0;
   // Names the file of the tile's back/forward list; kept across restarts.
   std::string stateKey;
+  double zoom = 1.0;  // the page's zoom level in this tile
 };
 
 using TilePtr = std::shared_ptr<TileInfo>;

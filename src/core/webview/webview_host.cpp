@@ -1,5 +1,7 @@
 #include "core/webview/webview_host.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "core/utils/debug_log.h"
@@ -39,7 +41,10 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       permissionRequests_(loop),
       permissionWithdrawals_(loop),
       webNotificationEvents_(loop),
-      downloadEvents_(loop) {
+      downloadEvents_(loop),
+      findResults_(loop),
+      zoomSteps_(loop),
+      pageFullScreenEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -55,12 +60,13 @@ void WebViewHost::emitRequest(const std::string& tileId, const std::string& url)
 }
 
 Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId,
-                                      std::string sessionState) {
+                                      std::string sessionState, double zoom) {
   if (!url.empty()) emitRequest(tileId, url);
   // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
   Value arguments =
       Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}});
   if (!sessionState.empty()) arguments.set("sessionState", std::move(sessionState));
+  if (zoom != 1.0) arguments.set("zoom", zoom);
   co_await channel_.invokeMethod("createWebView", std::move(arguments));
 }
 
@@ -118,6 +124,35 @@ Task<void> WebViewHost::clearCredentials() {
   return callWithTileId("clearCredentials", "");
 }
 
+Task<void> WebViewHost::findInPage(std::string tileId, std::string query, FindStep step,
+                                   int maxMatches) {
+  const char* direction = step == FindStep::next       ? "next"
+                          : step == FindStep::previous ? "previous"
+                                                       : "first";
+  Value arguments = Value::map({{"tileId", std::move(tileId)},
+                                {"query", std::move(query)},
+                                {"direction", direction},
+                                {"maxMatches", static_cast<std::int64_t>(maxMatches)}});
+  co_await channel_.invokeMethod("findInPage", std::move(arguments));
+}
+
+Task<void> WebViewHost::stopFind(std::string tileId) {
+  return callWithTileId("stopFind", std::move(tileId));
+}
+
+Task<void> WebViewHost::setZoom(std::string tileId, double zoom) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}, {"zoom", zoom}});
+  co_await channel_.invokeMethod("setZoom", std::move(arguments));
+}
+
+Task<void> WebViewHost::printPage(std::string tileId) {
+  return callWithTileId("printPage", std::move(tileId));
+}
+
+Task<void> WebViewHost::leavePageFullScreen(std::string tileId) {
+  return callWithTileId("leavePageFullScreen", std::move(tileId));
+}
+
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
   ValueList ids;
   for (std::int64_t id : profileIds) ids.emplace_back(std::to_string(id));
@@ -160,100 +195,127 @@ Task<void> WebViewHost::setNotificationPermissions(std::int64_t profileId,
 Task<void> WebViewHost::notificationClicked(std::string tileId, std::int64_t notificationId) {
   Value arguments = Value::map({{"tileId", tileId}, {"notificationId", notificationId}});
   co_await channel_.invokeMethod("notificationClicked", std::move(arguments));
-  Task<void> WebViewHost::decideDownload(std::string downloadId, std::string destination) {
-    Value arguments =
-        Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
-    co_await channel_.invokeMethod("decideDownload", std::move(arguments));
-  }
+}
 
-  Task<void> WebViewHost::cancelDownload(std::string downloadId) {
-    Value arguments = Value::map({{"tileId", ""}, {"downloadId", downloadId}});
-    co_await channel_.invokeMethod("cancelDownload", std::move(arguments));
-  }
+Task<void> WebViewHost::decideDownload(std::string downloadId, std::string destination) {
+  Value arguments =
+      Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
+  co_await channel_.invokeMethod("decideDownload", std::move(arguments));
+}
 
-  Task<void> WebViewHost::retryDownload(std::string downloadId, std::string url,
-                                        std::int64_t profileId) {
-    Value arguments = Value::map({{"tileId", ""},
-                                  {"downloadId", downloadId},
-                                  {"url", url},
-                                  {"profileId", std::to_string(profileId)}});
-    co_await channel_.invokeMethod("retryDownload", std::move(arguments));
-  }
+Task<void> WebViewHost::cancelDownload(std::string downloadId) {
+  Value arguments = Value::map({{"tileId", ""}, {"downloadId", downloadId}});
+  co_await channel_.invokeMethod("cancelDownload", std::move(arguments));
+}
 
-  Task<void> WebViewHost::handleMethodCall(MethodCall call) {
-    const std::string& method = call.method;
-    const Value& arguments = call.arguments;
-    if (method == "navigationError") {
-      requireNullOrMap(call);
-      Value record = Value::map({});
-      for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
-        record.set(key, valueOrEmptyText(arguments, key));
-      debugLog("Navigation error tile=" + record["tileId"].toText() + " url=" +
-               redactUrlPassword(record["url"].toText()) + " domain=" + record["domain"].toText() +
-               " code=" + record["code"].toText() + " message=" + record["message"].toText());
-      navigationErrors_.emit(std::move(record));
-    } else if (method == "navigationEvent") {
-      requireNullOrMap(call);
-      if (arguments.isNull()) co_return;
-      Value record = Value::map({{"tileId", valueOrEmptyText(arguments, "tileId")},
-                                 {"url", valueOrEmptyText(arguments, "url")},
-                                 {"state", valueOrEmptyText(arguments, "state")}});
-      if (!arguments["status"].isNull()) record.set("status", arguments["status"]);
-      navigationEvents_.emit(std::move(record));
-    } else if (method == "nativeModifierDown") {
-      nativeModifierEvents_.emit(true);
-    } else if (method == "nativeModifierUp") {
-      nativeModifierEvents_.emit(false);
-    } else if (method == "fullScreenChanged") {
-      requireNullOrMap(call);
-      const Value& isFullScreen = arguments["isFullScreen"];
-      if (!isFullScreen.isNull() && !isFullScreen.isBool())
-        throw std::invalid_argument("fullScreenChanged: isFullScreen must be a boolean");
-      fullScreenEvents_.emit(isFullScreen.isBool() && isFullScreen.asBool());
-    } else if (method == "webviewFocus") {
-      requireNullOrMap(call);
-      std::string tileId = textOrEmpty(arguments, "tileId");
-      if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
-    } else if (method == "newTileRequest") {
-      requireNullOrMap(call);
-      NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
-      if (!request.sourceTileId.empty() && !request.url.empty())
-        newTileRequestEvents_.emit(std::move(request));
-    } else if (method == "pageScrolled") {
-      requireNullOrMap(call);
-      std::string tileId = textOrEmpty(arguments, "tileId");
-      if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
-    } else if (method == "permissionRequest") {
-      requireNullOrMap(call);
-      if (arguments.isMap()) permissionRequests_.emit(arguments);
-    } else if (method == "permissionWithdrawn") {
-      requireNullOrMap(call);
-      if (arguments.isMap()) permissionWithdrawals_.emit(arguments);
-    } else if (method == "webNotification") {
-      requireNullOrMap(call);
-      if (arguments.isMap()) webNotificationEvents_.emit(arguments);
-    } else if (method == "downloadEvent") {
-      requireNullOrMap(call);
-      if (arguments.isMap()) downloadEvents_.emit(arguments);
-    } else if (method == "nativePing") {
-      debugLog("Received nativePing from Linux");
-      navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
-    }
-    co_return;
-  }
+Task<void> WebViewHost::retryDownload(std::string downloadId, std::string url,
+                                      std::int64_t profileId) {
+  Value arguments = Value::map({{"tileId", ""},
+                                {"downloadId", downloadId},
+                                {"url", url},
+                                {"profileId", std::to_string(profileId)}});
+  co_await channel_.invokeMethod("retryDownload", std::move(arguments));
+}
 
-  void WebViewHost::dispose() {
-    navigationEvents_.close();
-    navigationErrors_.close();
-    nativeModifierEvents_.close();
-    fullScreenEvents_.close();
-    webviewFocusEvents_.close();
-    newTileRequestEvents_.close();
-    pageScrollEvents_.close();
-    permissionRequests_.close();
-    permissionWithdrawals_.close();
-    webNotificationEvents_.close();
-    downloadEvents_.close();
+Task<void> WebViewHost::handleMethodCall(MethodCall call) {
+  const std::string& method = call.method;
+  const Value& arguments = call.arguments;
+  if (method == "navigationError") {
+    requireNullOrMap(call);
+    Value record = Value::map({});
+    for (const char* key : {"tileId", "url", "failingUrl", "domain", "code", "message"})
+      record.set(key, valueOrEmptyText(arguments, key));
+    debugLog("Navigation error tile=" + record["tileId"].toText() + " url=" +
+             redactUrlPassword(record["url"].toText()) + " domain=" + record["domain"].toText() +
+             " code=" + record["code"].toText() + " message=" + record["message"].toText());
+    navigationErrors_.emit(std::move(record));
+  } else if (method == "navigationEvent") {
+    requireNullOrMap(call);
+    if (arguments.isNull()) co_return;
+    Value record = Value::map({{"tileId", valueOrEmptyText(arguments, "tileId")},
+                               {"url", valueOrEmptyText(arguments, "url")},
+                               {"state", valueOrEmptyText(arguments, "state")}});
+    if (!arguments["status"].isNull()) record.set("status", arguments["status"]);
+    navigationEvents_.emit(std::move(record));
+  } else if (method == "nativeModifierDown") {
+    nativeModifierEvents_.emit(true);
+  } else if (method == "nativeModifierUp") {
+    nativeModifierEvents_.emit(false);
+  } else if (method == "fullScreenChanged") {
+    requireNullOrMap(call);
+    const Value& isFullScreen = arguments["isFullScreen"];
+    if (!isFullScreen.isNull() && !isFullScreen.isBool())
+      throw std::invalid_argument("fullScreenChanged: isFullScreen must be a boolean");
+    fullScreenEvents_.emit(isFullScreen.isBool() && isFullScreen.asBool());
+  } else if (method == "webviewFocus") {
+    requireNullOrMap(call);
+    std::string tileId = textOrEmpty(arguments, "tileId");
+    if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
+  } else if (method == "newTileRequest") {
+    requireNullOrMap(call);
+    NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+    if (!request.sourceTileId.empty() && !request.url.empty())
+      newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "pageScrolled") {
+    requireNullOrMap(call);
+    std::string tileId = textOrEmpty(arguments, "tileId");
+    if (!tileId.empty()) pageScrollEvents_.emit(std::move(tileId));
+  } else if (method == "permissionRequest") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) permissionRequests_.emit(arguments);
+  } else if (method == "permissionWithdrawn") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) permissionWithdrawals_.emit(arguments);
+  } else if (method == "webNotification") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) webNotificationEvents_.emit(arguments);
+  } else if (method == "downloadEvent") {
+    requireNullOrMap(call);
+    if (arguments.isMap()) downloadEvents_.emit(arguments);
+  } else if (method == "findResult") {
+    requireNullOrMap(call);
+    const Value& count = arguments["matchCount"];
+    FindResult result{textOrEmpty(arguments, "tileId"), textOrEmpty(arguments, "query"),
+                      count.isInt() ? static_cast<int>(std::clamp<std::int64_t>(
+                                          count.asInt(), 0, std::numeric_limits<int>::max()))
+                                    : 0};
+    if (!result.tileId.empty()) findResults_.emit(std::move(result));
+  } else if (method == "zoomStep") {
+    requireNullOrMap(call);
+    const Value& steps = arguments["steps"];
+    ZoomStep step{textOrEmpty(arguments, "tileId"), steps.isInt() ? (steps.asInt() > 0   ? 1
+                                                                     : steps.asInt() < 0 ? -1
+                                                                                         : 0)
+                                                                  : 0};
+    if (!step.tileId.empty() && step.steps != 0) zoomSteps_.emit(std::move(step));
+  } else if (method == "pageFullScreenChanged") {
+    requireNullOrMap(call);
+    const Value& isFullScreen = arguments["isFullScreen"];
+    PageFullScreenChange change{textOrEmpty(arguments, "tileId"),
+                                isFullScreen.isBool() && isFullScreen.asBool()};
+    if (!change.tileId.empty()) pageFullScreenEvents_.emit(std::move(change));
+  } else if (method == "nativePing") {
+    debugLog("Received nativePing from Linux");
+    navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
   }
+  co_return;
+}
+
+void WebViewHost::dispose() {
+  navigationEvents_.close();
+  navigationErrors_.close();
+  nativeModifierEvents_.close();
+  fullScreenEvents_.close();
+  webviewFocusEvents_.close();
+  newTileRequestEvents_.close();
+  pageScrollEvents_.close();
+  permissionRequests_.close();
+  permissionWithdrawals_.close();
+  webNotificationEvents_.close();
+  downloadEvents_.close();
+  findResults_.close();
+  zoomSteps_.close();
+  pageFullScreenEvents_.close();
+}
 
 }  // namespace quill

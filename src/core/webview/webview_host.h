@@ -16,6 +16,30 @@ struct NewTileRequest {
   bool operator==(const NewTileRequest&) const = default;
 };
 
+// The page's count of matches for a find query.
+struct FindResult {
+  std::string tileId;
+  std::string query;
+  int matchCount = 0;
+  bool operator==(const FindResult&) const = default;
+};
+
+// Control and the wheel over a page: positive steps zoom in.
+struct ZoomStep {
+  std::string tileId;
+  int steps = 0;
+  bool operator==(const ZoomStep&) const = default;
+};
+
+// A page's element entered or left full screen.
+struct PageFullScreenChange {
+  std::string tileId;
+  bool isFullScreen = false;
+  bool operator==(const PageFullScreenChange&) const = default;
+};
+
+enum class FindStep { first, next, previous };
+
 // The app's end of "browser/webview": tile operations become host calls, host events become
 // streams. Records are the decoded channel maps, read by key.
 class WebViewHost {
@@ -42,12 +66,16 @@ class WebViewHost {
   EventStream<Value>& webNotificationEvents() { return webNotificationEvents_; }
   // The host's "downloadEvent" maps ("downloadId", "state" and what the state brings).
   EventStream<Value>& downloadEvents() { return downloadEvents_; }
+  EventStream<FindResult>& findResults() { return findResults_; }
+  EventStream<ZoomStep>& zoomSteps() { return zoomSteps_; }
+  EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
-  // list and scroll position back; the host loads the URL when the state cannot be used.
+  // list and scroll position back; the host loads the URL when the state cannot be used. A zoom
+  // other than the default is sent along, so the page never shows at another level.
   Task<void> createWebView(std::string tileId, std::string url, std::int64_t profileId,
-                           std::string sessionState = {});
+                           std::string sessionState = {}, double zoom = 1.0);
   // Answers the view's session state as it was when it went: opaque text, empty when none.
   Task<std::string> disposeWebView(std::string tileId);
   // The view's back/forward list and scroll positions as opaque text, empty when none.
@@ -58,6 +86,14 @@ class WebViewHost {
   Task<void> reload(std::string tileId);
   Task<void> stopLoading(std::string tileId);
   Task<void> toggleMaximize();
+  // Highlights the query's matches (case-insensitive, wrapping) and has them counted.
+  Task<void> findInPage(std::string tileId, std::string query, FindStep step, int maxMatches);
+  // Removes the highlight.
+  Task<void> stopFind(std::string tileId);
+  Task<void> setZoom(std::string tileId, double zoom);
+  // The print dialog for the tile's page.
+  Task<void> printPage(std::string tileId);
+  Task<void> leavePageFullScreen(std::string tileId);
   Task<void> clearCredentials();
   Task<void> clearAllWebsiteData(std::vector<std::int64_t> profileIds);
   // Never fails.
@@ -96,6 +132,9 @@ class WebViewHost {
   EventStream<Value> permissionWithdrawals_;
   EventStream<Value> webNotificationEvents_;
   EventStream<Value> downloadEvents_;
+  EventStream<FindResult> findResults_;
+  EventStream<ZoomStep> zoomSteps_;
+  EventStream<PageFullScreenChange> pageFullScreenEvents_;
 };
 
 }  // namespace quill

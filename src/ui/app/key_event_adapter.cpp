@@ -93,7 +93,7 @@ bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType stat
   const bool controlHeld =
       (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
   if (controlHeld || isPlatformModifierLabel(event.label) || isAddressFieldKey(event) ||
-      TileArrangementKeys::isTileArrangementKey(event))
+      TileArrangementKeys::isTileArrangementKey(event) || isPageOverlayKey(event))
     return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));
 }

@@ -76,8 +76,9 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   });
   add_overlay(*toast_);
 
-  for (Observable* source : std::initializer_list<Observable*>{
-           &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility()})
+  for (Observable* source :
+       std::initializer_list<Observable*>{&app_, &app_.tileManager(), &app_.layoutManager(),
+                                          &app_.uiVisibility(), &app_.pageTools()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }
@@ -155,10 +156,12 @@ void MainScreen::scheduleRebuild() {
 void MainScreen::rebuild() {
   ++rebuildCount_;
   theme_.apply(app_.config().theme, app_.config().profiles);
+  // A page's element in full screen covers the whole window.
+  const bool pageFullScreen = app_.pageTools().pageFullScreenTile().has_value();
   const bool topBar = app_.uiVisibility().topBarVisible();
-  topBarHandle_.set_visible(topBar);
-  hiddenStrip_.set_visible(!topBar && !app_.isFullScreen());
-  showBars_.set_visible(!topBar);
+  topBarHandle_.set_visible(topBar && !pageFullScreen);
+  hiddenStrip_.set_visible(!topBar && !app_.isFullScreen() && !pageFullScreen);
+  showBars_.set_visible(!topBar && !pageFullScreen);
   leadingGap_.set_size_request(app_.isFullScreen() ? 12 : 4, -1);
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateAvailable() &&

@@ -238,7 +238,25 @@ bool TileArea::animationsEnabled() const {
   return enabled;
 }
 
+bool TileArea::layOutPageFullScreen(int width, int height) {
+  const auto& fullScreen = app_.pageTools().pageFullScreenTile();
+  if (!fullScreen || !tiles_.count(*fullScreen)) return false;
+  // The other tiles are hidden, not closed: their pages go on running. Their places are left as
+  // they were, so the layout comes back exactly.
+  for (auto& [id, placed] : tiles_) {
+    const bool shown = id == *fullScreen;
+    placed.frame->set_child_visible(shown);
+    if (!shown) continue;
+    int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+    placed.frame->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+    placed.frame->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
+    placed.frame->size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+  }
+  return true;
+}
+
 void TileArea::layOut(int width, int height) {
+  if (layOutPageFullScreen(width, height)) return;
   const auto all = app_.tileManager().tiles();
   std::vector<std::string> order;
   for (const auto& tile : all) {

@@ -66,6 +66,8 @@ class TileArea : public Gtk::Widget {
     bool placed = false;
   };
   void layOut(int width, int height);
+  // Gives a page's full-screen tile the whole area; false when no shown tile is in full screen.
+  bool layOutPageFullScreen(int width, int height);
   // The rectangles for as many of the tiles as fit at the smallest useful size (one at least).
   TileArrangement fittingArrangement(std::size_t tiles, double width, double height) const;
   bool animationsEnabled() const;

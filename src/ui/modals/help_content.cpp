@@ -104,6 +104,12 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
                             {"Change layout", "L"},
                             {"Address field", "F6 or Alt+D", false},
                             {"Back to the page (in the address field)", "Esc", false},
+                            {"Find in page", "F"},
+                            {"Next / previous match", "F3 / Shift+F3", false},
+                            {"Close the find bar, leave a page's full screen", "Esc", false},
+                            {"Zoom in / out", "Ctrl+plus / Ctrl+minus", false},
+                            {"Reset zoom", "0"},
+                            {"Print", "P"},
                             {"Toggle bars", "E"},
                             {"Help", "H"}};
   for (const HotkeyRow& row : rows) main->append(*hotkeyRow(row));

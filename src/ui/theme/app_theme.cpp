@@ -348,6 +348,15 @@ std::string AppTheme::css(const ModeColors& c) {
       ".quill-browser-bar { background-color: " +
       cssColor(c.surface) +
       "; min-height: 36px; }\n"
+      // The find bar continues the tile's bar; the zoom level reads like the bar's buttons.
+      ".quill-find-bar { background-color: " +
+      cssColor(c.surface) +
+      "; padding-top: 2px; }\n"
+      ".quill-zoom-level { min-height: 24px; padding: 0 6px; font-size: 9pt; color: " +
+      text +
+      "; }\n"
+      // A page's element in full screen: nothing of the tile's frame around it.
+      ".quill-tile.page-full-screen { border-width: 0; border-radius: 0; }\n"
       ".quill-muted { color: " +
       muted +
       "; }\n"

@@ -14,6 +14,7 @@
 
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
+#include "core/page/zoom_levels.h"
 #include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
@@ -61,7 +62,10 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
               [this] { app_.addressFieldLeft(tileId_); }}),
-      downloadQuestion_(app_.downloads(), tileId_) {
+      downloadQuestion_(app_.downloads(), tileId_),
+      findBar_({[this](const std::string& query) { app_.pageTools().setFindQuery(tileId_, query); },
+                [this](FindDirection direction) { app_.pageTools().findStep(tileId_, direction); },
+                [this] { app_.pageTools().closeFind(tileId_); }}) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
@@ -69,6 +73,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   append(bar_);
   append(prompt_);
   append(downloadQuestion_);
+  append(findBar_);
   append(content_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
@@ -147,11 +152,22 @@ void TileView::buildBar() {
     }
   });
 
+  // The zoom level shows while it is not 100 %; a click puts it back.
+  zoom_.add_css_class("quill-zoom-level");
+  zoom_.add_css_class("numeric");
+  zoom_.set_has_frame(false);
+  zoom_.set_focus_on_click(false);
+  zoom_.set_valign(Gtk::Align::CENTER);
+  zoom_.set_visible(false);
+  setTooltip(zoom_, std::string("Reset zoom (") + kModifier + "0)");
+  zoom_.signal_clicked().connect([this] { app_.pageTools().resetZoom(tileId_); });
+
   notificationBadge_.add_css_class("quill-badge");
   notificationBadge_.set_valign(Gtk::Align::CENTER);
   notificationBadge_.set_visible(false);
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &entry_, &notificationBadge_, &contextual_, &close_})
+  for (Gtk::Widget* widget :
+       std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &zoom_,
+                                           &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -321,6 +337,7 @@ void TileView::refresh() {
   refreshUpdateLink();
   refreshPermissionPrompt(*current);
   refreshNotificationBadge();
+  refreshPageTools(*current);
 }
 
 void TileView::refreshPermissionPrompt(const TileInfo& tile) {
@@ -355,6 +372,22 @@ void TileView::refreshNotificationBadge() {
   setTooltip(notificationBadge_, unread == 1
                                      ? "1 notification from this tile"
                                      : std::to_string(unread) + " notifications from this tile");
+}
+
+void TileView::refreshPageTools(const TileInfo& tile) {
+  const bool zoomed = !ZoomLevels::isDefault(tile.zoom);
+  zoom_.set_visible(zoomed);
+  if (zoomed) zoom_.set_label(ZoomLevels::percentText(tile.zoom));
+  // A page's element in full screen has the whole tile, and the tile the whole window.
+  const bool pageFullScreen = app_.pageTools().pageFullScreenTile() == tileId_;
+  if (pageFullScreen) {
+    add_css_class("page-full-screen");
+    bar_.set_visible(false);
+    findBar_.set_visible(false);
+    return;
+  }
+  remove_css_class("page-full-screen");
+  findBar_.show(app_.pageTools().findBar(tileId_));
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

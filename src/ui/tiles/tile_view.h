@@ -11,6 +11,7 @@
 #include "core/app/browser_app_state.h"
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
+#include "ui/tiles/find_bar.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
 
@@ -50,6 +51,8 @@ class TileView : public Gtk::Box {
   TilePromptBar& promptBar() { return prompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
   DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
+  FindBar& findBar() { return findBar_; }
+  Gtk::Button& zoomButton() { return zoom_; }
 
  private:
   TilePtr tile() const;
@@ -65,6 +68,7 @@ class TileView : public Gtk::Box {
   void refreshContextualButton();
   void refreshPermissionPrompt(const TileInfo& tile);
   void refreshNotificationBadge();
+  void refreshPageTools(const TileInfo& tile);
   void applyFrameStyle(const TileInfo& tile);
   void submit(const std::string& text);
 
@@ -77,11 +81,13 @@ class TileView : public Gtk::Box {
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   AddressEntry entry_;
+  Gtk::Button zoom_;
   Gtk::Button contextual_;
   Gtk::Button close_;
   Gtk::Label notificationBadge_;
   TilePromptBar prompt_;
   DownloadQuestionBar downloadQuestion_;
+  FindBar findBar_;
   Gtk::Stack content_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;

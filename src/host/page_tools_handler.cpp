@@ -1,0 +1,274 @@
+#include "host/page_tools_handler.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quill {
+namespace {
+
+constexpr double kSmallestZoom = 0.3;
+constexpr double kLargestZoom = 3.0;
+// Searches are the user's: case does not matter, and the last match leads back to the first.
+constexpr guint32 kFindOptions =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+// Run where the page's own scripts cannot replace what it calls.
+constexpr const char* kToolsWorld = "quill-page-tools";
+
+double clampedZoom(double level) {
+  if (!std::isfinite(level) || level <= 0) return 1.0;
+  return std::clamp(level, kSmallestZoom, kLargestZoom);
+}
+
+}  // namespace
+
+struct PageToolsHandler::ViewTools {
+  PageToolsHandler* handler = nullptr;
+  std::string tileId;
+  WebKitWebView* view = nullptr;
+  GObjectPtr<GtkEventController> scroll;
+  // Queries whose count has not come back yet, oldest first: counts arrive in this order.
+  std::deque<std::string> countsPending;
+  int maxMatches = 1000;
+  // Smooth scrolling reports fractions of a step.
+  double scrolled = 0;
+};
+
+struct PageToolsCallbacks {
+  using Tools = PageToolsHandler::ViewTools;
+
+  static void countedMatches(WebKitFindController*, guint count, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    if (tools->countsPending.empty()) return;
+    const std::string query = tools->countsPending.front();
+    tools->countsPending.pop_front();
+    // More matches than asked for come back as the largest count.
+    const std::int64_t shown = std::min<std::int64_t>(count, tools->maxMatches);
+    tools->handler->send_(
+        "findResult",
+        Value::map({{"tileId", tools->tileId}, {"query", query}, {"matchCount", shown}}));
+  }
+
+  static gboolean scrolled(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    GdkModifierType state =
+        gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+    // Some servers leave the modifiers out of wheel events: the keyboard's own state has them.
+    GdkDisplay* display =
+        gtk_widget_get_display(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr)
+      state = static_cast<GdkModifierType>(state | gdk_device_get_modifier_state(keyboard));
+    if (!(state & GDK_CONTROL_MASK)) {
+      tools->scrolled = 0;
+      return FALSE;  // the page scrolls
+    }
+    tools->scrolled += dy;
+    while (std::abs(tools->scrolled) >= 1.0) {
+      const int steps = tools->scrolled < 0 ? 1 : -1;  // away from the user zooms in
+      tools->scrolled += steps;
+      tools->handler->send_("zoomStep", Value::map({{"tileId", tools->tileId},
+                                                    {"steps", static_cast<std::int64_t>(steps)}}));
+    }
+    return TRUE;
+  }
+
+  static gboolean enterFullScreen(WebKitWebView* view, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    PageToolsHandler& handler = *tools->handler;
+    handler.fullScreenView_ = view;
+    if (handler.fullScreenObserver_) handler.fullScreenObserver_(true);
+    handler.send_("pageFullScreenChanged",
+                  Value::map({{"tileId", tools->tileId}, {"isFullScreen", true}}));
+    return FALSE;  // the engine goes on and makes the window full screen
+  }
+
+  static gboolean leaveFullScreen(WebKitWebView* view, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    PageToolsHandler& handler = *tools->handler;
+    if (handler.fullScreenView_ == view) handler.fullScreenView_ = nullptr;
+    handler.send_("pageFullScreenChanged",
+                  Value::map({{"tileId", tools->tileId}, {"isFullScreen", false}}));
+    if (handler.fullScreenObserver_) handler.fullScreenObserver_(false);
+    return FALSE;
+  }
+
+  // window.print() from the page.
+  static gboolean printRequested(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    PageToolsHandler& handler = *tools->handler;
+    // A page asking again and again would keep the user in the dialog.
+    const bool tooSoon = handler.loop_.nowUs() - handler.lastPrintDialogClosedUs_ <
+                         PageToolsHandler::kPagePrintGapUs;
+    if (!handler.printDialogOpen_ && !tooSoon) handler.print(view);
+    return TRUE;
+  }
+};
+
+PageToolsHandler::PageToolsHandler(EventLoop& loop, SendEvent send)
+    : loop_(loop), send_(std::move(send)) {}
+
+PageToolsHandler::~PageToolsHandler() {
+  *alive_ = false;
+  while (!views_.empty()) detach(views_.begin()->first);
+}
+
+PageToolsHandler::ViewTools* PageToolsHandler::tools(WebKitWebView* view) const {
+  auto it = views_.find(view);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+void PageToolsHandler::attach(const std::string& tileId, WebKitWebView* view) {
+  if (!view || tools(view)) return;
+  auto entry = std::make_unique<ViewTools>();
+  ViewTools* tools = entry.get();
+  tools->handler = this;
+  tools->tileId = tileId;
+  tools->view = view;
+  g_signal_connect(webkit_web_view_get_find_controller(view), "counted-matches",
+                   G_CALLBACK(PageToolsCallbacks::countedMatches), tools);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(PageToolsCallbacks::enterFullScreen),
+                   tools);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(PageToolsCallbacks::leaveFullScreen),
+                   tools);
+  g_signal_connect(view, "print", G_CALLBACK(PageToolsCallbacks::printRequested), tools);
+  // Before the page sees the wheel: with Control held it zooms the tile, not the page.
+  tools->scroll.reset(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL));
+  gtk_event_controller_set_propagation_phase(tools->scroll.get(), GTK_PHASE_CAPTURE);
+  g_signal_connect(tools->scroll.get(), "scroll", G_CALLBACK(PageToolsCallbacks::scrolled), tools);
+  gtk_widget_add_controller(GTK_WIDGET(view),
+                            GTK_EVENT_CONTROLLER(g_object_ref(tools->scroll.get())));
+  views_[view] = std::move(entry);
+
+  if (auto it = tileZoom_.find(tileId); it != tileZoom_.end()) {
+    webkit_web_view_set_zoom_level(view, it->second);
+    tileZoom_.erase(it);
+  }
+}
+
+void PageToolsHandler::detach(WebKitWebView* view) {
+  auto it = views_.find(view);
+  if (it == views_.end()) return;
+  std::unique_ptr<ViewTools> entry = std::move(it->second);
+  views_.erase(it);
+  tileZoom_[entry->tileId] = webkit_web_view_get_zoom_level(view);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view), entry.get());
+  g_signal_handlers_disconnect_by_data(view, entry.get());
+  g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
+  if (GtkWidget* owner = gtk_event_controller_get_widget(entry->scroll.get()))
+    gtk_widget_remove_controller(owner, entry->scroll.get());
+  if (fullScreenView_ == view) {
+    fullScreenView_ = nullptr;
+    if (fullScreenObserver_) fullScreenObserver_(false);
+  }
+}
+
+void PageToolsHandler::find(WebKitWebView* view, const std::string& query,
+                            const std::string& direction, int maxMatches) {
+  ViewTools* entry = tools(view);
+  if (!entry || query.empty()) return;
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+  const char* current = webkit_find_controller_get_search_text(finder);
+  const bool sameSearch = current && query == current;
+  const guint limit = static_cast<guint>(std::clamp(maxMatches, 1, 100000));
+  if (direction == "first" || !sameSearch) {
+    entry->maxMatches = static_cast<int>(limit);
+    entry->countsPending.push_back(query);
+    webkit_find_controller_count_matches(finder, query.c_str(), kFindOptions, limit);
+    webkit_find_controller_search(finder, query.c_str(), kFindOptions, limit);
+  } else if (direction == "previous") {
+    webkit_find_controller_search_previous(finder);
+  } else {
+    webkit_find_controller_search_next(finder);
+  }
+}
+
+void PageToolsHandler::stopFind(WebKitWebView* view) {
+  if (!tools(view)) return;
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
+}
+
+void PageToolsHandler::setZoom(const std::string& tileId, WebKitWebView* view, double level) {
+  if (view && tools(view)) {
+    webkit_web_view_set_zoom_level(view, clampedZoom(level));
+  } else {
+    tileZoom_[tileId] = clampedZoom(level);
+  }
+}
+
+void PageToolsHandler::print(WebKitWebView* view) {
+  if (!tools(view) || printDialogOpen_) return;
+  printDialogOpen_ = true;
+  // The dialog runs a loop of its own until it closes: not inside the call that asked for it.
+  GObjectPtr<WebKitWebView> held(WEBKIT_WEB_VIEW(g_object_ref(view)));
+  std::weak_ptr<bool> alive = alive_;
+  struct Pending {
+    PageToolsHandler* handler;
+    std::weak_ptr<bool> alive;
+    GObjectPtr<WebKitWebView> view;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        if (!pending->alive.expired()) pending->handler->runPrintDialog(pending->view.get());
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{this, alive, std::move(held)},
+      [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void PageToolsHandler::runPrintDialog(WebKitWebView* view) {
+  GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
+  if (printSettings_)
+    webkit_print_operation_set_print_settings(operation.get(), printSettings_.get());
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+  const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(
+      operation.get(), root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
+  // The user's choices (printer, file, pages) are offered again next time.
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+    if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation.get()))
+      printSettings_.reset(GTK_PRINT_SETTINGS(g_object_ref(chosen)));
+  }
+  printDialogOpen_ = false;
+  lastPrintDialogClosedUs_ = loop_.nowUs();
+}
+
+void PageToolsHandler::printToFile(WebKitWebView* view, const std::string& uri, PrintDone done) {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view);
+  GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), "Print to File");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+  webkit_print_operation_set_print_settings(operation, settings.get());
+  struct Outcome {
+    PrintDone done;
+    std::string error;
+  };
+  auto* outcome = new Outcome{std::move(done), ""};
+  g_signal_connect(operation, "failed",
+                   G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     static_cast<Outcome*>(data)->error = error ? error->message : "failed";
+                   }),
+                   outcome);
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer data) {
+                     std::unique_ptr<Outcome> ended(static_cast<Outcome*>(data));
+                     g_signal_handlers_disconnect_by_data(finished, data);
+                     ended->done(ended->error.empty(), ended->error);
+                     g_object_unref(finished);
+                   }),
+                   outcome);
+  webkit_print_operation_print(operation);
+}
+
+void PageToolsHandler::leaveFullScreen(WebKitWebView* view) {
+  if (!view || view != fullScreenView_) return;
+  const char* script = "if (document.fullscreenElement) document.exitFullscreen();";
+  webkit_web_view_evaluate_javascript(view, script, -1, kToolsWorld, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+}  // namespace quill

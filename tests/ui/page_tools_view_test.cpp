@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "main_loop_wait.h"
+#include "temp_home.h"
+#include "ui/app/main_screen.h"
+#include "views/platform_view_registry.h"
+
+namespace quill {
+namespace {
+
+using testing::iterateUntil;
+
+// The real screens over the app on virtual time; the host's web views are labels. Tiles jump
+// to their places, as on a desktop with animations turned off.
+class PageToolsViewTest : public testing::TempHomeTest {
+ protected:
+  PageToolsViewTest() {
+    settings->property_gtk_enable_animations() = false;
+    AppConfig config;
+    config.layout.tiles = 4;
+    harness = std::make_unique<testing::AppHarness>(config);
+    views.registerFactory("browser/webview_view", [](const Bytes& parameters) -> Gtk::Widget* {
+      const Value decoded = MessageCodec::decode(parameters);
+      auto* page = Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId"));
+      page->set_focusable(true);
+      return page;
+    });
+    harness->start();
+    screen = std::make_unique<MainScreen>(harness->app(), views);
+    window.set_default_size(1200, 800);
+    window.set_child(*screen);
+    window.present();
+  }
+  ~PageToolsViewTest() override {
+    window.unset_child();
+    screen.reset();
+    window.destroy();
+    settings->property_gtk_enable_animations() = true;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(iterateUntil([&] { return screen->get_mapped() && screen->get_width() > 0; }));
+    for (const char* url : {"https://c.example/", "https://b.example/", "https://a.example/"})
+      harness->run(harness->app().browserController().openTile(url));
+    ids = harness->tileIds();
+    ASSERT_TRUE(until([&] { return view(2) && view(2)->get_mapped(); }));
+    harness->drawFrame();
+  }
+
+  bool until(const std::function<bool()>& condition) {
+    return iterateUntil([&] {
+      harness->settle();
+      return condition();
+    });
+  }
+  TileView* view(std::size_t index) { return screen->tileArea().tileView(ids[index]); }
+  // Where each shown tile lies in the window's content.
+  std::map<std::string, std::vector<double>> rectangles() {
+    std::map<std::string, std::vector<double>> rects;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      graphene_rect_t bounds;
+      if (view(i) && view(i)->get_mapped() &&
+          gtk_widget_compute_bounds(GTK_WIDGET(view(i)->gobj()), GTK_WIDGET(screen->gobj()),
+                                    &bounds))
+        rects[ids[i]] = {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    }
+    return rects;
+  }
+  void pageFullScreen(std::size_t index, bool on) {
+    harness->host.sendEvent("pageFullScreenChanged",
+                            Value::map({{"tileId", ids[index]}, {"isFullScreen", on}}));
+    harness->settle();
+  }
+  bool pressWithControl(const std::string& label) {
+    harness->keyboard.dispatch(key(KeyEvent::Type::down, "Control_L"));
+    const bool handled = harness->keyboard.dispatch(key(KeyEvent::Type::down, label));
+    harness->keyboard.dispatch(key(KeyEvent::Type::up, label));
+    harness->keyboard.dispatch(key(KeyEvent::Type::up, "Control_L"));
+    harness->settle();
+    return handled;
+  }
+  static KeyEvent key(KeyEvent::Type type, const std::string& label) {
+    KeyEvent event;
+    event.type = type;
+    event.label = label;
+    return event;
+  }
+
+  Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+  std::unique_ptr<testing::AppHarness> harness;
+  PlatformViewRegistry views;
+  Gtk::Window window;
+  std::unique_ptr<MainScreen> screen;
+  std::vector<std::string> ids;
+};
+
+TEST_F(PageToolsViewTest, APageInFullScreenFillsTheWindowAndEveryTileComesBackToItsPlace) {
+  const auto before = rectangles();
+  ASSERT_EQ(before.size(), 3u);
+  for (std::size_t index : {1u, 0u}) {
+    pageFullScreen(index, true);
+    ASSERT_TRUE(until([&] {
+      const auto now = rectangles();
+      return now.size() == 1 && now.count(ids[index]) &&
+             now.at(ids[index]) == std::vector<double>{0, 0, double(screen->get_width()),
+                                                       double(screen->get_height())};
+    })) << "tile "
+        << index;
+    EXPECT_FALSE(screen->topBar().get_visible());
+    EXPECT_FALSE(view(index)->browserBar().get_visible());
+    EXPECT_EQ(harness->app().tileManager().count(), 3) << "the other tiles stay open";
+
+    pageFullScreen(index, false);
+    ASSERT_TRUE(until([&] { return rectangles() == before; })) << "tile " << index;
+    EXPECT_TRUE(screen->topBar().get_visible());
+    EXPECT_TRUE(view(index)->browserBar().get_visible());
+  }
+  // A tile that closes in full screen leaves the layout of the others.
+  pageFullScreen(2, true);
+  ASSERT_TRUE(until([&] { return rectangles().size() == 1; }));
+  harness->run(harness->app().browserController().closeTile(ids[2]));
+  EXPECT_TRUE(until([&] { return rectangles().size() == 2 && screen->topBar().get_visible(); }));
+}
+
+TEST_F(PageToolsViewTest, FindBarShowsInTheActiveTileTakesTheKeysAndShowsTheCount) {
+  harness->app().tileManager().switchToIndex(1);
+  ASSERT_TRUE(pressWithControl("F"));
+  FindBar& bar = view(1)->findBar();
+  ASSERT_TRUE(until([&] {
+    Gtk::Widget* focus = window.get_focus();
+    return bar.get_mapped() && focus && focus->is_ancestor(bar.entry());
+  })) << "the field has the keys";
+  EXPECT_FALSE(view(0)->findBar().get_visible());
+  EXPECT_FALSE(view(2)->findBar().get_visible());
+
+  bar.entry().set_text("quill");
+  ASSERT_TRUE(until([&] {
+    const auto& calls = harness->host.calls();
+    return !calls.empty() && calls.back().method == "findInPage";
+  })) << "the typed query reaches the page";
+  harness->host.sendEvent(
+      "findResult",
+      Value::map({{"tileId", ids[1]}, {"query", "quill"}, {"matchCount", std::int64_t{5}}}));
+  ASSERT_TRUE(until([&] { return bar.status().get_text() == "1 of 5"; }));
+  g_signal_emit_by_name(bar.entry().gobj(), "activate");  // Enter
+  EXPECT_TRUE(until([&] { return bar.status().get_text() == "2 of 5"; }));
+  bar.previousButton().activate();
+  EXPECT_TRUE(until([&] { return bar.status().get_text() == "1 of 5"; }));
+
+  harness->host.sendEvent(
+      "findResult",
+      Value::map({{"tileId", ids[1]}, {"query", "quill"}, {"matchCount", std::int64_t{0}}}));
+  EXPECT_TRUE(until([&] { return bar.status().get_text() == "No matches"; }));
+  EXPECT_TRUE(bar.entry().has_css_class("error"));
+  EXPECT_FALSE(bar.nextButton().get_sensitive());
+
+  ASSERT_TRUE(harness->keyboard.dispatch(key(KeyEvent::Type::down, "Escape")));
+  harness->settle();
+  harness->drawFrame();
+  EXPECT_TRUE(until([&] { return !bar.get_visible(); }));
+}
+
+TEST_F(PageToolsViewTest, TheZoomLevelShowsInTheTileBarWhileNotDefaultAndAClickResetsIt) {
+  Gtk::Button& zoom = view(0)->zoomButton();
+  EXPECT_FALSE(zoom.get_visible());
+  harness->app().pageTools().setZoom(ids[0], 1.5);
+  ASSERT_TRUE(until([&] { return zoom.get_mapped() && zoom.get_label() == "150%"; }));
+  EXPECT_FALSE(view(1)->zoomButton().get_visible()) << "per tile";
+  zoom.activate();
+  harness->settle();
+  EXPECT_TRUE(until([&] { return !zoom.get_visible(); }));
+  EXPECT_DOUBLE_EQ(harness->app().pageTools().zoomOf(ids[0]), 1.0);
+}
+
+}  // namespace
+}  // namespace quill
