@@ -37,9 +37,11 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     if (toggleMaximize_) toggleMaximize_();
   } else if (method == "createWebView") {
     manager_.ensureWebView(tileId, stringArgument(arguments, "url"),
-                           stringArgument(arguments, "profileId").value_or("1"));
+                           stringArgument(arguments, "profileId").value_or("1"),
+                           stringArgument(arguments, "sessionState").value_or(""));
   } else if (method == "disposeWebView") {
-    manager_.disposeWebView(tileId);
+    std::string sessionState = manager_.disposeWebView(tileId);
+    if (!sessionState.empty()) co_return Value::map({{"sessionState", std::move(sessionState)}});
   } else if (method == "navigate") {
     manager_.navigate(tileId, stringArgument(arguments, "url").value_or(""));
   } else if (method == "goBack") {
@@ -47,7 +49,20 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   } else if (method == "goForward") {
     manager_.goForward(tileId);
   } else if (method == "reload") {
-    manager_.reload(tileId);
+    const Value& bypassCache = arguments["bypassCache"];
+    manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool());
+  } else if (method == "setProfiles") {
+    std::vector<std::pair<std::string, std::string>> profiles;
+    const Value& list = arguments["profiles"];
+    if (list.isList()) {
+      for (const Value& profile : list.asList()) {
+        if (!profile.isStringKeyedMap()) continue;
+        auto id = stringArgument(profile, "id");
+        auto label = stringArgument(profile, "label");
+        if (id && label) profiles.emplace_back(*id, *label);
+      }
+    }
+    manager_.setProfiles(std::move(profiles));
   } else if (method == "stopLoading") {
     manager_.stopLoading(tileId);
   } else if (method == "clearCredentials") {

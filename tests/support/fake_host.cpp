@@ -56,7 +56,9 @@ Task<Value> FakeHost::handle(MethodCall call) {
       queueStart(tileId, arguments.stringOr("url"));
     }
   } else if (method == "disposeWebView") {
-    webViews_.erase(tileId);
+    // The back/forward list comes back as opaque text, as the host's does.
+    if (webViews_.erase(tileId) > 0)
+      co_return Value::map({{"sessionState", "history of " + tileId}});
   } else if (method == "navigate") {
     if (hasWebView) queueStart(tileId, arguments.stringOr("url"));
   } else if (method == "setLoggingEnabled") {
@@ -68,7 +70,7 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method != "goBack" && method != "goForward" && method != "reload" &&
              method != "stopLoading" && method != "toggleMaximize" &&
              method != "clearCredentials" && method != "clearAllWebsiteData" &&
-             method != "executeJS") {
+             method != "executeJS" && method != "setProfiles") {
     throw MethodNotImplementedError(method);
   }
   co_return Value();

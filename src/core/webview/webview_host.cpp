@@ -1,5 +1,6 @@
 #include "core/webview/webview_host.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "core/utils/debug_log.h"
@@ -25,6 +26,17 @@ std::string textOrEmpty(const Value& arguments, std::string_view key) {
   return value.isNull() ? std::string() : value.toText();
 }
 
+// A profile id sent as its decimal text; anything else counts as none.
+std::optional<std::int64_t> profileIdOf(const Value& value) {
+  if (value.isInt()) return value.asInt();
+  if (!value.isString()) return std::nullopt;
+  const std::string& text = value.asString();
+  std::int64_t id = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
 }  // namespace
 
 WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
@@ -34,7 +46,9 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       nativeModifierEvents_(loop),
       fullScreenEvents_(loop),
       webviewFocusEvents_(loop),
-      newTileRequestEvents_(loop) {
+      newTileRequestEvents_(loop),
+      titleEvents_(loop),
+      linkHoverEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -49,11 +63,13 @@ void WebViewHost::emitRequest(const std::string& tileId, const std::string& url)
   navigationEvents_.emit(Value::map({{"tileId", tileId}, {"url", url}, {"state", "request"}}));
 }
 
-Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId) {
+Task<void> WebViewHost::createWebView(std::string tileId, std::string url, std::int64_t profileId,
+                                      std::string sessionState) {
   if (!url.empty()) emitRequest(tileId, url);
   // Built before the co_await: GCC 12 cannot keep an initializer list across a suspension.
   Value arguments =
       Value::map({{"tileId", tileId}, {"url", url}, {"profileId", std::to_string(profileId)}});
+  if (!sessionState.empty()) arguments.set("sessionState", std::move(sessionState));
   co_await channel_.invokeMethod("createWebView", std::move(arguments));
 }
 
@@ -68,8 +84,12 @@ Task<void> WebViewHost::callWithTileId(const char* method, std::string tileId) {
   co_await channel_.invokeMethod(method, std::move(arguments));
 }
 
-Task<void> WebViewHost::disposeWebView(std::string tileId) {
-  return callWithTileId("disposeWebView", std::move(tileId));
+Task<std::string> WebViewHost::disposeWebView(std::string tileId) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}});
+  const Value reply = co_await channel_.invokeMethod("disposeWebView", std::move(arguments));
+  // An older host answers nothing.
+  const Value& state = reply.isMap() ? reply["sessionState"] : reply;
+  co_return state.isString() ? state.asString() : std::string();
 }
 Task<void> WebViewHost::goBack(std::string tileId) {
   return callWithTileId("goBack", std::move(tileId));
@@ -79,6 +99,17 @@ Task<void> WebViewHost::goForward(std::string tileId) {
 }
 Task<void> WebViewHost::reload(std::string tileId) {
   return callWithTileId("reload", std::move(tileId));
+}
+Task<void> WebViewHost::reloadBypassingCache(std::string tileId) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}, {"bypassCache", true}});
+  co_await channel_.invokeMethod("reload", std::move(arguments));
+}
+Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
+  ValueList list;
+  for (const ProfileName& profile : profiles)
+    list.push_back(Value::map({{"id", std::to_string(profile.id)}, {"label", profile.label}}));
+  Value arguments = Value::map({{"tileId", ""}, {"profiles", std::move(list)}});
+  co_await channel_.invokeMethod("setProfiles", std::move(arguments));
 }
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId("stopLoading", std::move(tileId));
@@ -145,8 +176,17 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == "newTileRequest") {
     requireNullOrMap(call);
     NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+    const Value& background = arguments["background"];
+    request.background = background.isBool() && background.asBool();
+    request.profileId = profileIdOf(arguments["profileId"]);
     if (!request.sourceTileId.empty() && !request.url.empty())
       newTileRequestEvents_.emit(std::move(request));
+  } else if (method == "titleChanged" || method == "linkHovered") {
+    requireNullOrMap(call);
+    TileText text{textOrEmpty(arguments, "tileId"),
+                  textOrEmpty(arguments, method == "titleChanged" ? "title" : "url")};
+    if (text.tileId.empty()) co_return;
+    (method == "titleChanged" ? titleEvents_ : linkHoverEvents_).emit(std::move(text));
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -161,6 +201,8 @@ void WebViewHost::dispose() {
   fullScreenEvents_.close();
   webviewFocusEvents_.close();
   newTileRequestEvents_.close();
+  titleEvents_.close();
+  linkHoverEvents_.close();
 }
 
 }  // namespace quill

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -44,6 +45,8 @@ class TileView : public Gtk::Box {
   // Whether the widget is (inside) this tile's embedded web content.
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
+  // The address of the link under the pointer, at the bottom of the page.
+  Gtk::Label& linkTarget() { return linkTarget_; }
   Gtk::Widget& browserBar() { return bar_; }
 
  private:
@@ -59,6 +62,8 @@ class TileView : public Gtk::Box {
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
   void applyFrameStyle(const TileInfo& tile);
+  void refreshPageTexts();
+  void followMouseNavigationButtons();
   void submit(const std::string& text);
 
   BrowserAppState& app_;
@@ -72,7 +77,10 @@ class TileView : public Gtk::Box {
   AddressEntry entry_;
   Gtk::Button contextual_;
   Gtk::Button close_;
+  Gtk::Overlay contentOverlay_;
   Gtk::Stack content_;
+  Gtk::Label linkTarget_;
+  std::string shownTitle_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
   Gtk::Label errorMessage_;
