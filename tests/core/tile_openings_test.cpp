@@ -163,7 +163,13 @@ TEST_F(TileOpeningsTest, AnEvictedTileComesBackOnceWhetherByUndoOrByReopening) {
   EXPECT_EQ(harness.app().closedTiles().size(), 1u);
   const EvictionState offer = *harness.app().notificationManager().evictionState();
   harness.run(harness.app().handleUndoEviction(offer));
-  EXPECT_EQ(harness.app().closedTiles().size(), 0u);
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://a/", "https://b/"}));
+  // The undo closed the tile that took the place; that one can come back, the evicted one is
+  // already there.
+  ASSERT_EQ(harness.app().closedTiles().size(), 1u);
+  harness.run(harness.app().reopenClosedTile());
+  EXPECT_EQ(harness.tileUrls().front(), "https://c/");
+  EXPECT_EQ(harness.app().closedTiles().size(), 1u) << "the tile evicted to make room for it";
 }
 
 TEST_F(TileOpeningsTest, TheWindowIsNamedAfterTheActiveTilesPage) {
@@ -173,55 +179,50 @@ TEST_F(TileOpeningsTest, TheWindowIsNamedAfterTheActiveTilesPage) {
   openTiles(harness, {"https://a/", "https://b/"});
   const auto ids = harness.tileIds();
   harness.host.sendEvent("titleChanged", Value::map({{"tileId", ids[0]}, {"title", "Alpha"}}));
-  harness.host.sendEvent("titleChanged", Value::map({
-    {"tileId", ids[1]}, {
-      "title",
-          " Beta
-          "}}));
-          harness.settle();
-      EXPECT_EQ(harness.app().windowTitle(), "Alpha — Quill Browser");
-      EXPECT_EQ(harness.app().pageTitle(ids[1]), "Beta");
-      harness.app().tileManager().switchToTile(ids[1]);
-      EXPECT_EQ(harness.app().windowTitle(), "Beta — Quill Browser");
-      harness.host.sendEvent("linkHovered",
-                             Value::map({{"tileId", ids[1]}, {"url", "https://x/"}}));
-      harness.host.sendEvent("titleChanged", Value::map({{"tileId", "closed"}, {"title", "Gone"}}));
-      harness.settle();
-      EXPECT_EQ(harness.app().hoveredLink(ids[1]), "https://x/");
-      EXPECT_EQ(harness.app().hoveredLink(ids[0]), "");
-      harness.host.sendEvent("linkHovered", Value::map({{"tileId", ids[1]}, {"url", ""}}));
-      harness.settle();
-      EXPECT_EQ(harness.app().hoveredLink(ids[1]), "") << "the pointer left the link";
-    }
+  harness.host.sendEvent("titleChanged", Value::map({{"tileId", ids[1]}, {"title", " Beta\n"}}));
+  harness.settle();
+  EXPECT_EQ(harness.app().windowTitle(), "Alpha — Quill Browser");
+  EXPECT_EQ(harness.app().pageTitle(ids[1]), "Beta");
+  harness.app().tileManager().switchToTile(ids[1]);
+  EXPECT_EQ(harness.app().windowTitle(), "Beta — Quill Browser");
+  harness.host.sendEvent("linkHovered", Value::map({{"tileId", ids[1]}, {"url", "https://x/"}}));
+  harness.host.sendEvent("titleChanged", Value::map({{"tileId", "closed"}, {"title", "Gone"}}));
+  harness.settle();
+  EXPECT_EQ(harness.app().hoveredLink(ids[1]), "https://x/");
+  EXPECT_EQ(harness.app().hoveredLink(ids[0]), "");
+  harness.host.sendEvent("linkHovered", Value::map({{"tileId", ids[1]}, {"url", ""}}));
+  harness.settle();
+  EXPECT_EQ(harness.app().hoveredLink(ids[1]), "") << "the pointer left the link";
+}
 
-    TEST(PageTexts, TitlesAreOneShortLineAndTheWindowTitleFallsBackToTheAddress) {
-      const std::string longTitle(500, 'x');
-      struct Case {
-        std::string pageTitle;
-        std::string url;
-        std::string windowTitle;
-      } cases[] = {
-          {"News", "https://n/", "News — Quill Browser"},
-          {"  Two\n\tlines  ", "https://n/", "Two lines — Quill Browser"},
-          {"Evil\u202Eeman\x07", "https://n/", "Evileman — Quill Browser"},
-          {"", "https://user:secret@n/a", "https://user:***@n/a — Quill Browser"},
-          {" \n ", "https://n/", "https://n/ — Quill Browser"},
-          {"", "about:blank", "Quill Browser"},
-          {longTitle, "https://n/",
-           std::string(PageTexts::kMaxTitleCodePoints - 1, 'x') + "… — Quill Browser"},
-      };
-      for (const Case& c : cases)
-        EXPECT_EQ(PageTexts::windowTitle(c.pageTitle, c.url), c.windowTitle) << c.pageTitle;
-    }
+TEST(PageTexts, TitlesAreOneShortLineAndTheWindowTitleFallsBackToTheAddress) {
+  const std::string longTitle(500, 'x');
+  struct Case {
+    std::string pageTitle;
+    std::string url;
+    std::string windowTitle;
+  } cases[] = {
+      {"News", "https://n/", "News — Quill Browser"},
+      {"  Two\n\tlines  ", "https://n/", "Two lines — Quill Browser"},
+      {"Evil\u202Eeman\x07", "https://n/", "Evileman — Quill Browser"},
+      {"", "https://user:secret@n/a", "https://user:***@n/a — Quill Browser"},
+      {" \n ", "https://n/", "https://n/ — Quill Browser"},
+      {"", "about:blank", "Quill Browser"},
+      {longTitle, "https://n/",
+       std::string(PageTexts::kMaxTitleCodePoints - 1, 'x') + "… — Quill Browser"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PageTexts::windowTitle(c.pageTitle, c.url), c.windowTitle) << c.pageTitle;
+}
 
-    TEST(PageTexts, LinkTargetsAreMaskedCleanedAndBounded) {
-      EXPECT_EQ(PageTexts::linkTarget("https://a:pw@b/c"), "https://a:***@b/c");
-      EXPECT_EQ(PageTexts::linkTarget("https://b/\nc"), "https://b/ c");
-      const std::string huge = "https://b/" + std::string(5'000'000, 'p');
-      const std::string shown = PageTexts::linkTarget(huge);
-      EXPECT_EQ(codePointCount(shown), PageTexts::kMaxLinkCodePoints);
-      EXPECT_EQ(PageTexts::linkTarget(""), "");
-    }
+TEST(PageTexts, LinkTargetsAreMaskedCleanedAndBounded) {
+  EXPECT_EQ(PageTexts::linkTarget("https://a:pw@b/c"), "https://a:***@b/c");
+  EXPECT_EQ(PageTexts::linkTarget("https://b/\nc"), "https://b/ c");
+  const std::string huge = "https://b/" + std::string(5'000'000, 'p');
+  const std::string shown = PageTexts::linkTarget(huge);
+  EXPECT_EQ(codePointCount(shown), PageTexts::kMaxLinkCodePoints);
+  EXPECT_EQ(PageTexts::linkTarget(""), "");
+}
 
 }  // namespace
 }  // namespace quill

@@ -33,7 +33,8 @@ class WebViewHostTest : public ::testing::Test {
     }));
   }
 
-  void run(Task<void> task) {
+  template <typename T>
+  void run(Task<T> task) {
     loop.runUntil([&] { return task.isReady(); });
     task.get();
     loop.runPending();

@@ -175,7 +175,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
   } else if (method == "newTileRequest") {
     requireNullOrMap(call);
-    NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+    NewTileRequest request;
+    request.sourceTileId = textOrEmpty(arguments, "sourceTileId");
+    request.url = textOrEmpty(arguments, "url");
     const Value& background = arguments["background"];
     request.background = background.isBool() && background.asBool();
     request.profileId = profileIdOf(arguments["profileId"]);
