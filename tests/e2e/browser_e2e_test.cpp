@@ -447,17 +447,12 @@ TEST_F(BrowserEndToEndTest, LinksOpenAfterTheirSourceAndTheWindowIsNamedAfterThe
   ASSERT_TRUE(iterateUntil(
       [&] { return (field = browser.topLeftAddressFieldCentre()).has_value(); }, seconds(20)));
   // Into the first tile's page, below its bar.
-  const auto clickPage = [&](std::vector<std::string> actions) {
-    std::vector<std::string> arguments = {"search",
-                                          "--name",
-                                          kWindowName,
-                                          "mousemove",
-                                          "--window",
-                                          "%1",
-                                          std::to_string(field->first),
-                                          std::to_string(field->second + 120)};
-    arguments.insert(arguments.end(), actions.begin(), actions.end());
-    return xdotool(arguments);
+  // The actions go on their own: after a search xdotool sends keys to the window found, and a
+  // click would not see them held.
+  const auto clickPage = [&](const std::vector<std::string>& actions) {
+    return xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1",
+                    std::to_string(field->first), std::to_string(field->second + 120)}) &&
+           xdotool(actions);
   };
 
   // A middle click: a tile right after the source, in its profile, behind it.
@@ -496,6 +491,10 @@ TEST_F(BrowserEndToEndTest, EditingKeysReachThePageAndNeverRunACommand) {
       sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/one") + R"("}]}]})");
   BrowserProcess browser;
   ASSERT_TRUE(browser.waitForWindow());
+  const std::string loaded = "Navigation event: finish " + server.url("/one");
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+      << browser.log();
   ASSERT_TRUE(iterateUntil(
       [&] { return browser.log().find("Focus: page of tile") != std::string::npos; }, seconds(30)))
       << browser.log();

@@ -38,13 +38,13 @@ class LinkOpeningTest : public testing::HostTest {
     ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(view) > 0 && window.is_active(); }));
   }
 
-  // X input at a point of the window: the pointer goes there, then the given actions.
-  static bool atPoint(int x, int y, std::vector<std::string> actions) {
-    std::vector<std::string> arguments = {
-        "search", "--onlyvisible",   "--name",         "quill-host-test", "mousemove", "--window",
-        "%1",     std::to_string(x), std::to_string(y)};
-    arguments.insert(arguments.end(), actions.begin(), actions.end());
-    return testing::xdotool(arguments);
+  // X input at a point of the window: the pointer goes there, then the given actions. These go
+  // on their own: after a search, xdotool would send keys to the window found instead of
+  // pressing them, and a click would not see them held.
+  static bool atPoint(int x, int y, const std::vector<std::string>& actions) {
+    return testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                             "--window", "%1", std::to_string(x), std::to_string(y)}) &&
+           (actions.empty() || testing::xdotool(actions));
   }
 
   std::vector<MethodCall> eventsNamed(const std::string& method, std::size_t from) const {
@@ -158,14 +158,15 @@ TEST_F(LinkOpeningTest, TheTitleAndTheLinkUnderThePointerReachTheAppBounded) {
   ASSERT_TRUE(atPoint(400, 450, {}));
   EXPECT_TRUE(hasText("linkHovered", "url", ""));
 
-  // A page rewriting its title in a loop, then to something huge.
+  // A page rewriting its title in a loop, then to something huge (WebKit keeps 1000
+  // characters of it).
   const std::size_t before = events.size();
   evaluate("texts",
            "for (let i = 0; i < 5000; i++) document.title = 'T' + i;"
            "document.title = 'x'.repeat(100000); ''");
   const auto last = waitForEvent(
       [](const MethodCall& event) {
-        return event.method == "titleChanged" && event.arguments.stringOr("title").size() > 1000;
+        return event.method == "titleChanged" && event.arguments.stringOr("title").size() >= 1000;
       },
       before);
   ASSERT_TRUE(last);
