@@ -226,6 +226,11 @@ TEST_F(HotkeyManagerTest, EditingAndPageKeysAreNeverCommands) {
   }
   for (const char* label : {"Escape", "Tab", "Left", "Right", "Up", "Down", "BackSpace"})
     EXPECT_FALSE(keyboard.dispatch(down(label))) << label;
+  for (const char* label : {"Left", "Right"}) {
+    KeyEvent altShift = down(label);
+    altShift.alt = altShift.shift = true;
+    EXPECT_FALSE(keyboard.dispatch(altShift)) << "Alt+Shift+" << label << " is not history";
+  }
   loop.advance(milliseconds(1000));
   EXPECT_TRUE(fake.calls().empty());
   EXPECT_EQ(tiles.count(), 2u);
