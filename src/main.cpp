@@ -120,6 +120,9 @@ class BrowserProgram {
                       },
                       [this](const std::string& tileId) {
                         if (screen_) screen_->hooks().focusPage(tileId);
+                      },
+                      [this] {
+                        if (screen_) screen_->openSettingsDialog();
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);

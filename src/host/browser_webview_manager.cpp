@@ -9,6 +9,7 @@
 #include "core/channel/navigation_error_codes.h"
 #include "core/utils/gobject_ptr.h"
 #include "core/utils/rate_window.h"
+#include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
@@ -24,6 +25,10 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.3 Safari/605.1.15";
 constexpr const char* kCancelledPageUri = "about:auth-cancelled";
+// A page's title and link addresses go to the app cut to this length, and at most once in this
+// time: a page that rewrites its title in a loop must not flood the channel.
+constexpr std::size_t kMaxPageTextBytes = 4096;
+constexpr Milliseconds kPageTextInterval{50};
 // A page may post this many script messages a second; the rest are dropped.
 constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessagesPerSecond;
 // Input that may scroll the page is reported once this long after it began: the app keeps the
@@ -109,7 +114,36 @@ struct BrowserWebViewManager::ManagedView {
   // as about:blank and is named about:auth-cancelled here.
   bool cancelledPageLoading = false;
   bool showingCancelledPage = false;
+  // The page's title and the link under the pointer, and what the app last heard of them.
+  std::string title;
+  std::string sentTitle;
+  std::string hoveredLink;
+  std::string sentHoveredLink;
+  std::unique_ptr<Timer> pageTextTimer;
+  // The actions of the context menu last shown.
+  std::vector<GObjectPtr<GSimpleAction>> menuActions;
 };
+
+namespace {
+
+// What a context-menu entry opens; owned by its action, so it lives as long as the menu.
+struct MenuLinkTarget {
+  BrowserWebViewManager* manager;
+  std::weak_ptr<bool> managerAlive;
+  std::string tileId;
+  std::string url;
+  std::string profileId;
+};
+
+void openLinkFromMenu(GSimpleAction*, GVariant*, gpointer data) {
+  auto* target = static_cast<MenuLinkTarget*>(data);
+  if (target->managerAlive.expired()) return;
+  // Choosing the entry is the user's action: the menu cannot be opened or chosen by a page.
+  target->manager->requestLinkTile(target->tileId, target->url, /*background=*/true,
+                                   target->profileId);
+}
+
+}  // namespace
 
 namespace {
 std::string uriOf(const BrowserWebViewManager::ManagedView* managed, WebKitWebView* view) {
@@ -213,6 +247,7 @@ struct ManagedViewCallbacks {
                                WebKitPolicyDecisionType type, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      if (linkClickPolicy(view, decision, managed)) return TRUE;
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       managed->navigationGesture = webkit_navigation_action_is_user_gesture(action) ||
@@ -234,6 +269,99 @@ struct ManagedViewCallbacks {
     managed->responseBecameDownload = true;
     webkit_policy_decision_download(decision);
     return TRUE;
+  }
+
+  // Middle click, Control+click and Shift+click on a link open it in a tile of its own (Shift
+  // makes that tile active) instead of here; it counts as the click's one opening.
+  static gboolean linkClickPolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                  Managed* managed) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (!action ||
+        webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+      return FALSE;
+    const guint button = webkit_navigation_action_get_mouse_button(action);
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    const bool control = (modifiers & GDK_CONTROL_MASK) != 0;
+    const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+    const bool middle = button == GDK_BUTTON_MIDDLE;
+    if (!middle && !(button == GDK_BUTTON_PRIMARY && (control || shift))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    BrowserWebViewManager& manager = *managed->manager;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::string url = uri ? uri : "";
+    const std::string source = manager.tileIdOf(view);
+    const bool byUserAction = webkit_navigation_action_is_user_gesture(action) &&
+                              std::exchange(managed->userActionUnspent, false);
+    if (!byUserAction) {
+      manager.log_.write("Refused a new tile from %s: not opened by a user action", source.c_str());
+    } else if (!isOpenableByPage(url)) {
+      manager.log_.write("Refused a new tile from %s: a page may open only web pages there",
+                         source.c_str());
+    } else if (!source.empty()) {
+      manager.requestLinkTile(source, url, /*background=*/!shift);
+    }
+    return TRUE;
+  }
+
+  // The link entries name tiles, and offer each other profile.
+  static gboolean contextMenu(WebKitWebView* view, WebKitContextMenu* menu,
+                              WebKitHitTestResult* hit, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->menuActions.clear();
+    if (!hit || !webkit_hit_test_result_context_is_link(hit)) return FALSE;
+    const char* uri = webkit_hit_test_result_get_link_uri(hit);
+    const std::string url = uri ? uri : "";
+    int position = -1;
+    int index = 0;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next, ++index) {
+      auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+      if (webkit_context_menu_item_get_stock_action(entry) ==
+          WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW) {
+        webkit_context_menu_remove(menu, entry);
+        position = index;
+        break;
+      }
+    }
+    if (!isOpenableByPage(url)) return FALSE;
+    BrowserWebViewManager& manager = *managed->manager;
+    const std::string source = manager.tileIdOf(view);
+    auto add = [&](const std::string& label, const std::string& profileId) {
+      // Names are unique within the menu: its action group holds them by name.
+      const std::string name = "quill-open-link-" + std::to_string(managed->menuActions.size());
+      GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+      auto* target = new MenuLinkTarget{&manager, manager.alive_, source, url, profileId};
+      g_object_set_data_full(G_OBJECT(action), "quill-link-target", target,
+                             [](gpointer data) { delete static_cast<MenuLinkTarget*>(data); });
+      g_signal_connect(action, "activate", G_CALLBACK(openLinkFromMenu), target);
+      managed->menuActions.emplace_back(action);
+      webkit_context_menu_insert(
+          menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(), nullptr),
+          position);
+      if (position >= 0) ++position;
+    };
+    add("Open Link in New Tile", "");
+    for (const auto& [profileId, label] : manager.profiles()) {
+      if (profileId != managed->profileId) add("Open Link in Profile " + label, profileId);
+    }
+    return FALSE;
+  }
+
+  static void titleChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    const char* title = webkit_web_view_get_title(view);
+    managed->title = truncatedUtf8(title ? title : "", kMaxPageTextBytes);
+    managed->manager->schedulePageTexts(*managed);
+  }
+
+  static void mouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    const char* uri = hit && webkit_hit_test_result_context_is_link(hit)
+                          ? webkit_hit_test_result_get_link_uri(hit)
+                          : nullptr;
+    managed->hoveredLink = truncatedUtf8(uri ? uri : "", kMaxPageTextBytes);
+    managed->manager->schedulePageTexts(*managed);
   }
 
   static GtkWidget* createWindow(WebKitWebView* view, WebKitNavigationAction* action,
@@ -454,6 +582,10 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   g_signal_connect(view, "show-notification", G_CALLBACK(ManagedViewCallbacks::showNotification),
                    managed);
   g_signal_connect(view, "notify::uri", G_CALLBACK(ManagedViewCallbacks::uriChanged), managed);
+  g_signal_connect(view, "notify::title", G_CALLBACK(ManagedViewCallbacks::titleChanged), managed);
+  g_signal_connect(view, "mouse-target-changed",
+                   G_CALLBACK(ManagedViewCallbacks::mouseTargetChanged), managed);
+  g_signal_connect(view, "context-menu", G_CALLBACK(ManagedViewCallbacks::contextMenu), managed);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(ManagedViewCallbacks::processTerminated), managed);
   // Sees the press without taking it from the page.
@@ -620,7 +752,7 @@ void BrowserWebViewManager::goForward(const std::string& tileId) {
   }
 }
 
-void BrowserWebViewManager::reload(const std::string& tileId) {
+void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   userActivated(tileId);
@@ -630,7 +762,10 @@ void BrowserWebViewManager::reload(const std::string& tileId) {
     return;
   }
   entry->appNavigationPending = true;
-  webkit_web_view_reload(entry->view.get());
+  if (bypassCache)
+    webkit_web_view_reload_bypass_cache(entry->view.get());
+  else
+    webkit_web_view_reload(entry->view.get());
 }
 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
@@ -714,6 +849,38 @@ DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
 
 void BrowserWebViewManager::userActivated(const std::string& tileId) {
   if (authentication_) authentication_->tileActivated(tileId);
+}
+
+void BrowserWebViewManager::requestLinkTile(const std::string& sourceTileId, const std::string& url,
+                                            bool background, const std::string& profileId) {
+  if (sourceTileId.empty()) return;
+  log_.write("newTileRequest from %s url=%s%s", sourceTileId.c_str(), url.c_str(),
+             background ? " (background)" : "");
+  Value arguments =
+      Value::map({{"sourceTileId", sourceTileId}, {"url", url}, {"background", background}});
+  if (!profileId.empty()) arguments.set("profileId", profileId);
+  sendEvent("newTileRequest", std::move(arguments));
+}
+
+void BrowserWebViewManager::schedulePageTexts(ManagedView& managed) {
+  if (managed.pageTextTimer) return;
+  ManagedView* target = &managed;
+  managed.pageTextTimer = loop_.startTimer(kPageTextInterval, [this, target] {
+    target->pageTextTimer.reset();
+    sendPageTexts(*target);
+  });
+}
+
+void BrowserWebViewManager::sendPageTexts(ManagedView& managed) {
+  if (managed.title != managed.sentTitle) {
+    managed.sentTitle = managed.title;
+    sendEvent("titleChanged", Value::map({{"tileId", managed.tileId}, {"title", managed.title}}));
+  }
+  if (managed.hoveredLink != managed.sentHoveredLink) {
+    managed.sentHoveredLink = managed.hoveredLink;
+    sendEvent("linkHovered",
+              Value::map({{"tileId", managed.tileId}, {"url", managed.hoveredLink}}));
+  }
 }
 
 // ----------------------------------------------------------------------------------- scripts

@@ -73,7 +73,12 @@ class BrowserWebViewManager {
   void navigate(const std::string& tileId, const std::string& url);
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
-  void reload(const std::string& tileId);
+  void reload(const std::string& tileId, bool bypassCache = false);
+  // The profiles the page's context menu offers to open a link in (id text, label).
+  void setProfiles(std::vector<std::pair<std::string, std::string>> profiles) {
+    profiles_ = std::move(profiles);
+  }
+  const std::vector<std::pair<std::string, std::string>>& profiles() const { return profiles_; }
   void stopLoading(const std::string& tileId);
   WebKitWebView* webView(const std::string& tileId) const;
   std::string tileIdOf(WebKitWebView* view) const;
@@ -115,6 +120,10 @@ class BrowserWebViewManager {
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);
+  // A link the user asked to open in a tile of its own (middle click, Control+click, the context
+  // menu); `profileId` empty: the source tile's profile.
+  void requestLinkTile(const std::string& sourceTileId, const std::string& url, bool background,
+                       const std::string& profileId = {});
 
   struct ManagedView;
 
@@ -134,6 +143,8 @@ class BrowserWebViewManager {
   void scrollInput(ManagedView& managed);
   void attachToNewestContainer(const std::string& tileId);
   void replaceSessionsOf(const std::vector<std::string>& profileIds);
+  void schedulePageTexts(ManagedView& managed);
+  void sendPageTexts(ManagedView& managed);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -147,6 +158,7 @@ class BrowserWebViewManager {
                                 }};
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
+  std::vector<std::pair<std::string, std::string>> profiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
 };

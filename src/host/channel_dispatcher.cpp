@@ -64,7 +64,20 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   } else if (method == "goForward") {
     manager_.goForward(tileId);
   } else if (method == "reload") {
-    manager_.reload(tileId);
+    const Value& bypassCache = arguments["bypassCache"];
+    manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool());
+  } else if (method == "setProfiles") {
+    std::vector<std::pair<std::string, std::string>> profiles;
+    const Value& list = arguments["profiles"];
+    if (list.isList()) {
+      for (const Value& profile : list.asList()) {
+        if (!profile.isStringKeyedMap()) continue;
+        auto id = stringArgument(profile, "id");
+        auto label = stringArgument(profile, "label");
+        if (id && label) profiles.emplace_back(*id, *label);
+      }
+    }
+    manager_.setProfiles(std::move(profiles));
   } else if (method == "stopLoading") {
     manager_.stopLoading(tileId);
   } else if (method == "findInPage") {

@@ -100,7 +100,7 @@ TEST_F(CoordinatorTest, DeletingAProfileMovesItsTilesToTheFirstProfile) {
   EXPECT_EQ(tiles[1]->url, "https://work/");
   EXPECT_EQ(harness.host.webViews().at(tiles[1]->tileId), "1");
   EXPECT_EQ(harness.host.callSummary(),
-            (std::vector<std::string>{"disposeWebView " + tiles[1]->tileId,
+            (std::vector<std::string>{"setProfiles ", "disposeWebView " + tiles[1]->tileId,
                                       "createWebView " + tiles[1]->tileId}));
 }
 

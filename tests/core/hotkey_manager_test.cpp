@@ -77,7 +77,11 @@ class HotkeyManagerTest : public ::testing::Test {
                         tiles,
                         visibility,
                         [this] { ++helpOpened; },
-                        [this] { ++addressFieldFocused; }};
+                        [this] { ++addressFieldFocused; },
+                        [this] { ++settingsOpened; },
+                        [this] { ++reopenRequests; }};
+  int settingsOpened = 0;
+  int reopenRequests = 0;
   std::unique_ptr<HotkeyManager> manager;
   testing::LogCapture log;
 };
@@ -157,6 +161,81 @@ TEST_F(HotkeyManagerTest, F6AndAltDFocusTheAddressFieldWithoutControl) {
   }
   EXPECT_TRUE(withControl("L")) << "Ctrl+L still changes the layout";
   EXPECT_EQ(addressFieldFocused, 0);
+}
+
+TEST_F(HotkeyManagerTest, AliasesAndShiftedCommandsActOnTheActiveTile) {
+  auto with = [](KeyEvent event, bool alt, bool shift) {
+    event.alt = alt;
+    event.shift = shift;
+    return event;
+  };
+  struct Case {
+    const char* what;
+    KeyEvent key;
+    bool control;
+    std::string call;  // the host call it makes, on the active tile
+    int settings = 0;
+    int reopen = 0;
+  } cases[] = {
+      {"F5 reloads", down("F5"), false, "reload"},
+      {"Alt+Left goes back", with(down("Left"), true, false), false, "goBack"},
+      {"Alt+Right goes forward", with(down("Right"), true, false), false, "goForward"},
+      {"Control+Shift+R reloads past the cache", with(down("R", "R"), false, true), true,
+       "reload bypassCache"},
+      {"Control+Shift+T reopens", with(down("T", "T"), false, true), true, "", 0, 1},
+      {"Control+comma opens the settings", down(",", ","), true, "", 1, 0},
+      {"Control+Shift+W still closes", with(down("W", "W"), false, true), true, "disposeWebView"},
+  };
+  for (const Case& c : cases) {
+    openTiles(1);
+    fake.clearCalls();
+    settingsOpened = reopenRequests = 0;
+    if (c.control) keyboard.dispatch(down("Control_L"));
+    EXPECT_TRUE(keyboard.dispatch(c.key)) << c.what;
+    keyboard.dispatch(up(c.key.label));
+    if (c.control) keyboard.dispatch(up("Control_L"));
+    loop.runPending();
+    std::vector<std::string> calls;
+    for (const auto& call : fake.calls()) {
+      const Value& bypass = call.arguments["bypassCache"];
+      calls.push_back(call.method + (bypass.isBool() && bypass.asBool() ? " bypassCache" : ""));
+    }
+    EXPECT_EQ(calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+        << c.what;
+    EXPECT_EQ(settingsOpened, c.settings) << c.what;
+    EXPECT_EQ(reopenRequests, c.reopen) << c.what;
+    for (const auto& tile : tiles.tiles()) tiles.closeTile(tile->tileId);
+  }
+}
+
+// Editing keys keep their meaning in fields and pages: no command may take them, with or
+// without Shift, and keys pages rely on are not taken without Control either.
+TEST_F(HotkeyManagerTest, EditingAndPageKeysAreNeverCommands) {
+  openTiles(2);
+  const std::string active = *tiles.activeTileId();
+  fake.clearCalls();
+  for (const char* label : {"A", "C", "V", "X", "Z", "Y"}) {
+    for (bool shift : {false, true}) {
+      KeyEvent key = down(label, label);
+      key.shift = shift;
+      keyboard.dispatch(down("Control_L"));
+      EXPECT_FALSE(keyboard.dispatch(key)) << "Control+" << (shift ? "Shift+" : "") << label;
+      keyboard.dispatch(up(label));
+      keyboard.dispatch(up("Control_L"));
+    }
+  }
+  for (const char* label : {"Escape", "Tab", "Left", "Right", "Up", "Down", "BackSpace"})
+    EXPECT_FALSE(keyboard.dispatch(down(label))) << label;
+  for (const char* label : {"Left", "Right"}) {
+    KeyEvent altShift = down(label);
+    altShift.alt = altShift.shift = true;
+    EXPECT_FALSE(keyboard.dispatch(altShift)) << "Alt+Shift+" << label << " is not history";
+  }
+  loop.advance(milliseconds(1000));
+  EXPECT_TRUE(fake.calls().empty());
+  EXPECT_EQ(tiles.count(), 2u);
+  EXPECT_EQ(tiles.activeTileId(), active);
+  EXPECT_EQ(helpOpened + addressFieldFocused + settingsOpened + reopenRequests, 0);
 }
 
 TEST_F(HotkeyManagerTest, LoneControlTapOnlyLogs) {

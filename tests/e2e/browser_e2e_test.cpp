@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "browser_process.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
+#include "core/utils/json.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
 #include "test_http_server.h"
@@ -26,6 +28,9 @@ using std::chrono::seconds;
 using testing::BrowserProcess;
 using testing::iterateUntil;
 using testing::xdotool;
+
+// The window is named after the active tile's page, followed by the program's name.
+constexpr const char* kWindowName = "Quill Browser$";
 
 // The program's web content processes, by process id, with their anonymous resident memory (KiB).
 std::map<int, long> webProcessesOf(int rootPid) {
@@ -170,7 +175,7 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
     ASSERT_TRUE(iterateUntil([&] { return (field = browser.addressFieldCentre()).has_value(); }))
         << browser.log();
     ASSERT_TRUE(
-        xdotool({"search", "--name", "^Quill Browser$", "mousemove", "--window", "%1",
+        xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1",
                  std::to_string(field->first), std::to_string(field->second), "click", "1"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "15", server.url("/second")}));
@@ -278,6 +283,118 @@ TEST_F(BrowserEndToEndTest, KeysGoToTheActiveTilesPageAndF6ToItsAddressField) {
   const std::string session = testing::readTextFile(sessionPath());
   EXPECT_NE(session.find(server.url("/one")), std::string::npos) << session;
   EXPECT_NE(session.find(server.url("/three")), std::string::npos) << session;
+}
+
+// The session file's tiles as "url profileId", in order.
+std::vector<std::string> sessionTiles() {
+  std::vector<std::string> tiles;
+  const Json session = Json::parse(testing::readTextFile(sessionPath()), nullptr, false);
+  if (!session.is_object() || !session.contains("workspaces")) return tiles;
+  for (const Json& workspace : session["workspaces"]) {
+    for (const Json& tile : workspace.value("tiles", Json::array()))
+      tiles.push_back(tile.value("url", "") + " " + std::to_string(tile.value("profileId", 0)));
+  }
+  return tiles;
+}
+
+bool windowNamed(const std::string& title) {
+  return xdotool({"search", "--name", "^" + title + "$"});
+}
+
+TEST_F(BrowserEndToEndTest, LinksOpenAfterTheirSourceAndTheWindowIsNamedAfterTheActivePage) {
+  server.handle("/links", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(
+        message, 200,
+        "<title>Links page</title><body style='margin:0'><a href='/titled' "
+        "style='display:block;height:100vh'>link</a></body>");
+  });
+  server.handle("/titled", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, "<title>Titled page</title><p>titled</p>");
+  });
+  const std::string links = server.url("/links");
+  const std::string titled = server.url("/titled");
+  const std::string second = server.url("/second");
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + links +
+                                            R"(", "profileId": 2}, {"url": ")" + second +
+                                            R"(", "profileId": 1}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  ASSERT_TRUE(iterateUntil([&] { return windowNamed("Links page — Quill Browser"); }, seconds(30)))
+      << "the first tile is active after the restore\n"
+      << browser.log();
+  ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30)));
+  std::optional<std::pair<int, int>> field;
+  ASSERT_TRUE(iterateUntil(
+      [&] { return (field = browser.topLeftAddressFieldCentre()).has_value(); }, seconds(20)));
+  // Into the first tile's page, below its bar.
+  // The actions go on their own: after a search xdotool sends keys to the window found, and a
+  // click would not see them held.
+  const auto clickPage = [&](const std::vector<std::string>& actions) {
+    return xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1",
+                    std::to_string(field->first), std::to_string(field->second + 120)}) &&
+           xdotool(actions);
+  };
+
+  // A middle click: a tile right after the source, in its profile, behind it.
+  ASSERT_TRUE(clickPage({"click", "2"}));
+  const std::vector<std::string> three = {links + " 2", titled + " 2", second + " 1"};
+  ASSERT_TRUE(iterateUntil([&] { return sessionTiles() == three; }, seconds(30)))
+      << testing::readTextFile(sessionPath()) << browser.log();
+  ASSERT_TRUE(iterateUntil([&] { return server.requestCount("/titled") >= 1; }, seconds(30)));
+  EXPECT_TRUE(windowNamed("Links page — Quill Browser")) << "the source stays active";
+
+  // Closed and reopened: back at its place, then Shift+click opens one in front.
+  ASSERT_TRUE(xdotool({"key", "ctrl+w"}));
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return sessionTiles() == std::vector<std::string>{titled + " 2", second + " 1"};
+      },
+      seconds(20)));
+  ASSERT_TRUE(xdotool({"key", "ctrl+shift+t"}));
+  ASSERT_TRUE(iterateUntil([&] { return sessionTiles() == three; }, seconds(20)))
+      << testing::readTextFile(sessionPath());
+  ASSERT_TRUE(iterateUntil([&] { return windowNamed("Links page — Quill Browser"); }, seconds(20)))
+      << "the reopened tile is active";
+  ASSERT_TRUE(clickPage({"keydown", "shift", "click", "1", "keyup", "shift"}));
+  ASSERT_TRUE(iterateUntil([&] { return windowNamed("Titled page — Quill Browser"); }, seconds(30)))
+      << "the tile Shift+click opened is active";
+  EXPECT_EQ(sessionTiles(),
+            (std::vector<std::string>{links + " 2", titled + " 2", titled + " 2", second + " 1"}));
+  ASSERT_TRUE(browser.terminate());
+}
+
+TEST_F(BrowserEndToEndTest, EditingKeysReachThePageAndNeverRunACommand) {
+  server.handle("/one", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, kTypingPage);
+  });
+  testing::writeTextFile(
+      sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/one") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  const std::string loaded = "Navigation event: finish " + server.url("/one");
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+      << browser.log();
+  ASSERT_TRUE(iterateUntil(
+      [&] { return browser.log().find("Focus: page of tile") != std::string::npos; }, seconds(30)))
+      << browser.log();
+  ASSERT_TRUE(xdotool({"type", "a"}));
+  ASSERT_TRUE(iterateUntil([&] { return server.requestCount("/typed/one/a") == 1; }, seconds(20)));
+  for (const char* key : {"c", "v", "x", "z", "a"}) {
+    const std::string path = "/typed/one/" + std::string(key);
+    const int before = server.requestCount(path);
+    ASSERT_TRUE(xdotool({"key", std::string("ctrl+") + key}));
+    EXPECT_TRUE(iterateUntil([&] { return server.requestCount(path) > before; }, seconds(20)))
+        << "Ctrl+" << key << " reaches the page";
+  }
+  // F5 is the browser's, also from a page.
+  const int loads = server.requestCount("/one");
+  ASSERT_TRUE(xdotool({"key", "F5"}));
+  EXPECT_TRUE(iterateUntil([&] { return server.requestCount("/one") > loads; }, seconds(20)));
+  EXPECT_EQ(server.requestCount("/typed/one/F5"), 0);
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_EQ(sessionTiles(), (std::vector<std::string>{server.url("/one") + " 1"}))
+      << "no key opened or closed a tile";
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ BrowserProcess::~BrowserProcess() {
 bool BrowserProcess::waitForWindow() {
   return iterateUntil(
       [] {
-        return xdotool({"search", "--name", "^Quill Browser$", "windowactivate", "--sync"});
+        return xdotool({"search", "--name", "Quill Browser$", "windowactivate", "--sync"});
       },
       seconds(30));
 }

@@ -45,7 +45,8 @@ BrowserAppState& AppHarness::startUnsettled() {
       [this](const std::string& tileId) {
         pageFocus.push_back(tileId);
         if (onFocusPage) onFocusPage(tileId);
-      }};
+      },
+      [this] { ++settingsOpened; }};
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });
   app_->initState();

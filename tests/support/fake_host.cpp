@@ -26,7 +26,8 @@ const std::set<std::string, std::less<>> kAnsweredWithoutReply{"goBack",
                                                                "stopFind",
                                                                "setZoom",
                                                                "printPage",
-                                                               "leavePageFullScreen"};
+                                                               "leavePageFullScreen",
+                                                               "setProfiles"};
 }  // namespace
 
 FakeHost::FakeHost(ChannelEndpoint& hostEnd, EventLoop& loop) : hostEnd_(hostEnd), loop_(loop) {

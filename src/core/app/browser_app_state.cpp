@@ -7,7 +7,9 @@
 
 #include <glib.h>
 
+#include "core/app/page_texts.h"
 #include "core/channel/navigation_error_codes.h"
+#include "core/config/profile_display.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
@@ -76,7 +78,11 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
           [this] {
             if (hooks_.openHelpDialog) hooks_.openHelpDialog();
           },
-          [this] { focusActiveAddressField(); }};
+          [this] { focusActiveAddressField(); },
+          [this] {
+            if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
+          },
+          [this] { detach(reopenClosedTile()); }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -106,6 +112,10 @@ void BrowserAppState::initState() {
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
         handleTileEvicted(evicted, index, newTileId);
       });
+  browserController_->setOnTileClosed([this](ClosedTile closed) {
+    // Reset all data forgets the tiles it closes.
+    if (!clearingAllData_) closedTiles_.push(std::move(closed));
+  });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
@@ -146,6 +156,11 @@ void BrowserAppState::initState() {
       [this](const NewTileRequest& request) { handleNewTileRequest(request); }));
   subscriptions_.push_back(webviewHost_->pageScrollEvents().listen(
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
+  subscriptions_.push_back(webviewHost_->titleEvents().listen(
+      [this](const TileText& change) { handleTitleChange(change); }));
+  subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
+      [this](const TileText& change) { handleLinkHover(change); }));
+  sendProfilesToHost();
 
   mounted_ = true;
   // First: the other listeners find the record of a tile that has just opened.
@@ -213,6 +228,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   tileManager_->setMaxTiles(config_.layout.tiles);
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
+  sendProfilesToHost();
   history_->enforceLimit(config_.history.maxEntries);
   const std::int64_t maxTiles = config_.layout.tiles;
   co_await trimTilesToMax(maxTiles);
@@ -289,6 +305,7 @@ Task<void> BrowserAppState::clearAllData() {
   }
   --sessionSaveSuppressions_;
   clearingAllData_ = false;
+  closedTiles_.clear();
   scheduleSaveSession();
 }
 
@@ -311,18 +328,57 @@ void BrowserAppState::handleNewTileRequest(const NewTileRequest& request) {
   std::optional<std::int64_t> profile;
   if (const TilePtr source = tileManager_->findTile(request.sourceTileId))
     profile = source->profileId;
-  detach(openTileForPage(request.sourceTileId, profile, request.url));
+  // The user chose another profile for the link; one that is no longer configured is not used.
+  if (request.profileId && findProfile(config_.profiles, *request.profileId))
+    profile = request.profileId;
+  detach(openTileForPage(request.sourceTileId, profile, request.url, !request.background));
 }
 
 Task<void> BrowserAppState::openTileForPage(std::string sourceTileId,
-                                            std::optional<std::int64_t> profileId,
-                                            std::string url) {
+                                            std::optional<std::int64_t> profileId, std::string url,
+                                            bool activate) {
   pageOpeningInFlight_ = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{pageOpeningInFlight_};
-  co_await browserController_->openTileAfter(std::move(sourceTileId), profileId, std::move(url));
+  co_await browserController_->openTileAfter(std::move(sourceTileId), profileId, std::move(url),
+                                             activate);
+}
+
+Task<void> BrowserAppState::reopenClosedTile() {
+  std::optional<ClosedTile> closed = closedTiles_.popLast();
+  if (!closed) co_return;
+  // Its profile, as far as it still exists.
+  if (!findProfile(config_.profiles, closed->profileId))
+    closed->profileId = config_.defaultProfile().id;
+  debugLog("Reopening a closed tile at position " + std::to_string(closed->index + 1));
+  co_await browserController_->reopenTile(std::move(*closed));
+}
+
+void BrowserAppState::handleTitleChange(const TileText& change) {
+  TileRecord* record = findRecord(change.tileId);
+  if (!record) return;
+  std::string title = PageTexts::cleanTitle(change.text);
+  if (title == record->pageTitle) return;
+  record->pageTitle = std::move(title);
+  rebuild();
+}
+
+void BrowserAppState::handleLinkHover(const TileText& change) {
+  TileRecord* record = findRecord(change.tileId);
+  if (!record) return;
+  std::string link = PageTexts::linkTarget(change.text);
+  if (link == record->hoveredLink) return;
+  record->hoveredLink = std::move(link);
+  rebuild();
+}
+
+void BrowserAppState::sendProfilesToHost() {
+  std::vector<ProfileName> profiles;
+  for (const ProfileConfig& profile : config_.profiles)
+    profiles.push_back({profile.id, profile.label});
+  detach(webviewHost_->setProfiles(std::move(profiles)));
 }
 
 void BrowserAppState::handleTileEvicted(const EvictedTileInfo& evicted, std::int64_t index,
@@ -331,6 +387,8 @@ void BrowserAppState::handleTileEvicted(const EvictedTileInfo& evicted, std::int
 }
 
 Task<void> BrowserAppState::handleUndoEviction(EvictionState state) {
+  // It comes back here; reopening it as well would show it twice.
+  closedTiles_.remove(state.evicted.tileId);
   try {
     co_await browserController_->undoEviction(std::move(state));
   } catch (const std::exception& error) {
@@ -375,6 +433,22 @@ std::optional<NavigationFailure> BrowserAppState::navigationFailure(
 std::string BrowserAppState::displayedUrl(const std::string& tileId) const {
   const TileRecord* record = findRecord(tileId);
   return record ? record->displayedUrl : std::string();
+}
+
+std::string BrowserAppState::pageTitle(const std::string& tileId) const {
+  const TileRecord* record = findRecord(tileId);
+  return record ? record->pageTitle : std::string();
+}
+
+std::string BrowserAppState::hoveredLink(const std::string& tileId) const {
+  const TileRecord* record = findRecord(tileId);
+  return record ? record->hoveredLink : std::string();
+}
+
+std::string BrowserAppState::windowTitle() const {
+  const TilePtr active = tileManager_ ? tileManager_->activeTile() : nullptr;
+  if (!active || active->tileId.empty()) return kApplicationName;
+  return PageTexts::windowTitle(pageTitle(active->tileId), active->url);
 }
 
 void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {

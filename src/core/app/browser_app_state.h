@@ -33,6 +33,7 @@
 #include "core/notifications/notification_manager.h"
 #include "core/page/page_tools.h"
 #include "core/permissions/permission_coordinator.h"
+#include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
@@ -66,6 +67,7 @@ struct ScreenHooks {
   std::function<void()> openHelpDialog;
   // Moves the keyboard focus into the tile's page (its web view).
   std::function<void(const std::string& tileId)> focusPage;
+  std::function<void()> openSettingsDialog;
 };
 
 // The application coordinator: owns every manager, reacts to the host's events, keeps the
@@ -119,6 +121,9 @@ class BrowserAppState : public Observable {
   void handleTileEvicted(const EvictedTileInfo& evicted, std::int64_t index,
                          const std::string& newTileId);
   Task<void> handleUndoEviction(EvictionState state);
+  // Opens the tile closed last in this run again; nothing when none is left.
+  Task<void> reopenClosedTile();
+  const ClosedTiles& closedTiles() const { return closedTiles_; }
   bool isFullScreen() const { return isFullScreen_; }
   // False until the saved session has been read and its tiles are being opened.
   bool sessionRestoreStarted() const { return restoreStartedOpenings_; }
@@ -135,6 +140,10 @@ class BrowserAppState : public Observable {
   bool isLoading(const std::string& tileId) const;
   std::optional<NavigationFailure> navigationFailure(const std::string& tileId) const;
   std::string displayedUrl(const std::string& tileId) const;
+  std::string pageTitle(const std::string& tileId) const;
+  std::string hoveredLink(const std::string& tileId) const;
+  // The active tile's page title followed by the application's name.
+  std::string windowTitle() const;
 
   // --- keyboard focus
   // The page when the tile shows one, else its address field.
@@ -202,7 +211,7 @@ class BrowserAppState : public Observable {
   void focusPage(const std::string& tileId);
   void handleWebviewFocus(const std::string& tileId);
   Task<void> openTileForPage(std::string sourceTileId, std::optional<std::int64_t> profileId,
-                             std::string url);
+                             std::string url, bool activate);
   void syncTileRecords();
   TileRecord* findRecord(const std::string& tileId);
   const TileRecord* findRecord(const std::string& tileId) const;
@@ -212,6 +221,9 @@ class BrowserAppState : public Observable {
   void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
   Task<void> restoreSessionThenCommandLine();
   Task<void> openCommandLineUrls();
+  void handleTitleChange(const TileText& change);
+  void handleLinkHover(const TileText& change);
+  void sendProfilesToHost();
 
   AppEnvironment environment_;
   AppConfig config_;
@@ -251,6 +263,7 @@ class BrowserAppState : public Observable {
   std::optional<Observable::ListenerId> historyListener_;
   bool clearingAllData_ = false;
   bool pageOpeningInFlight_ = false;
+  ClosedTiles closedTiles_;
 
   std::unique_ptr<Timer> sessionSaveTimer_;
   // The restore and clearing all data each hold one; saves resume when none is held.

@@ -29,6 +29,10 @@ struct TileRecord {
   std::string submittedInput;
   std::string submittedUrl;
   bool searchFallbackUsed = false;
+  // The page's title, cleaned; empty until the page names one.
+  std::string pageTitle;
+  // The address of the link under the pointer, cleaned; empty when there is none.
+  std::string hoveredLink;
 };
 
 }  // namespace quill

@@ -88,18 +88,29 @@ Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessi
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
-                                            std::optional<std::int64_t> profileId,
-                                            std::string url) {
+                                            std::optional<std::int64_t> profileId, std::string url,
+                                            bool activate) {
   std::optional<EvictionResult> eviction;
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
   TilePtr tile =
       makeTile(makeTileId(), orBlank(std::move(url)), profileId.value_or(defaultProfileId_));
   co_await addTile(
       tile, std::move(eviction),
-      [this, &sourceTileId](TilePtr t) {
-        return tileManager_.openTileAfter(std::move(t), sourceTileId);
+      [this, &sourceTileId, activate](TilePtr t) {
+        return tileManager_.openTileAfter(std::move(t), sourceTileId, activate);
       },
       /*probe=*/false);
+}
+
+Task<void> BrowserController::reopenTile(ClosedTile closed) {
+  std::optional<EvictionResult> eviction;
+  if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
+  TilePtr tile = makeTile(makeTileId(), orBlank(closed.url), closed.profileId);
+  const std::int64_t index = closed.index;
+  co_await addTile(
+      tile, std::move(eviction),
+      [this, index](TilePtr t) { return tileManager_.openTileAtIndex(std::move(t), index); },
+      /*probe=*/false, std::move(closed.sessionState));
 }
 
 Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
@@ -132,8 +143,24 @@ Task<void> BrowserController::undoEviction(EvictionState state) {
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
   const std::optional<std::string> target = tileId ? tileId : activeTileId();
   if (!target) co_return;
+  ClosedTile closed;
+  if (const TilePtr tile = tileManager_.findTile(*target)) {
+    closed = {tile->tileId,
+              tile->url,
+              tile->profileId,
+              static_cast<std::int64_t>(tileManager_.indexOf(*target).value_or(0)),
+              {}};
+  }
   tileManager_.closeTile(*target);
-  co_await webviewHost_.disposeWebView(*target);
+  const bool known = !closed.tileId.empty();
+  try {
+    closed.sessionState = co_await webviewHost_.disposeWebView(*target);
+  } catch (...) {
+    // Without its back/forward list, the tile can still come back at its address.
+    if (onTileClosed_ && known) onTileClosed_(std::move(closed));
+    throw;
+  }
+  if (onTileClosed_ && known) onTileClosed_(std::move(closed));
 }
 
 Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t profileId,
@@ -168,8 +195,13 @@ Task<void> BrowserController::reload(std::optional<std::string> tileId) {
   if (target) co_await webviewHost_.reload(*target);
 }
 
-Task<void> BrowserController::goForward() {
-  const auto target = activeTileId();
+Task<void> BrowserController::reloadBypassingCache(std::optional<std::string> tileId) {
+  const auto target = tileId ? tileId : activeTileId();
+  if (target) co_await webviewHost_.reloadBypassingCache(*target);
+}
+
+Task<void> BrowserController::goForward(std::optional<std::string> tileId) {
+  const auto target = tileId ? tileId : activeTileId();
   if (target) co_await webviewHost_.goForward(*target);
 }
 

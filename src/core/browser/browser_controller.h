@@ -10,6 +10,7 @@
 #include "core/browser/network_probes.h"
 #include "core/config/session_store.h"
 #include "core/notifications/eviction_state.h"
+#include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
 #include "core/webview/webview_host.h"
 
@@ -29,6 +30,10 @@ class BrowserController {
   void setDefaultProfileId(std::int64_t profileId) { defaultProfileId_ = profileId; }
   // Told about every eviction that made room for a new tile.
   void setOnTileEvicted(EvictionCallback callback) { onTileEvicted_ = std::move(callback); }
+  // Told about every closed tile once its web view has gone, with its back/forward list.
+  void setOnTileClosed(std::function<void(ClosedTile)> callback) {
+    onTileClosed_ = std::move(callback);
+  }
   std::int64_t tileCounter() const { return tileCounter_; }
 
   Task<void> openTile(std::optional<std::string> url = std::nullopt,
@@ -38,15 +43,18 @@ class BrowserController {
   // A tile a page opened: no diagnostic probes (a page must not make the browser connect
   // anywhere on its behalf).
   Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,
-                           std::string url);
+                           std::string url, bool activate = true);
+  // Opens a closed tile again at its place (or the end), active, with its back/forward list;
+  // evicts the last tile when all places are taken.
+  Task<void> reopenTile(ClosedTile closed);
   // Without an id: the active tile.
   Task<void> closeTile(std::optional<std::string> tileId = std::nullopt);
   Task<void> switchProfile(std::string tileId, std::int64_t profileId, std::string url);
   Task<void> openUrl(std::string url, std::string tileId);
   Task<void> goBack(std::optional<std::string> tileId = std::nullopt);
   Task<void> reload(std::optional<std::string> tileId = std::nullopt);
-  // Always the active tile.
-  Task<void> goForward();
+  Task<void> reloadBypassingCache(std::optional<std::string> tileId = std::nullopt);
+  Task<void> goForward(std::optional<std::string> tileId = std::nullopt);
   Task<void> stopLoading(std::string tileId);
 
   Task<void> undoEviction(EvictionState state);
@@ -73,6 +81,7 @@ class BrowserController {
   std::int64_t defaultProfileId_;
   std::int64_t tileCounter_ = 0;
   EvictionCallback onTileEvicted_;
+  std::function<void(ClosedTile)> onTileClosed_;
 };
 
 }  // namespace quill

@@ -61,6 +61,8 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     if (targets_.onFocusAddressField) targets_.onFocusAddressField();
     return true;
   }
+  if (isNavigationKeyWithoutControl(event) && !targets_.keyboard.isModifierPressed())
+    return runCommandWithoutControl(event);
   // Keys without the modifier are text someone types (addresses, names, passwords): they
   // never reach the log, only commands and the modifier itself do.
   const bool modifier = isPlatformModifierLabel(event.label);
@@ -76,6 +78,7 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     return false;
   }
   modifierTracker_.handleOtherKeyDown();
+  if (event.shift && runShiftedCommand(event.label)) return true;
   if (runCommand(event.label)) return true;
   if (const int digit = digitOf(event.label)) {
     log("Digit key: " + std::to_string(digit));
@@ -110,8 +113,40 @@ bool HotkeyManager::runCommand(const std::string& label) {
   } else if (label == "H") {
     log("Action: open help");
     if (targets_.onOpenHelp) targets_.onOpenHelp();
+  } else if (label == ",") {
+    log("Action: open settings");
+    if (targets_.onOpenSettings) targets_.onOpenSettings();
   } else {
     return false;
+  }
+  return true;
+}
+
+// Shift turns a few commands into their stronger form; other keys with Shift run as without.
+bool HotkeyManager::runShiftedCommand(const std::string& label) {
+  if (label == "R") {
+    log("Action: reload tile bypassing the cache");
+    startDetached(targets_.browserController.reloadBypassingCache());
+  } else if (label == "T") {
+    log("Action: reopen closed tile");
+    if (targets_.onReopenClosedTile) targets_.onReopenClosedTile();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool HotkeyManager::runCommandWithoutControl(const KeyEvent& event) {
+  BrowserController& browser = targets_.browserController;
+  if (event.label == "F5") {
+    log("Action: reload tile");
+    startDetached(browser.reload());
+  } else if (event.label == "Left") {
+    log("Action: go back");
+    startDetached(browser.goBack());
+  } else {
+    log("Action: go forward");
+    startDetached(browser.goForward());
   }
   return true;
 }

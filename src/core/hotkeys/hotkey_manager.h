@@ -28,11 +28,13 @@ struct HotkeyTargets {
   UiVisibilityState& uiVisibility;
   std::function<void()> onOpenHelp;
   std::function<void()> onFocusAddressField;
+  std::function<void()> onOpenSettings;
+  std::function<void()> onReopenClosedTile;
 };
 
-// Control+key commands, F6 and Alt+D for the address field, and digit sequences that focus
-// (Control+1) or move (Control+1 then Control+3) tiles. Sees every key of the application through
-// the keyboard hub.
+// Control+key commands, F6 and Alt+D for the address field, F5 and Alt+arrows for reloading and
+// going back and forward, and digit sequences that focus (Control+1) or move (Control+1 then
+// Control+3) tiles. Sees every key of the application through the keyboard hub.
 class HotkeyManager {
  public:
   HotkeyManager(const HotkeyTargets& targets, HotkeyConfig config);
@@ -52,6 +54,8 @@ class HotkeyManager {
  private:
   void log(const std::string& message) const;
   bool runCommand(const std::string& label);
+  bool runShiftedCommand(const std::string& label);
+  bool runCommandWithoutControl(const KeyEvent& event);
   bool handleDigitKey(int digit);
   void onFocusTimeout();
   void onMoveTimeout();

@@ -37,4 +37,17 @@ inline bool isAddressFieldKey(const KeyEvent& event) {
   return event.label == "F6" || (event.alt && event.label == "D");
 }
 
+// F5 reloads, Alt+Left and Alt+Right go back and forward: desktop habits that need no Control.
+// Escape, the arrows alone and Tab are never among them: pages rely on those. Alt+Shift+arrows
+// move between tiles.
+inline bool isNavigationKeyWithoutControl(const KeyEvent& event) {
+  return (event.label == "F5" && !event.alt) ||
+         (event.alt && !event.shift && (event.label == "Left" || event.label == "Right"));
+}
+
+// Keys the browser takes without Control, also from a page that has the focus.
+inline bool isCommandWithoutControl(const KeyEvent& event) {
+  return isAddressFieldKey(event) || isNavigationKeyWithoutControl(event);
+}
+
 }  // namespace quill

@@ -27,8 +27,9 @@ bool TileManager::canOpenNewTile() const {
   return static_cast<std::int64_t>(tiles_.size()) < maxTiles_;
 }
 
-void TileManager::insertActive(TilePtr tile, std::size_t index) {
-  activeTileId_ = tile->tileId;
+void TileManager::insertActive(TilePtr tile, std::size_t index, bool activate) {
+  // A tile opened behind the others still becomes active when no other tile is.
+  if (activate || !activeTileId_ || !findTile(*activeTileId_)) activeTileId_ = tile->tileId;
   tiles_.insert(tiles_.begin() + static_cast<std::ptrdiff_t>(index), std::move(tile));
   notifyListeners();
 }
@@ -46,10 +47,10 @@ bool TileManager::openTileAtIndex(TilePtr tile, std::int64_t index, bool force) 
   return true;
 }
 
-bool TileManager::openTileAfter(TilePtr tile, const std::string& sourceTileId) {
+bool TileManager::openTileAfter(TilePtr tile, const std::string& sourceTileId, bool activate) {
   if (!canOpenNewTile()) return false;
   auto source = indexOf(sourceTileId);
-  insertActive(std::move(tile), source ? *source + 1 : 0);
+  insertActive(std::move(tile), source ? *source + 1 : 0, activate);
   return true;
 }
 

@@ -30,7 +30,8 @@ class TileManager : public Observable {
 
   bool openTile(TilePtr tile);
   bool openTileAtIndex(TilePtr tile, std::int64_t index, bool force = false);
-  bool openTileAfter(TilePtr tile, const std::string& sourceTileId);
+  // Without `activate`, the active tile stays active (when there is one).
+  bool openTileAfter(TilePtr tile, const std::string& sourceTileId, bool activate = true);
   void closeTile(const std::string& tileId);
   void switchToTile(const std::string& tileId);
   void switchToIndex(std::int64_t index);
@@ -40,7 +41,7 @@ class TileManager : public Observable {
   void setMaxTiles(std::int64_t maxTiles);
 
  private:
-  void insertActive(TilePtr tile, std::size_t index);
+  void insertActive(TilePtr tile, std::size_t index, bool activate = true);
 
   std::int64_t maxTiles_;
   std::vector<TilePtr> tiles_;

@@ -1,6 +1,7 @@
 #include "core/webview/webview_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -27,6 +28,17 @@ std::string textOrEmpty(const Value& arguments, std::string_view key) {
   return value.isNull() ? std::string() : value.toText();
 }
 
+// A profile id sent as its decimal text; anything else counts as none.
+std::optional<std::int64_t> profileIdOf(const Value& value) {
+  if (value.isInt()) return value.asInt();
+  if (!value.isString()) return std::nullopt;
+  const std::string& text = value.asString();
+  std::int64_t id = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
 }  // namespace
 
 WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
@@ -44,7 +56,9 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       downloadEvents_(loop),
       findResults_(loop),
       zoomSteps_(loop),
-      pageFullScreenEvents_(loop) {
+      pageFullScreenEvents_(loop),
+      titleEvents_(loop),
+      linkHoverEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -111,6 +125,17 @@ Task<void> WebViewHost::goForward(std::string tileId) {
 }
 Task<void> WebViewHost::reload(std::string tileId) {
   return callWithTileId("reload", std::move(tileId));
+}
+Task<void> WebViewHost::reloadBypassingCache(std::string tileId) {
+  Value arguments = Value::map({{"tileId", std::move(tileId)}, {"bypassCache", true}});
+  co_await channel_.invokeMethod("reload", std::move(arguments));
+}
+Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
+  ValueList list;
+  for (const ProfileName& profile : profiles)
+    list.push_back(Value::map({{"id", std::to_string(profile.id)}, {"label", profile.label}}));
+  Value arguments = Value::map({{"tileId", ""}, {"profiles", std::move(list)}});
+  co_await channel_.invokeMethod("setProfiles", std::move(arguments));
 }
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId("stopLoading", std::move(tileId));
@@ -253,7 +278,12 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     if (!tileId.empty()) webviewFocusEvents_.emit(std::move(tileId));
   } else if (method == "newTileRequest") {
     requireNullOrMap(call);
-    NewTileRequest request{textOrEmpty(arguments, "sourceTileId"), textOrEmpty(arguments, "url")};
+    NewTileRequest request;
+    request.sourceTileId = textOrEmpty(arguments, "sourceTileId");
+    request.url = textOrEmpty(arguments, "url");
+    const Value& background = arguments["background"];
+    request.background = background.isBool() && background.asBool();
+    request.profileId = profileIdOf(arguments["profileId"]);
     if (!request.sourceTileId.empty() && !request.url.empty())
       newTileRequestEvents_.emit(std::move(request));
   } else if (method == "pageScrolled") {
@@ -294,6 +324,12 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     PageFullScreenChange change{textOrEmpty(arguments, "tileId"),
                                 isFullScreen.isBool() && isFullScreen.asBool()};
     if (!change.tileId.empty()) pageFullScreenEvents_.emit(std::move(change));
+  } else if (method == "titleChanged" || method == "linkHovered") {
+    requireNullOrMap(call);
+    TileText text{textOrEmpty(arguments, "tileId"),
+                  textOrEmpty(arguments, method == "titleChanged" ? "title" : "url")};
+    if (text.tileId.empty()) co_return;
+    (method == "titleChanged" ? titleEvents_ : linkHoverEvents_).emit(std::move(text));
   } else if (method == "nativePing") {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(Value::map({{"tileId", ""}, {"url", ""}, {"state", "nativePing"}}));
@@ -316,6 +352,8 @@ void WebViewHost::dispose() {
   findResults_.close();
   zoomSteps_.close();
   pageFullScreenEvents_.close();
+  titleEvents_.close();
+  linkHoverEvents_.close();
 }
 
 }  // namespace quill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace quill {
 struct NewTileRequest {
   std::string sourceTileId;
   std::string url;
+  // Opened behind the active tile (a middle click or Control+click on a link).
+  bool background = false;
+  // Another profile the user chose for the link; none: the source tile's.
+  std::optional<std::int64_t> profileId;
   bool operator==(const NewTileRequest&) const = default;
 };
 
@@ -39,6 +44,19 @@ struct PageFullScreenChange {
 };
 
 enum class FindStep { first, next, previous };
+
+// A text a tile's page shows: its title, or the address of the link under the pointer.
+struct TileText {
+  std::string tileId;
+  std::string text;
+  bool operator==(const TileText&) const = default;
+};
+
+// A profile as the host names it in the page's context menu.
+struct ProfileName {
+  std::int64_t id = 0;
+  std::string label;
+};
 
 // The app's end of "browser/webview": tile operations become host calls, host events become
 // streams. Records are the decoded channel maps, read by key.
@@ -69,6 +87,9 @@ class WebViewHost {
   EventStream<FindResult>& findResults() { return findResults_; }
   EventStream<ZoomStep>& zoomSteps() { return zoomSteps_; }
   EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
+  EventStream<TileText>& titleEvents() { return titleEvents_; }
+  // An empty text: the pointer left the link.
+  EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
@@ -84,6 +105,9 @@ class WebViewHost {
   Task<void> goBack(std::string tileId);
   Task<void> goForward(std::string tileId);
   Task<void> reload(std::string tileId);
+  Task<void> reloadBypassingCache(std::string tileId);
+  // The profiles the page's context menu offers links to.
+  Task<void> setProfiles(std::vector<ProfileName> profiles);
   Task<void> stopLoading(std::string tileId);
   Task<void> toggleMaximize();
   // Highlights the query's matches (case-insensitive, wrapping) and has them counted.
@@ -135,6 +159,8 @@ class WebViewHost {
   EventStream<FindResult> findResults_;
   EventStream<ZoomStep> zoomSteps_;
   EventStream<PageFullScreenChange> pageFullScreenEvents_;
+  EventStream<TileText> titleEvents_;
+  EventStream<TileText> linkHoverEvents_;
 };
 
 }  // namespace quill

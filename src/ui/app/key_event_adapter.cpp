@@ -92,7 +92,7 @@ bool KeyEventAdapter::isDuplicate(bool pressed, guint keycode) {
 bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType state) const {
   const bool controlHeld =
       (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
-  if (controlHeld || isPlatformModifierLabel(event.label) || isAddressFieldKey(event) ||
+  if (controlHeld || isPlatformModifierLabel(event.label) || isCommandWithoutControl(event) ||
       TileArrangementKeys::isTileArrangementKey(event) || isPageOverlayKey(event))
     return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));

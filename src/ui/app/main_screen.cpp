@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/root.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
 #include "core/utils/text.h"
@@ -111,7 +112,8 @@ void MainScreen::buildTopBar() {
   iconButton(hideBarsButton_, "view-conceal-symbolic",
              std::string("Hide Bars (") + kModifier + "E)");
   hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
-  iconButton(settingsButton_, "emblem-system-symbolic", "Settings");
+  iconButton(settingsButton_, "emblem-system-symbolic",
+             std::string("Settings (") + kModifier + ",)");
   settingsButton_.signal_clicked().connect([this] { openSettingsDialog(); });
   iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
   helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
@@ -167,6 +169,11 @@ void MainScreen::rebuild() {
   updateButton_.set_visible(app_.updateAvailable() &&
                             !trimWhitespace(app_.appInfo().links.download).empty());
   tileArea_.sync();
+  // Task switchers and window lists name the window after the active tile's page.
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+    const std::string title = app_.windowTitle();
+    if (std::string(window->get_title()) != title) window->set_title(title);
+  }
   // The help content on screen follows the update check like the top bar's button.
   for (HelpContent* help : {tileArea_.welcome(), helpContent_}) {
     if (help) help->setUpdateAvailable(app_.updateAvailable());
@@ -203,7 +210,8 @@ ScreenHooks MainScreen::hooks() {
           [this] { openHelpDialog(); },
           [this](const std::string& tileId) {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
-          }};
+          },
+          [this] { openSettingsDialog(); }};
 }
 
 void MainScreen::openHelpDialog() {

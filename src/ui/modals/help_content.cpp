@@ -94,24 +94,33 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const HotkeyRow rows[] = {{"New tile", "T"},
-                            {"Reload tile", "R"},
-                            {"Go back", "["},
-                            {"Go forward", "]"},
-                            {"Close tile", "W"},
-                            {"Focus tile", "1..9"},
-                            {"Move tile 1 → 2", "1 then 2"},
-                            {"Change layout", "L"},
-                            {"Address field", "F6 or Alt+D", false},
-                            {"Back to the page (in the address field)", "Esc", false},
-                            {"Find in page", "F"},
-                            {"Next / previous match", "F3 / Shift+F3", false},
-                            {"Close the find bar, leave a page's full screen", "Esc", false},
-                            {"Zoom in / out", "Ctrl+plus / Ctrl+minus", false},
-                            {"Reset zoom", "0"},
-                            {"Print", "P"},
-                            {"Toggle bars", "E"},
-                            {"Help", "H"}};
+  const HotkeyRow rows[] = {
+      {"New tile", "T"},
+      {"Reopen closed tile", "Shift+T"},
+      {"Reload tile", "R or F5"},
+      {"Reload, ignoring cached files", "Shift+R"},
+      {"Go back", "[ or Alt+←"},
+      {"Go forward", "] or Alt+→"},
+      {"Back or forward in the tile under the pointer", "Mouse side buttons", false},
+      {"Open link in a new tile", "Middle click or Ctrl+click", false},
+      {"Open link in a new tile and show it", "Shift+click", false},
+      {"Close tile", "W"},
+      {"Focus tile", "1..9"},
+      {"Move tile 1 → 2", "1 then 2"},
+      {"Change layout", "L"},
+      {"Address field", "F6 or Alt+D", false},
+      {"Back to the page (in the address field)", "Esc", false},
+      {"Find in page", "F"},
+      {"Next / previous match", "F3 / Shift+F3", false},
+      {"Close the find bar, leave a page's full screen", "Esc", false},
+      {"Zoom in / out", "Ctrl+plus / Ctrl+minus", false},
+      {"Reset zoom", "0"},
+      {"Print", "P"},
+      {"Toggle bars", "E"},
+      {"Full screen", "F11", false},
+      {"Settings", ","},
+      {"Help", "H"},
+      {"Quit", "Q"}};
   for (const HotkeyRow& row : rows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));

@@ -391,7 +391,10 @@ std::string AppTheme::css(const ModeColors& c) {
       "}\n"
       ".quill-drag-preview { background-color: " +
       cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
-      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n" + downloadsCss(c);
+      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n"
+      ".quill-link-target { background-color: " +
+      cssColor(c.surface) + "; color: " + text + "; border: 1px solid " + cssColor(c.surfaceBase) +
+      "; border-radius: 0 6px 0 0; padding: 2px 8px; font-size: 9pt; }\n" + downloadsCss(c);
 }
 
 }  // namespace quill

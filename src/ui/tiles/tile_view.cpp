@@ -26,6 +26,9 @@ namespace quill {
 namespace {
 
 constexpr const char* kModifier = "Ctrl+";
+// The buttons a mouse's side buttons report.
+constexpr guint kBackButton = 8;
+constexpr guint kForwardButton = 9;
 // A page may put anything into an error's message or address; laying out a megabyte of text
 // would freeze the window, so the error page shows the beginning only. Wrapping a run without
 // spaces costs time that grows with the square of its length: a few lines' worth is enough.
@@ -74,7 +77,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   append(prompt_);
   append(downloadQuestion_);
   append(findBar_);
-  append(content_);
+  append(contentOverlay_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
   auto press = Gtk::GestureClick::create();
@@ -90,7 +93,26 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
     if (app_.tileManager().activeTileId() != tileId_) app_.activateTileInPlace(tileId_);
   });
   add_controller(focus);
+  followMouseNavigationButtons();
   refresh();
+}
+
+// The mouse's back and forward buttons act on the tile under the pointer, page or bar; the
+// page does not also see them.
+void TileView::followMouseNavigationButtons() {
+  auto buttons = Gtk::GestureClick::create();
+  buttons->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  buttons->set_button(0);
+  buttons->signal_pressed().connect([this, gesture = buttons.get()](int, double, double) {
+    const guint button = gesture->get_current_button();
+    if (button != kBackButton && button != kForwardButton) return;
+    gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+    if (button == kBackButton)
+      (void)app_.browserController().goBack(tileId_);
+    else
+      (void)app_.browserController().goForward(tileId_);
+  });
+  add_controller(buttons);
 }
 
 // A tile closed before its next turn must not be refreshed then.
@@ -174,6 +196,19 @@ void TileView::buildBar() {
 void TileView::buildContent() {
   content_.set_vexpand(true);
   content_.set_hexpand(true);
+  contentOverlay_.set_child(content_);
+  linkTarget_.add_css_class("quill-link-target");
+  linkTarget_.set_halign(Gtk::Align::START);
+  linkTarget_.set_valign(Gtk::Align::END);
+  // The middle goes first: the scheme and host on the left, the end of the path on the right.
+  linkTarget_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  linkTarget_.set_max_width_chars(80);
+  linkTarget_.set_single_line_mode(true);
+  linkTarget_.set_can_target(false);
+  linkTarget_.set_visible(false);
+  contentOverlay_.add_overlay(linkTarget_);
+  // The address never makes the tile wider than its place.
+  contentOverlay_.set_clip_overlay(linkTarget_, true);
 }
 
 // The blank and error pages are built when first shown: most tiles only ever show a web page.
@@ -334,6 +369,7 @@ void TileView::refresh() {
   refreshContextualButton();
   applyFrameStyle(*current);
   refreshContent(*current);
+  refreshPageTexts();
   refreshUpdateLink();
   refreshPermissionPrompt(*current);
   refreshNotificationBadge();
@@ -388,6 +424,19 @@ void TileView::refreshPageTools(const TileInfo& tile) {
   }
   remove_css_class("page-full-screen");
   findBar_.show(app_.pageTools().findBar(tileId_));
+}
+
+void TileView::refreshPageTexts() {
+  const std::string title = app_.pageTitle(tileId_);
+  if (title != shownTitle_) {
+    shownTitle_ = title;
+    setTooltip(entry_, title);
+    if (title.empty()) entry_.set_has_tooltip(false);
+  }
+  const std::string link = app_.hoveredLink(tileId_);
+  const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
+  if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
+  linkTarget_.set_visible(showLink);
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

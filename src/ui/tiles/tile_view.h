@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -47,6 +48,8 @@ class TileView : public Gtk::Box {
   // Whether the widget is (inside) this tile's embedded web content.
   bool holdsWebContent(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
+  // The address of the link under the pointer, at the bottom of the page.
+  Gtk::Label& linkTarget() { return linkTarget_; }
   Gtk::Widget& browserBar() { return bar_; }
   TilePromptBar& promptBar() { return prompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
@@ -70,6 +73,8 @@ class TileView : public Gtk::Box {
   void refreshNotificationBadge();
   void refreshPageTools(const TileInfo& tile);
   void applyFrameStyle(const TileInfo& tile);
+  void refreshPageTexts();
+  void followMouseNavigationButtons();
   void submit(const std::string& text);
 
   BrowserAppState& app_;
@@ -88,7 +93,10 @@ class TileView : public Gtk::Box {
   TilePromptBar prompt_;
   DownloadQuestionBar downloadQuestion_;
   FindBar findBar_;
+  Gtk::Overlay contentOverlay_;
   Gtk::Stack content_;
+  Gtk::Label linkTarget_;
+  std::string shownTitle_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
   Gtk::Label errorMessage_;
