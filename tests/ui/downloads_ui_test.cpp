@@ -144,9 +144,9 @@ TEST_F(DownloadsScreenTest, AQuestionShowsInTheTileThatAskedAndOnlyThere) {
   EXPECT_FALSE(screen->downloadsButton().get_visible()) << "nothing is listed before the answer";
   EXPECT_EQ(harness->app().tileManager().activeTileId(), other) << "the question takes nothing";
 
-  click(askingView->downloadQuestion().saveButton());
-  harness->settle();
-  EXPECT_EQ(lastHostCall(), "decideDownload q");
+  ASSERT_NE(askingView->downloadQuestion().saveButton(), nullptr);
+  click(*askingView->downloadQuestion().saveButton());
+  EXPECT_TRUE(until([&] { return lastHostCall() == "decideDownload q"; }));
   EXPECT_TRUE(until([&] { return !askingView->downloadQuestion().get_visible(); }));
   EXPECT_TRUE(screen->downloadsButton().get_visible());
 }

@@ -30,7 +30,6 @@ TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
   close_.set_icon_name("window-close-symbolic");
   close_.add_css_class("flat");
   close_.set_valign(Gtk::Align::CENTER);
-  setTooltip(close_, "Close (the site is denied this time)");
   close_.signal_clicked().connect([this] {
     if (!dismiss_) return;
     pendingAnswer_.disconnect();
@@ -56,9 +55,10 @@ TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
 }
 
 void TilePromptBar::ask(const std::string& message, const std::string& detail,
-                        std::vector<Action> actions, std::function<void()> dismiss) {
+                        std::vector<Action> actions, std::function<void()> dismiss,
+                        const std::string& dismissed) {
   dismiss_ = std::move(dismiss);
-  std::string shown = message + '\n' + detail;
+  std::string shown = message + '\n' + detail + '\n' + dismissed;
   runs_.clear();
   for (Action& action : actions) {
     shown += '\n' + action.label;
@@ -70,6 +70,7 @@ void TilePromptBar::ask(const std::string& message, const std::string& detail,
   message_.set_text(message);
   detail_.set_text(detail);
   detail_.set_visible(!detail.empty());
+  setTooltip(close_, "Close (" + dismissed + ")");
   for (Gtk::Button* button : actionButtons_) buttons_.remove(*button);
   actionButtons_.clear();
   for (std::size_t i = 0; i < actions.size(); ++i) {

@@ -26,13 +26,15 @@ class TilePromptBar : public Gtk::Box {
   ~TilePromptBar() override;
 
   // Shows the question; the same question again changes nothing (a button keeps its focus).
+  // `dismissed` says what closing it means, for the close button's tooltip.
   void ask(const std::string& message, const std::string& detail, std::vector<Action> actions,
-           std::function<void()> dismiss);
+           std::function<void()> dismiss, const std::string& dismissed);
   void clear();
   bool asking() const { return get_visible(); }
 
   // For tests.
   Gtk::Label& message() { return message_; }
+  std::string messageText() const { return message_.get_text(); }
   Gtk::Label& detail() { return detail_; }
   Gtk::Button* actionButton(const std::string& label);
   Gtk::Button& closeButton() { return close_; }

@@ -397,7 +397,7 @@ void TileView::refreshPermissionPrompt(const TileInfo& tile) {
               {{"Deny", answer(PermissionAnswer::deny)},
                {"Only this time", answer(PermissionAnswer::allowOnce)},
                {"Allow", answer(PermissionAnswer::allow), true}},
-              answer(PermissionAnswer::dismiss));
+              answer(PermissionAnswer::dismiss), "the site is denied this time");
 }
 
 void TileView::refreshNotificationBadge() {
