@@ -5,13 +5,8 @@
 namespace quill {
 
 std::string downloadsCss(const ModeColors& c) {
-  return ".quill-tile-prompt { background-color: " + cssColor(c.surface) +
-         "; border-bottom: 1px solid " + cssColor(c.border) +
-         "; padding: 6px 10px; color: " + cssColor(c.text) +
-         "; }\n"
-         "popover.quill-downloads > contents { background-color: " +
-         cssColor(c.surface) + "; color: " + cssColor(c.text) + "; border: 1px solid " +
-         cssColor(c.surfaceBase) +
+  return "popover.quill-downloads > contents { background-color: " + cssColor(c.surface) +
+         "; color: " + cssColor(c.text) + "; border: 1px solid " + cssColor(c.surfaceBase) +
          "; padding: 10px; }\n"
          "popover.quill-downloads > arrow { background-color: " +
          cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +

@@ -383,6 +383,7 @@ std::string AppTheme::css(const ModeColors& c) {
       "; font-weight: bold; }\n"
       ".quill-tile-prompt { background-color: " +
       cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " + cssColor(c.border) +
+      "; color: " + cssColor(c.text) +
       "; padding: 6px 4px 6px 12px; }\n"
       ".quill-tile-prompt-message { font-weight: 600; }\n"
       ".quill-badge { background-color: " +
