@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "main_loop_wait.h"
 #include "xdotool.h"
@@ -102,6 +105,29 @@ std::optional<std::pair<int, int>> BrowserProcess::addressFieldCentre() const {
       std::sscanf(log_.c_str() + at + marker.size(), "%d,%d size %dx%d", &x, &y, &width, &height) !=
           4)
     return std::nullopt;
+  return std::pair{x + width / 2, y + height / 2};
+}
+
+std::optional<std::pair<int, int>> BrowserProcess::topLeftAddressFieldCentre() const {
+  const std::string marker = " address field at ";
+  std::map<std::string, std::tuple<int, int, int, int>> places;
+  for (auto at = log_.find("[Layout] tile "); at != std::string::npos;
+       at = log_.find("[Layout] tile ", at + 1)) {
+    const auto lineEnd = log_.find('\n', at);
+    const auto field = log_.find(marker, at);
+    if (lineEnd == std::string::npos || field == std::string::npos || field > lineEnd) continue;
+    const std::string tile = log_.substr(at + 14, field - at - 14);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (std::sscanf(log_.c_str() + field + marker.size(), "%d,%d size %dx%d", &x, &y, &width,
+                    &height) == 4)
+      places[tile] = {y, x, width, height};
+  }
+  if (places.empty()) return std::nullopt;
+  auto first = std::min_element(places.begin(), places.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a.second), std::get<1>(a.second)) <
+           std::tie(std::get<0>(b.second), std::get<1>(b.second));
+  });
+  const auto [y, x, width, height] = first->second;
   return std::pair{x + width / 2, y + height / 2};
 }
 

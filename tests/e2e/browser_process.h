@@ -31,6 +31,9 @@ class BrowserProcess {
   bool terminate();
   // The middle of the address field the program last logged, in its window's coordinates.
   std::optional<std::pair<int, int>> addressFieldCentre() const;
+  // The middle of the address field of the tile at the top left, where each tile's field was
+  // last logged.
+  std::optional<std::pair<int, int>> topLeftAddressFieldCentre() const;
   bool exitedCleanly() const { return exitStatus() == 0; }
   // Nothing while it runs or when a signal ended it.
   std::optional<int> exitStatus() const;

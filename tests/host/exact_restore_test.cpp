@@ -1,6 +1,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +22,18 @@ using testing::TestHttpServer;
 std::string tallPage(const std::string& name) {
   return "<html><head><title>" + name + "</title></head><body style=\"height: 6000px\"><h1>" +
          name + "</h1></body></html>";
+}
+
+// Whether the opaque state holds the 32-bit number, as WebKit encodes a scroll offset: the state
+// changes for other reasons too, so only this says that the scroll has been noted.
+bool stateHoldsNumber(const std::string& state, std::int32_t number) {
+  gsize size = 0;
+  guchar* decoded = g_base64_decode(state.c_str(), &size);
+  const std::string bytes(reinterpret_cast<const char*>(decoded), size);
+  g_free(decoded);
+  char encoded[sizeof number];
+  std::memcpy(encoded, &number, sizeof number);
+  return bytes.find(std::string(encoded, sizeof number)) != std::string::npos;
 }
 
 // The real app (coordinator, files on a worker thread) over the real host, so that a restart is
@@ -97,7 +110,7 @@ class ExactRestoreTest : public HostTest {
   std::vector<std::string> hostLines;
 };
 
-TEST_F(ExactRestoreTest, BackForwardListAndScrollComeBackAfterARestartLoadingThePageOnce) {
+TEST_F(ExactRestoreTest, BackForwardListScrollAndZoomComeBackAfterARestartLoadingThePageOnce) {
   startApp();
   Task<void> opening = app->browserController().openTile(server.url("/one"));
   std::string tileId = openedTile();
@@ -108,9 +121,15 @@ TEST_F(ExactRestoreTest, BackForwardListAndScrollComeBackAfterARestartLoadingThe
   }
   const std::string unscrolled = manager->sessionState(tileId);
   ASSERT_FALSE(unscrolled.empty());
+  // Zoomed first, then scrolled, as a reader does: WebKit notes the offset at that zoom.
+  app->pageTools().setZoom(tileId, 1.5);
+  ASSERT_TRUE(iterateUntil(
+      [&] { return webkit_web_view_get_zoom_level(manager->webView(tileId)) == 1.5; }));
   EXPECT_EQ(evaluate(tileId, "window.scrollTo(0, 1500); String(scrollY)"), "1500");
-  // WebKit notes the scroll position in the page's history entry a moment later.
-  ASSERT_TRUE(iterateUntil([&] { return manager->sessionState(tileId) != unscrolled; }));
+  // WebKit notes the scroll position (in zoomed pixels) in the page's history entry a moment
+  // later.
+  ASSERT_FALSE(stateHoldsNumber(unscrolled, 2250));
+  ASSERT_TRUE(iterateUntil([&] { return stateHoldsNumber(manager->sessionState(tileId), 2250); }));
 
   quitAndRestart();
   const std::map<std::string, int> requestsBefore = {{"/one", server.requestCount("/one")},
@@ -120,6 +139,8 @@ TEST_F(ExactRestoreTest, BackForwardListAndScrollComeBackAfterARestartLoadingThe
   ASSERT_TRUE(finishedAt("/three"));
   EXPECT_TRUE(iterateUntil([&] { return scrollY(tileId) == "1500"; }))
       << "scrolled to " << scrollY(tileId);
+  EXPECT_EQ(webkit_web_view_get_zoom_level(manager->webView(tileId)), 1.5);
+  EXPECT_EQ(app->tileManager().findTile(tileId)->zoom, 1.5);
   EXPECT_EQ(server.requestCount("/three"), requestsBefore.at("/three") + 1) << "loaded once";
   EXPECT_EQ(server.requestCount("/one"), requestsBefore.at("/one"));
   EXPECT_EQ(server.requestCount("/two"), requestsBefore.at("/two"));

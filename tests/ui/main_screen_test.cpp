@@ -899,9 +899,20 @@ std::pair<int, int> windowPointOf(TileArea& area, double x, double y) {
 // The pointer to a point of the tile area, then the given xdotool commands.
 bool pointerTo(TileArea& area, double x, double y, std::vector<std::string> then = {}) {
   const auto [windowX, windowY] = windowPointOf(area, x, y);
-  std::vector<std::string> arguments{
-      "search",   "--name", "^quill-ui-test$",       "mousemove",
-      "--window", "%1",     std::to_string(windowX), std::to_string(windowY)};
+  // The screen names the window after the active page: find it by what it is called now.
+  auto* window = dynamic_cast<Gtk::Window*>(area.get_root());
+  std::string name = window ? std::string(window->get_title()) : std::string();
+  gchar* escaped = g_regex_escape_string(name.c_str(), -1);
+  name = std::string("^") + escaped + "$";
+  g_free(escaped);
+  std::vector<std::string> arguments{"search",
+                                     "--name",
+                                     name,
+                                     "mousemove",
+                                     "--window",
+                                     "%1",
+                                     std::to_string(windowX),
+                                     std::to_string(windowY)};
   arguments.insert(arguments.end(), then.begin(), then.end());
   return testing::xdotool(arguments);
 }

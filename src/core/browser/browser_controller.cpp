@@ -118,9 +118,8 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
   if (tiles.empty()) co_return std::nullopt;
   EvictionResult result{EvictedTileInfo::fromTile(*tiles.back()),
                         static_cast<std::int64_t>(tiles.size()) - 1};
-  tileManager_.closeTile(result.evicted.tileId);
-  // The undo brings the page back with its back/forward list.
-  result.evicted.sessionState = co_await webviewHost_.disposeWebView(result.evicted.tileId);
+  // The undo, or reopening it, brings the page back with its back/forward list.
+  result.evicted.sessionState = co_await closeAndRemember(result.evicted.tileId);
   co_return result;
 }
 
@@ -143,24 +142,30 @@ Task<void> BrowserController::undoEviction(EvictionState state) {
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
   const std::optional<std::string> target = tileId ? tileId : activeTileId();
   if (!target) co_return;
+  co_await closeAndRemember(*target);
+}
+
+Task<std::string> BrowserController::closeAndRemember(std::string tileId) {
   ClosedTile closed;
-  if (const TilePtr tile = tileManager_.findTile(*target)) {
+  if (const TilePtr tile = tileManager_.findTile(tileId)) {
     closed = {tile->tileId,
               tile->url,
               tile->profileId,
-              static_cast<std::int64_t>(tileManager_.indexOf(*target).value_or(0)),
+              static_cast<std::int64_t>(tileManager_.indexOf(tileId).value_or(0)),
               {}};
   }
-  tileManager_.closeTile(*target);
+  tileManager_.closeTile(tileId);
   const bool known = !closed.tileId.empty();
   try {
-    closed.sessionState = co_await webviewHost_.disposeWebView(*target);
+    closed.sessionState = co_await webviewHost_.disposeWebView(tileId);
   } catch (...) {
     // Without its back/forward list, the tile can still come back at its address.
     if (onTileClosed_ && known) onTileClosed_(std::move(closed));
     throw;
   }
+  std::string sessionState = closed.sessionState;
   if (onTileClosed_ && known) onTileClosed_(std::move(closed));
+  co_return sessionState;
 }
 
 Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t profileId,

@@ -59,6 +59,8 @@ class BrowserController {
 
   Task<void> undoEviction(EvictionState state);
   Task<std::optional<EvictionResult>> evictLastTile();
+  // Closes the tile, remembers it for reopening and answers its back/forward list.
+  Task<std::string> closeAndRemember(std::string tileId);
   // Puts an evicted tile back at its place; false when the list has no room for it.
   Task<bool> restoreEvictedTile(EvictionResult eviction);
 
