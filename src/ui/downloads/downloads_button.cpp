@@ -55,7 +55,8 @@ DownloadRow::DownloadRow(BrowserAppState& app, const std::string& id)
   append(*texts);
   actionButton(cancel_, "process-stop-symbolic", "Cancel");
   actionButton(retry_, "view-refresh-symbolic", "Retry");
-  actionButton(open_, "document-open-symbolic", "Open");
+  // The theme draws "document-open" as the open folder of "Show in folder": a page instead.
+  actionButton(open_, "x-office-document-symbolic", "Open");
   actionButton(show_, "folder-open-symbolic", "Show in folder");
   cancel_.signal_clicked().connect([this] { app_.downloads().cancel(id_); });
   retry_.signal_clicked().connect([this] { app_.downloads().retry(id_); });

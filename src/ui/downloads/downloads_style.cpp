@@ -12,6 +12,10 @@ std::string downloadsCss(const ModeColors& c) {
          cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
          "; }\n"
          ".quill-download-row { padding: 4px 2px; }\n"
+         // The theme's trough all but disappears on the dark surface.
+         ".quill-download-row progressbar > trough { background-color: " +
+         cssColor(c.text, 0.15) +
+         "; }\n"
          ".quill-download-row progressbar > trough > progress { background-color: " +
          cssColor(c.primary) + "; }\n";
 }

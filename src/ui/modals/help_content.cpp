@@ -94,7 +94,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const HotkeyRow rows[] = {
+  const HotkeyRow tileRows[] = {
       {"New tile", "T"},
       {"Reopen closed tile", "Shift+T"},
       {"Reload tile", "R or F5"},
@@ -107,23 +107,25 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
       {"Close tile", "W"},
       {"Focus tile", "1..9"},
       {"Move tile 1 → 2", "1 then 2"},
-      {"Change layout", "L"},
-      {"Address field", "F6 or Alt+D", false},
-      {"Back to the page (in the address field)", "Esc", false},
-      {"Find in page", "F"},
-      {"Next / previous match", "F3 / Shift+F3", false},
-      {"Close the find bar, leave a page's full screen", "Esc", false},
-      {"Zoom in / out", "Ctrl+plus / Ctrl+minus", false},
-      {"Reset zoom", "0"},
-      {"Print", "P"},
-      {"Toggle bars", "E"},
-      {"Full screen", "F11", false},
-      {"Settings", ","},
-      {"Help", "H"},
-      {"Quit", "Q"}};
-  for (const HotkeyRow& row : rows) main->append(*hotkeyRow(row));
+      {"Change layout", "L"}};
+  // The keys that arrange the tiles follow the other tile commands.
+  const HotkeyRow pageRows[] = {{"Address field", "F6 or Alt+D", false},
+                                {"Back to the page (in the address field)", "Esc", false},
+                                {"Find in page", "F"},
+                                {"Next / previous match", "F3 / Shift+F3", false},
+                                {"Close the find bar, leave a page's full screen", "Esc", false},
+                                {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
+                                {"Reset zoom", "0"},
+                                {"Print", "P"},
+                                {"Toggle bars", "E"},
+                                {"Full screen", "F11", false},
+                                {"Settings", ","},
+                                {"Help", "H"},
+                                {"Quit", "Q"}};
+  for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));
+  for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);

@@ -70,6 +70,12 @@ std::string widgetCss(const ModeColors& colors, bool dark) {
       "window.quill button.toggle:hover { background-color: " +
       cssColor(p.controlHover) +
       "; }\n"
+      // A menu button without a frame (the downloads button) stays flat like its neighbours.
+      "window.quill button.toggle.flat:not(:checked) { background-color: transparent; "
+      "border-color: transparent; }\n"
+      "window.quill button.toggle.flat:not(:checked):hover { background-color: " +
+      cssColor(p.controlHover) +
+      "; }\n"
       "window.quill button.toggle:checked { background-color: " +
       checked + "; color: " + onChecked + "; border-color: " + checked +
       "; }\n"

@@ -22,11 +22,9 @@ TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
   detail_.set_ellipsize(Pango::EllipsizeMode::END);
   detail_.add_css_class("quill-muted");
   detail_.add_css_class("caption");
-  texts_.set_hexpand(true);
-  texts_.set_valign(Gtk::Align::CENTER);
   texts_.append(message_);
   texts_.append(detail_);
-  buttons_.set_valign(Gtk::Align::CENTER);
+  content_.set_hexpand(true);
   close_.set_icon_name("window-close-symbolic");
   close_.add_css_class("flat");
   close_.set_valign(Gtk::Align::CENTER);
@@ -38,8 +36,7 @@ TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
       return false;
     });
   });
-  append(texts_);
-  append(buttons_);
+  append(content_);
   append(close_);
 
   auto keys = Gtk::EventControllerKey::create();
@@ -71,13 +68,13 @@ void TilePromptBar::ask(const std::string& message, const std::string& detail,
   detail_.set_text(detail);
   detail_.set_visible(!detail.empty());
   setTooltip(close_, "Close (" + dismissed + ")");
-  for (Gtk::Button* button : actionButtons_) buttons_.remove(*button);
+  for (Gtk::Button* button : actionButtons_) content_.removeAction(*button);
   actionButtons_.clear();
   for (std::size_t i = 0; i < actions.size(); ++i) {
     auto* button = Gtk::make_managed<Gtk::Button>(actions[i].label);
     if (actions[i].suggested) button->add_css_class("suggested-action");
     button->signal_clicked().connect([this, i] { answer(i); });
-    buttons_.append(*button);
+    content_.appendAction(*button);
     actionButtons_.push_back(button);
   }
   set_visible(true);

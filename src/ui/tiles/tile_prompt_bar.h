@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/reflow_box.h"
+
 namespace quill {
 
 // A question shown inside a tile, above its page: a message, a line of detail and the
@@ -40,10 +42,12 @@ class TilePromptBar : public Gtk::Box {
   Gtk::Button& closeButton() { return close_; }
 
  private:
+  static constexpr int kReadableTextWidth = 240;
   Gtk::Box texts_{Gtk::Orientation::VERTICAL, 0};
   Gtk::Label message_;
   Gtk::Label detail_;
-  Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 6};
+  // The text with the answers beside it, or under it in a narrow tile.
+  ReflowBox content_{texts_, kReadableTextWidth};
   Gtk::Button close_;
   void answer(std::size_t index);
 
