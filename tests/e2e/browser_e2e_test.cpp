@@ -397,5 +397,79 @@ TEST_F(BrowserEndToEndTest, EditingKeysReachThePageAndNeverRunACommand) {
       << "no key opened or closed a tile";
 }
 
+// The zoom level of the session file's only tile; 1 where the file carries none.
+double sessionZoom() {
+  const Json session = Json::parse(testing::readTextFile(sessionPath()), nullptr, false);
+  if (!session.is_object() || !session.contains("workspaces")) return 0;
+  for (const Json& workspace : session["workspaces"]) {
+    for (const Json& tile : workspace.value("tiles", Json::array())) return tile.value("zoom", 1.0);
+  }
+  return 0;
+}
+
+TEST_F(BrowserEndToEndTest, ControlWithTheWheelZoomsTheTileAndTheWheelAloneScrollsThePage) {
+  // The page reports its width in CSS pixels (smaller when zoomed in) and how far it scrolled;
+  // reports may arrive out of order, the latest counts.
+  server.handle("/tall", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(
+        message, 200,
+        "<body style='margin:0'><div style='height:5000px'>tall</div><script>"
+        "let sent = 0;"
+        "const report = () => fetch('/state?n=' + ++sent + '&width=' + innerWidth + '&y=' +"
+        "                           Math.round(scrollY));"
+        "for (const event of ['load', 'resize', 'scroll']) addEventListener(event, report);"
+        "</script></body>");
+  });
+  int latest = 0, width = 0, scrolled = -1;
+  server.handle("/state", [&](SoupServerMessage* message) {
+    const char* query = g_uri_get_query(soup_server_message_get_uri(message));
+    int sent = 0, reportedWidth = 0, reportedScroll = 0;
+    if (query &&
+        std::sscanf(query, "n=%d&width=%d&y=%d", &sent, &reportedWidth, &reportedScroll) == 3 &&
+        sent > latest) {
+      latest = sent;
+      width = reportedWidth;
+      scrolled = reportedScroll;
+    }
+    testing::TestHttpServer::respond(message, 200, "");
+  });
+  testing::writeTextFile(
+      sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" + server.url("/tall") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  ASSERT_TRUE(iterateUntil([&] { return width > 0 && scrolled == 0; }, seconds(30)))
+      << browser.log();
+  std::optional<std::pair<int, int>> field;
+  ASSERT_TRUE(iterateUntil(
+      [&] { return (field = browser.topLeftAddressFieldCentre()).has_value(); }, seconds(20)));
+  // The pointer over the page, below the tile's bar; the wheel goes on its own call, as keys
+  // after a search would go to the window found.
+  ASSERT_TRUE(xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1",
+                       std::to_string(field->first), std::to_string(field->second + 150)}));
+  ASSERT_TRUE(iterateUntil([&] { return sessionZoom() == 1.0; }, seconds(20)));
+  const int unzoomedWidth = width;
+
+  // The wheel alone: the page scrolls, the tile keeps its zoom.
+  ASSERT_TRUE(xdotool({"click", "--repeat", "3", "5"}));
+  ASSERT_TRUE(iterateUntil([&] { return scrolled > 0; }, seconds(20))) << browser.log();
+  EXPECT_EQ(width, unzoomedWidth);
+
+  // Control and the wheel down: one step out. Up twice: back, then one step in.
+  const int scrolledBefore = scrolled;
+  ASSERT_TRUE(xdotool({"keydown", "ctrl", "click", "5", "keyup", "ctrl"}));
+  ASSERT_TRUE(iterateUntil([&] { return sessionZoom() == 0.9; }, seconds(20)))
+      << testing::readTextFile(sessionPath()) << browser.log();
+  ASSERT_TRUE(iterateUntil([&] { return width > unzoomedWidth; }, seconds(20)))
+      << "the page itself is smaller";
+  EXPECT_GE(scrolled, scrolledBefore / 2) << "Control and the wheel do not scroll the page";
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(xdotool({"keydown", "ctrl", "click", "4", "keyup", "ctrl"}));
+  ASSERT_TRUE(iterateUntil([&] { return sessionZoom() == 1.1; }, seconds(20)))
+      << testing::readTextFile(sessionPath()) << browser.log();
+  ASSERT_TRUE(iterateUntil([&] { return width < unzoomedWidth; }, seconds(20)))
+      << width << " wide, " << unzoomedWidth << " at 100 %";
+  ASSERT_TRUE(browser.terminate());
+}
+
 }  // namespace
 }  // namespace quill
