@@ -6,7 +6,9 @@ file in a fresh HOME). "loaded": every tile's page reported its load event to th
 "painted": the page's colour covers the expected area of the X screen (polled). Memory: PSS over
 the whole process tree at "loaded" and 3 s later. Prints median (min-max) and Quill/bare ratios.
 With STALLS=1, both programs get bench/launch/stall_probe.so preloaded and the longest gap
-between two turns of their main loop until all pages loaded is reported too.
+between two turns of their main loop until all pages loaded is reported too, and the gaps over
+time at 9 tiles (PLOT_TILES) are drawn into bench/launch_stalls_9_tiles.svg (PLOT=path). With
+STACKS=directory as well, the main thread's stack is sampled during the gaps (see stall_probe.cpp).
 Run under an X display: QUILL_XVFB_FBDIR=$(mktemp -d) scripts/with-display python3 bench/launch/run_launch_bench.py
 (with QUILL_XVFB_FBDIR the screen is read from Xvfb's frame-buffer file; otherwise with ImageMagick's import).
 """
@@ -18,6 +20,7 @@ QUILL = os.path.join(BUILD, "quill-browser")
 BARE = os.path.join(BUILD, "bench", "launch", "bare_webviews")
 STALL_PROBE = os.path.join(BUILD, "bench", "launch", "stall_probe.so")
 MEASURE_STALLS = bool(os.environ.get("STALLS"))
+STACKS_DIR = os.environ.get("STACKS")  # with STALLS: main-thread stack samples in the gaps, one file a run
 RUNS = int(os.environ.get("RUNS", "5"))
 COLOR = (0x2B, 0xB7, 0x7F)
 PAGE = """<html><body style="margin:0;background:#2bb77f;height:100vh"><script>
@@ -113,6 +116,9 @@ def one_run(program, tiles, port):
     stall_report = os.path.join(home, "stalls.txt")
     if MEASURE_STALLS:
         env.update(LD_PRELOAD=STALL_PROBE, STALL_REPORT=stall_report)
+        if STACKS_DIR:
+            os.makedirs(STACKS_DIR, exist_ok=True)
+            env.update(STALL_STACKS=os.path.join(STACKS_DIR, f"{program}-{tiles}-{time.time():.0f}.txt"))
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     loaded_at = None
@@ -134,7 +140,8 @@ def one_run(program, tiles, port):
     # Painted: the first moment the page's colour covers 95 % of what it covers once settled.
     final = samples[-1][1] if samples else 0
     painted_at = next((t for t, f in samples if final > 0 and f >= 0.95 * final), None)
-    longest_gap = longest_gap_until(stall_report, start + loaded_at) if MEASURE_STALLS and loaded_at else None
+    timeline = read_stall_timeline(stall_report, start) if MEASURE_STALLS else None
+    longest_gap = longest_gap_until(timeline, loaded_at) if loaded_at else None
     process.send_signal(signal.SIGTERM)
     try:
         process.wait(10)
@@ -146,26 +153,98 @@ def one_run(program, tiles, port):
     deadline = time.monotonic() + 5
     while painted_fraction() > 0.01 and time.monotonic() < deadline:
         time.sleep(POLL_SECONDS)
-    return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap
+    return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap, timeline
 
-def longest_gap_until(report, until):
-    """The longest main-loop gap (ms) that ended before `until` (monotonic seconds)."""
-    longest = 0.0
+def read_stall_timeline(report, launched):
+    """The probe's report as seconds since launch: (first turn, [(end of gap, gap in ms)])."""
+    first, gaps, start = None, [], None
     try:
         with open(report) as f:
             for line in f:
-                at_ms, gap_ms = map(float, line.split())
-                if at_ms / 1000 <= until:
-                    longest = max(longest, gap_ms)
-    except OSError:
+                key, value = line.split()[0], line.split()[1:]
+                if key == "start":
+                    start = float(value[0]) / 1000 - launched
+                elif key == "first":
+                    first = start + float(value[0]) / 1000
+                else:
+                    gaps.append((start + float(key) / 1000, float(value[0])))
+    except (OSError, TypeError, IndexError, ValueError):
         return None
-    return longest
+    return first, gaps
+
+def longest_gap_until(timeline, until):
+    """The longest main-loop gap (ms) that ended before `until` (seconds since launch)."""
+    if timeline is None:
+        return None
+    return max([gap for at, gap in timeline[1] if at <= until], default=0.0)
 
 def summary(values):
     values = [v for v in values if v is not None]
     if not values:
         return "n/a", None
     return f"{statistics.median(values):7.2f} ({min(values):.2f}-{max(values):.2f})", statistics.median(values)
+
+PLOT_PATH = os.environ.get("PLOT", os.path.join(ROOT, "bench", "launch_stalls_9_tiles.svg"))
+PLOT_TILES = int(os.environ.get("PLOT_TILES", "9"))
+PLOT_COLORS = {"quill": "#1c6bb0", "bare": "#b5651d", "bare-cpu": "#2e8b57"}
+
+def plot_timelines(tiles, results, path):
+    """One panel per program: every main-loop gap of over 16 ms as a bar over the time it lasted
+    (height: its length), for the run with the median longest gap; the other runs' gaps faint."""
+    width, panel_height, left, top, gap_between = 960, 170, 64, 40, 46
+    programs = [p for p in results if any(r[5] for r in results[p])]
+    if not programs:
+        return
+    runs = {p: [r for r in results[p] if r[5] and r[0]] for p in programs}
+    end = max(r[0] for p in programs for r in runs[p]) * 1.05
+    top_ms = max([gap for p in programs for r in runs[p] for _, gap in r[5][1]] + [60.0])
+    top_ms = 50 * -(-top_ms // 50)
+    plot_width = width - left - 20
+    height = top + len(programs) * (panel_height + gap_between) + 10
+    x = lambda seconds: left + plot_width * max(0.0, seconds) / end
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'font-family="sans-serif" font-size="12">',
+           f'<rect width="{width}" height="{height}" fill="white"/>',
+           f'<text x="{left}" y="22" font-size="15">Main-loop gaps over 16 ms while {tiles} tiles '
+           f'start (bar: how long the loop did not turn; dashed: all pages loaded)</text>']
+    for index, program in enumerate(programs):
+        y0 = top + index * (panel_height + gap_between) + 16
+        y = lambda ms: y0 + panel_height - panel_height * min(ms, top_ms) / top_ms
+        ordered = sorted(runs[program], key=lambda r: r[4] or 0)
+        shown = ordered[len(ordered) // 2]
+        color = PLOT_COLORS.get(program, "black")
+        out.append(f'<text x="{left}" y="{y0 - 4}" font-weight="bold">{program}: longest gap until '
+                   f'loaded {shown[4]:.0f} ms (median run of {len(ordered)}), loaded {shown[0]:.2f} s</text>')
+        out.append(f'<rect x="{left}" y="{y0}" width="{plot_width}" height="{panel_height}" fill="none" stroke="#999"/>')
+        for ms in range(0, int(top_ms) + 1, 50 if top_ms <= 300 else 100):
+            out.append(f'<line x1="{left - 4}" x2="{left}" y1="{y(ms):.1f}" y2="{y(ms):.1f}" stroke="#999"/>'
+                       f'<text x="{left - 6}" y="{y(ms) + 4:.1f}" text-anchor="end">{ms}</text>')
+        out.append(f'<line x1="{left}" x2="{left + plot_width}" y1="{y(50):.1f}" y2="{y(50):.1f}" '
+                   f'stroke="#c00" stroke-dasharray="2,3"/><text x="{left + plot_width - 4}" y="{y(50) - 3:.1f}" '
+                   f'text-anchor="end" fill="#c00">50 ms</text>')
+        for run in ordered:
+            faint = run is not shown
+            for at, gap in run[5][1]:
+                if at - gap / 1000 > end:
+                    continue
+                x1, x2 = x(at - gap / 1000), x(min(at, end))
+                out.append(f'<rect x="{x1:.1f}" y="{y(gap):.1f}" width="{max(x2 - x1, 1.0):.1f}" '
+                           f'height="{y0 + panel_height - y(gap):.1f}" fill="{color}" '
+                           f'fill-opacity="{0.12 if faint else 0.85}"/>')
+        if shown[5][0] is not None:
+            out.append(f'<line x1="{x(shown[5][0]):.1f}" x2="{x(shown[5][0]):.1f}" y1="{y0}" '
+                       f'y2="{y0 + panel_height}" stroke="#666" stroke-dasharray="1,2"/>')
+        out.append(f'<line x1="{x(shown[0]):.1f}" x2="{x(shown[0]):.1f}" y1="{y0}" y2="{y0 + panel_height}" '
+                   f'stroke="black" stroke-dasharray="5,3"/>')
+        for tenth in range(0, int(end * 10) + 1, 5 if end <= 6 else 10):
+            out.append(f'<text x="{x(tenth / 10):.1f}" y="{y0 + panel_height + 14}" text-anchor="middle">'
+                       f'{tenth / 10:.1f} s</text>')
+        out.append(f'<text x="14" y="{y0 + panel_height / 2}" transform="rotate(-90 14 {y0 + panel_height / 2})" '
+                   f'text-anchor="middle">gap (ms)</text>')
+    out.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+    print(f"plot: {path}")
 
 def main():
     # The server runs in a process of its own: polling the screen here must not delay its answers.
@@ -197,6 +276,8 @@ def main():
                 line += f" {b:>24} {ratio}"
             print(line)
             sys.stdout.flush()
+        if MEASURE_STALLS and tiles == PLOT_TILES:
+            plot_timelines(tiles, results, PLOT_PATH)
 
 if __name__ == "__main__":
     main()
