@@ -636,6 +636,17 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
   return view;
 }
 
+Completion<Done> BrowserWebViewManager::ensureWebViewSoon(const std::string& tileId,
+                                                          const std::optional<std::string>& url,
+                                                          const std::string& profileId,
+                                                          const std::string& sessionState) {
+  if (!managed(tileId)) return creations_.add({tileId, url, profileId, sessionState});
+  ensureWebView(tileId, url, profileId, sessionState);
+  Completion<Done> made;
+  made.resolve(Done{});
+  return made;
+}
+
 // The page comes back with its back/forward list and scroll position, loaded once; a state that
 // cannot be used leaves a new view that loads the address as a tile without one would.
 bool BrowserWebViewManager::restoreOrRecreate(const std::string& tileId,
@@ -690,6 +701,7 @@ void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::s
 }
 
 std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
+  creations_.drop(tileId);
   auto it = views_.find(tileId);
   if (it == views_.end()) return {};
   std::string state = WebViewSessionState::capture(it->second->view.get());
@@ -790,6 +802,12 @@ WebViewContainer* BrowserWebViewManager::createContainer(const std::string& tile
                                                          const std::string& profileId) {
   auto* container = Gtk::make_managed<WebViewContainer>(*this, tileId);
   containers_[tileId].push_back(container);
+  // A view still waiting to be made is made next, with its saved state, on a turn of its own;
+  // the container adopts it then.
+  if (creations_.waiting(tileId)) {
+    creations_.moveToFront(tileId);
+    return container;
+  }
   ensureWebView(tileId, url, profileId);
   attachToNewestContainer(tileId);
   return container;

@@ -15,6 +15,7 @@
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/webview_creation_queue.h"
 
 namespace quill {
 
@@ -66,6 +67,13 @@ class BrowserWebViewManager {
   // back/forward list and scroll position back instead of loading the URL afresh.
   WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
                                const std::string& profileId, const std::string& sessionState = {});
+  // As ensureWebView, for a tile without a view: the view is made on a later turn of the loop
+  // (see WebViewCreationQueue), or at once when something needs it sooner.
+  Completion<Done> ensureWebViewSoon(const std::string& tileId,
+                                     const std::optional<std::string>& url,
+                                     const std::string& profileId, const std::string& sessionState);
+  // Makes the tile's view at once when it is still waiting to be made.
+  void makeWaitingWebView(const std::string& tileId) { creations_.createNow(tileId); }
   // Answers the view's session state as it was just before it went ("" when none).
   std::string disposeWebView(const std::string& tileId);
   // The view's back/forward list and scroll positions, "" when it has none.
@@ -161,6 +169,9 @@ class BrowserWebViewManager {
   std::vector<std::pair<std::string, std::string>> profiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
+  WebViewCreationQueue creations_{[this](const WebViewCreationQueue::Request& request) {
+    ensureWebView(request.tileId, request.url, request.profileId, request.sessionState);
+  }};
 };
 
 }  // namespace quill

@@ -43,15 +43,21 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   const std::string tileId = stringArgument(arguments, "tileId").value_or("");
   const std::string& method = call.method;
 
+  // Whatever a call does to a tile, it finds the tile's view made.
+  if (!tileId.empty() && method != "createWebView" && method != "disposeWebView")
+    manager_.makeWaitingWebView(tileId);
+
   if (method == "toggleMaximize") {
     if (toggleMaximize_) toggleMaximize_();
   } else if (method == "createWebView") {
     // The level first: the view starts at it.
     if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
-    manager_.ensureWebView(tileId, stringArgument(arguments, "url"),
-                           stringArgument(arguments, "profileId").value_or("1"),
-                           stringArgument(arguments, "sessionState").value_or(""));
+    const Completion<Done> made =
+        manager_.ensureWebViewSoon(tileId, stringArgument(arguments, "url"),
+                                   stringArgument(arguments, "profileId").value_or("1"),
+                                   stringArgument(arguments, "sessionState").value_or(""));
+    co_await made;
   } else if (method == "disposeWebView") {
     std::string sessionState = manager_.disposeWebView(tileId);
     if (!sessionState.empty()) co_return Value::map({{"sessionState", std::move(sessionState)}});

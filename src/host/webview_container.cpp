@@ -37,7 +37,9 @@ void WebViewContainer::release(GtkWidget* view) {
 bool WebViewContainer::grab_focus_vfunc() {
   // The web view is not focusable by its property but takes the focus through its own grab;
   // GTK's search for a focusable descendant would instead focus a helper widget inside it that
-  // keeps every key from the page.
+  // keeps every key from the page. A view still waiting to be made is made now: it has the keys.
+  if (manager_ && !gtk_widget_get_first_child(GTK_WIDGET(gobj())))
+    manager_->makeWaitingWebView(tileId_);
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child;
        child = gtk_widget_get_next_sibling(child)) {
     if (!WEBKIT_IS_WEB_VIEW(child)) continue;

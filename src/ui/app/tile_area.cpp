@@ -108,6 +108,7 @@ void TileArea::followDrag(double offsetX, double offsetY) {
 }
 
 TileArea::~TileArea() {
+  if (buildTick_) remove_tick_callback(buildTick_);
   for (auto& [id, placed] : tiles_) placed.frame->unparent();
   if (welcome_) welcome_->unparent();
 }
@@ -152,46 +153,70 @@ void TileArea::sync() {
   const auto shownCount =
       std::min<std::int64_t>(static_cast<std::int64_t>(all.size()),
                              std::max<std::int64_t>(app_.layoutManager().maxTiles(), 0));
-  std::set<std::string> shown;
+  std::vector<std::string> shown;
   for (std::int64_t i = 0; i < shownCount; ++i)
-    shown.insert(all[static_cast<std::size_t>(i)]->tileId);
+    shown.push_back(all[static_cast<std::size_t>(i)]->tileId);
+  const std::set<std::string> shownSet(shown.begin(), shown.end());
   for (auto it = tiles_.begin(); it != tiles_.end();) {
-    if (shown.count(it->first)) {
+    if (shownSet.count(it->first)) {
       ++it;
       continue;
     }
     it->second.frame->unparent();
     it = tiles_.erase(it);
   }
+  if (const auto next = nextToBuild(shown)) build(*next);
+  waiting_.clear();
   for (const std::string& tileId : shown) {
-    if (tiles_.count(tileId)) continue;
-    Placed placed;
-    placed.view = std::make_unique<TileView>(app_, views_, tileId);
-    placed.frame = std::make_unique<ClipBin>(*placed.view);
-    placed.frame->set_parent(*this);
-    auto drop =
-        Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
-    drop->signal_accept().connect(
-        [tileId](const Glib::RefPtr<Gdk::Drop>& drop) {
-          return drop->get_formats()->contain_gtype(Glib::Value<Glib::ustring>::value_type());
-        },
-        false);
-    drop->signal_drop().connect(
-        [this, tileId](const Glib::ValueBase& value, double, double) {
-          Glib::Value<Glib::ustring> dragged;
-          dragged.init(value.gobj());
-          const std::string draggedId = dragged.get();
-          if (draggedId == tileId) return false;  // dropped on itself
-          app_.tileManager().moveTileById(draggedId, tileId);
-          return true;
-        },
-        false);
-    placed.view->add_controller(drop);
-    tiles_.emplace(tileId, std::move(placed));
+    if (!tiles_.count(tileId)) waiting_.insert(tileId);
+  }
+  if (!waiting_.empty() && buildTick_ == 0) {
+    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      buildTick_ = 0;
+      sync();
+      return false;
+    });
   }
   for (auto& [id, placed] : tiles_) placed.view->refresh();
   syncWelcome(all.empty());
   queue_allocate();
+}
+
+std::optional<std::string> TileArea::nextToBuild(const std::vector<std::string>& shown) const {
+  const std::string active = app_.tileManager().activeTileId().value_or("");
+  if (!active.empty() && !tiles_.count(active) &&
+      std::find(shown.begin(), shown.end(), active) != shown.end())
+    return active;
+  for (const std::string& tileId : shown) {
+    if (!tiles_.count(tileId)) return tileId;
+  }
+  return std::nullopt;
+}
+
+void TileArea::build(const std::string& tileId) {
+  Placed placed;
+  placed.view = std::make_unique<TileView>(app_, views_, tileId);
+  placed.frame = std::make_unique<ClipBin>(*placed.view);
+  placed.frame->set_parent(*this);
+  auto drop =
+      Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
+  drop->signal_accept().connect(
+      [](const Glib::RefPtr<Gdk::Drop>& drop) {
+        return drop->get_formats()->contain_gtype(Glib::Value<Glib::ustring>::value_type());
+      },
+      false);
+  drop->signal_drop().connect(
+      [this, tileId](const Glib::ValueBase& value, double, double) {
+        Glib::Value<Glib::ustring> dragged;
+        dragged.init(value.gobj());
+        const std::string draggedId = dragged.get();
+        if (draggedId == tileId) return false;  // dropped on itself
+        app_.tileManager().moveTileById(draggedId, tileId);
+        return true;
+      },
+      false);
+  placed.view->add_controller(drop);
+  tiles_.emplace(tileId, std::move(placed));
 }
 
 Gtk::SizeRequestMode TileArea::get_request_mode_vfunc() const {
@@ -260,7 +285,7 @@ void TileArea::layOut(int width, int height) {
   const auto all = app_.tileManager().tiles();
   std::vector<std::string> order;
   for (const auto& tile : all) {
-    if (tiles_.count(tile->tileId)) order.push_back(tile->tileId);
+    if (tiles_.count(tile->tileId) || waiting_.count(tile->tileId)) order.push_back(tile->tileId);
   }
   const double usableWidth = std::max(0, width - 2 * kMargin);
   const double usableHeight = std::max(0, height - 2 * kMargin);
@@ -275,7 +300,9 @@ void TileArea::layOut(int width, int height) {
   const bool animations = animationsEnabled();
   bool animating = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    Placed& placed = tiles_[order[i]];
+    const auto found = tiles_.find(order[i]);
+    if (found == tiles_.end()) continue;  // not built yet: its place stays empty
+    Placed& placed = found->second;
     // Tiles without a place (a custom layout with fewer places, or a window too small for
     // them all) are not shown.
     const bool hasPlace = i < rects.size();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "core/app/browser_app_state.h"
@@ -36,7 +38,9 @@ class TileArea : public Gtk::Widget {
   TileArea(BrowserAppState& app, PlatformViewRegistry& views);
   ~TileArea() override;
 
-  // Brings the tiles in line with the tile list and the layout.
+  // Brings the tiles in line with the tile list and the layout. Tiles shown for the first time
+  // are built one per frame, the active tile first, so that many tiles (a restored session) do
+  // not hold up the window for one long turn; each keeps its place while it waits.
   void sync();
   // Builds the welcome screen when it is to be shown; it is dropped again once tiles are open.
   void setWelcomeFactory(std::function<HelpContent*()> makeWelcome);
@@ -77,6 +81,9 @@ class TileArea : public Gtk::Widget {
   void followDrag(double offsetX, double offsetY);
   void followPointer(double x, double y);
   void syncWelcome(bool noTiles);
+  void build(const std::string& tileId);
+  // The shown tile to build next, if any: the active one first, then in the list's order.
+  std::optional<std::string> nextToBuild(const std::vector<std::string>& shown) const;
   bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
   BrowserAppState& app_;
@@ -87,6 +94,9 @@ class TileArea : public Gtk::Widget {
   int width_ = 0;
   int height_ = 0;
   guint tick_ = 0;
+  guint buildTick_ = 0;
+  // Shown tiles still waiting for their turn to be built.
+  std::set<std::string> waiting_;
   // Where the tiles were last laid out, with the boundaries between them.
   TileAreaGeometry geometry_;
   TileArrangement arrangement_;

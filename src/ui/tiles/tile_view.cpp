@@ -65,10 +65,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
               [this](const std::string& text) { submit(text); },
               [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
               [this] { app_.addressFieldLeft(tileId_); }}),
-      downloadQuestion_(app_.downloads(), tileId_),
-      findBar_({[this](const std::string& query) { app_.pageTools().setFindQuery(tileId_, query); },
-                [this](FindDirection direction) { app_.pageTools().findStep(tileId_, direction); },
-                [this] { app_.pageTools().closeFind(tileId_); }}) {
+      downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
@@ -76,7 +73,6 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   append(bar_);
   append(prompt_);
   append(downloadQuestion_);
-  append(findBar_);
   append(contentOverlay_);
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
@@ -419,11 +415,24 @@ void TileView::refreshPageTools(const TileInfo& tile) {
   if (pageFullScreen) {
     add_css_class("page-full-screen");
     bar_.set_visible(false);
-    findBar_.set_visible(false);
+    if (findBar_) findBar_->set_visible(false);
     return;
   }
   remove_css_class("page-full-screen");
-  findBar_.show(app_.pageTools().findBar(tileId_));
+  const std::shared_ptr<FindBarModel> find = app_.pageTools().findBar(tileId_);
+  if (findBar_ || find->isOpen()) findBar().show(find);
+}
+
+FindBar& TileView::findBar() {
+  if (!findBar_) {
+    findBar_ = std::make_unique<FindBar>(FindBar::Actions{
+        [this](const std::string& query) { app_.pageTools().setFindQuery(tileId_, query); },
+        [this](FindDirection direction) { app_.pageTools().findStep(tileId_, direction); },
+        [this] { app_.pageTools().closeFind(tileId_); }});
+    findBar_->set_visible(false);
+    insert_child_after(*findBar_, downloadQuestion_);
+  }
+  return *findBar_;
 }
 
 void TileView::refreshPageTexts() {

@@ -54,7 +54,7 @@ class TileView : public Gtk::Box {
   TilePromptBar& promptBar() { return prompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
   DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
-  FindBar& findBar() { return findBar_; }
+  FindBar& findBar();
   Gtk::Button& zoomButton() { return zoom_; }
 
  private:
@@ -92,7 +92,8 @@ class TileView : public Gtk::Box {
   Gtk::Label notificationBadge_;
   TilePromptBar prompt_;
   DownloadQuestionBar downloadQuestion_;
-  FindBar findBar_;
+  // Built when find first opens: its search field asks the X server where the pointer is.
+  std::unique_ptr<FindBar> findBar_;
   Gtk::Overlay contentOverlay_;
   Gtk::Stack content_;
   Gtk::Label linkTarget_;
