@@ -322,11 +322,12 @@ TEST_F(PersistenceTest, HistoryFileReadingRules) {
     FileQueue files(testing::inlineRunner(loop));
     Task<HistoryData> loading = loadHistory(files);
     loop.runUntil([&] { return loading.isReady(); });
-    EXPECT_EQ(loading.get().entries(), c.expected) << c.what;
+    const auto& entries = loading.get().entries();
+    EXPECT_EQ(std::vector<HistoryEntry>(entries.begin(), entries.end()), c.expected) << c.what;
   }
 }
 
-TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded) {
+TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileAndCountsOnceItIsLoaded) {
   const std::string stored =
       R"({"entries": [{"url": "https://old/", "count": 4, "lastVisited": 1}]})";
   writeTextFile(historyPath(), stored);
@@ -334,10 +335,20 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileBeforeItIsLoaded
   // Start without letting the loop turn: the load is still reading when the visit comes.
   BrowserAppState& app = harness.startUnsettled();
   app.recordHistoryUrl("https://early/", 1);
+  EXPECT_EQ(app.completionIndex().suggestions("early"), std::vector<std::string>{"https://early/"})
+      << "completion offers what there is so far";
   harness.loop.advance(milliseconds(1000));
-  EXPECT_EQ(readTextFile(historyPath()), stored);
-  ASSERT_EQ(app.historyEntries().size(), 1u);
+  harness.settle();
+  // The file's history is never replaced by the early visit alone: the visit counts on top of
+  // it once it is read.
+  std::vector<std::string> saved;
+  const HistoryData file = parseHistoryText(readTextFile(historyPath()));
+  for (const HistoryEntry& entry : file.entries()) saved.push_back(entry.url);
+  EXPECT_EQ(saved, (std::vector<std::string>{"https://old/", "https://early/"}));
+  ASSERT_EQ(app.historyEntries().size(), 2u);
   EXPECT_EQ(app.historyEntries().entries()[0].url, "https://old/");
+  EXPECT_EQ(app.historyEntries().entries()[1].url, "https://early/");
+  EXPECT_EQ(app.historyEntries().entries()[1].count, 1);
   app.dispose();
 }
 

@@ -85,7 +85,7 @@ TEST_F(ProfileHistoryTest, CompletionOffersATilesOwnProfilesAddressesUnlessShare
   start(threeProfiles());
   EXPECT_EQ(offered(2, "ONE"), Urls{}) << "profile 1's address is not offered in profile 2";
   EXPECT_EQ(offered(1, "ONE"), Urls{"https://bank.one.example/"});
-  const HistoryEntry* both = harness->app().historyEntries().entries().data() + 2;
+  const HistoryEntry* both = &harness->app().historyEntries().entries().at(2);
   EXPECT_EQ(both->url, "https://both.example/");
   EXPECT_EQ(both->count, 2) << "one entry counts the visits of every profile";
 }

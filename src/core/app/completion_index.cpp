@@ -18,24 +18,69 @@ bool visitedBy(const std::optional<std::vector<std::int64_t>>& visitors, std::in
   return !visitors || std::binary_search(visitors->begin(), visitors->end(), profileId);
 }
 
+// Slots left behind by changed entries are dropped once there are more of them than this and
+// than live ones.
+constexpr std::size_t kMinWasteBeforeCompaction = 4096;
+
 }  // namespace
 
 void CompletionIndex::rebuild(const std::vector<HistoryEntry>& sortedHistory) {
-  urls_.clear();
+  slots_.clear();
   lowered_.clear();
-  starts_.clear();
-  visitorsOf_.clear();
+  order_.clear();
   visitorLists_.clear();
-  visitorsOf_.reserve(sortedHistory.size());
-  urls_.reserve(sortedHistory.size());
-  starts_.reserve(sortedHistory.size());
-  for (const HistoryEntry& entry : sortedHistory) {
-    urls_.push_back(entry.url);
-    starts_.push_back(lowered_.size());
-    lowered_ += lowered(entry.url);
-    lowered_.push_back('\0');
-    visitorsOf_.push_back(visitorListIndex(entry.profiles));
+  slots_.reserve(sortedHistory.size());
+  order_.reserve(sortedHistory.size());
+  for (const HistoryEntry& entry : sortedHistory) order_.push_back(addSlot(entry));
+}
+
+std::uint32_t CompletionIndex::addSlot(const HistoryEntry& entry) {
+  Slot slot{entry.url, lowered_.size(), entry.count, entry.lastVisited,
+            visitorListIndex(entry.profiles)};
+  lowered_ += lowered(entry.url);
+  lowered_.push_back('\0');
+  slots_.push_back(std::move(slot));
+  return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+// Where the entry stands, or would stand, in the order: the order is total (URLs are unique),
+// so this is the entry's own place when it is there.
+std::size_t CompletionIndex::positionOf(const HistoryEntry& entry) const {
+  const auto at = std::lower_bound(order_.begin(), order_.end(), entry,
+                                   [this](std::uint32_t slotIndex, const HistoryEntry& key) {
+                                     const Slot& slot = slots_[slotIndex];
+                                     if (slot.count != key.count) return slot.count > key.count;
+                                     if (slot.lastVisited != key.lastVisited)
+                                       return slot.lastVisited > key.lastVisited;
+                                     return lessInUtf16(slot.url, key.url);
+                                   });
+  return static_cast<std::size_t>(at - order_.begin());
+}
+
+void CompletionIndex::update(const std::optional<HistoryEntry>& before,
+                             const std::optional<HistoryEntry>& after) {
+  if (before) {
+    const std::size_t at = positionOf(*before);
+    if (at < order_.size() && slots_[order_[at]].url == before->url)
+      order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(at));
   }
+  if (after) {
+    const std::uint32_t slot = addSlot(*after);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(positionOf(*after)), slot);
+  }
+  compactIfWasteful();
+}
+
+void CompletionIndex::compactIfWasteful() {
+  const std::size_t waste = slots_.size() - order_.size();
+  if (waste < kMinWasteBeforeCompaction || waste < order_.size()) return;
+  std::vector<HistoryEntry> live;
+  live.reserve(order_.size());
+  for (std::uint32_t index : order_) {
+    const Slot& slot = slots_[index];
+    live.push_back({slot.url, slot.count, slot.lastVisited, visitorLists_[slot.visitors]});
+  }
+  rebuild(live);
 }
 
 std::uint32_t CompletionIndex::visitorListIndex(
@@ -53,11 +98,12 @@ std::vector<std::string> CompletionIndex::suggestions(std::string_view text, std
   std::vector<std::string> found;
   const std::string needle = lowered(trimWhitespace(text));
   if (needle.empty()) return found;
-  for (std::size_t i = 0; i < starts_.size() && found.size() < limit; ++i) {
+  for (std::size_t i = 0; i < order_.size() && found.size() < limit; ++i) {
+    const Slot& slot = slots_[order_[i]];
     // strstr is the vectorised search in glibc; memmem is slower for short needles.
-    if (!std::strstr(lowered_.data() + starts_[i], needle.c_str())) continue;
-    if (profileId && !visitedBy(visitorLists_[visitorsOf_[i]], *profileId)) continue;
-    found.push_back(urls_[i]);
+    if (!std::strstr(lowered_.data() + slot.loweredStart, needle.c_str())) continue;
+    if (profileId && !visitedBy(visitorLists_[slot.visitors], *profileId)) continue;
+    found.push_back(slot.url);
   }
   return found;
 }

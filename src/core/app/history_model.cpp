@@ -1,9 +1,13 @@
 #include "core/app/history_model.h"
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "core/config/stored_url_limit.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/files.h"
 
 namespace quill {
 namespace {
@@ -17,18 +21,46 @@ HistoryModel::HistoryModel(EventLoop& loop, FileQueue& files, Milliseconds saveD
 
 Task<void> HistoryModel::load(std::int64_t maxEntries) {
   const std::uint64_t clearsBefore = clears_;
-  HistoryData loaded = co_await loadHistory(files_);
+  struct Prepared {
+    HistoryData entries;
+    CompletionIndex index;
+    bool trimmed = false;
+  };
+  auto prepared = std::make_shared<Prepared>();
+  // Named, not made in the co_await: GCC 12 destroys such temporaries twice.
+  const std::string path = historyPath();
+  const std::function<void(std::optional<std::string>)> prepare =
+      [prepared, maxEntries](std::optional<std::string> text) {
+        prepared->entries = parseHistoryText(text);
+        prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
+        prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
+      };
+  try {
+    co_await files_.readThen(path, prepare);
+  } catch (const RefusedFileError& error) {
+    debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
+    prepared = std::make_shared<Prepared>();
+  } catch (const std::system_error&) {
+    prepared = std::make_shared<Prepared>();
+  }
   if (disposed_) co_return;
   loaded_ = true;
+  std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});
   if (clears_ != clearsBefore) {
     // The file was deleted after it was read; visits since the clear are all there is.
     if (!entries_.empty()) scheduleSave();
     co_return;
   }
-  entries_ = std::move(loaded);
-  pendingSave_ = enforceHistoryLimit(entries_, maxEntries);
+  entries_ = std::move(prepared->entries);
+  completionIndex_ = std::move(prepared->index);
+  indexStale_ = false;
+  pendingSave_ = prepared->trimmed;
   // Profiles cleared or removed while the file was read.
-  for (const auto& action : std::exchange(afterLoad_, {})) action();
+  const std::vector<std::function<void()>> afterLoad = std::exchange(afterLoad_, {});
+  for (const auto& action : afterLoad) action();
+  if (!afterLoad.empty()) indexStale_ = true;
+  for (const Visit& visit : visits)
+    recordVisit(visit.url, visit.nowMs, visit.maxEntries, visit.profileId);
   changed();
   if (pendingSave_) scheduleSave();
 }
@@ -38,21 +70,27 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   if (url.size() > kMaxStoredUrlLength) return;
   const std::string key = normalizeHistoryUrl(url);
   if (key.empty() || key == kBlankUrl) return;
+  if (!loaded_) visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});
+  std::optional<HistoryEntry> before;
   if (HistoryEntry* existing = entries_.find(key)) {
+    before = *existing;
     existing->count += 1;
     existing->lastVisited = nowMs;
     existing->addProfile(profileId);
   } else {
     entries_.put({key, 1, nowMs, std::vector<std::int64_t>{profileId}});
   }
-  enforceHistoryLimit(entries_, maxEntries);
+  if (!indexStale_) completionIndex_.update(before, *entries_.find(key));
+  for (const HistoryEntry& removed : trimHistory(entries_, maxEntries)) {
+    if (!indexStale_) completionIndex_.update(removed, std::nullopt);
+  }
   changed();
   scheduleSave();
 }
 
 void HistoryModel::enforceLimit(std::int64_t maxEntries) {
   if (!enforceHistoryLimit(entries_, maxEntries)) return;
-  changed();
+  changedMany();
   scheduleSave();
 }
 
@@ -60,7 +98,8 @@ Task<void> HistoryModel::clear() {
   ++clears_;
   saveTimer_.reset();
   entries_.clear();
-  changed();
+  visitsBeforeLoad_.clear();
+  changedMany();
   co_await clearHistory(files_);
 }
 
@@ -84,7 +123,7 @@ void HistoryModel::clearProfile(std::int64_t profileId,
     return;
   }
   if (!forget()) return;
-  changed();
+  changedMany();
   scheduleSave();
 }
 
@@ -97,7 +136,7 @@ void HistoryModel::forgetRemovedProfiles(const std::vector<std::int64_t>& remove
     return;
   }
   if (!forgetProfiles(entries_, removedProfileIds)) return;
-  changed();
+  changedMany();
   scheduleSave();
 }
 
@@ -105,21 +144,25 @@ void HistoryModel::dispose() {
   disposed_ = true;
   saveTimer_.reset();
   entries_.clear();
-  orderStale_ = true;
+  visitsBeforeLoad_.clear();
+  indexStale_ = true;
 }
 
-const std::vector<HistoryEntry>& HistoryModel::sorted() const {
-  resortIfStale();
-  return sorted_;
+std::vector<HistoryEntry> HistoryModel::sorted() const {
+  return buildSortedHistoryEntries(entries_);
 }
 
 const CompletionIndex& HistoryModel::completionIndex() const {
-  resortIfStale();
+  rebuildIndexIfStale();
   return completionIndex_;
 }
 
 void HistoryModel::changed() {
-  orderStale_ = true;
+  notifyListeners();
+}
+
+void HistoryModel::changedMany() {
+  indexStale_ = true;
   notifyListeners();
 }
 
@@ -133,11 +176,10 @@ void HistoryModel::scheduleSave() {
   });
 }
 
-void HistoryModel::resortIfStale() const {
-  if (!orderStale_) return;
-  sorted_ = buildSortedHistoryEntries(entries_);
-  completionIndex_.rebuild(sorted_);
-  orderStale_ = false;
+void HistoryModel::rebuildIndexIfStale() const {
+  if (!indexStale_) return;
+  completionIndex_.rebuild(buildSortedHistoryEntries(entries_));
+  indexStale_ = false;
 }
 
 }  // namespace quill

@@ -23,8 +23,10 @@ class HistoryModel : public Observable {
   HistoryModel(const HistoryModel&) = delete;
   HistoryModel& operator=(const HistoryModel&) = delete;
 
-  // Reads the file once at start-up. A clear that happens while it reads wins: what was read
-  // is dropped, and saving works from then on either way.
+  // Reads the file once at start-up; the worker parses, trims and indexes it, since a large
+  // history takes frames to do so. A clear that happens while it reads wins: what was read is
+  // dropped, and saving works from then on either way. Visits before it completes count on top
+  // of the file's, and completion meanwhile offers what is there so far.
   Task<void> load(std::int64_t maxEntries);
   // Counts a visit by the profile to the URL's history key; blank keys, "about:blank" and
   // overlong addresses are not recorded.
@@ -43,23 +45,31 @@ class HistoryModel : public Observable {
   void dispose();
 
   const HistoryData& entries() const { return entries_; }
-  // Sorted and indexed when first asked for after a change: a visit must not re-sort a large
-  // history on the main thread, and a burst of visits needs one sort, not one each.
-  const std::vector<HistoryEntry>& sorted() const;
+  // The entries in completion order, sorted afresh.
+  std::vector<HistoryEntry> sorted() const;
+  // Kept in step with each visit; rebuilt when first asked for after a change of many entries.
   const CompletionIndex& completionIndex() const;
 
  private:
+  struct Visit {
+    std::string url;
+    std::int64_t nowMs = 0;
+    std::int64_t maxEntries = 0;
+    std::int64_t profileId = 0;
+  };
   void changed();
+  void changedMany();
   void scheduleSave();
-  void resortIfStale() const;
+  void rebuildIndexIfStale() const;
 
   EventLoop& loop_;
   FileQueue& files_;
   Milliseconds saveDelay_;
   HistoryData entries_;
-  mutable std::vector<HistoryEntry> sorted_;
   mutable CompletionIndex completionIndex_;
-  mutable bool orderStale_ = false;
+  mutable bool indexStale_ = false;
+  // Visits before the file was read, counted again on top of it.
+  std::vector<Visit> visitsBeforeLoad_;
   std::unique_ptr<Timer> saveTimer_;
   bool loaded_ = false;
   // Applied to the file's entries when they arrive.

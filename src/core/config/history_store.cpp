@@ -38,6 +38,60 @@ char32_t codePointAt(const std::string& text, std::size_t position) {
   return value;
 }
 
+// The entries in a few flat arrays: copied in a few milliseconds also for a full history, where a
+// copy of the entries, one allocation per address, takes tens.
+class FlatHistory {
+ public:
+  explicit FlatHistory(const std::deque<HistoryEntry>& entries) {
+    std::size_t urlBytes = 0;
+    for (const HistoryEntry& entry : entries) urlBytes += entry.url.size();
+    urls_.reserve(urlBytes);
+    for (auto* list : {&urlEnds_, &profileEnds_}) list->reserve(entries.size());
+    for (auto* list : {&counts_, &lastVisited_}) list->reserve(entries.size());
+    profiles_.reserve(entries.size());
+    for (const HistoryEntry& entry : entries) {
+      urls_ += entry.url;
+      urlEnds_.push_back(urls_.size());
+      counts_.push_back(entry.count);
+      lastVisited_.push_back(entry.lastVisited);
+      if (entry.profiles)
+        profiles_.insert(profiles_.end(), entry.profiles->begin(), entry.profiles->end());
+      profileEnds_.push_back(entry.profiles ? profiles_.size() : kNoProfiles);
+    }
+  }
+
+  Json toJson() const {
+    Json list = Json::array();
+    std::size_t urlStart = 0;
+    std::size_t profileStart = 0;
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+      HistoryEntry entry{urls_.substr(urlStart, urlEnds_[i] - urlStart), counts_[i],
+                         lastVisited_[i], std::nullopt};
+      urlStart = urlEnds_[i];
+      if (profileEnds_[i] != kNoProfiles) {
+        entry.profiles = std::vector<std::int64_t>(
+            profiles_.begin() + static_cast<std::ptrdiff_t>(profileStart),
+            profiles_.begin() + static_cast<std::ptrdiff_t>(profileEnds_[i]));
+        profileStart = profileEnds_[i];
+      }
+      list.push_back(entry.toJson());
+    }
+    return Json{{"entries", std::move(list)}};
+  }
+
+ private:
+  static constexpr std::size_t kNoProfiles = static_cast<std::size_t>(-1);
+  std::string urls_;
+  std::vector<std::size_t> urlEnds_;
+  std::vector<std::int64_t> counts_;
+  std::vector<std::int64_t> lastVisited_;
+  std::vector<std::int64_t> profiles_;
+  std::vector<std::size_t> profileEnds_;
+};
+
+// Up to this many entries over the limit are found one pass each instead of by ordering them all.
+constexpr std::size_t kFewRemovals = 4;
+
 }  // namespace
 
 HistoryEntry HistoryEntry::fromJson(const Json& object) {
@@ -79,7 +133,7 @@ void HistoryEntry::addProfile(std::int64_t profileId) {
 
 HistoryEntry* HistoryData::find(const std::string& url) {
   auto it = index_.find(url);
-  return it == index_.end() ? nullptr : &entries_[it->second];
+  return it == index_.end() ? nullptr : &entries_[positionOf(it->second)];
 }
 
 void HistoryData::put(HistoryEntry entry) {
@@ -87,23 +141,39 @@ void HistoryData::put(HistoryEntry entry) {
     *existing = std::move(entry);
     return;
   }
-  index_[entry.url] = entries_.size();
+  index_[entry.url] = nextOrdinal_;
+  ordinals_.push_back(nextOrdinal_++);
   entries_.push_back(std::move(entry));
+}
+
+bool HistoryData::remove(const std::string& url) {
+  auto it = index_.find(url);
+  if (it == index_.end()) return false;
+  const auto at = static_cast<std::ptrdiff_t>(positionOf(it->second));
+  index_.erase(it);
+  entries_.erase(entries_.begin() + at);
+  ordinals_.erase(ordinals_.begin() + at);
+  return true;
 }
 
 void HistoryData::clear() {
   entries_.clear();
+  ordinals_.clear();
   index_.clear();
 }
 
-void HistoryData::reindex() {
-  index_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].url] = i;
+std::size_t HistoryData::positionOf(std::uint64_t ordinal) const {
+  return static_cast<std::size_t>(std::lower_bound(ordinals_.begin(), ordinals_.end(), ordinal) -
+                                  ordinals_.begin());
 }
 
 Json HistoryData::toJson() const {
+  return historyFileJson(entries_);
+}
+
+Json historyFileJson(const std::deque<HistoryEntry>& entries) {
   Json list = Json::array();
-  for (const HistoryEntry& entry : entries_) list.push_back(entry.toJson());
+  for (const HistoryEntry& entry : entries) list.push_back(entry.toJson());
   return Json{{"entries", std::move(list)}};
 }
 
@@ -144,8 +214,12 @@ HistoryData parseHistoryText(const std::optional<std::string>& text) {
 }
 
 Task<void> saveHistory(FileQueue& files, const HistoryData& history) {
-  std::string text = formatJson(history.toJson());
-  co_await files.write(historyPath(), std::move(text));
+  // Formatting a full history takes a hundred milliseconds and more: the worker does it from a
+  // flat copy, which takes a few.
+  auto snapshot = std::make_shared<const FlatHistory>(history.entries());
+  std::function<std::string()> produce = [snapshot] { return formatJson(snapshot->toJson()); };
+  const std::string path = historyPath();
+  co_await files.writeProduced(path, std::move(produce));
 }
 
 Task<void> clearHistory(FileQueue& files) {
@@ -175,24 +249,41 @@ bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profi
   return changed;
 }
 
-bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
-  if (maxEntries <= 0 || static_cast<std::int64_t>(history.size()) <= maxEntries) return false;
-  const std::vector<HistoryEntry>& entries = history.entries();
+std::vector<HistoryEntry> trimHistory(HistoryData& history, std::int64_t maxEntries) {
+  std::vector<HistoryEntry> removed;
+  if (maxEntries <= 0 || static_cast<std::int64_t>(history.size()) <= maxEntries) return removed;
   const std::size_t removeCount = history.size() - static_cast<std::size_t>(maxEntries);
-  // The oldest entries (equal times by address) go. Only positions are ordered, and only as far
-  // as needed: a visit to a new address in a full history usually drops one entry.
+  // The oldest entries go; equal times by address.
+  auto older = [](const HistoryEntry& a, const HistoryEntry& b) {
+    if (a.lastVisited != b.lastVisited) return a.lastVisited < b.lastVisited;
+    return a.url < b.url;
+  };
+  const auto& entries = history.entries();
+  if (removeCount <= kFewRemovals) {
+    // A visit to a new address in a full history drops one entry: one pass finds it, and the
+    // rest of the history stays where it is.
+    for (std::size_t i = 0; i < removeCount; ++i) {
+      removed.push_back(*std::min_element(entries.begin(), entries.end(), older));
+      history.remove(removed.back().url);
+    }
+    return removed;
+  }
   std::vector<std::size_t> byAge(entries.size());
   std::iota(byAge.begin(), byAge.end(), std::size_t{0});
   std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(removeCount - 1),
-                   byAge.end(), [&](std::size_t a, std::size_t b) {
-                     if (entries[a].lastVisited != entries[b].lastVisited)
-                       return entries[a].lastVisited < entries[b].lastVisited;
-                     return entries[a].url < entries[b].url;
-                   });
-  std::unordered_set<std::string> removed;
-  for (std::size_t i = 0; i < removeCount; ++i) removed.insert(entries[byAge[i]].url);
-  history.retain([&](const HistoryEntry& entry) { return !removed.count(entry.url); });
-  return true;
+                   byAge.end(),
+                   [&](std::size_t a, std::size_t b) { return older(entries[a], entries[b]); });
+  std::unordered_set<std::string> removedUrls;
+  for (std::size_t i = 0; i < removeCount; ++i) {
+    removedUrls.insert(entries[byAge[i]].url);
+    removed.push_back(entries[byAge[i]]);
+  }
+  history.retain([&](const HistoryEntry& entry) { return !removedUrls.count(entry.url); });
+  return removed;
+}
+
+bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
+  return !trimHistory(history, maxEntries).empty();
 }
 
 bool lessInUtf16(const std::string& a, const std::string& b) {
@@ -213,13 +304,15 @@ bool lessInUtf16(const std::string& a, const std::string& b) {
   return static_cast<unsigned char>(*mismatch.first) < static_cast<unsigned char>(*mismatch.second);
 }
 
+bool comesFirstInCompletion(const HistoryEntry& a, const HistoryEntry& b) {
+  if (a.count != b.count) return a.count > b.count;
+  if (a.lastVisited != b.lastVisited) return a.lastVisited > b.lastVisited;
+  return lessInUtf16(a.url, b.url);
+}
+
 std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history) {
-  std::vector<HistoryEntry> sorted = history.entries();
-  std::sort(sorted.begin(), sorted.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-    if (a.count != b.count) return a.count > b.count;
-    if (a.lastVisited != b.lastVisited) return a.lastVisited > b.lastVisited;
-    return lessInUtf16(a.url, b.url);
-  });
+  std::vector<HistoryEntry> sorted(history.entries().begin(), history.entries().end());
+  std::sort(sorted.begin(), sorted.end(), comesFirstInCompletion);
   return sorted;
 }
 

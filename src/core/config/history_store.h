@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,20 +29,22 @@ struct HistoryEntry {
   bool operator==(const HistoryEntry&) const = default;
 };
 
-// Entries by URL in insertion order; an updated URL keeps its first position.
+// Entries by URL in insertion order; an updated URL keeps its first position. The index maps a
+// URL to its insertion number, which never changes: removing an entry of a full history
+// (100,000 keys) moves entries but rehashes none.
 class HistoryData {
  public:
-  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  const std::deque<HistoryEntry>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   HistoryEntry* find(const std::string& url);
   // Replaces the value of an existing URL in place, or appends.
   void put(HistoryEntry entry);
+  // Removes the URL's entry, false when there is none.
+  bool remove(const std::string& url);
   // Keeps the entries for which `keep` is true.
   template <typename Keep>
   void retain(Keep keep) {
-    // Compacts in place and corrects the positions of the entries that moved, without
-    // rebuilding the index (a full history has 100,000 keys).
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!keep(entries_[i])) {
@@ -50,22 +53,28 @@ class HistoryData {
       }
       if (kept != i) {
         entries_[kept] = std::move(entries_[i]);
-        index_[entries_[kept].url] = kept;
+        ordinals_[kept] = ordinals_[i];
       }
       ++kept;
     }
     entries_.resize(kept);
+    ordinals_.resize(kept);
   }
   void clear();
   Json toJson() const;
 
  private:
-  void reindex();
-  std::vector<HistoryEntry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::size_t positionOf(std::uint64_t ordinal) const;
+  std::deque<HistoryEntry> entries_;
+  // Each entry's insertion number, ascending like the entries.
+  std::deque<std::uint64_t> ordinals_;
+  std::unordered_map<std::string, std::uint64_t> index_;
+  std::uint64_t nextOrdinal_ = 0;
 };
 
 std::string historyPath();
+// The file's JSON object for the entries.
+Json historyFileJson(const std::deque<HistoryEntry>& entries);
 // The history in a file's text (nothing: no file); empty when it cannot be read.
 HistoryData parseHistoryText(const std::optional<std::string>& text);
 // Never fails: a missing or malformed file gives an empty history.
@@ -79,8 +88,12 @@ std::string normalizeHistoryUrl(const std::string& url);
 // Takes the profiles out of every entry's list and removes the entries no profile is left in;
 // true when anything changed.
 bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profileIds);
-// Removes the least recently visited entries beyond the limit; true when it removed any.
+// Removes the least recently visited entries beyond the limit and answers them.
+std::vector<HistoryEntry> trimHistory(HistoryData& history, std::int64_t maxEntries);
+// As trimHistory; true when it removed any.
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
+// Completion order: true when `a` comes before `b`.
+bool comesFirstInCompletion(const HistoryEntry& a, const HistoryEntry& b);
 // Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order.
 std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history);
 // UTF-16 code-unit order of two UTF-8 strings.

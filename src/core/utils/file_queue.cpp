@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "core/utils/files.h"
 
@@ -65,19 +66,31 @@ std::shared_ptr<FileQueue::Operation> FileQueue::enqueue(const std::string& path
 }
 
 Task<void> FileQueue::write(std::string path, std::string contents) {
+  Completion<Done> finished = queueWrite(path, std::move(contents), nullptr);
+  co_await finished;
+}
+
+Task<void> FileQueue::writeProduced(std::string path, std::function<std::string()> produce) {
+  Completion<Done> finished = queueWrite(path, {}, std::move(produce));
+  co_await finished;
+}
+
+Completion<Done> FileQueue::queueWrite(const std::string& path, std::string contents,
+                                       std::function<std::string()> produce) {
   PathQueue& queue = queues_[path];
   Completion<Done> finished;
+  std::shared_ptr<Operation> operation;
   if (!queue.pending.empty() && queue.pending.back()->kind == Operation::Kind::write) {
     // Not started yet: the newer content replaces it, and both callers learn of its outcome.
-    queue.pending.back()->contents = std::move(contents);
-    queue.pending.back()->waiters.push_back(finished);
+    operation = queue.pending.back();
   } else {
-    auto operation = enqueue(path, Operation::Kind::write);
-    operation->contents = std::move(contents);
-    operation->waiters.push_back(finished);
+    operation = enqueue(path, Operation::Kind::write);
   }
+  operation->contents = std::move(contents);
+  operation->produce = std::move(produce);
+  operation->waiters.push_back(finished);
   startNext(path);
-  co_await finished;
+  return finished;
 }
 
 Task<void> FileQueue::remove(std::string path) {
@@ -104,6 +117,16 @@ Task<std::optional<std::string>> FileQueue::read(std::string path) {
   co_return std::move(operation->readResult);
 }
 
+Task<void> FileQueue::readThen(std::string path,
+                               std::function<void(std::optional<std::string>)> process) {
+  auto operation = enqueue(path, Operation::Kind::read);
+  operation->process = std::move(process);
+  Completion<Done> finished;
+  operation->waiters.push_back(finished);
+  startNext(path);
+  co_await finished;
+}
+
 void FileQueue::startNext(const std::string& path) {
   PathQueue& queue = queues_[path];
   if (queue.busy || queue.pending.empty()) return;
@@ -117,8 +140,10 @@ void FileQueue::startNext(const std::string& path) {
         break;
       case Operation::Kind::read:
         operation->readResult = readFileIfExists(path);
+        if (operation->process) operation->process(std::exchange(operation->readResult, {}));
         break;
       case Operation::Kind::write:
+        if (operation->produce) operation->contents = operation->produce();
         createPrivateDirectories(parentDirectory(path));
         writeFileAtomically(path, operation->contents);
         break;

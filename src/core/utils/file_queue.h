@@ -33,11 +33,19 @@ class FileQueue {
   // Completes when this content (or a newer one that replaced it) is on disk, or when a delete
   // dropped it. Throws what the write threw. Missing directories are created, owner-only.
   Task<void> write(std::string path, std::string contents);
+  // As write(), with the content made on the worker by `produce`, for formatting that would
+  // stall the loop. `produce` must touch nothing the loop changes.
+  Task<void> writeProduced(std::string path, std::function<std::string()> produce);
   // Completes when the file is gone (also when it never existed).
   Task<void> remove(std::string path);
   // The file's content, or nothing when it does not exist; read after the operations queued
   // before it. Throws std::system_error when it exists but cannot be read.
   Task<std::optional<std::string>> read(std::string path);
+  // Reads as read() does, then hands the content to `process` on the worker, for parsing that
+  // would stall the loop. `process` must touch nothing the loop uses until this completes; what
+  // it throws is thrown here.
+  Task<void> readThen(std::string path,
+                      std::function<void(std::optional<std::string> contents)> process);
   bool idle() const;
 
  private:
@@ -46,9 +54,13 @@ class FileQueue {
     Kind kind = Kind::write;
     std::string contents;
     std::optional<std::string> readResult;
+    std::function<void(std::optional<std::string>)> process;
+    std::function<std::string()> produce;
     std::vector<Completion<Done>> waiters;
   };
   std::shared_ptr<Operation> enqueue(const std::string& path, Operation::Kind kind);
+  Completion<Done> queueWrite(const std::string& path, std::string contents,
+                              std::function<std::string()> produce);
   struct PathQueue {
     bool busy = false;
     std::deque<std::shared_ptr<Operation>> pending;
