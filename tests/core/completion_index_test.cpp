@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app_harness.h"
 #include "core/app/completion_index.h"
 #include "core/app/history_model.h"
 #include "core/config/history_store.h"
-#include "app_harness.h"
 #include "temp_home.h"
 #include "virtual_event_loop.h"
 
