@@ -79,6 +79,14 @@ std::string widgetCss(const ModeColors& colors, bool dark) {
       "window.quill button.toggle:checked { background-color: " +
       checked + "; color: " + onChecked + "; border-color: " + checked +
       "; }\n"
+      // The suggested answer in the app's accent, as the checked toggles beside it.
+      "window.quill button.suggested-action { background-image: none; background-color: " +
+      checked + "; color: " + onChecked + "; border-color: " + checked +
+      "; }\n"
+      "window.quill button.suggested-action:hover { background-image: image(alpha(currentColor, "
+      "0.1)); }\n"
+      "window.quill button.suggested-action:active { background-image: image(alpha(currentColor, "
+      "0.2)); }\n"
       "window.quill check:checked, window.quill radio:checked { background-image: none; "
       "background-color: " +
       checked + "; color: " + onChecked + "; border-color: " + checked +
@@ -119,6 +127,7 @@ std::string widgetCss(const ModeColors& colors, bool dark) {
          "background-color: " +
          hover +
          "; }\n"
+         // Again after the dark mode's buttons, which would otherwise grey it.
          "window.quill button.suggested-action { background-color: " +
          checked + "; color: " + onChecked + "; border-color: " + checked +
          "; }\n"
