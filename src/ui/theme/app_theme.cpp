@@ -401,8 +401,10 @@ std::string AppTheme::css(const ModeColors& c) {
       "; color: " + cssColor(c.text) +
       "; padding: 6px 4px 6px 12px; }\n"
       ".quill-tile-prompt-message { font-weight: 600; }\n"
+      // The accent the toggles use, with its readable ink: a tint with the deep primary was
+      // hard to read on the dark bar.
       ".quill-badge { background-color: " +
-      cssColor(c.primary, 0.18) + "; color: " + cssColor(c.primaryDeep) +
+      cssColor(widgetPalette(c).checked) + "; color: " + cssColor(widgetPalette(c).onChecked) +
       "; border-radius: 9px; padding: 0 6px; min-width: 8px; font-size: 9pt; font-weight: bold; "
       "}\n"
       ".quill-drag-preview { background-color: " +
