@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ int main() {
   for (int i = 0; i < 100000; ++i)
     history.push_back({"https://site" + std::to_string(i) +
                            ".example.org/path/to/page?id=" + std::to_string(i * 7),
-                       1, i});
+                       1, i, std::nullopt});
   quill::CompletionIndex index;
   const auto builtStart = std::chrono::steady_clock::now();
   index.rebuild(history);
@@ -156,7 +157,8 @@ int main() {
   std::vector<double> visits;
   for (int run = 0; run < 9; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    full.put({"https://new" + std::to_string(run) + ".example.org/", 1, 1'000'000 + run});
+    full.put(
+        {"https://new" + std::to_string(run) + ".example.org/", 1, 1'000'000 + run, std::nullopt});
     quill::enforceHistoryLimit(full, 100000);
     visits.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

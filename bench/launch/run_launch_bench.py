@@ -101,13 +101,16 @@ def one_run(program, tiles, port):
     url = f"http://127.0.0.1:{port}/page"
     home = tempfile.mkdtemp(prefix="quill-bench-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/d", XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
-    if program == "quill":
+    if program in ("quill", "quill-states"):
         settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
         os.makedirs(settings)
         with open(os.path.join(settings, "settings.json"), "w") as f:
             json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
         with open(os.path.join(settings, "session.json"), "w") as f:
             json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}], "barsVisible": False}, f)
+        if program == "quill-states":
+            # The session and each tile's back/forward list as an earlier run left them.
+            shutil.copytree(STATE_TEMPLATES[tiles], settings, dirs_exist_ok=True)
         command = [QUILL]
     else:
         command = [BARE, str(tiles), url, home]
@@ -122,6 +125,7 @@ def one_run(program, tiles, port):
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     loaded_at = None
+    page_loads = 0  # every load event, so that a page loaded twice shows
     pss_loaded = pss_settled = float("nan")
     samples = []  # (seconds, fraction of the screen in the page's colour)
     deadline = start + 60
@@ -130,6 +134,7 @@ def one_run(program, tiles, port):
         samples.append((now, painted_fraction()))
         while not load_reports.empty():
             loaded.add(load_reports.get())
+            page_loads += 1
         if loaded_at is None and len(loaded) >= tiles:
             loaded_at = time.monotonic() - start
             pss_loaded = pss_mib(process.pid)
@@ -153,7 +158,47 @@ def one_run(program, tiles, port):
     deadline = time.monotonic() + 5
     while painted_fraction() > 0.01 and time.monotonic() < deadline:
         time.sleep(POLL_SECONDS)
-    return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap, timeline
+    return loaded_at, painted_at, pss_loaded, pss_settled, longest_gap, timeline, page_loads
+
+# Per tile count: a settings directory holding the session and tile states a run of Quill wrote
+# when it quit, for "quill-states" runs to start from.
+STATE_TEMPLATES = {}
+
+def prime_states(tiles, port):
+    while not load_reports.empty():
+        load_reports.get()
+    home = tempfile.mkdtemp(prefix="quill-bench-states-")
+    settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
+    os.makedirs(settings)
+    url = f"http://127.0.0.1:{port}/page"
+    with open(os.path.join(settings, "settings.json"), "w") as f:
+        json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
+    with open(os.path.join(settings, "session.json"), "w") as f:
+        json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}], "barsVisible": False}, f)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/d", XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
+    process = subprocess.Popen([QUILL], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = set()
+    deadline = time.monotonic() + 60
+    while len(seen) < tiles and time.monotonic() < deadline:
+        while not load_reports.empty():
+            seen.add(load_reports.get())
+        time.sleep(POLL_SECONDS)
+    # Quill notes a tile's state a moment after its page has loaded, and again when it quits.
+    time.sleep(2)
+    process.send_signal(signal.SIGTERM)
+    process.wait(20)
+    states = os.path.join(settings, "tile-states")
+    count = len(os.listdir(states)) if os.path.isdir(states) else 0
+    if count != tiles:
+        sys.exit(f"quill left {count} tile states for {tiles} tiles")
+    template = tempfile.mkdtemp(prefix="quill-bench-template-")
+    shutil.copy(os.path.join(settings, "session.json"), template)
+    shutil.copytree(states, os.path.join(template, "tile-states"))
+    shutil.rmtree(home, ignore_errors=True)
+    deadline = time.monotonic() + 5
+    while painted_fraction() > 0.01 and time.monotonic() < deadline:
+        time.sleep(POLL_SECONDS)
+    return template
 
 def read_stall_timeline(report, launched):
     """The probe's report as seconds since launch: (first turn, [(end of gap, gap in ms)])."""
@@ -261,6 +306,8 @@ def main():
         # bare-cpu: the bare program drawing as Quill does without a GPU
         programs = tuple(os.environ.get("PROGRAMS", "quill bare bare-cpu").split())
         results = {program: [] for program in programs}
+        if "quill-states" in programs:
+            STATE_TEMPLATES[tiles] = prime_states(tiles, port)
         for _ in range(RUNS):
             for program in programs:  # side by side, alternating
                 results[program].append(one_run(program, tiles, port))
@@ -276,6 +323,10 @@ def main():
                 line += f" {b:>24} {ratio}"
             print(line)
             sys.stdout.flush()
+        if "quill-states" in programs:
+            # A tile restored with its back/forward list must load its page once, as without.
+            loads = [r[6] for r in results["quill-states"]]
+            print(f"{tiles:>5} {'page loads':<16} quill-states runs: {loads} (tiles: {tiles})")
         if MEASURE_STALLS and tiles == PLOT_TILES:
             plot_timelines(tiles, results, PLOT_PATH)
 
