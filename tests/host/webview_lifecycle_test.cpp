@@ -212,6 +212,51 @@ TEST_F(WebViewLifecycleTest, TheFocusGivenToTheContainerTakesTypedKeysToThePage)
 }
 
 // A widget tree may hold a tile's container after the host has gone (at exit, for one).
+// Views asked for in one go (a restored session) are made one per turn of the loop; a tile that
+// is shown gets its view next, and a call about a waiting tile makes its view at once.
+TEST_F(WebViewLifecycleTest, ViewsAskedForTogetherAreMadeOnePerTurnAShownTileFirst) {
+  int replies = 0;
+  for (const char* tile : {"a", "b", "c", "d"}) {
+    channel.appEnd().sendMessage(
+        MethodCodec::encodeMethodCall(
+            {"createWebView", Value::map({{"tileId", tile}, {"url", server.url("/a")}})}),
+        [&](Bytes) { ++replies; });
+  }
+  const auto made = [&] { return manager->tileIds().size(); };
+  ASSERT_TRUE(testing::iterateUntil([&] { return made() == 1; }));
+  EXPECT_TRUE(manager->webView("a"));
+  WebViewContainer* shown = embed("d", server.url("/a"));
+  EXPECT_FALSE(manager->webView("d")) << "made on a turn of its own";
+  std::size_t before = made();
+  while (made() < 2 && g_main_context_iteration(nullptr, TRUE)) {
+    EXPECT_LE(made(), before + 1) << "at most one view a turn";
+    before = made();
+  }
+  EXPECT_TRUE(manager->webView("d")) << "the shown tile's view comes next";
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(manager->webView("d"))), GTK_WIDGET(shown->gobj()));
+  EXPECT_FALSE(manager->webView("b"));
+  const MethodResponse state = call("sessionState", Value::map({{"tileId", "b"}}));
+  EXPECT_TRUE(std::holds_alternative<MethodSuccess>(state));
+  EXPECT_TRUE(manager->webView("b")) << "a call about a waiting tile makes its view";
+  ASSERT_TRUE(testing::iterateUntil([&] { return replies == 4; }));
+  EXPECT_EQ(made(), 4u);
+}
+
+TEST_F(WebViewLifecycleTest, AViewDisposedOfWhileItWaitsIsNeverMade) {
+  int replies = 0;
+  for (const char* method : {"createWebView", "disposeWebView"}) {
+    channel.appEnd().sendMessage(
+        MethodCodec::encodeMethodCall(
+            {method, Value::map({{"tileId", "t"}, {"url", server.url("/b")}})}),
+        [&](Bytes) { ++replies; });
+  }
+  ASSERT_TRUE(testing::iterateUntil([&] { return replies == 2; }));
+  // A fixed time only to show that nothing is made or loaded later.
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(manager->webView("t"));
+  EXPECT_EQ(server.requestCount("/b"), 0);
+}
+
 TEST_F(WebViewLifecycleTest, AContainerThatOutlivesTheManagerGoesQuietly) {
   WebViewContainer* container = embed("t", server.url("/a"));
   ASSERT_TRUE(waitForState("t", "finish"));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "app_harness.h"
 #include "core/config/session_store.h"
@@ -251,6 +252,36 @@ TEST_F(LayoutWalkTest, EveryTileStaysInsideItsPlaceAtEverySize) {
 }
 
 // Each write of the dark-theme setting reloads the toolkit's whole theme: tile changes must not.
+// Tiles that appear together (a restored session) are built one per frame, the active tile
+// first, each at its final place from the start: no tile moves while the others are built.
+TEST_F(MainScreenTest, TilesShownTogetherAreBuiltOnePerFrameTheActiveFirstEachInItsPlace) {
+  for (const char* url : {"https://d/", "https://c/", "https://b/", "https://a/"})
+    harness->run(harness->app().browserController().openTile(url));
+  harness->app().tileManager().switchToIndex(2);
+  const auto tiles = harness->app().tileManager().tiles();
+  ASSERT_EQ(tiles.size(), 4u);
+  TileArea& area = screen->tileArea();
+  std::vector<std::string> built;
+  std::map<std::string, Rect> firstPlace;
+  ASSERT_TRUE(until([&] {
+    std::size_t newlyBuilt = 0;
+    for (const auto& tile : tiles) {
+      const std::string& id = tile->tileId;
+      if (area.tileView(id) && std::find(built.begin(), built.end(), id) == built.end()) {
+        built.push_back(id);
+        ++newlyBuilt;
+      }
+      const auto target = area.targetOf(id);
+      if (target && target->width() > 0 && !firstPlace.count(id)) firstPlace[id] = *target;
+    }
+    EXPECT_LE(newlyBuilt, 1u) << "one tile a frame";
+    return built.size() == tiles.size() && firstPlace.size() == tiles.size();
+  }));
+  EXPECT_EQ(built.front(), tiles[2]->tileId) << "the active tile first";
+  ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
+  for (const auto& tile : tiles) EXPECT_EQ(area.targetOf(tile->tileId), firstPlace[tile->tileId]);
+}
+
 TEST_F(MainScreenTest, RebuildsLeaveTheToolkitThemeAlone) {
   int themeWrites = 0;
   auto connection = Gtk::Settings::get_default()
