@@ -169,9 +169,16 @@ class BrowserWebViewManager {
   std::vector<std::pair<std::string, std::string>> profiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
-  WebViewCreationQueue creations_{[this](const WebViewCreationQueue::Request& request) {
-    ensureWebView(request.tileId, request.url, request.profileId, request.sessionState);
-  }};
+  WebViewCreationQueue creations_{{[this](const WebViewCreationQueue::Request& request) {
+                                     permissions_.contextFor(request.profileId);
+                                   },
+                                   [this](const WebViewCreationQueue::Request& request) {
+                                     sessions_.sessionFor(request.profileId);
+                                   }},
+                                  [this](const WebViewCreationQueue::Request& request) {
+                                    ensureWebView(request.tileId, request.url, request.profileId,
+                                                  request.sessionState);
+                                  }};
 };
 
 }  // namespace quill

@@ -6,8 +6,8 @@
 
 namespace quill {
 
-WebViewCreationQueue::WebViewCreationQueue(std::function<void(const Request&)> create)
-    : create_(std::move(create)) {}
+WebViewCreationQueue::WebViewCreationQueue(std::vector<Step> preparations, Step create)
+    : preparations_(std::move(preparations)), create_(std::move(create)) {}
 
 WebViewCreationQueue::~WebViewCreationQueue() {
   idle_.disconnect();
@@ -16,7 +16,7 @@ WebViewCreationQueue::~WebViewCreationQueue() {
 Completion<Done> WebViewCreationQueue::add(Request request) {
   drop(request.tileId);
   Completion<Done> made;
-  pending_.push_back({std::move(request), made});
+  pending_.push_back({std::move(request), made, 0});
   // Below drawing and input: a frame that is due is drawn before the next view is made.
   if (!idle_.connected())
     idle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &WebViewCreationQueue::createNext),
@@ -26,7 +26,12 @@ Completion<Done> WebViewCreationQueue::add(Request request) {
 
 bool WebViewCreationQueue::createNext() {
   if (pending_.empty()) return false;
-  Pending next = std::move(pending_.front());
+  Pending& front = pending_.front();
+  if (front.preparationsDone < preparations_.size()) {
+    preparations_[front.preparationsDone++](front.request);
+    return true;
+  }
+  Pending next = std::move(front);
   pending_.pop_front();
   try {
     create_(next.request);

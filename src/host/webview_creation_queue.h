@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/completion.h"
 
@@ -24,7 +25,11 @@ class WebViewCreationQueue {
     std::string sessionState;
   };
 
-  explicit WebViewCreationQueue(std::function<void(const Request&)> create);
+  using Step = std::function<void(const Request&)>;
+  // `preparations` run before `create`, each on a turn of its own (the first view of a profile
+  // starts its web context and network session, each a long step); a view made at once runs
+  // them all with it.
+  WebViewCreationQueue(std::vector<Step> preparations, Step create);
   // Requests still waiting are not made; their waiters are not resumed (the host is going).
   ~WebViewCreationQueue();
 
@@ -42,10 +47,12 @@ class WebViewCreationQueue {
   struct Pending {
     Request request;
     Completion<Done> made;
+    std::size_t preparationsDone = 0;
   };
   bool createNext();
 
-  std::function<void(const Request&)> create_;
+  std::vector<Step> preparations_;
+  Step create_;
   std::deque<Pending> pending_;
   sigc::connection idle_;
 };
