@@ -287,22 +287,34 @@ struct ManagedViewCallbacks {
     const bool middle = button == GDK_BUTTON_MIDDLE;
     if (!middle && !(button == GDK_BUTTON_PRIMARY && (control || shift))) return FALSE;
     webkit_policy_decision_ignore(decision);
+    const std::string source = managed->manager->tileIdOf(view);
+    if (const std::optional<std::string> url = openingAllowed(source, action, managed))
+      managed->manager->requestLinkTile(source, *url, /*background=*/!shift);
+    return TRUE;
+  }
+
+  // The address a page's navigation may open in a tile of its own: only a user's action opens
+  // one, and only one (a page cannot flood the layout), and only a web page. Refusals are logged.
+  static std::optional<std::string> openingAllowed(const std::string& source,
+                                                   WebKitNavigationAction* action,
+                                                   Managed* managed) {
     BrowserWebViewManager& manager = *managed->manager;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    const std::string url = uri ? uri : "";
-    const std::string source = manager.tileIdOf(view);
+    std::string url = uri ? uri : "";
     const bool byUserAction = webkit_navigation_action_is_user_gesture(action) &&
                               std::exchange(managed->userActionUnspent, false);
     if (!byUserAction) {
       manager.log_.write("Refused a new tile from %s: not opened by a user action", source.c_str());
-    } else if (!isOpenableByPage(url)) {
+      return std::nullopt;
+    }
+    if (!isOpenableByPage(url)) {
       manager.log_.write("Refused a new tile from %s: a page may open only web pages there",
                          source.c_str());
-    } else if (!source.empty()) {
-      manager.requestLinkTile(source, url, /*background=*/!shift);
+      return std::nullopt;
     }
-    return TRUE;
+    if (source.empty()) return std::nullopt;
+    return url;
   }
 
   // The link entries name tiles, and offer each other profile.
@@ -368,25 +380,10 @@ struct ManagedViewCallbacks {
                                  gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     BrowserWebViewManager& manager = *managed->manager;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    const std::string url = uri ? uri : "";
     const std::string source = manager.tileIdOf(view);
-    // Only a user's action opens a tile, and only one: a page cannot flood the layout.
-    const bool byUserAction = webkit_navigation_action_is_user_gesture(action) &&
-                              std::exchange(managed->userActionUnspent, false);
-    if (!byUserAction) {
-      manager.log_.write("Refused a new tile from %s: not opened by a user action", source.c_str());
-      return nullptr;
-    }
-    if (!isOpenableByPage(url)) {
-      manager.log_.write("Refused a new tile from %s: a page may open only web pages there",
-                         source.c_str());
-      return nullptr;
-    }
-    if (!source.empty()) {
-      manager.log_.write("newTileRequest from %s url=%s", source.c_str(), url.c_str());
-      manager.sendEvent("newTileRequest", Value::map({{"sourceTileId", source}, {"url", url}}));
+    if (const std::optional<std::string> url = openingAllowed(source, action, managed)) {
+      manager.log_.write("newTileRequest from %s url=%s", source.c_str(), url->c_str());
+      manager.sendEvent("newTileRequest", Value::map({{"sourceTileId", source}, {"url", *url}}));
     }
     return nullptr;  // no window: the app decides where the page opens
   }

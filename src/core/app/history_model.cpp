@@ -13,6 +13,8 @@ namespace quill {
 namespace {
 
 constexpr const char* kBlankUrl = "about:blank";
+// Visits before the history file has been read that count on top of it; later ones do not.
+constexpr std::size_t kMaxVisitsBeforeLoad = 1000;
 
 }  // namespace
 
@@ -70,7 +72,9 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   if (url.size() > kMaxStoredUrlLength) return;
   const std::string key = normalizeHistoryUrl(url);
   if (key.empty() || key == kBlankUrl) return;
-  if (!loaded_) visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});
+  // Bounded: a page that navigates in a loop while the file is read must not grow the list.
+  if (!loaded_ && visitsBeforeLoad_.size() < kMaxVisitsBeforeLoad)
+    visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});
   std::optional<HistoryEntry> before;
   if (HistoryEntry* existing = entries_.find(key)) {
     before = *existing;

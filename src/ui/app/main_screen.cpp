@@ -1,4 +1,5 @@
 #include "ui/app/main_screen.h"
+#include "ui/controls/icon_button.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -21,11 +22,7 @@ namespace {
 constexpr const char* kModifier = "Ctrl+";
 
 void iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
-  button.set_icon_name(icon);
-  setTooltip(button, tooltip);
-  button.set_has_frame(false);
-  button.add_css_class("quill-icon-button");
-  button.set_focus_on_click(false);
+  makeIconButton(button, icon, tooltip);
   button.set_valign(Gtk::Align::CENTER);
 }
 

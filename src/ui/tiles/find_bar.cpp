@@ -1,4 +1,5 @@
 #include "ui/tiles/find_bar.h"
+#include "ui/controls/icon_button.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -9,11 +10,7 @@ namespace quill {
 namespace {
 
 void flatButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
-  button.set_icon_name(icon);
-  setTooltip(button, tooltip);
-  button.set_has_frame(false);
-  button.add_css_class("quill-icon-button");
-  button.set_focus_on_click(false);
+  makeIconButton(button, icon, tooltip);
   button.set_valign(Gtk::Align::CENTER);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/tiles/tile_view.h"
+#include "ui/controls/icon_button.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/dragicon.h>
@@ -39,11 +40,7 @@ std::string shortened(const std::string& text) {
 }
 
 Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
-  button.set_icon_name(icon);
-  setTooltip(button, tooltip);
-  button.set_has_frame(false);
-  button.add_css_class("quill-icon-button");
-  button.set_focus_on_click(false);
+  makeIconButton(button, icon, tooltip);
   return &button;
 }
 
