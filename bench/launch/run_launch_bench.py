@@ -12,7 +12,7 @@ STACKS=directory as well, the main thread's stack is sampled during the gaps (se
 Run under an X display: QUILL_XVFB_FBDIR=$(mktemp -d) scripts/with-display python3 bench/launch/run_launch_bench.py
 (with QUILL_XVFB_FBDIR the screen is read from Xvfb's frame-buffer file; otherwise with ImageMagick's import).
 """
-import http.server, json, mmap, multiprocessing, os, shutil, signal, statistics, subprocess, sys, tempfile, time
+import atexit, http.server, json, mmap, multiprocessing, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("QUILL_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -291,7 +291,20 @@ def plot_timelines(tiles, results, path):
         f.write("\n".join(out) + "\n")
     print(f"plot: {path}")
 
+def ensure_session_bus():
+    """A desktop session always has a session bus, and WebKit's sandbox then starts a D-Bus proxy
+    beside each web process; without one, GLib instead tries to start a bus each time a program
+    asks for it, which no user sees. Starts a private bus for the run when there is none, unless
+    SESSION_BUS=0 (the configuration of the earlier measurements)."""
+    if os.environ.get("DBUS_SESSION_BUS_ADDRESS") or os.environ.get("SESSION_BUS") == "0":
+        return
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    atexit.register(bus.terminate)
+
 def main():
+    ensure_session_bus()
     # The server runs in a process of its own: polling the screen here must not delay its answers.
     global load_reports
     load_reports = multiprocessing.Queue()

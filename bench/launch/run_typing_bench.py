@@ -230,6 +230,7 @@ def run_entry(xtest, screen, port, with_bare):
 def main():
     if not os.path.exists(launch.FRAMEBUFFER):
         sys.exit("set QUILL_XVFB_FBDIR to the directory where Xvfb writes its screen (see scripts/with-display)")
+    launch.ensure_session_bus()
     launch.load_reports = multiprocessing.Queue()
     server = launch.http.server.ThreadingHTTPServer(("127.0.0.1", 0), launch.Handler)
     port = server.server_address[1]

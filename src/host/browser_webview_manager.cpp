@@ -613,30 +613,58 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
                                                     const std::optional<std::string>& url,
                                                     const std::string& profileId,
                                                     const std::string& sessionState) {
-  const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
   if (ManagedView* existing = managed(tileId)) {
+    const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
     if (!parsed) return existing->view.get();
     const std::optional<std::string> current = parsedUrl(currentUrl(existing->view.get()));
     if (current == parsed) return existing->view.get();
     load(*existing, *url);
     return existing->view.get();
   }
-  WebKitWebView* view = createWebView(tileId, profileId, sessions_.sessionFor(profileId));
-  if (parsed) {
-    emitNavigationEvent(tileId, *url, "start");
-    const bool restored =
-        !sessionState.empty() && restoreOrRecreate(tileId, profileId, sessionState, *url);
-    view = webView(tileId);
-    if (!restored) load(*managed(tileId), *url);
-  }
+  makeWebView(tileId, profileId);
+  startWebView(tileId, url, profileId, sessionState);
+  return webView(tileId);
+}
+
+void BrowserWebViewManager::makeWebView(const std::string& tileId, const std::string& profileId) {
+  createWebView(tileId, profileId, sessions_.sessionFor(profileId));
   attachToNewestContainer(tileId);
-  return view;
+}
+
+void BrowserWebViewManager::startWebView(const std::string& tileId,
+                                         const std::optional<std::string>& url,
+                                         const std::string& profileId,
+                                         const std::string& sessionState) {
+  if (!url || !parsedUrl(*url) || !managed(tileId)) return;
+  emitNavigationEvent(tileId, *url, "start");
+  const bool restored =
+      !sessionState.empty() && restoreOrRecreate(tileId, profileId, sessionState, *url);
+  if (!restored) load(*managed(tileId), *url);
+  // A view the state could not be given to was made anew.
+  attachToNewestContainer(tileId);
+}
+
+std::vector<WebViewCreationQueue::Step> BrowserWebViewManager::creationSteps() {
+  using Request = WebViewCreationQueue::Request;
+  return {
+      [this](const Request& request) { permissions_.contextFor(request.profileId); },
+      [this](const Request& request) { sessions_.sessionFor(request.profileId); },
+      [this](const Request&) {
+        if (!webViewClass_) webViewClass_.reset(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+      },
+      [this](const Request& request) { makeWebView(request.tileId, request.profileId); },
+      [this](const Request& request) {
+        startWebView(request.tileId, request.url, request.profileId, request.sessionState);
+      },
+  };
 }
 
 Completion<Done> BrowserWebViewManager::ensureWebViewSoon(const std::string& tileId,
                                                           const std::optional<std::string>& url,
                                                           const std::string& profileId,
                                                           const std::string& sessionState) {
+  // A view made but not started yet starts first, so that it is not loaded twice.
+  if (managed(tileId)) creations_.createNow(tileId);
   if (!managed(tileId)) return creations_.add({tileId, url, profileId, sessionState});
   ensureWebView(tileId, url, profileId, sessionState);
   Completion<Done> made;
@@ -803,6 +831,7 @@ WebViewContainer* BrowserWebViewManager::createContainer(const std::string& tile
   // the container adopts it then.
   if (creations_.waiting(tileId)) {
     creations_.moveToFront(tileId);
+    attachToNewestContainer(tileId);
     return container;
   }
   ensureWebView(tileId, url, profileId);

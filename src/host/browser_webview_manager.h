@@ -72,8 +72,10 @@ class BrowserWebViewManager {
   Completion<Done> ensureWebViewSoon(const std::string& tileId,
                                      const std::optional<std::string>& url,
                                      const std::string& profileId, const std::string& sessionState);
-  // Makes the tile's view at once when it is still waiting to be made.
+  // Makes the tile's view at once when it is still waiting to be made (or to start loading).
   void makeWaitingWebView(const std::string& tileId) { creations_.createNow(tileId); }
+  // Makes the tile's waiting view next, on the coming turns.
+  void hurryWaitingWebView(const std::string& tileId) { creations_.moveToFront(tileId); }
   // Answers the view's session state as it was just before it went ("" when none).
   std::string disposeWebView(const std::string& tileId);
   // The view's back/forward list and scroll positions, "" when it has none.
@@ -143,6 +145,11 @@ class BrowserWebViewManager {
   WebKitWebView* createWebView(const std::string& tileId, const std::string& profileId,
                                WebKitNetworkSession* session);
   void load(ManagedView& managed, const std::string& url);
+  std::vector<WebViewCreationQueue::Step> creationSteps();
+  // A new tile's view in two halves, each on a turn of its own when made through the queue.
+  void makeWebView(const std::string& tileId, const std::string& profileId);
+  void startWebView(const std::string& tileId, const std::optional<std::string>& url,
+                    const std::string& profileId, const std::string& sessionState);
   void startRequestTimer(ManagedView& managed, const std::string& url);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
   bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
@@ -169,16 +176,9 @@ class BrowserWebViewManager {
   std::vector<std::pair<std::string, std::string>> profiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
-  WebViewCreationQueue creations_{{[this](const WebViewCreationQueue::Request& request) {
-                                     permissions_.contextFor(request.profileId);
-                                   },
-                                   [this](const WebViewCreationQueue::Request& request) {
-                                     sessions_.sessionFor(request.profileId);
-                                   }},
-                                  [this](const WebViewCreationQueue::Request& request) {
-                                    ensureWebView(request.tileId, request.url, request.profileId,
-                                                  request.sessionState);
-                                  }};
+  // The web view's class, built on a turn of its own before the first view (many types).
+  std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
+  WebViewCreationQueue creations_{creationSteps()};
 };
 
 }  // namespace quill

@@ -28,26 +28,41 @@ void WebViewContainer::adopt(GtkWidget* view) {
   gtk_widget_set_vexpand(view, TRUE);
   gtk_widget_set_visible(view, TRUE);
   gtk_box_append(GTK_BOX(gobj()), view);
+  if (!get_focusable()) return;
+  // The focus held for the view goes to it.
+  if (is_focus()) gtk_widget_grab_focus(view);
+  set_focusable(false);
 }
 
 void WebViewContainer::release(GtkWidget* view) {
   if (gtk_widget_get_parent(view) == GTK_WIDGET(gobj())) gtk_box_remove(GTK_BOX(gobj()), view);
 }
 
-bool WebViewContainer::grab_focus_vfunc() {
-  // The web view is not focusable by its property but takes the focus through its own grab;
-  // GTK's search for a focusable descendant would instead focus a helper widget inside it that
-  // keeps every key from the page. A view still waiting to be made is made now: it has the keys.
-  if (manager_ && !gtk_widget_get_first_child(GTK_WIDGET(gobj())))
-    manager_->makeWaitingWebView(tileId_);
+GtkWidget* WebViewContainer::webView() const {
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child;
        child = gtk_widget_get_next_sibling(child)) {
-    if (!WEBKIT_IS_WEB_VIEW(child)) continue;
-    const bool focused = gtk_widget_grab_focus(child);
+    if (WEBKIT_IS_WEB_VIEW(child)) return child;
+  }
+  return nullptr;
+}
+
+bool WebViewContainer::grab_focus_vfunc() {
+  GtkWidget* view = webView();
+  if (!view) {
+    // Making it here would stall the window for the whole making of the view and its web
+    // process; it comes on the next turns instead.
+    if (manager_) manager_->hurryWaitingWebView(tileId_);
+    set_focusable(true);
+    const bool focused = Gtk::Box::grab_focus_vfunc();
     if (focused && manager_) manager_->userActivated(tileId_);
     return focused;
   }
-  return false;
+  // The web view is not focusable by its property but takes the focus through its own grab;
+  // GTK's search for a focusable descendant would instead focus a helper widget inside it that
+  // keeps every key from the page.
+  const bool focused = gtk_widget_grab_focus(view);
+  if (focused && manager_) manager_->userActivated(tileId_);
+  return focused;
 }
 
 }  // namespace quill

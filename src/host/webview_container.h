@@ -23,10 +23,13 @@ class WebViewContainer : public Gtk::Box {
   void forgetManager() { manager_ = nullptr; }
 
  protected:
-  // The keyboard focus given to the container goes to the web view itself.
+  // The keyboard focus given to the container goes to the web view itself; the container holds
+  // it for a view still waiting to be made, which gets it when it arrives.
   bool grab_focus_vfunc() override;
 
  private:
+  GtkWidget* webView() const;
+
   BrowserWebViewManager* manager_;
   std::string tileId_;
 };

@@ -6,8 +6,7 @@
 
 namespace quill {
 
-WebViewCreationQueue::WebViewCreationQueue(std::vector<Step> preparations, Step create)
-    : preparations_(std::move(preparations)), create_(std::move(create)) {}
+WebViewCreationQueue::WebViewCreationQueue(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
 WebViewCreationQueue::~WebViewCreationQueue() {
   idle_.disconnect();
@@ -17,29 +16,36 @@ Completion<Done> WebViewCreationQueue::add(Request request) {
   drop(request.tileId);
   Completion<Done> made;
   pending_.push_back({std::move(request), made, 0});
-  // Below drawing and input: a frame that is due is drawn before the next view is made.
+  // Below drawing and input: a frame that is due is drawn before the next step.
   if (!idle_.connected())
     idle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &WebViewCreationQueue::createNext),
                                         Glib::PRIORITY_DEFAULT_IDLE);
   return made;
 }
 
+bool WebViewCreationQueue::runStep(Pending& pending) {
+  try {
+    steps_[pending.stepsDone++](pending.request);
+  } catch (...) {
+    pending.made.fail(std::current_exception());
+    return false;
+  }
+  return true;
+}
+
 bool WebViewCreationQueue::createNext() {
   if (pending_.empty()) return false;
-  Pending& front = pending_.front();
-  if (front.preparationsDone < preparations_.size()) {
-    preparations_[front.preparationsDone++](front.request);
-    return true;
-  }
-  Pending next = std::move(front);
+  // A step may call back into the queue (a view made shows in its container, which may ask for
+  // the focus): work on a request taken out of the queue.
+  Pending front = std::move(pending_.front());
   pending_.pop_front();
-  try {
-    create_(next.request);
-  } catch (...) {
-    next.made.fail(std::current_exception());
-    return !pending_.empty();
+  if (!runStep(front)) return !pending_.empty();
+  // Asked for again meanwhile: the newer request stands.
+  if (front.stepsDone == steps_.size() || waiting(front.request.tileId)) {
+    front.made.resolve(Done{});
+  } else {
+    pending_.push_front(std::move(front));
   }
-  next.made.resolve(Done{});
   return !pending_.empty();
 }
 
@@ -49,11 +55,8 @@ bool WebViewCreationQueue::createNow(const std::string& tileId) {
   if (it == pending_.end()) return false;
   Pending chosen = std::move(*it);
   pending_.erase(it);
-  try {
-    create_(chosen.request);
-  } catch (...) {
-    chosen.made.fail(std::current_exception());
-    return true;
+  while (chosen.stepsDone < steps_.size()) {
+    if (!runStep(chosen)) return true;
   }
   chosen.made.resolve(Done{});
   return true;

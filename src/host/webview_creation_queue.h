@@ -26,16 +26,17 @@ class WebViewCreationQueue {
   };
 
   using Step = std::function<void(const Request&)>;
-  // `preparations` run before `create`, each on a turn of its own (the first view of a profile
-  // starts its web context and network session, each a long step); a view made at once runs
-  // them all with it.
-  WebViewCreationQueue(std::vector<Step> preparations, Step create);
+  // Each step runs on a turn of its own (starting a profile's web context, its network session,
+  // making the view, starting its first load: each is long while web processes start); a view
+  // made at once runs the steps it still has in one go.
+  explicit WebViewCreationQueue(std::vector<Step> steps);
   // Requests still waiting are not made; their waiters are not resumed (the host is going).
   ~WebViewCreationQueue();
 
-  // Completes once the view has been made, or once its request was dropped or replaced.
+  // Completes once every step has run, or once the request was dropped or replaced.
   Completion<Done> add(Request request);
-  // Makes the tile's waiting view at once (something needs it now); false when none waits.
+  // Runs the tile's remaining steps at once (something needs its view now); false when none
+  // waits.
   bool createNow(const std::string& tileId);
   // Makes the tile's waiting view next (it is on screen now).
   void moveToFront(const std::string& tileId);
@@ -47,12 +48,13 @@ class WebViewCreationQueue {
   struct Pending {
     Request request;
     Completion<Done> made;
-    std::size_t preparationsDone = 0;
+    std::size_t stepsDone = 0;
   };
   bool createNext();
+  // False when a step failed (the waiter is told).
+  bool runStep(Pending& pending);
 
-  std::vector<Step> preparations_;
-  Step create_;
+  std::vector<Step> steps_;
   std::deque<Pending> pending_;
   sigc::connection idle_;
 };

@@ -242,6 +242,36 @@ TEST_F(WebViewLifecycleTest, ViewsAskedForTogetherAreMadeOnePerTurnAShownTileFir
   EXPECT_EQ(made(), 4u);
 }
 
+// Focusing a tile whose view is still waiting must not stall the window making it: the
+// container holds the focus and hands it to the view, which arrives on the next turns.
+TEST_F(WebViewLifecycleTest, TheFocusGivenToAWaitingTileReachesItsPageWhenTheViewArrives) {
+  server.handle("/typing", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200,
+                            "<body>page<script>addEventListener('keydown', "
+                            "e => fetch('/typed/' + e.key));</script></body>");
+  });
+  int replies = 0;
+  for (const auto& [tile, path] : {std::pair{"a", "/a"}, std::pair{"b", "/typing"}}) {
+    channel.appEnd().sendMessage(
+        MethodCodec::encodeMethodCall(
+            {"createWebView", Value::map({{"tileId", tile}, {"url", server.url(path)}})}),
+        [&](Bytes) { ++replies; });
+  }
+  ASSERT_TRUE(testing::iterateUntil([&] { return manager->webView("a") != nullptr; }));
+  WebViewContainer* container = embed("b", server.url("/typing"));
+  ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
+
+  ASSERT_TRUE(container->grab_focus());
+  EXPECT_FALSE(manager->webView("b")) << "not made in the focusing call";
+  ASSERT_TRUE(testing::iterateUntil([&] { return replies == 2; }));
+  EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(window.gobj())), GTK_WIDGET(manager->webView("b")));
+  ASSERT_TRUE(waitForState("b", "finish"));
+  ASSERT_TRUE(testing::xdotool({"type", "k"}));
+  EXPECT_TRUE(testing::iterateUntil([&] { return server.requestCount("/typed/k") == 1; }));
+  EXPECT_EQ(server.requestCount("/typing"), 1) << "loaded once";
+  EXPECT_FALSE(container->get_focusable()) << "the page has the keys, not the container";
+}
+
 TEST_F(WebViewLifecycleTest, AViewDisposedOfWhileItWaitsIsNeverMade) {
   int replies = 0;
   for (const char* method : {"createWebView", "disposeWebView"}) {
