@@ -22,10 +22,13 @@ int main() {
   for (int run = 0; run < 15; ++run) {
     quill::SessionData session;
     quill::SessionWorkspace workspace;
-    for (int i = 0; i < 9; ++i)
-      workspace.tiles.push_back(
-          {"https://tile" + std::to_string(i) + ".example.org/a/long/path?q=" + std::to_string(run),
-           i % 3 + 1});
+    for (int i = 0; i < 9; ++i) {
+      quill::SessionTile tile;
+      tile.url =
+          "https://tile" + std::to_string(i) + ".example.org/a/long/path?q=" + std::to_string(run);
+      tile.profileId = i % 3 + 1;
+      workspace.tiles.push_back(tile);
+    }
     session.workspaces.push_back(workspace);
     const auto start = std::chrono::steady_clock::now();
     quill::Task<void> saving = quill::saveSession(files, std::move(session));

@@ -184,7 +184,9 @@ TEST_F(ExactRestoreTest, AMissingDamagedOrStaleStateLoadsTheAddress) {
     saved.url = server.url("/two");
     saved.stateKey = "kept";
     SessionData session;
-    session.workspaces.push_back({"0", "grid", {saved}});
+    SessionWorkspace workspace;
+    workspace.tiles = {saved};
+    session.workspaces.push_back(workspace);
     testing::writeTextFile(sessionPath(), formatJson(session.toJson()));
     if (c.state) testing::writeTextFile(tileStatePath("kept"), *c.state);
     hostLines.clear();

@@ -110,8 +110,10 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   EXPECT_EQ((*answer)->password, "s3cret");
 
   answer.reset();
-  prompter.prompt({"Authentication Failed", "The username or password was incorrect."},
-                  [&](std::optional<LoginAnswer> a) { answer = a; });
+  LoginPrompt failed;
+  failed.title = "Authentication Failed";
+  failed.text = "The username or password was incorrect.";
+  prompter.prompt(failed, [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
