@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app_harness.h"
 #include "main_loop_wait.h"
-#include "temp_home.h"
-#include "ui/app/main_screen.h"
-#include "views/platform_view_registry.h"
+#include "screen_test.h"
 
 namespace quill {
 namespace {
@@ -20,30 +17,17 @@ void click(Gtk::Button& button) {
   g_signal_emit_by_name(button.gobj(), "clicked");
 }
 
-class DownloadsScreenTest : public testing::TempHomeTest {
+AppConfig fourTiles() {
+  AppConfig config;
+  config.layout.tiles = 4;
+  return config;
+}
+
+class DownloadsScreenTest : public testing::ScreenTest {
  protected:
-  DownloadsScreenTest() {
-    AppConfig config;
-    config.layout.tiles = 4;
-    harness = std::make_unique<testing::AppHarness>(config);
+  DownloadsScreenTest() : ScreenTest(fourTiles(), 1000, 700) {
     views.registerFactory("browser/webview_view", [](const Bytes&) -> Gtk::Widget* {
       return Gtk::make_managed<Gtk::Label>("web");
-    });
-    harness->start();
-    screen = std::make_unique<MainScreen>(harness->app(), views);
-    window.set_default_size(1000, 700);
-    window.set_child(*screen);
-    window.present();
-  }
-  ~DownloadsScreenTest() override {
-    window.unset_child();
-    screen.reset();
-    window.destroy();
-  }
-  bool until(const std::function<bool()>& condition) {
-    return iterateUntil([&] {
-      harness->settle();
-      return condition();
     });
   }
   std::string openTile() {
@@ -71,11 +55,6 @@ class DownloadsScreenTest : public testing::TempHomeTest {
     const auto& call = harness->host.calls().back();
     return call.method + " " + call.arguments.stringOr("downloadId");
   }
-
-  std::unique_ptr<testing::AppHarness> harness;
-  PlatformViewRegistry views;
-  Gtk::Window window;
-  std::unique_ptr<MainScreen> screen;
 };
 
 TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffersWhatFitsItsState) {

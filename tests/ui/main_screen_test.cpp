@@ -6,16 +6,13 @@
 #include <functional>
 #include <map>
 
-#include "app_harness.h"
 #include "core/config/session_store.h"
 #include "log_capture.h"
 #include "main_loop_wait.h"
-#include "temp_home.h"
+#include "screen_test.h"
 #include "ui/app/key_event_adapter.h"
-#include "ui/app/main_screen.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
-#include "views/platform_view_registry.h"
 #include "widget_search.h"
 #include "xdotool.h"
 
@@ -81,43 +78,28 @@ T* ancestorOf(Gtk::Widget& widget) {
   return nullptr;
 }
 
-// The real screens over the coordinator on virtual time; the host's web views are stood in
-// for by labels.
-class MainScreenTest : public testing::TempHomeTest {
+AppConfig screenConfig(std::int64_t maxTiles) {
+  AppConfig config;
+  config.layout.tiles = maxTiles;
+  config.search.url = "https://search.example.invalid/?q=%s";
+  return config;
+}
+
+// The host's web views are stood in for by labels naming their tile and profile.
+class MainScreenTest : public testing::ScreenTest {
  protected:
-  explicit MainScreenTest(AppInfoConfig appInfo = {}, std::int64_t maxTiles = 4) {
-    AppConfig config;
-    config.layout.tiles = maxTiles;
-    config.search.url = "https://search.example.invalid/?q=%s";
-    harness = std::make_unique<testing::AppHarness>(config, std::move(appInfo));
+  explicit MainScreenTest(AppInfoConfig appInfo = {}, std::int64_t maxTiles = 4)
+      : ScreenTest(screenConfig(maxTiles), 1200, 800, std::move(appInfo)) {
     views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
       ++embeddedViews;
       const Value decoded = MessageCodec::decode(parameters);
       return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId") + ":" +
                                            decoded.stringOr("profileId"));
     });
-    harness->start();
-    screen = std::make_unique<MainScreen>(harness->app(), views);
     window.set_title("quill-ui-test");
-    window.set_default_size(1200, 800);
-    window.set_child(*screen);
-    window.present();
   }
   void SetUp() override {
     ASSERT_TRUE(iterateUntil([&] { return screen->get_mapped() && screen->get_width() > 0; }));
-  }
-  ~MainScreenTest() override {
-    window.unset_child();
-    screen.reset();
-    window.destroy();
-  }
-
-  // Iterates the GTK loop and runs the app's work on virtual time until the condition holds.
-  bool until(const std::function<bool()>& condition) {
-    return iterateUntil([&] {
-      harness->settle();
-      return condition();
-    });
   }
   // Until the screen has been brought up to date once more after `rebuildsBefore` rebuilds: the
   // way to see that a change has been drawn when what is checked is that something stayed.
@@ -148,11 +130,7 @@ class MainScreenTest : public testing::TempHomeTest {
   }
   static std::string tooltipOf(Gtk::Widget& widget) { return widget.get_tooltip_text(); }
 
-  std::unique_ptr<testing::AppHarness> harness;
-  PlatformViewRegistry views;
   int embeddedViews = 0;
-  Gtk::Window window;
-  std::unique_ptr<MainScreen> screen;
 };
 
 TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {

@@ -5,14 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app_harness.h"
 #include "core/channel/message_codec.h"
 #include "core/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
-#include "temp_home.h"
-#include "ui/app/main_screen.h"
+#include "screen_test.h"
 #include "ui/modals/site_permissions_section.h"
-#include "views/platform_view_registry.h"
 #include "widget_search.h"
 
 namespace quill {
@@ -23,32 +20,18 @@ using testing::iterateUntil;
 constexpr const char* kPage = "http://127.0.0.1:8080/app";
 
 // The real screen over the coordinator on virtual time, with labels standing in for pages.
-class PermissionPromptTest : public testing::TempHomeTest {
+AppConfig twoProfiles() {
+  AppConfig config;
+  config.profiles = {{1, "Work", "#43A047"}, {2, "Home", "#1E88E5"}};
+  return config;
+}
+
+class PermissionPromptTest : public testing::ScreenTest {
  protected:
-  PermissionPromptTest() {
-    AppConfig config;
-    config.profiles = {{1, "Work", "#43A047"}, {2, "Home", "#1E88E5"}};
-    harness = std::make_unique<testing::AppHarness>(config);
+  PermissionPromptTest() : ScreenTest(twoProfiles()) {
     views.registerFactory("browser/webview_view", [](const Bytes& parameters) -> Gtk::Widget* {
       const Value decoded = MessageCodec::decode(parameters);
       return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId"));
-    });
-    harness->start();
-    screen = std::make_unique<MainScreen>(harness->app(), views);
-    window.set_default_size(1200, 800);
-    window.set_child(*screen);
-    window.present();
-  }
-  ~PermissionPromptTest() override {
-    window.unset_child();
-    screen.reset();
-    window.destroy();
-  }
-
-  bool until(const std::function<bool()>& condition) {
-    return iterateUntil([&] {
-      harness->settle();
-      return condition();
     });
   }
 
@@ -84,10 +67,6 @@ class PermissionPromptTest : public testing::TempHomeTest {
     return list;
   }
 
-  std::unique_ptr<testing::AppHarness> harness;
-  PlatformViewRegistry views;
-  Gtk::Window window;
-  std::unique_ptr<MainScreen> screen;
   std::string first, second;
 };
 
