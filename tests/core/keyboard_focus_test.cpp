@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "core/config/session_store.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -146,6 +147,31 @@ TEST_F(KeyboardFocusTest, AnOpenDialogKeepsTheKeys) {
     app().tileManager().switchToIndex(0);
     EXPECT_TRUE(focusAfterFrame().empty());
     *open = false;
+  }
+}
+
+// The start focuses the first restored page after its first frame, unless the user has clicked
+// into an address field by then (keys typed there must stay there).
+TEST(RestoredFocusTest, TheStartFocusesTheFirstPageUnlessTheUserFocusedAFieldFirst) {
+  for (const bool userClicks : {false, true}) {
+    testing::TempHome home;
+    testing::writeTextFile(
+        sessionPath(),
+        R"({"workspaces": [{"tiles": [{"url": "https://a.example/"}, {"url": "https://b.example/"}]}]})");
+    testing::AppHarness harness;
+    harness.start();
+    const std::vector<std::string> ids = harness.tileIds();
+    ASSERT_EQ(ids.size(), 2u);
+    AddressFieldModel& second = *harness.app().addressField(ids[1]);
+    if (userClicks) second.focusChangedByUser(true);
+    harness.drawFrame();
+    harness.settle();
+    if (userClicks) {
+      EXPECT_TRUE(harness.pageFocus.empty());
+      EXPECT_TRUE(second.hasFocus());
+    } else {
+      EXPECT_EQ(harness.pageFocus, (std::vector<std::string>{ids[0]}));
+    }
   }
 }
 

@@ -609,16 +609,22 @@ void BrowserAppState::addressFieldLeft(const std::string& tileId) {
     record->addressField->setText(record->displayedUrl);
 }
 
-void BrowserAppState::fulfilFocusWishAfterFrame(const std::string& tileId) {
+void BrowserAppState::fulfilFocusWishAfterFrame(const std::string& tileId, bool yieldToUser) {
   if (focusWish(tileId) == FocusWish::addressField) {
-    focusAddressFieldAfterFrame(tileId, /*onlyIfStillActive=*/true);
+    focusAddressFieldAfterFrame(tileId, /*onlyIfStillActive=*/true, yieldToUser);
     return;
   }
   // After the frame: a tile that has just opened has its page widget by then.
-  afterNextFrame([this, tileId] {
+  afterNextFrame([this, tileId, yieldToUser] {
     if (!mounted_ || tileManager_->activeTileId() != tileId) return;
+    if (yieldToUser && anAddressFieldHasTheFocus()) return;
     if (focusWish(tileId) == FocusWish::page) focusPage(tileId);
   });
+}
+
+bool BrowserAppState::anAddressFieldHasTheFocus() const {
+  return std::any_of(records_.begin(), records_.end(),
+                     [](const auto& entry) { return entry.second.addressField->hasFocus(); });
 }
 
 void BrowserAppState::focusPage(const std::string& tileId) {
@@ -629,11 +635,12 @@ void BrowserAppState::focusPage(const std::string& tileId) {
   if (hooks_.focusPage) hooks_.focusPage(tileId);
 }
 
-void BrowserAppState::focusAddressFieldAfterFrame(const std::string& tileId,
-                                                  bool onlyIfStillActive) {
-  afterNextFrame([this, tileId, onlyIfStillActive] {
+void BrowserAppState::focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive,
+                                                  bool yieldToUser) {
+  afterNextFrame([this, tileId, onlyIfStillActive, yieldToUser] {
     if (!mounted_) return;
     if (onlyIfStillActive && tileManager_->activeTileId() != tileId) return;
+    if (yieldToUser && anAddressFieldHasTheFocus()) return;
     const auto field = addressField(tileId);
     if (!field) return;  // closed before the frame
     field->requestFocus();
@@ -790,7 +797,9 @@ Task<void> BrowserAppState::restoreSession() {
     detach(browserController_->openSavedTile(workspace.tiles[i], states[i]));
   restoringTiles_ = false;
   tileManager_->switchToIndex(0);
-  if (const TilePtr first = tileManager_->activeTile()) fulfilFocusWishAfterFrame(first->tileId);
+  // The start's own wish: a field the user has clicked into by then keeps the focus.
+  if (const TilePtr first = tileManager_->activeTile())
+    fulfilFocusWishAfterFrame(first->tileId, /*yieldToUser=*/true);
   --sessionSaveSuppressions_;
   scheduleSaveSession();
 }

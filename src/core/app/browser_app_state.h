@@ -206,8 +206,11 @@ class BrowserAppState : public Observable {
   DownloadDesktop downloadDesktop();
   void rebuild();
   void afterNextFrame(std::function<void()> action);
-  void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive);
-  void fulfilFocusWishAfterFrame(const std::string& tileId);
+  // With `yieldToUser`, the focus stays where the user put it meanwhile (an address field).
+  void focusAddressFieldAfterFrame(const std::string& tileId, bool onlyIfStillActive,
+                                   bool yieldToUser = false);
+  void fulfilFocusWishAfterFrame(const std::string& tileId, bool yieldToUser = false);
+  bool anAddressFieldHasTheFocus() const;
   void focusPage(const std::string& tileId);
   void handleWebviewFocus(const std::string& tileId);
   Task<void> openTileForPage(std::string sourceTileId, std::optional<std::int64_t> profileId,
