@@ -94,20 +94,32 @@ def framebuffer_fraction():
         hits += framebuffer[offset:offset + bytes_per_line].count(pattern)
     return hits / (len(rows) * bytes_per_line / 4)
 
+def private_home(prefix):
+    """A fresh HOME with its own XDG directories, and the environment that points there."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/d",
+               XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
+    return home, env
+
+def write_quill_session(home, url, tiles, bars_visible=False):
+    """Quill's settings and a session of `tiles` tiles on the page; answers the settings directory."""
+    settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "settings.json"), "w") as f:
+        json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
+    with open(os.path.join(settings, "session.json"), "w") as f:
+        json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}],
+                   "barsVisible": bars_visible}, f)
+    return settings
+
 def one_run(program, tiles, port):
     while not load_reports.empty():
         load_reports.get()
     loaded.clear()
     url = f"http://127.0.0.1:{port}/page"
-    home = tempfile.mkdtemp(prefix="quill-bench-")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/d", XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
+    home, env = private_home("quill-bench-")
     if program in ("quill", "quill-states"):
-        settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "settings.json"), "w") as f:
-            json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
-        with open(os.path.join(settings, "session.json"), "w") as f:
-            json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}], "barsVisible": False}, f)
+        settings = write_quill_session(home, url, tiles)
         if program == "quill-states":
             # The session and each tile's back/forward list as an earlier run left them.
             shutil.copytree(STATE_TEMPLATES[tiles], settings, dirs_exist_ok=True)
@@ -167,15 +179,8 @@ STATE_TEMPLATES = {}
 def prime_states(tiles, port):
     while not load_reports.empty():
         load_reports.get()
-    home = tempfile.mkdtemp(prefix="quill-bench-states-")
-    settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
-    os.makedirs(settings)
-    url = f"http://127.0.0.1:{port}/page"
-    with open(os.path.join(settings, "settings.json"), "w") as f:
-        json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
-    with open(os.path.join(settings, "session.json"), "w") as f:
-        json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}], "barsVisible": False}, f)
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/d", XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
+    home, env = private_home("quill-bench-states-")
+    settings = write_quill_session(home, f"http://127.0.0.1:{port}/page", tiles)
     process = subprocess.Popen([QUILL], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     seen = set()
     deadline = time.monotonic() + 60

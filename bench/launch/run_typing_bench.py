@@ -14,7 +14,7 @@ Prints the median and the maximum latency per run and over all runs.
 Run: QUILL_XVFB_FBDIR=$(mktemp -d) scripts/with-display python3 bench/launch/run_typing_bench.py
 (RUNS=5, TILES=9, MIN_KEYS=20, PROGRAMS="quill entry entry+9bare").
 """
-import ctypes, json, mmap, multiprocessing, os, re, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+import ctypes, mmap, multiprocessing, os, re, shutil, signal, statistics, subprocess, sys, threading, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_launch_bench as launch  # noqa: E402  (the page server and the frame buffer)
@@ -146,14 +146,12 @@ def all_loaded(tiles):
 
 
 def fresh_home():
-    home = tempfile.mkdtemp(prefix="quill-typing-")
+    home, env = launch.private_home("quill-typing-")
     gtk = os.path.join(home, ".config", "gtk-4.0")
     os.makedirs(gtk)
     # A blinking caret changes the field's pixels by itself.
     with open(os.path.join(gtk, "settings.ini"), "w") as f:
         f.write("[Settings]\ngtk-cursor-blink=false\n")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/d",
-               XDG_CACHE_HOME=f"{home}/c", XDG_STATE_HOME=f"{home}/s")
     return home, env
 
 
@@ -167,13 +165,7 @@ def stop(process):
 
 def run_quill(xtest, screen, port):
     home, env = fresh_home()
-    url = f"http://127.0.0.1:{port}/page"
-    settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
-    os.makedirs(settings)
-    with open(os.path.join(settings, "settings.json"), "w") as f:
-        json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
-    with open(os.path.join(settings, "session.json"), "w") as f:
-        json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(TILES)]}], "barsVisible": True}, f)
+    launch.write_quill_session(home, f"http://127.0.0.1:{port}/page", TILES, bars_visible=True)
     env["QUILL_LOG_LAYOUT"] = "1"
     process = subprocess.Popen([launch.QUILL], env=env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     places = {}  # tile id: its address field's latest place in the window

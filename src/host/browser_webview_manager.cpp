@@ -381,10 +381,8 @@ struct ManagedViewCallbacks {
     auto* managed = static_cast<Managed*>(data);
     BrowserWebViewManager& manager = *managed->manager;
     const std::string source = manager.tileIdOf(view);
-    if (const std::optional<std::string> url = openingAllowed(source, action, managed)) {
-      manager.log_.write("newTileRequest from %s url=%s", source.c_str(), url->c_str());
-      manager.sendEvent("newTileRequest", Value::map({{"sourceTileId", source}, {"url", *url}}));
-    }
+    if (const std::optional<std::string> url = openingAllowed(source, action, managed))
+      manager.requestLinkTile(source, *url, /*background=*/false);
     return nullptr;  // no window: the app decides where the page opens
   }
 

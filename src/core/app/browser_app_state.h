@@ -167,7 +167,9 @@ class BrowserAppState : public Observable {
   // profile's when history is shared.
   std::vector<std::string> suggestionsFor(const std::string& tileId, std::string_view text) const;
   const HistoryData& historyEntries() const { return history_->entries(); }
-  std::vector<HistoryEntry> sortedHistory() const { return history_->sorted(); }
+  std::vector<HistoryEntry> sortedHistory() const {
+    return buildSortedHistoryEntries(history_->entries());
+  }
   const CompletionIndex& completionIndex() const { return history_->completionIndex(); }
 
   // --- session

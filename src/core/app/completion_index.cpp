@@ -48,11 +48,7 @@ std::uint32_t CompletionIndex::addSlot(const HistoryEntry& entry) {
 std::size_t CompletionIndex::positionOf(const HistoryEntry& entry) const {
   const auto at = std::lower_bound(order_.begin(), order_.end(), entry,
                                    [this](std::uint32_t slotIndex, const HistoryEntry& key) {
-                                     const Slot& slot = slots_[slotIndex];
-                                     if (slot.count != key.count) return slot.count > key.count;
-                                     if (slot.lastVisited != key.lastVisited)
-                                       return slot.lastVisited > key.lastVisited;
-                                     return lessInUtf16(slot.url, key.url);
+                                     return comesFirstInCompletion(slots_[slotIndex], key);
                                    });
   return static_cast<std::size_t>(at - order_.begin());
 }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "core/config/stored_url_limit.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
 
 namespace quill {
 namespace {
@@ -29,22 +26,13 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
     bool trimmed = false;
   };
   auto prepared = std::make_shared<Prepared>();
-  // Named, not made in the co_await: GCC 12 destroys such temporaries twice.
-  const std::string path = historyPath();
-  const std::function<void(std::optional<std::string>)> prepare =
+  std::function<void(std::optional<std::string>)> prepare =
       [prepared, maxEntries](std::optional<std::string> text) {
         prepared->entries = parseHistoryText(text);
         prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
         prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
       };
-  try {
-    co_await files_.readThen(path, prepare);
-  } catch (const RefusedFileError& error) {
-    debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
-    prepared = std::make_shared<Prepared>();
-  } catch (const std::system_error&) {
-    prepared = std::make_shared<Prepared>();
-  }
+  co_await readHistoryThen(files_, std::move(prepare));
   if (disposed_) co_return;
   loaded_ = true;
   std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});
@@ -150,10 +138,6 @@ void HistoryModel::dispose() {
   entries_.clear();
   visitsBeforeLoad_.clear();
   indexStale_ = true;
-}
-
-std::vector<HistoryEntry> HistoryModel::sorted() const {
-  return buildSortedHistoryEntries(entries_);
 }
 
 const CompletionIndex& HistoryModel::completionIndex() const {

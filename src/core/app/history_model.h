@@ -45,8 +45,6 @@ class HistoryModel : public Observable {
   void dispose();
 
   const HistoryData& entries() const { return entries_; }
-  // The entries in completion order, sorted afresh.
-  std::vector<HistoryEntry> sorted() const;
   // Kept in step with each visit; rebuilt when first asked for after a change of many entries.
   const CompletionIndex& completionIndex() const;
 

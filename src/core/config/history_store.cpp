@@ -1,6 +1,7 @@
 #include "core/config/history_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -168,12 +169,8 @@ std::size_t HistoryData::positionOf(std::uint64_t ordinal) const {
 }
 
 Json HistoryData::toJson() const {
-  return historyFileJson(entries_);
-}
-
-Json historyFileJson(const std::deque<HistoryEntry>& entries) {
   Json list = Json::array();
-  for (const HistoryEntry& entry : entries) list.push_back(entry.toJson());
+  for (const HistoryEntry& entry : entries_) list.push_back(entry.toJson());
   return Json{{"entries", std::move(list)}};
 }
 
@@ -181,18 +178,26 @@ std::string historyPath() {
   return settingsDirectory() + "/history.json";
 }
 
-Task<HistoryData> loadHistory(FileQueue& files) {
-  HistoryData history;
-  std::optional<std::string> text;
+Task<void> readHistoryThen(FileQueue& files,
+                           std::function<void(std::optional<std::string>)> process) {
+  // Named, not made in the co_await: GCC 12 destroys such temporaries twice.
+  const std::string path = historyPath();
   try {
-    text = co_await files.read(historyPath());
+    co_await files.readThen(path, std::move(process));
   } catch (const RefusedFileError& error) {
     debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
-    co_return history;
-  } catch (const std::system_error&) {
-    co_return history;
+  } catch (const std::system_error& error) {
+    debugLog(std::string("[History] cannot read the file: ") + error.what() +
+             "; reading it as empty");
   }
-  co_return parseHistoryText(text);
+}
+
+Task<HistoryData> loadHistory(FileQueue& files) {
+  auto history = std::make_shared<HistoryData>();
+  std::function<void(std::optional<std::string>)> parse =
+      [history](std::optional<std::string> text) { *history = parseHistoryText(text); };
+  co_await readHistoryThen(files, std::move(parse));
+  co_return std::move(*history);
 }
 
 HistoryData parseHistoryText(const std::optional<std::string>& text) {
@@ -304,15 +309,9 @@ bool lessInUtf16(const std::string& a, const std::string& b) {
   return static_cast<unsigned char>(*mismatch.first) < static_cast<unsigned char>(*mismatch.second);
 }
 
-bool comesFirstInCompletion(const HistoryEntry& a, const HistoryEntry& b) {
-  if (a.count != b.count) return a.count > b.count;
-  if (a.lastVisited != b.lastVisited) return a.lastVisited > b.lastVisited;
-  return lessInUtf16(a.url, b.url);
-}
-
 std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history) {
   std::vector<HistoryEntry> sorted(history.entries().begin(), history.entries().end());
-  std::sort(sorted.begin(), sorted.end(), comesFirstInCompletion);
+  std::sort(sorted.begin(), sorted.end(), comesFirstInCompletion<HistoryEntry, HistoryEntry>);
   return sorted;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,10 +74,12 @@ class HistoryData {
 };
 
 std::string historyPath();
-// The file's JSON object for the entries.
-Json historyFileJson(const std::deque<HistoryEntry>& entries);
 // The history in a file's text (nothing: no file); empty when it cannot be read.
 HistoryData parseHistoryText(const std::optional<std::string>& text);
+// Reads the history file and hands its text to `process` on the file worker (nothing: no file).
+// Never fails: a file that cannot be read is reported in the log and not processed.
+Task<void> readHistoryThen(FileQueue& files,
+                           std::function<void(std::optional<std::string>)> process);
 // Never fails: a missing or malformed file gives an empty history.
 Task<HistoryData> loadHistory(FileQueue& files);
 Task<void> saveHistory(FileQueue& files, const HistoryData& history);
@@ -92,11 +95,17 @@ bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profi
 std::vector<HistoryEntry> trimHistory(HistoryData& history, std::int64_t maxEntries);
 // As trimHistory; true when it removed any.
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
-// Completion order: true when `a` comes before `b`.
-bool comesFirstInCompletion(const HistoryEntry& a, const HistoryEntry& b);
-// Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order.
-std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history);
 // UTF-16 code-unit order of two UTF-8 strings.
 bool lessInUtf16(const std::string& a, const std::string& b);
+// Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order; true
+// when `a` comes before `b` (anything with a count, a last visit and a URL).
+template <typename A, typename B>
+bool comesFirstInCompletion(const A& a, const B& b) {
+  if (a.count != b.count) return a.count > b.count;
+  if (a.lastVisited != b.lastVisited) return a.lastVisited > b.lastVisited;
+  return lessInUtf16(a.url, b.url);
+}
+// The entries in completion order.
+std::vector<HistoryEntry> buildSortedHistoryEntries(const HistoryData& history);
 
 }  // namespace quill

@@ -323,6 +323,7 @@ std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Arg
 }
 
 std::string AppTheme::css(const ModeColors& c) {
+  const WidgetPalette palette = widgetPalette(c);
   const std::string text = cssColor(c.text);
   const std::string muted = cssColor(c.text, 0.6);
   return
@@ -404,7 +405,7 @@ std::string AppTheme::css(const ModeColors& c) {
       // The accent the toggles use, with its readable ink: a tint with the deep primary was
       // hard to read on the dark bar.
       ".quill-badge { background-color: " +
-      cssColor(widgetPalette(c).checked) + "; color: " + cssColor(widgetPalette(c).onChecked) +
+      cssColor(palette.checked) + "; color: " + cssColor(palette.onChecked) +
       "; border-radius: 9px; padding: 0 6px; min-width: 8px; font-size: 9pt; font-weight: bold; "
       "}\n"
       ".quill-drag-preview { background-color: " +
