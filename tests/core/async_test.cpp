@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/async/glib_event_loop.h"
+#include "core/async/run_without_waiting.h"
 #include "core/async/task.h"
+#include "log_capture.h"
 #include "virtual_event_loop.h"
 
 namespace quill {
@@ -75,6 +77,20 @@ TEST(Task, DroppedTaskRunsOnWithoutAnyoneWaiting) {
   // A dropped task's failure reaches no one and does not escape the loop.
   { Task<int> droppedFailure = failingAfter(loop, milliseconds(1)); }
   EXPECT_NO_THROW(loop.advance(milliseconds(1)));
+}
+
+TEST(RunWithoutWaiting, LogsWhatFailedWithItsReasonAndNothingWhenTheTaskSucceeds) {
+  VirtualEventLoop loop;
+  testing::LogCapture log;
+  runWithoutWaiting(failingAfter(loop, milliseconds(5)), "Saving the session");
+  runWithoutWaiting(valueAfter(loop, milliseconds(5), 1), "Counting");
+  EXPECT_TRUE(log.lines().empty()) << "nothing is logged before the task ends";
+  loop.advance(milliseconds(5));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Saving the session failed: boom"});
+  // A task that failed before it was handed over is reported too.
+  auto failedAtOnce = []() -> Task<void> { throw std::runtime_error("disk full"); co_return; };
+  runWithoutWaiting(failedAtOnce(), "Writing");
+  EXPECT_EQ(log.lines().back(), "Writing failed: disk full");
 }
 
 TEST(VirtualEventLoop, RunsPostedWorkLaterAndTimersInDueOrder) {
