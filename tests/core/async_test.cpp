@@ -88,7 +88,10 @@ TEST(RunWithoutWaiting, LogsWhatFailedWithItsReasonAndNothingWhenTheTaskSucceeds
   loop.advance(milliseconds(5));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Saving the session failed: boom"});
   // A task that failed before it was handed over is reported too.
-  auto failedAtOnce = []() -> Task<void> { throw std::runtime_error("disk full"); co_return; };
+  auto failedAtOnce = []() -> Task<void> {
+    throw std::runtime_error("disk full");
+    co_return;
+  };
   runWithoutWaiting(failedAtOnce(), "Writing");
   EXPECT_EQ(log.lines().back(), "Writing failed: disk full");
 }
