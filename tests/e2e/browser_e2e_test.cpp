@@ -358,8 +358,10 @@ TEST_F(BrowserEndToEndTest, LinksOpenAfterTheirSourceAndTheWindowIsNamedAfterThe
   ASSERT_TRUE(clickPage({"keydown", "shift", "click", "1", "keyup", "shift"}));
   ASSERT_TRUE(iterateUntil([&] { return windowNamed("Titled page — Quill Browser"); }, seconds(30)))
       << "the tile Shift+click opened is active";
-  EXPECT_EQ(sessionTiles(),
-            (std::vector<std::string>{links + " 2", titled + " 2", titled + " 2", second + " 1"}));
+  // The session is written a moment after the change; the title may change first.
+  const std::vector<std::string> four = {links + " 2", titled + " 2", titled + " 2", second + " 1"};
+  EXPECT_TRUE(iterateUntil([&] { return sessionTiles() == four; }, seconds(20)))
+      << testing::readTextFile(sessionPath());
   ASSERT_TRUE(browser.terminate());
 }
 
