@@ -5,7 +5,10 @@
 
 #include <cstdio>
 
+#include "test_environment.h"
+
 int main(int argc, char** argv) {
+  quill::testing::pinTestEnvironment();
   ::testing::InitGoogleTest(&argc, argv);
   // Listing tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
