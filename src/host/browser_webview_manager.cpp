@@ -604,6 +604,7 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
 
   views_[tileId] = std::move(entry);
   pageTools_->attach(tileId, view);
+  if (webViewCreated_) webViewCreated_(view);
   return view;
 }
 

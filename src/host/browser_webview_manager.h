@@ -57,6 +57,10 @@ class BrowserWebViewManager {
   // For new web views; without a GPU, software compositing costs twice the memory and time.
   void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
+  // Called with each web view this makes, before its first load.
+  void setWebViewCreated(std::function<void(WebKitWebView*)> created) {
+    webViewCreated_ = std::move(created);
+  }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
@@ -174,6 +178,7 @@ class BrowserWebViewManager {
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::vector<std::pair<std::string, std::string>> profiles_;
+  std::function<void(WebKitWebView*)> webViewCreated_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
   // The web view's class, built on a turn of its own before the first view (many types).

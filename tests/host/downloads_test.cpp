@@ -38,7 +38,10 @@ class DownloadsTest : public HostTest {
  protected:
   DownloadsTest() {
     handler = std::make_unique<DownloadHandler>(*manager);
-    sessions->setSessionCreated([this](WebKitNetworkSession* session) { handler->watch(session); });
+    sessions->setSessionCreated([this](WebKitNetworkSession* session) {
+      trackNetworkSession(session);
+      handler->watch(session);
+    });
     dispatcher->setDownloadHandler(handler.get());
     // The app's side, for real, on the app end of the channel.
     appSide = std::make_unique<WebViewHost>(channel.appEnd(), loop);

@@ -34,6 +34,49 @@ HostTest::~HostTest() {
   window.destroy();
   // What the teardown queued runs while this test's objects are still there.
   iterateUntil([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(5));
+  expectTrackedObjectsGone();
+}
+
+void HostTest::track(gpointer object, std::string what) {
+  TrackedObject& entry = tracked_.emplace_back();
+  entry.what = std::move(what);
+  g_weak_ref_init(&entry.reference, object);
+}
+
+void HostTest::expectTrackedObjectsGone() {
+  const auto alive = [](TrackedObject& entry) {
+    GObject* object = static_cast<GObject*>(g_weak_ref_get(&entry.reference));
+    if (object) g_object_unref(object);
+    return object != nullptr;
+  };
+  // A widget's last reference may go on a later turn.
+  iterateUntil(
+      [&] {
+        for (TrackedObject& entry : tracked_) {
+          if (alive(entry)) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(5));
+  for (TrackedObject& entry : tracked_) {
+    if (GObject* object = static_cast<GObject*>(g_weak_ref_get(&entry.reference))) {
+      ADD_FAILURE() << entry.what << " is still alive after the test";
+      g_signal_handlers_disconnect_by_data(object, this);
+      g_object_unref(object);
+    }
+    g_weak_ref_clear(&entry.reference);
+  }
+  tracked_.clear();
+}
+
+void HostTest::webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                    gpointer data) {
+  auto* test = static_cast<HostTest*>(data);
+  // Ended through the API is what Stop and the tests' own kills do.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || test->webProcessCrashExpected_) return;
+  ADD_FAILURE() << "a web process ended unexpectedly ("
+                << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit")
+                << ")";
 }
 
 void HostTest::rebuildHost() {
@@ -41,7 +84,13 @@ void HostTest::rebuildHost() {
   authentication.reset();
   manager.reset();
   sessions = std::make_unique<ProfileSessions>(log);
+  sessions->setSessionCreated(
+      [this](WebKitNetworkSession* session) { trackNetworkSession(session); });
   manager = std::make_unique<BrowserWebViewManager>(loop, log, *sessions, timeouts);
+  manager->setWebViewCreated([this](WebKitWebView* view) {
+    track(view, "the web view of tile " + manager->tileIdOf(view));
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
+  });
   authentication = std::make_unique<AuthenticationHandler>(*manager, prompter);
   manager->setAuthenticationHandler(authentication.get());
   manager->setChannel(&channel.hostEnd());

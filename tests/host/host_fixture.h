@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,10 @@ class HostTest : public ::testing::Test {
   std::string evaluate(const std::string& tileId, const std::string& script);
   // A new manager, login handler and dispatcher on new network sessions.
   void rebuildHost();
+  // For a test that crashes a page on purpose: its web process ending is no failure.
+  void expectWebProcessCrash() { webProcessCrashExpected_ = true; }
+  // For a fixture that replaces the sessions' creation callback: keeps the check on them.
+  void trackNetworkSession(WebKitNetworkSession* session) { track(session, "a network session"); }
 
   TempHome home;
   GlibEventLoop loop;
@@ -87,6 +92,20 @@ class HostTest : public ::testing::Test {
   std::vector<MethodCall> events;
   TestHttpServer server;
   WebViewTimeouts timeouts;
+
+ private:
+  // Every web view and network session the host made must be gone when the test ends, and no
+  // web process may end on its own while it runs.
+  struct TrackedObject {
+    std::string what;
+    GWeakRef reference;
+  };
+  void track(gpointer object, std::string what);
+  void expectTrackedObjectsGone();
+  static void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer data);
+  std::deque<TrackedObject> tracked_;
+  bool webProcessCrashExpected_ = false;
 };
 
 }  // namespace quill::testing
