@@ -17,6 +17,7 @@
 #include "core/app/browser_app_state.h"
 #include "core/app/command_line_request.h"
 #include "core/async/glib_event_loop.h"
+#include "core/async/run_without_waiting.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
 #include "core/config/app_info_config.h"
@@ -171,8 +172,7 @@ class BrowserProgram {
   void quit(Task<void> windowStateSaved) {
     Task<bool> exiting = state_->onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
-    Task<void> quitting = waitThenQuit(std::move(exiting), std::move(windowStateSaved));
-    (void)quitting;
+    runWithoutWaiting(waitThenQuit(std::move(exiting), std::move(windowStateSaved)), "Quitting");
   }
 
   Task<void> waitThenQuit(Task<bool> exiting, Task<void> windowStateSaved) {
