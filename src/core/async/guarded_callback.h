@@ -75,8 +75,8 @@ template <CallbackDescription whatItDoes, auto handler, auto... fallback>
 gulong connectGuarded(gpointer instance, const char* detailedSignal, gpointer data) {
   return g_signal_connect_data(
       instance, detailedSignal,
-      reinterpret_cast<GCallback>(guardedCallback<whatItDoes, handler, fallback...>), data,
-      nullptr, static_cast<GConnectFlags>(0));
+      reinterpret_cast<GCallback>(guardedCallback<whatItDoes, handler, fallback...>), data, nullptr,
+      static_cast<GConnectFlags>(0));
 }
 
 }  // namespace quill
