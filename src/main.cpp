@@ -17,6 +17,8 @@
 #include "core/app/browser_app_state.h"
 #include "core/app/command_line_request.h"
 #include "core/async/glib_event_loop.h"
+#include "core/async/guarded_callback.h"
+#include "core/async/run_without_waiting.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
 #include "core/config/app_info_config.h"
@@ -35,6 +37,7 @@
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
+#include "ui/app/signal_handler_failure_log.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -156,12 +159,14 @@ class BrowserProgram {
         g_simple_action_new(GioDesktopNotifier::kActivateAction, G_VARIANT_TYPE("(sx)")));
     g_signal_connect(notificationAction_.get(), "activate",
                      G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
-                       const char* tileId = nullptr;
-                       gint64 notificationId = 0;
-                       g_variant_get(parameter, "(&sx)", &tileId, &notificationId);
-                       auto* program = static_cast<BrowserProgram*>(data);
-                       program->state_->activateWebNotification(tileId, notificationId);
-                       program->window_->present();
+                       guardCallback("Showing the tile of a clicked notification", [&] {
+                         const char* tileId = nullptr;
+                         gint64 notificationId = 0;
+                         g_variant_get(parameter, "(&sx)", &tileId, &notificationId);
+                         auto* program = static_cast<BrowserProgram*>(data);
+                         program->state_->activateWebNotification(tileId, notificationId);
+                         program->window_->present();
+                       });
                      }),
                      this);
     g_action_map_add_action(G_ACTION_MAP(application_->gobj()),
@@ -171,8 +176,7 @@ class BrowserProgram {
   void quit(Task<void> windowStateSaved) {
     Task<bool> exiting = state_->onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
-    Task<void> quitting = waitThenQuit(std::move(exiting), std::move(windowStateSaved));
-    (void)quitting;
+    runWithoutWaiting(waitThenQuit(std::move(exiting), std::move(windowStateSaved)), "Quitting");
   }
 
   Task<void> waitThenQuit(Task<bool> exiting, Task<void> windowStateSaved) {
@@ -270,6 +274,7 @@ int main(int argc, char** argv) {
   // GTK's own application, not gtkmm's constructor: that opens the display at once, and --help,
   // --version and handing addresses to a running instance need none.
   Gtk::init_gtkmm_internals();
+  const SignalHandlerFailureLog signalHandlerFailures;
   const Glib::RefPtr<Gtk::Application> application =
       Glib::wrap(gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE));
   GApplication* gapplication = G_APPLICATION(application->gobj());
@@ -307,7 +312,8 @@ int main(int argc, char** argv) {
       g_unix_signal_add(
           signal,
           [](gpointer data) -> gboolean {
-            static_cast<BrowserProgram*>(data)->window().requestExit();
+            guardCallback("Quitting on a signal",
+                          [data] { static_cast<BrowserProgram*>(data)->window().requestExit(); });
             return G_SOURCE_CONTINUE;
           },
           program.get());

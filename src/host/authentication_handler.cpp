@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/text.h"
 #include "host/browser_webview_manager.h"
 
@@ -161,7 +162,7 @@ void AuthenticationHandler::showNextLater() {
       [](gpointer data) {
         auto* self = static_cast<AuthenticationHandler*>(data);
         self->showSource_ = 0;
-        self->showNext();
+        guardCallback("Showing a login prompt", [self] { self->showNext(); });
       },
       this);
 }
@@ -219,22 +220,24 @@ void AuthenticationHandler::settle(Challenge& challenge) {
 }
 
 void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* request, gpointer self) {
-  auto* handler = static_cast<AuthenticationHandler*>(self);
-  auto& waiting = handler->waiting_;
-  auto it = std::find_if(waiting.begin(), waiting.end(),
-                         [request](const auto& c) { return c->request.get() == request; });
-  if (it != waiting.end()) {
-    handler->settle(**it);
-    handler->manager_.log().write("Auth: Login for %s was withdrawn: its load ended",
-                                  (*it)->key.origin().c_str());
-    waiting.erase(it);
-    return;
-  }
-  if (handler->open_ && handler->open_->request.get() == request) {
-    handler->settle(*handler->open_);
-    handler->open_->withdrawn = true;
-    handler->prompter_.cancelOpenPrompt();
-  }
+  guardCallback("Withdrawing a login", [&] {
+    auto* handler = static_cast<AuthenticationHandler*>(self);
+    auto& waiting = handler->waiting_;
+    auto it = std::find_if(waiting.begin(), waiting.end(),
+                           [request](const auto& c) { return c->request.get() == request; });
+    if (it != waiting.end()) {
+      handler->settle(**it);
+      handler->manager_.log().write("Auth: Login for %s was withdrawn: its load ended",
+                                    (*it)->key.origin().c_str());
+      waiting.erase(it);
+      return;
+    }
+    if (handler->open_ && handler->open_->request.get() == request) {
+      handler->settle(*handler->open_);
+      handler->open_->withdrawn = true;
+      handler->prompter_.cancelOpenPrompt();
+    }
+  });
 }
 
 void AuthenticationHandler::viewDisposed(WebKitWebView* view) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/async/guarded_callback.h"
 #include "core/channel/navigation_error_codes.h"
 #include "core/utils/gobject_ptr.h"
 #include "core/utils/rate_window.h"
@@ -346,7 +347,7 @@ struct ManagedViewCallbacks {
       auto* target = new MenuLinkTarget{&manager, manager.alive_, source, url, profileId};
       g_object_set_data_full(G_OBJECT(action), "quill-link-target", target,
                              [](gpointer data) { delete static_cast<MenuLinkTarget*>(data); });
-      g_signal_connect(action, "activate", G_CALLBACK(openLinkFromMenu), target);
+      connectGuarded<"Opening a link from the menu", &openLinkFromMenu>(action, "activate", target);
       managed->menuActions.emplace_back(action);
       webkit_context_menu_insert(
           menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(), nullptr),
@@ -552,8 +553,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   // Each view has its own content manager, so a script message names its sender.
   managed->contentManager.reset(webkit_user_content_manager_new());
   WebKitUserContentManager* contentManager = managed->contentManager.get();
-  g_signal_connect(contentManager, "script-message-received::registryChanged",
-                   G_CALLBACK(ManagedViewCallbacks::scriptMessage), managed);
+  connectGuarded<"Handling a page's script message", &ManagedViewCallbacks::scriptMessage>(
+      contentManager, "script-message-received::registryChanged", managed);
   ScriptMessageBridge::install(contentManager, "registryChanged", ScriptMessageLimits());
   managed->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context",
@@ -565,41 +566,54 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   // Camera and microphone reach a page the user allowed them to.
   webkit_settings_set_enable_media_stream(settings, TRUE);
 
-  g_signal_connect(view, "load-changed", G_CALLBACK(ManagedViewCallbacks::loadChanged), managed);
-  g_signal_connect(view, "load-failed", G_CALLBACK(ManagedViewCallbacks::loadFailed), managed);
+  // A handler that fails answers "not handled", so WebKit does what it does by default; but a
+  // notification the app could not take is not shown behind its back.
+  connectGuarded<"Reporting a page's load", &ManagedViewCallbacks::loadChanged>(
+      view, "load-changed", managed);
+  connectGuarded<"Reporting a page's failed load", &ManagedViewCallbacks::loadFailed>(
+      view, "load-failed", managed);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(ManagedViewCallbacks::tlsFailed),
                    managed);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(ManagedViewCallbacks::decidePolicy), managed);
-  g_signal_connect(view, "create", G_CALLBACK(ManagedViewCallbacks::createWindow), managed);
-  g_signal_connect(view, "authenticate", G_CALLBACK(ManagedViewCallbacks::authenticate), managed);
-  g_signal_connect(view, "permission-request",
-                   G_CALLBACK(ManagedViewCallbacks::permissionRequested), managed);
-  g_signal_connect(view, "show-notification", G_CALLBACK(ManagedViewCallbacks::showNotification),
-                   managed);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(ManagedViewCallbacks::uriChanged), managed);
-  g_signal_connect(view, "notify::title", G_CALLBACK(ManagedViewCallbacks::titleChanged), managed);
-  g_signal_connect(view, "mouse-target-changed",
-                   G_CALLBACK(ManagedViewCallbacks::mouseTargetChanged), managed);
-  g_signal_connect(view, "context-menu", G_CALLBACK(ManagedViewCallbacks::contextMenu), managed);
-  g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(ManagedViewCallbacks::processTerminated), managed);
+  connectGuarded<"Deciding on a page's navigation", &ManagedViewCallbacks::decidePolicy>(
+      view, "decide-policy", managed);
+  connectGuarded<"Opening a window a page asked for", &ManagedViewCallbacks::createWindow>(
+      view, "create", managed);
+  connectGuarded<"Asking for a page's login", &ManagedViewCallbacks::authenticate>(
+      view, "authenticate", managed);
+  connectGuarded<"Asking for a page's permission", &ManagedViewCallbacks::permissionRequested>(
+      view, "permission-request", managed);
+  connectGuarded<"Showing a page's notification", &ManagedViewCallbacks::showNotification, TRUE>(
+      view, "show-notification", managed);
+  connectGuarded<"Reporting a page's address", &ManagedViewCallbacks::uriChanged>(
+      view, "notify::uri", managed);
+  connectGuarded<"Reporting a page's title", &ManagedViewCallbacks::titleChanged>(
+      view, "notify::title", managed);
+  connectGuarded<"Reporting the link under the pointer", &ManagedViewCallbacks::mouseTargetChanged>(
+      view, "mouse-target-changed", managed);
+  connectGuarded<"Building a page's context menu", &ManagedViewCallbacks::contextMenu>(
+      view, "context-menu", managed);
+  connectGuarded<"Reporting a page that stopped", &ManagedViewCallbacks::processTerminated>(
+      view, "web-process-terminated", managed);
   // Sees the press without taking it from the page.
   managed->click.reset(gtk_gesture_click_new());
   GtkGesture* click = managed->click.get();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
-  g_signal_connect(click, "pressed", G_CALLBACK(ManagedViewCallbacks::pressed), managed);
+  connectGuarded<"Noting a click in a page", &ManagedViewCallbacks::pressed>(click, "pressed",
+                                                                             managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(click)));
   managed->keys.reset(gtk_event_controller_key_new());
   GtkEventController* keys = managed->keys.get();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(ManagedViewCallbacks::keyPressed), managed);
+  connectGuarded<"Noting a key pressed in a page", &ManagedViewCallbacks::keyPressed>(
+      keys, "key-pressed", managed);
   g_signal_connect(keys, "key-released", G_CALLBACK(ManagedViewCallbacks::keyReleased), managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(keys)));
   managed->scroll.reset(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES));
   GtkEventController* scroll = managed->scroll.get();
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
-  g_signal_connect(scroll, "scroll", G_CALLBACK(ManagedViewCallbacks::scrolled), managed);
+  connectGuarded<"Noting a scroll in a page", &ManagedViewCallbacks::scrolled>(scroll, "scroll",
+                                                                               managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(scroll)));
 
   views_[tileId] = std::move(entry);
@@ -948,29 +962,31 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GError* rawError = nullptr;
-        const GObjectPtr<JSCValue> value(
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
-        const GErrorPtr error(rawError);
-        if (error) {
-          // A promise, function or node cannot be returned: that counts as no value.
-          const bool unsupported = error->domain == WEBKIT_JAVASCRIPT_ERROR &&
-                                   error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
-          pending->reply(unsupported
-                             ? MethodResponse(MethodSuccess{Value("")})
-                             : MethodResponse(MethodFailure{
-                                   "js_error", Value(std::string(error->message)), Value()}));
-          return;
-        }
-        if (!value || jsc_value_is_undefined(value.get())) {
-          pending->reply(MethodSuccess{Value("")});
-        } else if (jsc_value_is_string(value.get())) {
-          gchar* text = jsc_value_to_string(value.get());
-          pending->reply(MethodSuccess{Value(std::string(text))});
-          g_free(text);
-        } else {
-          pending->reply(MethodFailure{"js_error", Value("Unsupported JS result"), Value()});
-        }
+        guardCallback("Answering with a script's result", [&] {
+          GError* rawError = nullptr;
+          const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+              WEBKIT_WEB_VIEW(source), result, &rawError));
+          const GErrorPtr error(rawError);
+          if (error) {
+            // A promise, function or node cannot be returned: that counts as no value.
+            const bool unsupported = error->domain == WEBKIT_JAVASCRIPT_ERROR &&
+                                     error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
+            pending->reply(unsupported
+                               ? MethodResponse(MethodSuccess{Value("")})
+                               : MethodResponse(MethodFailure{
+                                     "js_error", Value(std::string(error->message)), Value()}));
+            return;
+          }
+          if (!value || jsc_value_is_undefined(value.get())) {
+            pending->reply(MethodSuccess{Value("")});
+          } else if (jsc_value_is_string(value.get())) {
+            gchar* text = jsc_value_to_string(value.get());
+            pending->reply(MethodSuccess{Value(std::string(text))});
+            g_free(text);
+          } else {
+            pending->reply(MethodFailure{"js_error", Value("Unsupported JS result"), Value()});
+          }
+        });
       },
       new Pending{std::move(reply)});
 }
@@ -1001,19 +1017,21 @@ void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& 
         webkit_network_session_get_website_data_manager(session), WEBKIT_WEBSITE_DATA_ALL, 0,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          GError* rawError = nullptr;
-          webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                   &rawError);
-          const GErrorPtr error(rawError);
-          auto* state = static_cast<Clearing*>(data);
-          if (error && !state->alive.expired())
-            state->manager->log().write("Clearing website data failed: %s", error->message);
-          if (--state->pending > 0) return;
-          std::unique_ptr<Clearing> finished(state);
-          // Passwords last: the new sessions start on the cleared directories.
-          if (!finished->alive.expired())
-            finished->manager->clearCredentials(std::nullopt, std::nullopt);
-          finished->done();
+          guardCallback("Clearing a profile's website data", [&] {
+            GError* rawError = nullptr;
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                     &rawError);
+            const GErrorPtr error(rawError);
+            auto* state = static_cast<Clearing*>(data);
+            if (error && !state->alive.expired())
+              state->manager->log().write("Clearing website data failed: %s", error->message);
+            if (--state->pending > 0) return;
+            std::unique_ptr<Clearing> finished(state);
+            // Passwords last: the new sessions start on the cleared directories.
+            if (!finished->alive.expired())
+              finished->manager->clearCredentials(std::nullopt, std::nullopt);
+            finished->done();
+          });
         },
         clearing);
   }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/async/guarded_callback.h"
 #include "core/channel/value.h"
 #include "host/browser_webview_manager.h"
 
@@ -139,8 +140,8 @@ DownloadHandler::~DownloadHandler() {
 void DownloadHandler::watch(WebKitNetworkSession* session) {
   auto watched = std::make_unique<WatchedSession>();
   watched->session = session;
-  watched->handlerId =
-      g_signal_connect(session, "download-started", G_CALLBACK(DownloadCallbacks::started), this);
+  watched->handlerId = connectGuarded<"Taking a new download", &DownloadCallbacks::started>(
+      session, "download-started", this);
   g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&watched->session));
   watched_.push_back(std::move(watched));
 }
@@ -174,11 +175,15 @@ void DownloadHandler::started(WebKitDownload* download) {
   // The app chooses the file, and never an existing one of the user's.
   webkit_download_set_allow_overwrite(download, TRUE);
   Download* raw = record.get();
-  g_signal_connect(download, "decide-destination", G_CALLBACK(DownloadCallbacks::decideDestination),
-                   raw);
-  g_signal_connect(download, "received-data", G_CALLBACK(DownloadCallbacks::receivedData), raw);
-  g_signal_connect(download, "failed", G_CALLBACK(DownloadCallbacks::failed), raw);
-  g_signal_connect(download, "finished", G_CALLBACK(DownloadCallbacks::finished), raw);
+  // A failed decision holds the download: WebKit's default would save it without asking.
+  connectGuarded<"Asking where a download goes", &DownloadCallbacks::decideDestination, TRUE>(
+      download, "decide-destination", raw);
+  connectGuarded<"Reporting a download's progress", &DownloadCallbacks::receivedData>(
+      download, "received-data", raw);
+  connectGuarded<"Reporting a failed download", &DownloadCallbacks::failed>(download, "failed",
+                                                                            raw);
+  connectGuarded<"Reporting a finished download", &DownloadCallbacks::finished>(download,
+                                                                                "finished", raw);
   if (auto old = downloads_.find(record->id); old != downloads_.end()) forget(old->first);
   downloads_[record->id] = std::move(record);
   // Nobody to decide where it goes: nothing is saved.

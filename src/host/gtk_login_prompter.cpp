@@ -4,6 +4,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 
+#include "core/async/guarded_callback.h"
+
 namespace quill {
 
 GtkLoginPrompter::~GtkLoginPrompter() {
@@ -61,7 +63,8 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   user_->signal_activate().connect([this] { finish(true); });
   // GtkPasswordEntry has "activate" but gtkmm 4.8 does not wrap it.
   g_signal_connect(password_->gobj(), "activate", G_CALLBACK(+[](GtkPasswordEntry*, gpointer self) {
-                     static_cast<GtkLoginPrompter*>(self)->finish(true);
+                     guardCallback("Logging in",
+                                   [self] { static_cast<GtkLoginPrompter*>(self)->finish(true); });
                    }),
                    this);
   dialog_->signal_close_request().connect(

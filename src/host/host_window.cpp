@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "core/async/run_without_waiting.h"
 #include "core/utils/files.h"
 #include "core/utils/json.h"
 
@@ -179,6 +180,7 @@ void HostWindow::requestExit() {
   if (exitRequest_) {
     exitRequest_(std::move(saved));
   } else {
+    runWithoutWaiting(std::move(saved), "Saving the window's size");
     hide();
   }
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/async/guarded_callback.h"
+
 namespace quill {
 namespace {
 
@@ -127,17 +129,20 @@ void PageToolsHandler::attach(const std::string& tileId, WebKitWebView* view) {
   tools->handler = this;
   tools->tileId = tileId;
   tools->view = view;
-  g_signal_connect(webkit_web_view_get_find_controller(view), "counted-matches",
-                   G_CALLBACK(PageToolsCallbacks::countedMatches), tools);
-  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(PageToolsCallbacks::enterFullScreen),
-                   tools);
-  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(PageToolsCallbacks::leaveFullScreen),
-                   tools);
-  g_signal_connect(view, "print", G_CALLBACK(PageToolsCallbacks::printRequested), tools);
+  connectGuarded<"Reporting the matches found in a page", &PageToolsCallbacks::countedMatches>(
+      webkit_web_view_get_find_controller(view), "counted-matches", tools);
+  // Failing, a page's wish for full screen or print is refused rather than granted untracked.
+  connectGuarded<"Taking a page to full screen", &PageToolsCallbacks::enterFullScreen, TRUE>(
+      view, "enter-fullscreen", tools);
+  connectGuarded<"Taking a page out of full screen", &PageToolsCallbacks::leaveFullScreen>(
+      view, "leave-fullscreen", tools);
+  connectGuarded<"Printing for a page", &PageToolsCallbacks::printRequested, TRUE>(view, "print",
+                                                                                   tools);
   // Before the page sees the wheel: with Control held it zooms the tile, not the page.
   tools->scroll.reset(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL));
   gtk_event_controller_set_propagation_phase(tools->scroll.get(), GTK_PHASE_CAPTURE);
-  g_signal_connect(tools->scroll.get(), "scroll", G_CALLBACK(PageToolsCallbacks::scrolled), tools);
+  connectGuarded<"Zooming with the wheel", &PageToolsCallbacks::scrolled>(tools->scroll.get(),
+                                                                          "scroll", tools);
   gtk_widget_add_controller(GTK_WIDGET(view),
                             GTK_EVENT_CONTROLLER(g_object_ref(tools->scroll.get())));
   views_[view] = std::move(entry);
@@ -213,7 +218,10 @@ void PageToolsHandler::print(WebKitWebView* view) {
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer data) -> gboolean {
         auto* pending = static_cast<Pending*>(data);
-        if (!pending->alive.expired()) pending->handler->runPrintDialog(pending->view.get());
+        if (!pending->alive.expired()) {
+          guardCallback("Showing the print dialog",
+                        [pending] { pending->handler->runPrintDialog(pending->view.get()); });
+        }
         return G_SOURCE_REMOVE;
       },
       new Pending{this, alive, std::move(held)},
@@ -250,14 +258,17 @@ void PageToolsHandler::printToFile(WebKitWebView* view, const std::string& uri, 
   auto* outcome = new Outcome{std::move(done), ""};
   g_signal_connect(operation, "failed",
                    G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                     static_cast<Outcome*>(data)->error = error ? error->message : "failed";
+                     guardCallback("Noting a failed print", [&] {
+                       static_cast<Outcome*>(data)->error = error ? error->message : "failed";
+                     });
                    }),
                    outcome);
   g_signal_connect(operation, "finished",
                    G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer data) {
                      std::unique_ptr<Outcome> ended(static_cast<Outcome*>(data));
                      g_signal_handlers_disconnect_by_data(finished, data);
-                     ended->done(ended->error.empty(), ended->error);
+                     guardCallback("Reporting a finished print",
+                                   [&] { ended->done(ended->error.empty(), ended->error); });
                      g_object_unref(finished);
                    }),
                    outcome);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/text.h"
 
 namespace quill {
@@ -74,8 +75,9 @@ WebKitWebContext* PermissionBroker::contextFor(const std::string& profileId) {
   // The engine's own default is where the program (or a test) chose its cache model.
   webkit_web_context_set_cache_model(
       context.get(), webkit_web_context_get_cache_model(webkit_web_context_get_default()));
-  g_signal_connect(context.get(), "initialize-notification-permissions",
-                   G_CALLBACK(initializeNotificationPermissions), this);
+  connectGuarded<"Giving a profile's pages their notification permissions",
+                 &initializeNotificationPermissions>(context.get(),
+                                                     "initialize-notification-permissions", this);
   WebKitWebContext* raw = context.get();
   contexts_.emplace(profileId, std::move(context));
   return raw;
@@ -171,7 +173,8 @@ bool PermissionBroker::showNotification(const std::string& tileId, WebKitWebView
     g_signal_handlers_disconnect_by_data(shown.front().notification.get(), this);
     shown.pop_front();
   }
-  g_signal_connect(notification, "closed", G_CALLBACK(notificationClosed), this);
+  connectGuarded<"Reporting a closed notification", &notificationClosed>(notification, "closed",
+                                                                         this);
   shown.push_back(
       Shown{id, GObjectPtr<WebKitNotification>(WEBKIT_NOTIFICATION(g_object_ref(notification)))});
   send_(

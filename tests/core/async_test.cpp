@@ -1,11 +1,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/async/glib_event_loop.h"
+#include "core/async/guarded_callback.h"
 #include "core/async/run_without_waiting.h"
 #include "core/async/task.h"
 #include "log_capture.h"
@@ -145,6 +147,70 @@ TEST(GlibEventLoop, RunsPostedWorkAndTimersOnTheMainContext) {
   EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer"}));
   EXPECT_FALSE(timer->isActive());
   EXPECT_NEAR(static_cast<double>(loop.nowMs()), g_get_real_time() / 1000.0, 1000.0);
+}
+
+TEST(GlibEventLoop, LogsAThrowingCallbackAndGoesOnWithTheRest) {
+  GlibEventLoop loop;
+  testing::LogCapture log;
+  bool postedAfter = false;
+  int ticks = 0;
+  loop.post([] { throw std::runtime_error("posted boom"); });
+  loop.post([&] { postedAfter = true; });
+  auto periodic = loop.startPeriodicTimer(milliseconds(1), [&] {
+    if (++ticks == 1) throw std::runtime_error("tick boom");
+  });
+  auto once = loop.startTimer(milliseconds(2), [] { throw 42; });
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while ((ticks < 3 || once->isActive()) && g_get_monotonic_time() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
+  periodic.reset();
+  EXPECT_TRUE(postedAfter);
+  EXPECT_GE(ticks, 3) << "the periodic timer runs on after its failure";
+  EXPECT_FALSE(once->isActive());
+  for (const char* line :
+       {"Running posted work failed: posted boom", "Running a timer's work failed: tick boom",
+        "Running a timer's work failed for an unknown reason"})
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), line), 1) << line;
+}
+
+namespace guarded {
+int calls = 0;
+gboolean refuses(int value) {
+  ++calls;
+  if (value < 0) throw std::invalid_argument("negative");
+  return value > 0 ? TRUE : FALSE;
+}
+const char* names(int value) {
+  if (value < 0) throw std::invalid_argument("no name");
+  return "named";
+}
+}  // namespace guarded
+
+TEST(GuardCallback, ReturnsTheAnswerOrLogsTheFailureAndGivesTheFallback) {
+  testing::LogCapture log;
+  // The C function pointers GLib is given: same signature, never throwing.
+  gboolean (*handled)(int) = guardedCallback<"Deciding", &guarded::refuses>;
+  gboolean (*handledOr)(int) = guardedCallback<"Deciding again", &guarded::refuses, TRUE>;
+  const char* (*named)(int) = guardedCallback<"Naming", &guarded::names>;
+  static_assert(noexcept(guardedCallback<"Naming", &guarded::names>(0)));
+  EXPECT_EQ(handled(1), TRUE);
+  EXPECT_EQ(handled(0), FALSE);
+  EXPECT_TRUE(log.lines().empty()) << "a callback that succeeds logs nothing";
+  EXPECT_EQ(handled(-1), FALSE) << "by default the zero answer";
+  EXPECT_EQ(handledOr(-1), TRUE);
+  EXPECT_STREQ(named(1), "named");
+  EXPECT_EQ(named(-1), nullptr);
+  EXPECT_EQ(guarded::calls, 4);
+  bool ran = false;
+  guardCallback("Cleaning up", [&] {
+    ran = true;
+    throw 7;
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"Deciding failed: negative",
+                                      "Deciding again failed: negative", "Naming failed: no name",
+                                      "Cleaning up failed for an unknown reason"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/page/find_bar_model.h"
 #include "core/page/site_zoom_store.h"
 #include "core/page/zoom_levels.h"
+#include "log_capture.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -260,6 +261,34 @@ TEST_F(PageToolsTest, ZoomKeysStepTheActiveTileAndTheSiteRemembersItPerProfile) 
   harness->settle();
   const auto saved = SiteZoomStore::parse(readTextFile(SiteZoomStore::path()));
   EXPECT_EQ(saved.back(), (SiteZoomStore::Entry{1, "docs.example", 1.5}));
+}
+
+TEST_F(PageToolsTest, AHostThatRefusesAKeysWorkIsLoggedOnceForEachPressWithWhatItWasDoing) {
+  harness->host.failMethod("setZoom");
+  harness->host.failMethod("findInPage");
+  harness->host.failMethod("reload");
+  testing::LogCapture log;
+  auto failures = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines()) {
+      if (line.find(" failed: ") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_TRUE(pressWithControl("="));
+  EXPECT_TRUE(pressWithControl("="));
+  EXPECT_TRUE(pressWithControl("R"));
+  EXPECT_TRUE(pressWithControl("F"));
+  tools().setFindQuery(ids[0], "Quill");
+  harness->settle();
+  const std::string reason = "host_failure: failing on purpose";
+  EXPECT_EQ(failures(), (std::vector<std::string>{
+                            "Zooming the page failed: " + reason,
+                            "Zooming the page failed: " + reason,
+                            "Reloading the tile failed: " + reason,
+                            "Finding in the page failed: " + reason,
+                        }));
+  EXPECT_DOUBLE_EQ(tools().zoomOf(ids[0]), 1.2) << "the tile keeps the level it was asked for";
 }
 
 TEST_F(PageToolsTest, ZoomTravelsWithTheTileThroughTheSessionAProfileSwitchAndAnEvictionUndo) {

@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include "core/app/page_texts.h"
+#include "core/async/run_without_waiting.h"
 #include "core/channel/navigation_error_codes.h"
 #include "core/config/profile_display.h"
 #include "core/config/session_store.h"
@@ -64,8 +65,8 @@ BrowserAppState::~BrowserAppState() {
 }
 
 void BrowserAppState::detach(Task<void> task) {
-  // Started without waiting; a failure reaches no one.
-  (void)task;
+  // What still comes here is the session's save.
+  runWithoutWaiting(std::move(task), "Saving the session");
 }
 
 HotkeyTargets BrowserAppState::hotkeyTargets() {
@@ -82,7 +83,7 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
           [this] {
             if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
           },
-          [this] { detach(reopenClosedTile()); }};
+          [this] { runWithoutWaiting(reopenClosedTile(), "Reopening a closed tile"); }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -100,7 +101,8 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
 
 void BrowserAppState::initState() {
   webviewHost_ = std::make_unique<WebViewHost>(environment_.channel, environment_.loop);
-  detach(webviewHost_->setLoggingEnabled(appInfo_.logging.enabled));
+  runWithoutWaiting(webviewHost_->setLoggingEnabled(appInfo_.logging.enabled),
+                    "Switching the host's logging");
   tileManager_ = std::make_unique<TileManager>(config_.layout.tiles);
   layoutManager_ = std::make_unique<LayoutManager>(config_.layout);
   browserController_ =
@@ -170,9 +172,9 @@ void BrowserAppState::initState() {
   // Before the restore opens tiles: their pages see the notification grants from the start.
   permissions_->start([this] { rebuild(); });
   attachSessionListeners();
-  detach(loadHistory());
-  detach(downloads_->load());
-  detach(restoreSessionThenCommandLine());
+  runWithoutWaiting(loadHistory(), "Loading the history");
+  runWithoutWaiting(downloads_->load(), "Loading the list of downloads");
+  runWithoutWaiting(restoreSessionThenCommandLine(), "Restoring the session");
   scheduleUpdateChecks();
 }
 
@@ -331,7 +333,9 @@ void BrowserAppState::handleNewTileRequest(const NewTileRequest& request) {
   // The user chose another profile for the link; one that is no longer configured is not used.
   if (request.profileId && findProfile(config_.profiles, *request.profileId))
     profile = request.profileId;
-  detach(openTileForPage(request.sourceTileId, profile, request.url, !request.background));
+  runWithoutWaiting(
+      openTileForPage(request.sourceTileId, profile, request.url, !request.background),
+      "Opening a tile for a page");
 }
 
 Task<void> BrowserAppState::openTileForPage(std::string sourceTileId,
@@ -378,7 +382,8 @@ void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
   for (const ProfileConfig& profile : config_.profiles)
     profiles.push_back({profile.id, profile.label});
-  detach(webviewHost_->setProfiles(std::move(profiles)));
+  runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
+                    "Sending the profiles to the host");
 }
 
 void BrowserAppState::handleTileEvicted(const EvictedTileInfo& evicted, std::int64_t index,
@@ -464,7 +469,7 @@ void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {
   record->searchFallbackUsed = !isAddress;
   record->displayedUrl = shownUrlOf(target);
   const std::shared_ptr<AddressFieldModel> field = record->addressField;
-  detach(browserController_->openUrl(target, tile.tileId));
+  runWithoutWaiting(browserController_->openUrl(target, tile.tileId), "Opening the typed address");
   field->setText(record->displayedUrl);
   field->unfocus();
   fulfilFocusWishAfterFrame(tile.tileId);
@@ -549,7 +554,9 @@ void BrowserAppState::handleNavigationError(const Value& error) {
   if (!url.empty() && url != kBlankUrl && !matchesSubmittedUrl(url, record->submittedUrl)) return;
 
   record->searchFallbackUsed = true;
-  detach(browserController_->openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId));
+  runWithoutWaiting(
+      browserController_->openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId),
+      "Searching for what was typed");
 }
 
 void BrowserAppState::handleActiveTileChange() {
@@ -794,7 +801,8 @@ Task<void> BrowserAppState::restoreSession() {
   // Restored fields do not each ask for the focus: it goes to the first tile alone.
   restoringTiles_ = true;
   for (std::size_t i = workspace.tiles.size(); i-- > 0;)
-    detach(browserController_->openSavedTile(workspace.tiles[i], states[i]));
+    runWithoutWaiting(browserController_->openSavedTile(workspace.tiles[i], states[i]),
+                      "Restoring a saved tile");
   restoringTiles_ = false;
   tileManager_->switchToIndex(0);
   // The start's own wish: a field the user has clicked into by then keeps the focus.
@@ -822,7 +830,9 @@ void BrowserAppState::removeUnreferencedTileStates(const std::vector<SessionTile
   std::set<std::string> referenced;
   for (const SessionTile& tile : tiles) referenced.insert(tile.stateKey);
   for (const std::string& key : storedStateKeys()) {
-    if (!referenced.count(key)) detach(removeTileState(environment_.files, key));
+    if (!referenced.count(key))
+      runWithoutWaiting(removeTileState(environment_.files, key),
+                        "Removing the saved state of a closed tile");
   }
 }
 
@@ -842,7 +852,8 @@ Task<void> BrowserAppState::restoreSessionThenCommandLine() {
 void BrowserAppState::openFromCommandLine(const std::vector<std::string>& urls,
                                           std::optional<std::int64_t> profileId) {
   for (const std::string& url : urls) commandLineOpenings_.push_back({url, profileId});
-  if (restoreDone_) detach(openCommandLineUrls());
+  if (restoreDone_)
+    runWithoutWaiting(openCommandLineUrls(), "Opening the addresses from the command line");
 }
 
 Task<void> BrowserAppState::openCommandLineUrls() {
@@ -903,9 +914,10 @@ Task<void> BrowserAppState::openSettingsFile() {
 void BrowserAppState::scheduleUpdateChecks() {
   updateCheckTimer_.reset();
   if (trimWhitespace(appInfo_.api.latestVersionUrl).empty()) return;
-  detach(checkForUpdates());
-  updateCheckTimer_ =
-      environment_.loop.startPeriodicTimer(kUpdateInterval, [this] { detach(checkForUpdates()); });
+  runWithoutWaiting(checkForUpdates(), "Checking for a new version");
+  updateCheckTimer_ = environment_.loop.startPeriodicTimer(kUpdateInterval, [this] {
+    runWithoutWaiting(checkForUpdates(), "Checking for a new version");
+  });
 }
 
 Task<void> BrowserAppState::checkForUpdates() {

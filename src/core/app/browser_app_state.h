@@ -220,6 +220,7 @@ class BrowserAppState : public Observable {
   void syncTileRecords();
   TileRecord* findRecord(const std::string& tileId);
   const TileRecord* findRecord(const std::string& tileId) const;
+  // The session's save, started without waiting: its failure is logged.
   void detach(Task<void> task);
   // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
   Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/async/run_without_waiting.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 
@@ -101,8 +102,7 @@ void SettingsDialogModel::scheduleCommit() {
 }
 
 void SettingsDialogModel::commitNow() {
-  Task<void> committing = commitSettings();
-  (void)committing;
+  runWithoutWaiting(commitSettings(), "Saving the settings");
 }
 
 Task<void> SettingsDialogModel::commitSettings() {

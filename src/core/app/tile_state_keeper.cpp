@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "core/async/run_without_waiting.h"
 #include "core/config/tile_state_store.h"
 #include "core/utils/debug_log.h"
 
@@ -14,7 +15,7 @@ TileStateKeeper::TileStateKeeper(EventLoop& loop, FileQueue& files, WebViewHost&
 
 void TileStateKeeper::detach(Task<void> task) {
   // Started without waiting; a failed write is tried again at the next change.
-  (void)task;
+  runWithoutWaiting(std::move(task), "Updating a tile's saved state");
 }
 
 void TileStateKeeper::pageChanged(const std::string& tileId) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/async/completion.h"
+#include "core/async/guarded_callback.h"
 #include "core/utils/gobject_ptr.h"
 #include "core/utils/text.h"
 
@@ -48,7 +49,7 @@ void onRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
 
 void readMore(Fetch* fetch) {
   g_input_stream_read_bytes_async(fetch->stream.get(), 16 * 1024, G_PRIORITY_DEFAULT, nullptr,
-                                  &onRead, fetch);
+                                  guardedCallback<"Reading the latest version", &onRead>, fetch);
 }
 
 void onSent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
@@ -88,7 +89,7 @@ Task<std::optional<std::string>> HttpLatestVersionSource::fetchLatestVersion(std
   g_uri_unref(uri);
   Completion<Body> result = fetch->result;
   soup_session_send_async(fetch->session.get(), fetch->message.get(), G_PRIORITY_DEFAULT, nullptr,
-                          &onSent, fetch);
+                          guardedCallback<"Asking for the latest version", &onSent>, fetch);
   co_return co_await result;
 }
 

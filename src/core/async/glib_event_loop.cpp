@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/async/guarded_callback.h"
+
 namespace quill {
 namespace {
 
@@ -25,11 +27,14 @@ class GlibTimer final : public Timer {
  private:
   static gboolean fire(gpointer data) {
     auto* self = static_cast<GlibTimer*>(data);
-    if (!self->periodic_) self->sourceId_ = 0;
-    // Copy first: the callback may destroy this timer.
-    auto callback = self->callback_;
     const bool keep = self->periodic_;
-    callback();
+    if (!keep) self->sourceId_ = 0;
+    // A periodic timer that failed once still runs at its next time.
+    guardCallback("Running a timer's work", [self] {
+      // Copy first: the callback may destroy this timer.
+      auto callback = self->callback_;
+      callback();
+    });
     return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
   }
 
@@ -45,7 +50,7 @@ void GlibEventLoop::post(std::function<void()> callback) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guardCallback("Running posted work", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       heapCallback, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

@@ -29,9 +29,8 @@ std::string describeCurrentFailure(const std::string& whatItDoes) {
 }
 
 void runWithoutWaiting(Task<void> task, std::string whatItDoes) {
-  // The watcher frees itself when the task ends; dropping it here is the point.
-  Task<void> watcher = awaitAndLogFailure(std::move(task), std::move(whatItDoes));
-  (void)watcher;
+  // The watcher frees itself when the task ends; letting it go out of scope here is the point.
+  const Task<void> watcher = awaitAndLogFailure(std::move(task), std::move(whatItDoes));
 }
 
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/gobject_ptr.h"
 #include "core/utils/url_utils.h"
@@ -90,7 +91,9 @@ void SystemNetworkProbes::probeConnectivity(const std::string& url) {
   GObjectPtr<GSocketConnectable> address(
       g_network_address_new(uri->host.c_str(), static_cast<guint16>(probe->target.port)));
   GSocketClient* client = probe->client.get();
-  g_socket_client_connect_async(client, address.get(), nullptr, &onConnected, probe.release());
+  g_socket_client_connect_async(client, address.get(), nullptr,
+                                guardedCallback<"Probing a connection", &onConnected>,
+                                probe.release());
 }
 
 void SystemNetworkProbes::probeHttp(const std::string& url) {
@@ -115,7 +118,8 @@ void SystemNetworkProbes::probeHttp(const std::string& url) {
   probe->session.reset(soup_session_new_with_options("timeout", kHttpProbeTimeoutSeconds, nullptr));
   SoupSession* session = probe->session.get();
   SoupMessage* message = probe->message.get();
-  soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr, &onHttpResponse,
+  soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr,
+                          guardedCallback<"Probing a web server", &onHttpResponse>,
                           probe.release());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/async/run_without_waiting.h"
 #include "core/downloads/download_file_name.h"
 #include "core/downloads/download_files.h"
 #include "core/downloads/download_store.h"
@@ -218,8 +219,8 @@ void DownloadManager::startSaving(DownloadRecord& record) {
     record.fileName = file.fileName;
     record.partialPath = file.partialPath;
     record.state = DownloadState::inProgress;
-    Task<void> decided = host_.decideDownload(record.id, file.partialPath);
-    (void)decided;
+    runWithoutWaiting(host_.decideDownload(record.id, file.partialPath),
+                      "Starting to save a download");
   } catch (const std::system_error& error) {
     debugLog(std::string("[Downloads] ") + error.what());
     record.state = DownloadState::failed;
@@ -231,9 +232,7 @@ void DownloadManager::startSaving(DownloadRecord& record) {
 }
 
 void DownloadManager::refuse(const std::string& id) {
-  // Started without waiting; a host that is gone has nothing to cancel.
-  Task<void> refused = host_.decideDownload(id, "");
-  (void)refused;
+  runWithoutWaiting(host_.decideDownload(id, ""), "Refusing a download");
 }
 
 void DownloadManager::insert(DownloadRecord record) {
@@ -283,8 +282,7 @@ void DownloadManager::cancel(const std::string& id) {
   record->bytesPerSecond = 0;
   record->endedAt = loop_.nowMs();
   rateSamples_.erase(id);
-  Task<void> cancelled = host_.cancelDownload(id);
-  (void)cancelled;
+  runWithoutWaiting(host_.cancelDownload(id), "Cancelling a download");
   changed(true);
 }
 
@@ -303,8 +301,8 @@ void DownloadManager::retry(const std::string& id) {
   record->directory = directory_();
   rateSamples_.erase(id);
   changed(false);
-  Task<void> retrying = [](DownloadManager* self, std::string id, std::string url,
-                           std::int64_t profile) -> Task<void> {
+  auto retrying = [](DownloadManager* self, std::string id, std::string url,
+                     std::int64_t profile) -> Task<void> {
     try {
       co_await self->host_.retryDownload(id, url, profile);
     } catch (const std::exception& error) {
@@ -312,8 +310,8 @@ void DownloadManager::retry(const std::string& id) {
           failed && failed->state == DownloadState::inProgress && failed->partialPath.empty())
         self->handleEnded(*failed, DownloadState::failed, error.what());
     }
-  }(this, id, record->url, record->profileId);
-  (void)retrying;
+  };
+  runWithoutWaiting(retrying(this, id, record->url, record->profileId), "Retrying a download");
 }
 
 bool DownloadManager::open(const std::string& id) {

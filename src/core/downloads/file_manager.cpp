@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/gobject_ptr.h"
@@ -36,34 +37,38 @@ void showInFileManager(const std::string& path, std::function<bool(const std::st
   g_bus_get(
       G_BUS_TYPE_SESSION, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
-        GError* rawError = nullptr;
-        GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &rawError));
-        const GErrorPtr error(rawError);
-        const std::string uri = fileUri(show->path);
-        if (!bus || uri.empty()) {
-          openFolder(*show);
-          return;
-        }
-        const gchar* items[] = {uri.c_str(), nullptr};
-        g_dbus_connection_call(
-            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-              std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
-              GError* rawError = nullptr;
-              GVariant* reply =
-                  g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
-              const GErrorPtr error(rawError);
-              if (reply) {
-                g_variant_unref(reply);
-                return;
-              }
-              // No file manager on the bus: its folder is the next best thing.
-              openFolder(*show);
-            },
-            show.release());
+        guardCallback("Showing a download in the file manager", [&] {
+          std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
+          GError* rawError = nullptr;
+          GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &rawError));
+          const GErrorPtr error(rawError);
+          const std::string uri = fileUri(show->path);
+          if (!bus || uri.empty()) {
+            openFolder(*show);
+            return;
+          }
+          const gchar* items[] = {uri.c_str(), nullptr};
+          g_dbus_connection_call(
+              bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+              "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
+              nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+              [](GObject* source, GAsyncResult* result, gpointer data) {
+                guardCallback("Showing a download in the file manager", [&] {
+                  std::unique_ptr<PendingShow> show(static_cast<PendingShow*>(data));
+                  GError* rawError = nullptr;
+                  GVariant* reply =
+                      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+                  const GErrorPtr error(rawError);
+                  if (reply) {
+                    g_variant_unref(reply);
+                    return;
+                  }
+                  // No file manager on the bus: its folder is the next best thing.
+                  openFolder(*show);
+                });
+              },
+              show.release());
+        });
       },
       new PendingShow{path, std::move(openUri)});
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/async/run_without_waiting.h"
 #include "core/utils/debug_log.h"
 
 namespace quill {
@@ -11,11 +12,6 @@ int digitOf(const std::string& label) {
   // Main-row digits only; the keypad's keys are labelled "KP_1" and so on.
   if (label.size() == 1 && label[0] >= '1' && label[0] <= '9') return label[0] - '0';
   return 0;
-}
-
-// Started without waiting: a command does not hold up the next key.
-void startDetached(Task<void> task) {
-  (void)task;
 }
 
 }  // namespace
@@ -91,22 +87,22 @@ bool HotkeyManager::runCommand(const std::string& label) {
   BrowserController& browser = targets_.browserController;
   if (label == "T") {
     log("Action: open tile");
-    startDetached(browser.openTile());
+    runWithoutWaiting(browser.openTile(), "Opening a tile");
   } else if (label == "W") {
     log("Action: close tile");
-    startDetached(browser.closeTile());
+    runWithoutWaiting(browser.closeTile(), "Closing the tile");
   } else if (label == "L") {
     log("Action: cycle layout");
     targets_.layoutManager.cycleLayout();
   } else if (label == "R") {
     log("Action: reload tile");
-    startDetached(browser.reload());
+    runWithoutWaiting(browser.reload(), "Reloading the tile");
   } else if (label == "[") {
     log("Action: go back");
-    startDetached(browser.goBack());
+    runWithoutWaiting(browser.goBack(), "Going back");
   } else if (label == "]") {
     log("Action: go forward");
-    startDetached(browser.goForward());
+    runWithoutWaiting(browser.goForward(), "Going forward");
   } else if (label == "E") {
     log("Action: toggle bars");
     targets_.uiVisibility.toggleBarsVisibility();
@@ -126,7 +122,8 @@ bool HotkeyManager::runCommand(const std::string& label) {
 bool HotkeyManager::runShiftedCommand(const std::string& label) {
   if (label == "R") {
     log("Action: reload tile bypassing the cache");
-    startDetached(targets_.browserController.reloadBypassingCache());
+    runWithoutWaiting(targets_.browserController.reloadBypassingCache(),
+                      "Reloading the tile bypassing the cache");
   } else if (label == "T") {
     log("Action: reopen closed tile");
     if (targets_.onReopenClosedTile) targets_.onReopenClosedTile();
@@ -140,13 +137,13 @@ bool HotkeyManager::runCommandWithoutControl(const KeyEvent& event) {
   BrowserController& browser = targets_.browserController;
   if (event.label == "F5") {
     log("Action: reload tile");
-    startDetached(browser.reload());
+    runWithoutWaiting(browser.reload(), "Reloading the tile");
   } else if (event.label == "Left") {
     log("Action: go back");
-    startDetached(browser.goBack());
+    runWithoutWaiting(browser.goBack(), "Going back");
   } else {
     log("Action: go forward");
-    startDetached(browser.goForward());
+    runWithoutWaiting(browser.goForward(), "Going forward");
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/async/run_without_waiting.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 
@@ -38,11 +39,6 @@ PageTools::~PageTools() {
   dispose();
 }
 
-void PageTools::detach(Task<void> task) {
-  // Started without waiting; a host that cannot do it leaves the page as it is.
-  (void)task;
-}
-
 void PageTools::start() {
   if (started_) return;
   started_ = true;
@@ -57,7 +53,7 @@ void PageTools::start() {
       [this](const PageFullScreenChange& change) { handlePageFullScreen(change); }));
   keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
   tilesListener_ = tiles_.addListener([this] { forgetClosedTiles(); });
-  detach(siteZoom_.load());
+  runWithoutWaiting(siteZoom_.load(), "Loading the sites' zoom levels");
 }
 
 void PageTools::dispose() {
@@ -114,16 +110,24 @@ void PageTools::openFind(const std::string& tileId) {
   const bool wasOpen = bar->isOpen();
   bar->open();
   // Opened again over an earlier query: it is searched for in the page as it is now.
-  if (!wasOpen && !bar->query().empty())
-    detach(host_.findInPage(tileId, bar->query(), FindStep::first, FindBarModel::kMaxMatches));
+  if (!wasOpen && !bar->query().empty()) findFirst(tileId, bar->query());
   notifyListeners();
+}
+
+void PageTools::findFirst(const std::string& tileId, const std::string& query) {
+  runWithoutWaiting(host_.findInPage(tileId, query, FindStep::first, FindBarModel::kMaxMatches),
+                    "Finding in the page");
+}
+
+void PageTools::stopFinding(const std::string& tileId) {
+  runWithoutWaiting(host_.stopFind(tileId), "Ending the search in the page");
 }
 
 void PageTools::closeFind(const std::string& tileId) {
   auto it = findBars_.find(tileId);
   if (it == findBars_.end() || !it->second->isOpen()) return;
   it->second->close();
-  detach(host_.stopFind(tileId));
+  stopFinding(tileId);
   notifyListeners();
   if (hooks_.focusPage) hooks_.focusPage(tileId);
 }
@@ -134,9 +138,9 @@ void PageTools::setFindQuery(const std::string& tileId, const std::string& query
   bar->setQuery(query);
   if (bar->query() == before) return;
   if (bar->query().empty()) {
-    detach(host_.stopFind(tileId));
+    stopFinding(tileId);
   } else {
-    detach(host_.findInPage(tileId, bar->query(), FindStep::first, FindBarModel::kMaxMatches));
+    findFirst(tileId, bar->query());
   }
   notifyListeners();
 }
@@ -144,9 +148,11 @@ void PageTools::setFindQuery(const std::string& tileId, const std::string& query
 void PageTools::findStep(const std::string& tileId, FindDirection direction) {
   const auto bar = findBar(tileId);
   if (!bar->step(direction)) return;
-  detach(host_.findInPage(tileId, bar->query(),
-                          direction == FindDirection::next ? FindStep::next : FindStep::previous,
-                          FindBarModel::kMaxMatches));
+  runWithoutWaiting(
+      host_.findInPage(tileId, bar->query(),
+                       direction == FindDirection::next ? FindStep::next : FindStep::previous,
+                       FindBarModel::kMaxMatches),
+      "Finding in the page");
   notifyListeners();
 }
 
@@ -185,7 +191,7 @@ void PageTools::handleNavigation(const Value& event) {
   const std::string query = it->second->query();
   it->second->setQuery("");
   it->second->setQuery(query);
-  detach(host_.findInPage(tileId, query, FindStep::first, FindBarModel::kMaxMatches));
+  findFirst(tileId, query);
   notifyListeners();
 }
 
@@ -220,7 +226,7 @@ void PageTools::setZoom(const std::string& tileId, double level) {
 void PageTools::applyZoom(const TilePtr& tile, double level) {
   tile->zoom = ZoomLevels::clamped(level);
   debugLog("[Zoom] tile " + tile->tileId + " at " + ZoomLevels::percentText(tile->zoom));
-  detach(host_.setZoom(tile->tileId, tile->zoom));
+  runWithoutWaiting(host_.setZoom(tile->tileId, tile->zoom), "Zooming the page");
   if (hooks_.zoomChanged) hooks_.zoomChanged();
   notifyListeners();
 }
@@ -230,7 +236,7 @@ void PageTools::applyZoom(const TilePtr& tile, double level) {
 void PageTools::print(const std::string& tileId) {
   if (!showsPage(tileId)) return;
   log("Action: print page");
-  detach(host_.printPage(tileId));
+  runWithoutWaiting(host_.printPage(tileId), "Printing the page");
 }
 
 void PageTools::handlePageFullScreen(const PageFullScreenChange& change) {
@@ -245,7 +251,9 @@ void PageTools::handlePageFullScreen(const PageFullScreenChange& change) {
 }
 
 void PageTools::leavePageFullScreen() {
-  if (pageFullScreenTile_) detach(host_.leavePageFullScreen(*pageFullScreenTile_));
+  if (pageFullScreenTile_)
+    runWithoutWaiting(host_.leavePageFullScreen(*pageFullScreenTile_),
+                      "Leaving the page's full screen");
 }
 
 // ------------------------------------------------------------------------------------- keys

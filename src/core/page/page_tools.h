@@ -85,7 +85,8 @@ class PageTools : public Observable {
   void forgetClosedTiles();
   bool showsPage(const std::string& tileId) const;
   std::optional<std::string> activeTile() const;
-  void detach(Task<void> task);
+  void findFirst(const std::string& tileId, const std::string& query);
+  void stopFinding(const std::string& tileId);
 
   WebViewHost& host_;
   TileManager& tiles_;

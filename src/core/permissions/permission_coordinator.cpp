@@ -1,5 +1,7 @@
 #include "core/permissions/permission_coordinator.h"
 
+#include "core/async/run_without_waiting.h"
+
 namespace quill {
 
 PermissionCoordinator::PermissionCoordinator(EventLoop& loop, FileQueue& files, WebViewHost& host,
@@ -68,8 +70,9 @@ void PermissionCoordinator::activateNotification(const std::string& tileId,
                                                  std::int64_t pageNotificationId) {
   if (!tiles_.findTile(tileId)) return;
   tiles_.switchToTile(tileId);
-  Task<void> told = host_.notificationClicked(tileId, pageNotificationId);
-  (void)told;  // The page may have gone meanwhile; the tile is active either way.
+  // The page may have gone meanwhile; the tile is active either way.
+  runWithoutWaiting(host_.notificationClicked(tileId, pageNotificationId),
+                    "Telling the page its notification was clicked");
 }
 
 }  // namespace quill

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/run_without_waiting.h"
 #include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -158,8 +159,9 @@ bool SitePermissions::allows(std::int64_t profileId, const std::string& origin,
 }
 
 void SitePermissions::reply(const std::string& tileId, std::int64_t requestId, bool allow) {
-  Task<void> sent = host_.answerPermission(tileId, requestId, allow);
-  (void)sent;  // A closed tile's view is gone with its request: nothing to answer.
+  // A tile closed meanwhile took its request with it: the failure says so and no more.
+  runWithoutWaiting(host_.answerPermission(tileId, requestId, allow),
+                    "Answering a page's permission request");
 }
 
 void SitePermissions::remember(std::int64_t profileId, const std::string& origin,
@@ -188,10 +190,11 @@ void SitePermissions::save() {
 }
 
 void SitePermissions::sendNotificationGrants(std::int64_t profileId) {
-  Task<void> sent = host_.setNotificationPermissions(
-      profileId, store_.origins(profileId, "notifications", PermissionDecision::allow),
-      store_.origins(profileId, "notifications", PermissionDecision::deny));
-  (void)sent;
+  runWithoutWaiting(
+      host_.setNotificationPermissions(
+          profileId, store_.origins(profileId, "notifications", PermissionDecision::allow),
+          store_.origins(profileId, "notifications", PermissionDecision::deny)),
+      "Sending the notification permissions to the host");
 }
 
 }  // namespace quill

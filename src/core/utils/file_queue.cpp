@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/files.h"
 
 namespace quill {
@@ -32,7 +33,7 @@ BackgroundRunner threadPoolRunner() {
         nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer) {
           auto* finished = static_cast<BackgroundJob*>(g_task_get_task_data(G_TASK(result)));
-          finished->done(finished->failure);
+          guardCallback("Finishing file work", [finished] { finished->done(finished->failure); });
         },
         nullptr);
     g_task_set_task_data(task, job,

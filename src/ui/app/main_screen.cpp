@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
+#include "core/async/run_without_waiting.h"
 #include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
@@ -52,7 +53,9 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   tileArea_.setWelcomeFactory([this]() -> HelpContent* {
     auto* welcome = Gtk::make_managed<HelpContent>(
         app_.appInfo(), app_.updateAvailable(), true,
-        [this](const std::string& url) { (void)app_.browserController().openTile(url); },
+        [this](const std::string& url) {
+          runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
+        },
         [this](const std::string& url) { app_.openExternalLink(url); });
     welcome->add_css_class("quill-welcome");
     welcome->set_margin_start(24);
@@ -70,7 +73,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   add_overlay(showBars_);
 
   toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
-    (void)app_.handleUndoEviction(std::move(state));
+    runWithoutWaiting(app_.handleUndoEviction(std::move(state)), "Bringing back a replaced tile");
   });
   add_overlay(*toast_);
 
@@ -95,7 +98,8 @@ void MainScreen::buildTopBar() {
   title->set_valign(Gtk::Align::END);
   topBar_.append(*title);
   iconButton(newTileButton_, "list-add-symbolic", std::string("New tile (") + kModifier + "T)");
-  newTileButton_.signal_clicked().connect([this] { (void)app_.browserController().openTile(); });
+  newTileButton_.signal_clicked().connect(
+      [this] { runWithoutWaiting(app_.browserController().openTile(), "Opening a tile"); });
   topBar_.append(newTileButton_);
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
@@ -139,7 +143,7 @@ void MainScreen::buildTopBar() {
 
 void MainScreen::handleTopBarDoubleTap() {
   if (app_.isFullScreen()) return;
-  (void)app_.webviewHost().toggleMaximize();
+  runWithoutWaiting(app_.webviewHost().toggleMaximize(), "Maximizing the window");
 }
 
 void MainScreen::scheduleRebuild() {
@@ -256,7 +260,7 @@ void MainScreen::openSettingsDialog() {
   auto* dialog = Gtk::make_managed<SettingsDialog>(
       std::move(model),
       SettingsDialog::Links{
-          [this] { (void)app_.openSettingsFile(); },
+          [this] { runWithoutWaiting(app_.openSettingsFile(), "Opening the settings file"); },
           trimWhitespace(app_.appInfo().links.docs.config).empty()
               ? std::function<void()>()
               : [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },

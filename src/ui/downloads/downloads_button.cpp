@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "core/async/run_without_waiting.h"
 #include "core/downloads/download_text.h"
 #include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
@@ -118,7 +119,8 @@ DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
   title->set_hexpand(true);
   header->append(*title);
   setTooltip(clear_, "Remove the finished and failed downloads from this list");
-  clear_.signal_clicked().connect([this] { (void)app_.downloads().clearEnded(); });
+  clear_.signal_clicked().connect(
+      [this] { runWithoutWaiting(app_.downloads().clearEnded(), "Clearing the ended downloads"); });
   header->append(clear_);
   content->append(*header);
   content->append(*Gtk::make_managed<Gtk::Separator>());

@@ -14,6 +14,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
+#include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
@@ -237,7 +238,8 @@ void SettingsDialog::buildConfirmation() {
   buttons->set_halign(Gtk::Align::END);
   confirm_.add_css_class("destructive-action");
   cancel_.signal_clicked().connect([this] { model_->cancelConfirmation(); });
-  confirm_.signal_clicked().connect([this] { (void)model_->confirm(); });
+  confirm_.signal_clicked().connect(
+      [this] { runWithoutWaiting(model_->confirm(), "Clearing the chosen data"); });
   buttons->append(cancel_);
   buttons->append(confirm_);
   confirmation_.append(confirmationTitle_);

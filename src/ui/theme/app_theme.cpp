@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/async/guarded_callback.h"
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
 #include "core/utils/debug_log.h"
@@ -214,22 +215,24 @@ void AppTheme::askPortal() {
       g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NONE, kPortalTimeoutMs, portalQuery_.get(),
       [](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* rawError = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
-        const GErrorPtr error(rawError);
-        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-        auto* theme = static_cast<AppTheme*>(self);
-        if (!reply) {
-          // No portal (or no such setting there): GSettings goes on deciding.
-          debugLog(std::string("[Theme] no colour scheme from the desktop portal: ") +
-                   (error ? error->message : "no reply"));
-          return;
-        }
-        GVariant* value = nullptr;
-        g_variant_get(reply, "(v)", &value);
-        g_variant_unref(reply);
-        theme->portalSchemeChanged(darkFromPortalValue(value));
+        guardCallback("Following the desktop's colour scheme", [&] {
+          GError* rawError = nullptr;
+          GVariant* reply =
+              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+          const GErrorPtr error(rawError);
+          if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+          auto* theme = static_cast<AppTheme*>(self);
+          if (!reply) {
+            // No portal (or no such setting there): GSettings goes on deciding.
+            debugLog(std::string("[Theme] no colour scheme from the desktop portal: ") +
+                     (error ? error->message : "no reply"));
+            return;
+          }
+          GVariant* value = nullptr;
+          g_variant_get(reply, "(v)", &value);
+          g_variant_unref(reply);
+          theme->portalSchemeChanged(darkFromPortalValue(value));
+        });
       },
       this);
 }
@@ -249,24 +252,29 @@ void AppTheme::subscribe() {
         "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
            GVariant* parameters, gpointer self) {
-          if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
-          const gchar* key = nullptr;
-          GVariant* value = nullptr;
-          g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
-          if (std::string_view(key) != "color-scheme") {
-            g_variant_unref(value);
-            return;
-          }
-          static_cast<AppTheme*>(self)->portalSchemeChanged(darkFromPortalValue(value));
+          guardCallback("Following a change of the desktop's colour scheme", [&] {
+            if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+            const gchar* key = nullptr;
+            GVariant* value = nullptr;
+            g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
+            if (std::string_view(key) != "color-scheme") {
+              g_variant_unref(value);
+              return;
+            }
+            static_cast<AppTheme*>(self)->portalSchemeChanged(darkFromPortalValue(value));
+          });
         },
         this, nullptr);
   }
   if (interfaceSettings_) {
     g_signal_connect(interfaceSettings_.get(), "changed::color-scheme",
                      G_CALLBACK(+[](GSettings*, gchar*, gpointer self) {
-                       auto* theme = static_cast<AppTheme*>(self);
-                       // Where the portal answers, its own signal follows this change.
-                       if (!theme->portalDark_ && theme->onSystemChange_) theme->onSystemChange_();
+                       guardCallback("Following a change of the colour scheme setting", [self] {
+                         auto* theme = static_cast<AppTheme*>(self);
+                         // Where the portal answers, its own signal follows this change.
+                         if (!theme->portalDark_ && theme->onSystemChange_)
+                           theme->onSystemChange_();
+                       });
                      }),
                      this);
   }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/async/run_without_waiting.h"
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
@@ -101,9 +102,9 @@ void TileView::followMouseNavigationButtons() {
     if (button != kBackButton && button != kForwardButton) return;
     gesture->set_state(Gtk::EventSequenceState::CLAIMED);
     if (button == kBackButton)
-      (void)app_.browserController().goBack(tileId_);
+      runWithoutWaiting(app_.browserController().goBack(tileId_), "Going back");
     else
-      (void)app_.browserController().goForward(tileId_);
+      runWithoutWaiting(app_.browserController().goForward(tileId_), "Going forward");
   });
   add_controller(buttons);
 }
@@ -153,17 +154,20 @@ void TileView::buildBar() {
   dragHandle_.add_controller(drag);
 
   iconButton(back_, "go-previous-symbolic", "Back (Ctrl+[)");
-  back_.signal_clicked().connect([this] { (void)app_.browserController().goBack(tileId_); });
+  back_.signal_clicked().connect(
+      [this] { runWithoutWaiting(app_.browserController().goBack(tileId_), "Going back"); });
   iconButton(close_, "window-close-symbolic", std::string("Close tile (") + kModifier + "W)");
-  close_.signal_clicked().connect([this] { (void)app_.browserController().closeTile(tileId_); });
+  close_.signal_clicked().connect([this] {
+    runWithoutWaiting(app_.browserController().closeTile(tileId_), "Closing the tile");
+  });
   iconButton(contextual_, "view-refresh-symbolic", "Refresh (Ctrl+R)");
   contextual_.signal_clicked().connect([this] {
     if (entry_.fieldHasFocus()) {
       entry_.submitText();
     } else if (app_.isLoading(tileId_)) {
-      (void)app_.browserController().stopLoading(tileId_);
+      runWithoutWaiting(app_.browserController().stopLoading(tileId_), "Stopping the page's load");
     } else {
-      (void)app_.browserController().reload(tileId_);
+      runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
     }
   });
 
@@ -489,7 +493,9 @@ void TileView::refreshProfiles(const TileInfo& tile) {
     button->signal_clicked().connect([this, id, selected] {
       if (selected) return;
       const TilePtr current = this->tile();
-      if (current) (void)app_.browserController().switchProfile(tileId_, id, current->url);
+      if (current)
+        runWithoutWaiting(app_.browserController().switchProfile(tileId_, id, current->url),
+                          "Switching the tile's profile");
     });
     profileBox_.append(*button);
   }

@@ -1,0 +1,16 @@
+#include "ui/app/signal_handler_failure_log.h"
+
+#include <glibmm/exceptionhandler.h>
+
+#include "core/async/guarded_callback.h"
+
+namespace quill {
+
+SignalHandlerFailureLog::SignalHandlerFailureLog()
+    : connection_(Glib::add_exception_handler([] { logCallbackFailure("Handling a window event"); })) {}
+
+SignalHandlerFailureLog::~SignalHandlerFailureLog() {
+  connection_.disconnect();
+}
+
+}  // namespace quill
