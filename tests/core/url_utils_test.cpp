@@ -65,6 +65,26 @@ TEST(UrlInput, ClassificationAndDestinationTable) {
       {"https://example.com/ä", UrlMatchKind::httpUrl, "https://example.com/ä"},
       {"example.verylongtld", UrlMatchKind::none,
        "https://search.example/search?q=example.verylongtld"},
+      // Inside brackets only a real IPv6 address, and ports only up to 65535.
+      {"[2001:]", UrlMatchKind::none, "https://search.example/search?q=%5B2001%3A%5D"},
+      {"[dead:beef]", UrlMatchKind::none, "https://search.example/search?q=%5Bdead%3Abeef%5D"},
+      {"[1::2::3]", UrlMatchKind::none, "https://search.example/search?q=%5B1%3A%3A2%3A%3A3%5D"},
+      {"[::ffff:192.0.2.1]:80", UrlMatchKind::ipv6Literal, "http://[::ffff:192.0.2.1]:80"},
+      {"localhost:99999/x", UrlMatchKind::none,
+       "https://search.example/search?q=localhost%3A99999%2Fx"},
+      {"localhost:65535/x", UrlMatchKind::localhost, "http://localhost:65535/x"},
+      {"example.com:70000", UrlMatchKind::none,
+       "https://search.example/search?q=example.com%3A70000"},
+      {"http://example.com:123456/", UrlMatchKind::none,
+       "https://search.example/search?q=http%3A%2F%2Fexample.com%3A123456%2F"},
+      // A scheme is case-insensitive, and a domain may be in any script.
+      {"HTTP://EXAMPLE.COM", UrlMatchKind::httpUrl, "HTTP://EXAMPLE.COM"},
+      {"Https://example.com/a", UrlMatchKind::httpUrl, "Https://example.com/a"},
+      {"bücher.de", UrlMatchKind::domainName, "https://bücher.de"},
+      {"пример.рф", UrlMatchKind::domainName, "https://пример.рф"},
+      {"пример.рф/news?id=1", UrlMatchKind::domainName, "https://пример.рф/news?id=1"},
+      {"https://bücher.de/", UrlMatchKind::httpUrl, "https://bücher.de/"},
+      {"über alles", UrlMatchKind::none, "https://search.example/search?q=%C3%BCber+alles"},
   };
   for (const Case& c : cases) {
     const UrlClassification result = classifyInput(c.input);

@@ -32,9 +32,9 @@ TEST(SignalHandlerFailureLog, AThrowingHandlerIsLoggedAndTheWidgetAndLoopGoOn) {
   Glib::signal_idle().connect_once([] { throw 3; });
   Glib::signal_idle().connect_once([&] { idleRan = true; });
   EXPECT_TRUE(iterateUntil([&] { return idleRan; }));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "Handling a window event failed: the click went wrong",
-                             "Handling a window event failed for an unknown reason"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"Handling a window event failed: the click went wrong",
+                                      "Handling a window event failed for an unknown reason"}));
 }
 
 }  // namespace

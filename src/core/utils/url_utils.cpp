@@ -1,5 +1,6 @@
 #include "core/utils/url_utils.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <re2/re2.h>
 
@@ -31,7 +32,7 @@ const RE2& domainNameRegex() {
 }
 const RE2& httpUrlRegex() {
   static const RE2& regex = compiled(
-      R"(^https?:\/\/(www\.)?[-a-zA-Z0-9@:%._\+~#=]{1,256}(?::\d{2,5})?(?:[\/?#][^)" QUILL_ECMA_SPACE
+      R"(^(?i:https?):\/\/(www\.)?[-a-zA-Z0-9@:%._\+~#=]{1,256}(?::\d{2,5})?(?:[\/?#][^)" QUILL_ECMA_SPACE
       R"(]*)?$)");
   return regex;
 }
@@ -157,6 +158,71 @@ int defaultPortOf(std::string_view scheme) {
   return -1;
 }
 
+bool isIpv6Address(std::string_view text) {
+  const std::string literal(text);
+  GInetAddress* address = g_inet_address_new_from_string(literal.c_str());
+  const bool ipv6 = address && g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV6;
+  if (address) g_object_unref(address);
+  return ipv6;
+}
+
+struct AuthorityParts {
+  std::string_view beforeHost;  // scheme, "://" and user information
+  std::string_view host;        // brackets included
+  std::string_view afterHost;   // ":port", path, query, fragment
+};
+
+AuthorityParts splitAtHost(std::string_view text) {
+  std::size_t hostStart = startsWithScheme(text) ? text.find("://") + 3 : 0;
+  const std::size_t authorityEnd = std::min(text.find_first_of("/?#", hostStart), text.size());
+  const std::size_t at = text.substr(0, authorityEnd).rfind('@');
+  if (at != std::string_view::npos && at >= hostStart) hostStart = at + 1;
+  std::size_t hostEnd = authorityEnd;
+  if (text.substr(hostStart).starts_with('[')) {
+    const std::size_t close = text.find(']', hostStart);
+    hostEnd = close == std::string_view::npos || close > authorityEnd ? authorityEnd : close + 1;
+  } else {
+    hostEnd = std::min(text.find(':', hostStart), authorityEnd);
+  }
+  return {text.substr(0, hostStart), text.substr(hostStart, hostEnd - hostStart),
+          text.substr(hostEnd)};
+}
+
+// What the patterns let through but no address can be: a bracketed literal that is not an
+// IPv6 address ("[1::2::3]"), a port past 65535 ("localhost:99999").
+bool hasPossibleHostAndPort(std::string_view text) {
+  const AuthorityParts parts = splitAtHost(text);
+  if (parts.host.starts_with('[') &&
+      (!parts.host.ends_with(']') || !isIpv6Address(parts.host.substr(1, parts.host.size() - 2))))
+    return false;
+  if (!parts.afterHost.starts_with(':')) return true;
+  const std::string_view port = parts.afterHost.substr(1, parts.afterHost.find_first_of("/?#") - 1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return true;
+  return port.size() <= 5 && std::atoi(std::string(port).c_str()) <= 65535;
+}
+
+// The text with an internationalised host in its ASCII (punycode) form, which the patterns
+// know; nothing when the host is ASCII already or no valid name.
+std::optional<std::string> withAsciiHost(std::string_view text) {
+  const AuthorityParts parts = splitAtHost(text);
+  const std::string host(parts.host);
+  if (host.empty() || g_str_is_ascii(host.c_str())) return std::nullopt;
+  gchar* ascii = g_hostname_to_ascii(host.c_str());
+  if (!ascii) return std::nullopt;
+  std::string converted = std::string(parts.beforeHost) + ascii + std::string(parts.afterHost);
+  g_free(ascii);
+  return converted;
+}
+
+UrlMatchKind matchAddressPatterns(std::string_view trimmed) {
+  if (matches(domainNameRegex(), trimmed)) return UrlMatchKind::domainName;
+  if (matches(httpUrlRegex(), trimmed)) return UrlMatchKind::httpUrl;
+  if (matches(hostAndPortOnlyRegex(), trimmed)) return UrlMatchKind::hostAndPortOnly;
+  if (matches(localhostRegex(), trimmed)) return UrlMatchKind::localhost;
+  if (matches(ipv6LiteralRegex(), trimmed)) return UrlMatchKind::ipv6Literal;
+  return UrlMatchKind::none;
+}
+
 }  // namespace
 
 std::optional<ParsedUri> parseUri(std::string_view text) {
@@ -211,11 +277,14 @@ std::vector<std::pair<std::string, std::string>> queryParameters(std::string_vie
 UrlClassification classifyInput(std::string_view text) {
   const std::string_view trimmed = trimWhitespace(text);
   if (trimmed.empty()) return {false, UrlMatchKind::none};
-  if (matches(domainNameRegex(), trimmed)) return {true, UrlMatchKind::domainName};
-  if (matches(httpUrlRegex(), trimmed)) return {true, UrlMatchKind::httpUrl};
-  if (matches(hostAndPortOnlyRegex(), trimmed)) return {true, UrlMatchKind::hostAndPortOnly};
-  if (matches(localhostRegex(), trimmed)) return {true, UrlMatchKind::localhost};
-  if (matches(ipv6LiteralRegex(), trimmed)) return {true, UrlMatchKind::ipv6Literal};
+  UrlMatchKind kind = matchAddressPatterns(trimmed);
+  if (kind == UrlMatchKind::none) {
+    if (const std::optional<std::string> ascii = withAsciiHost(trimmed))
+      kind = matchAddressPatterns(*ascii);
+  }
+  if (kind != UrlMatchKind::none)
+    return hasPossibleHostAndPort(trimmed) ? UrlClassification{true, kind}
+                                           : UrlClassification{false, UrlMatchKind::none};
   // Last: the only test that asks the file system.
   if (localFileUrl(trimmed)) return {true, UrlMatchKind::localFile};
   return {false, UrlMatchKind::none};

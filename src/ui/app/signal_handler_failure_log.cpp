@@ -7,7 +7,8 @@
 namespace quill {
 
 SignalHandlerFailureLog::SignalHandlerFailureLog()
-    : connection_(Glib::add_exception_handler([] { logCallbackFailure("Handling a window event"); })) {}
+    : connection_(
+          Glib::add_exception_handler([] { logCallbackFailure("Handling a window event"); })) {}
 
 SignalHandlerFailureLog::~SignalHandlerFailureLog() {
   connection_.disconnect();
