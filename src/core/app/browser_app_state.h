@@ -31,6 +31,7 @@
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
+#include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
@@ -94,7 +95,8 @@ class BrowserAppState : public Observable {
   Task<void> applyConfig(AppConfig config);
   Task<void> trimTilesToMax(std::int64_t maxTiles);
   Task<void> reassignMissingProfiles(AppConfig config);
-  // Saves the session and answers that the app may exit (always true).
+  // Writes every pending or failed save (session, tile states, history, downloads, site
+  // permissions, zoom levels) and answers that the app may exit (always true).
   Task<bool> onExitRequested();
   Task<void> clearAllData();
 
@@ -115,6 +117,8 @@ class BrowserAppState : public Observable {
   }
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
+  // Which files could not be saved, and why.
+  SaveTracker& saveTracker() { return *saves_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -235,6 +239,8 @@ class BrowserAppState : public Observable {
   AppInfoConfig appInfo_;
   ScreenHooks hooks_;
 
+  // Before the stores that save through it.
+  std::unique_ptr<SaveTracker> saves_;
   std::unique_ptr<WebViewHost> webviewHost_;
   std::unique_ptr<TileManager> tileManager_;
   std::unique_ptr<LayoutManager> layoutManager_;

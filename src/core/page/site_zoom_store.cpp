@@ -13,8 +13,9 @@
 
 namespace quill {
 
-SiteZoomStore::SiteZoomStore(EventLoop& loop, FileQueue& files, Milliseconds saveDelay)
-    : loop_(loop), files_(files), saveDelay_(saveDelay) {}
+SiteZoomStore::SiteZoomStore(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                             Milliseconds saveDelay)
+    : loop_(loop), files_(files), saves_(saves), saveDelay_(saveDelay) {}
 
 std::string SiteZoomStore::path() {
   return settingsDirectory() + "/site-zoom.json";
@@ -100,14 +101,16 @@ void SiteZoomStore::put(Entry entry) {
 }
 
 Task<void> SiteZoomStore::flush() {
-  if (!saveTimer_) co_return;
+  if (!saveTimer_ && !saves_.isFailing(path())) co_return;
   saveTimer_.reset();
-  co_await files_.write(path(), format(entries_));
+  Task<void> saving = saves_.run(SavedData::siteZoom, path(), [this] { return writeNow(); });
+  co_await saving;
 }
 
 Task<void> SiteZoomStore::clear() {
   saveTimer_.reset();
   entries_.clear();
+  saves_.forget(path());
   co_await files_.remove(path());
 }
 
@@ -121,9 +124,13 @@ void SiteZoomStore::scheduleSave() {
   if (!loaded_ || disposed_) return;
   saveTimer_ = loop_.startTimer(saveDelay_, [this] {
     saveTimer_.reset();
-    Task<void> saving = files_.write(path(), format(entries_));
-    (void)saving;  // started without waiting; a failed write is not retried
+    saves_.start(SavedData::siteZoom, path(), [this] { return writeNow(); });
   });
+}
+
+Task<void> SiteZoomStore::writeNow() {
+  if (disposed_) co_return;
+  co_await files_.write(path(), format(entries_));
 }
 
 }  // namespace quill

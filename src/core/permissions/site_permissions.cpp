@@ -27,19 +27,11 @@ std::vector<std::string> requestedPermissions(const Value& list) {
   return permissions;
 }
 
-Task<void> writeLogged(FileQueue& files, std::string text) {
-  try {
-    co_await files.write(sitePermissionsPath(), std::move(text));
-  } catch (const std::exception& error) {
-    debugLog(std::string("Site permissions: saving failed: ") + error.what());
-  }
-}
-
 }  // namespace
 
-SitePermissions::SitePermissions(EventLoop& loop, FileQueue& files, WebViewHost& host,
-                                 ProfileOfTile profileOf)
-    : loop_(loop), files_(files), host_(host), profileOf_(std::move(profileOf)) {}
+SitePermissions::SitePermissions(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                                 WebViewHost& host, ProfileOfTile profileOf)
+    : loop_(loop), files_(files), saves_(saves), host_(host), profileOf_(std::move(profileOf)) {}
 
 void SitePermissions::load() {
   try {
@@ -183,8 +175,20 @@ void SitePermissions::remember(std::int64_t profileId, const std::string& origin
 
 void SitePermissions::save() {
   if (disposed_) return;
-  Task<void> saving = writeLogged(files_, formatJson(store_.toJson()));
-  (void)saving;  // Runs on; the queue keeps the newest content.
+  savedThisRun_ = true;
+  saves_.start(SavedData::sitePermissions, sitePermissionsPath(), [this] { return writeNow(); });
+}
+
+Task<void> SitePermissions::flush() {
+  if (disposed_ || !savedThisRun_) co_return;
+  Task<void> saving =
+      saves_.run(SavedData::sitePermissions, sitePermissionsPath(), [this] { return writeNow(); });
+  co_await saving;
+}
+
+Task<void> SitePermissions::writeNow() {
+  if (disposed_) co_return;
+  co_await files_.write(sitePermissionsPath(), formatJson(store_.toJson()));
 }
 
 void SitePermissions::sendNotificationGrants(std::int64_t profileId) {

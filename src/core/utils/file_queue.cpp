@@ -50,6 +50,10 @@ BackgroundRunner threadPoolRunner() {
   };
 }
 
+FileQueue::FileQueue(BackgroundRunner runner, FileWriter writer)
+    : runner_(std::move(runner)),
+      writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically)) {}
+
 bool FileQueue::idle() const {
   for (const auto& [path, queue] : queues_) {
     if (queue.busy || !queue.pending.empty()) return false;
@@ -133,7 +137,7 @@ void FileQueue::startNext(const std::string& path) {
   std::shared_ptr<Operation> operation = queue.pending.front();
   queue.pending.pop_front();
   queue.busy = true;
-  auto work = [path, operation] {
+  auto work = [path, operation, writer = writer_] {
     switch (operation->kind) {
       case Operation::Kind::remove:
         removeFile(path);
@@ -145,7 +149,7 @@ void FileQueue::startNext(const std::string& path) {
       case Operation::Kind::write:
         if (operation->produce) operation->contents = operation->produce();
         createPrivateDirectories(parentDirectory(path));
-        writeFileAtomically(path, operation->contents);
+        writer(path, operation->contents);
         break;
     }
   };

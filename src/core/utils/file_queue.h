@@ -22,13 +22,16 @@ using BackgroundRunner =
 // GLib's thread pool; completion on the thread-default main context.
 BackgroundRunner threadPoolRunner();
 
+// Writes a file's whole content on the worker; the program's replaces it atomically.
+using FileWriter = std::function<void(const std::string& path, const std::string& contents)>;
+
 // One queue of operations per file: a write starts after the previous operation on the file has
 // ended, a newer queued write replaces an older queued one, and a delete waits for the write in
 // flight and drops the writes queued behind it, so a late write can never bring a deleted file
 // back.
 class FileQueue {
  public:
-  explicit FileQueue(BackgroundRunner runner) : runner_(std::move(runner)) {}
+  explicit FileQueue(BackgroundRunner runner, FileWriter writer = nullptr);
 
   // Completes when this content (or a newer one that replaced it) is on disk, or when a delete
   // dropped it. Throws what the write threw. Missing directories are created, owner-only.
@@ -69,6 +72,7 @@ class FileQueue {
   void startNext(const std::string& path);
 
   BackgroundRunner runner_;
+  FileWriter writer_;
   std::map<std::string, PathQueue> queues_;
   // Work finishing after the queue is gone must not touch it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
