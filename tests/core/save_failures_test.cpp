@@ -85,7 +85,9 @@ TEST_F(SaveFailuresTest, EveryFailedSaveIsLoggedAndNamedInTheNotice) {
       {"Saving the session failed: ", "the open tiles",
        [](SaveFailuresTest& t) { t.harness.app().uiVisibility().hideBars(); }},
       {"Saving the history failed: ", "the browsing history",
-       [](SaveFailuresTest& t) { t.harness.app().recordHistoryUrl("https://visited.example/", 1); }},
+       [](SaveFailuresTest& t) {
+         t.harness.app().recordHistoryUrl("https://visited.example/", 1);
+       }},
       {"Saving the site permissions failed: ", "the site permissions",
        [](SaveFailuresTest& t) {
          t.harness.app().sitePermissions().change(1, "https://a.example", "notifications",
@@ -231,6 +233,74 @@ TEST_F(SaveFailuresTest, ClearingTheHistoryEndsItsFailure) {
   harness.failWritesWith = 0;
   harness.loop.advance(SaveTracker::kRetryInterval);
   EXPECT_FALSE(std::filesystem::exists(historyPath())) << "no retry brings it back";
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+class ExitFlushTest : public testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    harness.start();
+    harness.run(harness.app().browserController().openTile("https://a.example/"));
+    harness.loop.advance(milliseconds(500));
+  }
+  std::string tileId() { return *harness.app().tileManager().activeTileId(); }
+  // The changes of the last moment before quitting, each with its save still pending.
+  void changeEverythingJustBeforeQuitting() {
+    harness.app().recordHistoryUrl("https://late.example/", 1);
+    harness.app().pageTools().setZoom(tileId(), 1.5);
+    harness.app().sitePermissions().change(1, "https://a.example", "notifications",
+                                           PermissionDecision::allow);
+    harness.host.sessionStates[tileId()] = "late state";
+    harness.host.sendEvent("pageScrolled", Value::map({{"tileId", tileId()}}));
+    harness.app().uiVisibility().hideBars();
+  }
+
+  AppHarness harness;
+};
+
+TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
+  changeEverythingJustBeforeQuitting();
+  // No time passes: every debounce is still running when the quit comes.
+  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_NE(readTextFile(historyPath()).find("https://late.example/"), std::string::npos);
+  EXPECT_NE(readTextFile(SiteZoomStore::path()).find("a.example"), std::string::npos);
+  EXPECT_NE(readTextFile(sitePermissionsPath()).find("https://a.example"), std::string::npos);
+  const TilePtr tile = harness.app().tileManager().activeTile();
+  EXPECT_EQ(readTextFile(tileStatePath(tile->stateKey)), "late state");
+  const auto saved = harness.run(loadSession(harness.files));
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->barsVisible);
+}
+
+TEST_F(ExitFlushTest, QuittingWritesWhatFailedBeforeAndLogsWhatFailsThen) {
+  harness.failWritesWith = ENOSPC;
+  harness.app().recordHistoryUrl("https://while-full.example/", 1);
+  harness.loop.advance(milliseconds(500));
+  ASSERT_NE(harness.app().saveTracker().notice(), "");
+  // Room again, before the retry is due: quitting saves it.
+  harness.failWritesWith = 0;
+  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_NE(readTextFile(historyPath()).find("https://while-full.example/"), std::string::npos);
+
+  // Still full at the quit: each save says so, once, and the quit goes on.
+  changeEverythingJustBeforeQuitting();
+  harness.failWritesWith = ENOSPC;
+  testing::LogCapture log;
+  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  for (const char* what :
+       {"Saving the session failed: ", "Saving the history failed: ",
+        "Saving the site permissions failed: ", "Saving the sites' zoom levels failed: ",
+        "Saving a tile's back and forward list failed: "}) {
+    const auto count =
+        std::count_if(log.lines().begin(), log.lines().end(),
+                      [&](const std::string& line) { return line.rfind(what, 0) == 0; });
+    EXPECT_EQ(count, 1) << what;
+  }
 }
 
 }  // namespace

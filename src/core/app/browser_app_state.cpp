@@ -278,6 +278,9 @@ Task<bool> BrowserAppState::onExitRequested() {
         saves_->run(SavedData::session, sessionPath(), [this] { return saveSession(); });
     co_await saving;
   }
+  co_await history_->flush();
+  co_await downloads_->flush();
+  co_await permissions_->permissions().flush();
   co_await pageTools_->flush();
   // The settings and whatever else failed before and was not tried again above.
   Task<void> retrying = saves_->retryFailing(beforeTheFlush);

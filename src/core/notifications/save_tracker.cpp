@@ -84,8 +84,7 @@ Task<void> SaveTracker::run(SavedData data, std::string file, Save save) {
 Task<void> SaveTracker::retryFailing(std::uint64_t notTriedSince) {
   std::vector<std::string> failing;
   for (const auto& [file, saves] : files_) {
-    if (!saves.failureReason.empty() && saves.lastAttempt <= notTriedSince)
-      failing.push_back(file);
+    if (!saves.failureReason.empty() && saves.lastAttempt <= notTriedSince) failing.push_back(file);
   }
   for (const std::string& file : failing) {
     Task<void> attempting = attempt(file);

@@ -16,7 +16,15 @@
 namespace quill {
 
 // The kinds of data the program keeps in files, as the save notice names them.
-enum class SavedData { session, history, settings, downloads, sitePermissions, siteZoom, tileStates };
+enum class SavedData {
+  session,
+  history,
+  settings,
+  downloads,
+  sitePermissions,
+  siteZoom,
+  tileStates
+};
 
 // "the browsing history": what the user reads in the notice.
 std::string savedDataName(SavedData data);
