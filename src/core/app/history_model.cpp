@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/config/stored_url_limit.h"
+#include "core/config/unreadable_file.h"
 
 namespace quill {
 namespace {
@@ -25,15 +26,19 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
     HistoryData entries;
     CompletionIndex index;
     bool trimmed = false;
+    std::string problem;
   };
   auto prepared = std::make_shared<Prepared>();
   std::function<void(std::optional<std::string>)> prepare =
       [prepared, maxEntries](std::optional<std::string> text) {
-        prepared->entries = parseHistoryText(text);
+        prepared->entries = parseHistoryText(text, &prepared->problem);
         prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
         prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
       };
   co_await readHistoryThen(files_, std::move(prepare));
+  // Before the first save can replace it.
+  if (!prepared->problem.empty() && clears_ == clearsBefore)
+    co_await keepUnreadableFile(files_, "[History]", historyPath(), prepared->problem);
   if (disposed_) co_return;
   loaded_ = true;
   std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -59,13 +60,18 @@ std::deque<SiteZoomStore::Entry> SiteZoomStore::parse(const std::optional<std::s
 }
 
 Task<void> SiteZoomStore::load() {
+  const std::string file = path();
   std::optional<std::string> text;
+  std::string problem;
   try {
-    text = co_await files_.read(path());
-  } catch (const RefusedFileError& error) {
-    debugLog(std::string("[Zoom] ") + error.what() + "; reading it as empty");
+    text = co_await files_.read(file);
   } catch (const std::system_error& error) {
-    debugLog(std::string("[Zoom] site-zoom.json could not be read: ") + error.what());
+    problem = error.what();
+  }
+  if (problem.empty()) problem = jsonObjectProblem(text);
+  if (!problem.empty()) {
+    text.reset();
+    co_await keepUnreadableFile(files_, "[Zoom]", file, problem);
   }
   if (disposed_) co_return;
   std::deque<Entry> chosenMeanwhile = std::move(entries_);

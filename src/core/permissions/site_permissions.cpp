@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/async/run_without_waiting.h"
+#include "core/config/unreadable_file.h"
 #include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -34,12 +36,19 @@ SitePermissions::SitePermissions(EventLoop& loop, FileQueue& files, SaveTracker&
     : loop_(loop), files_(files), saves_(saves), host_(host), profileOf_(std::move(profileOf)) {}
 
 void SitePermissions::load() {
+  const std::string path = sitePermissionsPath();
+  std::string problem;
   try {
-    store_ = SitePermissionStore::fromText(readFileIfExists(sitePermissionsPath(), kMaxFileSize));
+    const std::optional<std::string> text = readFileIfExists(path, kMaxFileSize);
+    problem = jsonObjectProblem(text);
+    if (problem.empty()) store_ = SitePermissionStore::fromText(text);
   } catch (const std::exception& error) {
-    // Nothing remembered: every site asks again, which is safe.
-    debugLog(std::string("Site permissions: reading failed: ") + error.what());
+    problem = error.what();
   }
+  // Nothing remembered: every site asks again, which is safe. Queued before any save.
+  if (!problem.empty())
+    runWithoutWaiting(keepUnreadableFile(files_, "[Site permissions]", path, problem),
+                      "Keeping the unreadable site permissions aside");
   for (std::int64_t profileId : store_.profileIds()) sendNotificationGrants(profileId);
 }
 

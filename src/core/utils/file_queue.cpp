@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -21,6 +23,16 @@ struct BackgroundJob {
 void removeFile(const std::string& path) {
   if (std::remove(path.c_str()) != 0 && errno != ENOENT)
     throw std::system_error(errno, std::generic_category(), "cannot delete " + path);
+}
+
+// True when it replaced a file at the destination.
+bool moveFile(const std::string& path, const std::string& destination) {
+  struct stat info {};
+  const bool replacing = ::lstat(destination.c_str(), &info) == 0;
+  if (std::rename(path.c_str(), destination.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot rename " + path + " to " + destination);
+  return replacing;
 }
 
 }  // namespace
@@ -112,6 +124,16 @@ Task<void> FileQueue::remove(std::string path) {
   co_await finished;
 }
 
+Task<bool> FileQueue::moveAside(std::string path, std::string destination) {
+  auto operation = enqueue(path, Operation::Kind::move);
+  operation->contents = std::move(destination);
+  Completion<Done> finished;
+  operation->waiters.push_back(finished);
+  startNext(path);
+  co_await finished;
+  co_return operation->replaced;
+}
+
 Task<std::optional<std::string>> FileQueue::read(std::string path) {
   auto operation = enqueue(path, Operation::Kind::read);
   Completion<Done> finished;
@@ -141,6 +163,9 @@ void FileQueue::startNext(const std::string& path) {
     switch (operation->kind) {
       case Operation::Kind::remove:
         removeFile(path);
+        break;
+      case Operation::Kind::move:
+        operation->replaced = moveFile(path, operation->contents);
         break;
       case Operation::Kind::read:
         operation->readResult = readFileIfExists(path);

@@ -41,6 +41,9 @@ class FileQueue {
   Task<void> writeProduced(std::string path, std::function<std::string()> produce);
   // Completes when the file is gone (also when it never existed).
   Task<void> remove(std::string path);
+  // Renames the file to `destination` (replacing what is there) after the operations queued
+  // before; true when it replaced a file. Throws std::system_error when it cannot.
+  Task<bool> moveAside(std::string path, std::string destination);
   // The file's content, or nothing when it does not exist; read after the operations queued
   // before it. Throws std::system_error when it exists but cannot be read.
   Task<std::optional<std::string>> read(std::string path);
@@ -53,9 +56,11 @@ class FileQueue {
 
  private:
   struct Operation {
-    enum class Kind { write, remove, read };
+    enum class Kind { write, remove, read, move };
     Kind kind = Kind::write;
+    // What a write writes, or where a move moves to.
     std::string contents;
+    bool replaced = false;
     std::optional<std::string> readResult;
     std::function<void(std::optional<std::string>)> process;
     std::function<std::string()> produce;
