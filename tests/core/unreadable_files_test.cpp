@@ -35,8 +35,8 @@ class UnreadableFilesTest : public testing::TempHomeTest {
 
 TEST_F(UnreadableFilesTest, EachUnparsableFileIsKeptBesideAndTheNextSaveWritesAGoodOne) {
   const std::string broken = R"({"written by": "someone else)";
-  const std::string files[] = {sessionPath(), historyPath(), downloadsPath(),
-                               sitePermissionsPath(), SiteZoomStore::path()};
+  const std::string files[] = {sessionPath(), historyPath(), downloadsPath(), sitePermissionsPath(),
+                               SiteZoomStore::path()};
   for (const std::string& path : files) writeTextFile(path, broken);
   testing::LogCapture log;
   AppHarness harness;
@@ -63,8 +63,9 @@ TEST_F(UnreadableFilesTest, EachUnparsableFileIsKeptBesideAndTheNextSaveWritesAG
 }
 
 TEST_F(UnreadableFilesTest, AFileTooLargeToReadIsKeptBesideToo) {
-  writeTextFile(sessionPath(),
-                R"({"workspaces": [{"tiles": [{"url": "https://a.example/", "stateKey": "k1"}]}]})");
+  writeTextFile(
+      sessionPath(),
+      R"({"workspaces": [{"tiles": [{"url": "https://a.example/", "stateKey": "k1"}]}]})");
   const std::string oversized(kMaxTileStateBytes + 1, 's');
   writeTextFile(tileStatePath("k1"), oversized);
   const std::string hugeHistory = "{\"entries\": [\"" + std::string(kMaxReadableFileSize, 'h');
