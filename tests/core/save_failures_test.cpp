@@ -183,6 +183,22 @@ TEST_F(SaveFailuresTest, HistoryVisitedWhileTheDiskWasFullIsSavedOnceThereIsRoom
   EXPECT_EQ(tracker().notice(), "");
 }
 
+TEST_F(SaveFailuresTest, ASettingsRetryKeepsWhatWasEditedInTheFileMeanwhile) {
+  harness.failWritesWith = ENOSPC;
+  SettingsDraft draft{"dark", 4, {{1, "A", "#43A047"}}, kBraveSearchTemplate};
+  harness.run(harness.app().saveSettingsFromDialog(draft));
+  EXPECT_EQ(harness.app().config().theme.mode, "dark") << "in force while it cannot be saved";
+  ASSERT_NE(tracker().notice().find("the settings"), std::string::npos);
+  // The user mends things by hand; then there is room again.
+  harness.failWritesWith = 0;
+  testing::writeTextFile(resolveSettingsPath(), R"({"edited": "by hand"})");
+  harness.loop.advance(SaveTracker::kRetryInterval);
+  EXPECT_EQ(tracker().notice(), "");
+  const std::string text = readTextFile(resolveSettingsPath());
+  EXPECT_NE(text.find("\"edited\": \"by hand\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"theme\": \"dark\""), std::string::npos) << text;
+}
+
 // A real failure, not the seam: a directory stands where the session file should be.
 TEST_F(SaveFailuresTest, ADirectoryInThePlaceOfTheFileFailsTheSaveUntilItIsGone) {
   testing::LogCapture log;

@@ -885,17 +885,17 @@ Task<void> BrowserAppState::openCommandLineUrls() {
 
 Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
   const std::string path = resolveSettingsPath();
-  JsonFileContent content = co_await readSettingsForRewrite(environment_.files);
-  using Status = JsonFileContent::Status;
-  // Rewriting a file we could not read would destroy everything the dialog does not show.
-  if (content.status == Status::invalid || content.status == Status::unreadable ||
-      content.status == Status::notAnObject)
-    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
-                             content.problem);
-  Json settings = mergeSettingsDraft(std::move(content.object), draft);
+  Task<Json> merging = readSettingsMergedWith(environment_.files, draft);
+  Json settings = co_await merging;
   // A failed write leaves the settings in force for this run and is tried again until it works.
-  saves_->start(SavedData::settings, path,
-                [this, settings] { return saveSettingsJson(environment_.files, settings); });
+  // The first attempt writes what was just merged; a retry merges again with the file as it is
+  // then.
+  auto justMerged = std::make_shared<std::optional<Json>>(settings);
+  saves_->start(SavedData::settings, path, [this, draft, justMerged] {
+    if (std::optional<Json> merged = std::exchange(*justMerged, std::nullopt))
+      return saveSettingsJson(environment_.files, std::move(*merged));
+    return saveSettingsMergedWith(environment_.files, draft);
+  });
   AppConfig config = AppConfig::fromJson(settings, path);
   co_await applyConfig(std::move(config));
 }
