@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,7 +44,8 @@ TEST(SaveFailureReasonTest, NamesTheCommonCausesInPlainWords) {
       {EROFS, "the disk is read-only"},
       {EACCES, "the folder is write-protected or not owned by you"},
       {EPERM, "the folder is write-protected or not owned by you"},
-      {EIO, std::strerror(EIO)},
+      {EIO, "input/output error"},
+      {EISDIR, "is a directory"},
   };
   for (const Case& c : cases) {
     const auto failure = std::make_exception_ptr(

@@ -16,8 +16,12 @@ std::string plainErrnoReason(int errorNumber) {
     case EACCES:
     case EPERM:
       return "the folder is write-protected or not owned by you";
-    default:
-      return std::generic_category().message(errorNumber);
+    default: {
+      // It goes after a colon, inside a sentence.
+      std::string message = std::generic_category().message(errorNumber);
+      if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z') message[0] += 'a' - 'A';
+      return message;
+    }
   }
 }
 

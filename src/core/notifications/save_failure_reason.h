@@ -6,7 +6,7 @@
 namespace quill {
 
 // Why a save failed, in words a user can act on ("the disk is full"); the system's own message
-// for causes without plainer words.
+// (in lower case) for causes without plainer words.
 std::string plainSaveFailureReason(std::exception_ptr failure);
 std::string plainErrnoReason(int errorNumber);
 
