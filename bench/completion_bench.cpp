@@ -51,7 +51,8 @@ void startUpAndVisits(const std::vector<quill::HistoryEntry>& entries) {
 
   quill::GlibEventLoop loop;
   quill::FileQueue files(quill::threadPoolRunner());
-  quill::HistoryModel history(loop, files, std::chrono::milliseconds(400));
+  quill::SaveTracker saves(loop);
+  quill::HistoryModel history(loop, files, saves, std::chrono::milliseconds(400));
   const auto start = std::chrono::steady_clock::now();
   quill::Task<void> loading = history.load(100000);
   // A 1 ms timer notes how late each of its turns comes: the longest gap is the longest time

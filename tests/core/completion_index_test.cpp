@@ -33,7 +33,8 @@ TEST(CompletionIndexTest, VisitsKeepTheSameOrderAsARebuild) {
   testing::TempHome home;
   testing::VirtualEventLoop loop;
   FileQueue files(testing::inlineRunner(loop));
-  HistoryModel history(loop, files, milliseconds(400));
+  SaveTracker saves(loop);
+  HistoryModel history(loop, files, saves, milliseconds(400));
   Task<void> loading = history.load(300);
   loop.runUntil([&] { return loading.isReady(); });
 

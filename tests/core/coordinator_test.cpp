@@ -313,7 +313,7 @@ TEST_F(CoordinatorTest, FailingExitSaveStillExits) {
   testing::LogCapture log;
   EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].rfind("Failed to save session on exit: ", 0), 0u);
+  EXPECT_EQ(log.lines()[0].rfind("Saving the session failed: ", 0), 0u);
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ class StandInNotificationService {
 // private session bus, and back when one is clicked.
 TEST(DesktopNotificationTest, ReachesTheServiceAndItsClickMakesTheTileActive) {
   testing::TempHome home;
+  // The stand-in is the desktop's own service; GIO would go through the portal instead where
+  // it believes it runs sandboxed (a stray /.flatpak-info is enough).
+  g_setenv("GNOTIFICATION_BACKEND", "freedesktop", TRUE);
   GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
   g_test_dbus_up(bus);
   {

@@ -114,28 +114,38 @@ TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
   }
 }
 
-TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndStayUntouched) {
+// Unparsable files move aside, to session.json.unreadable; files with nothing to lose stay.
+TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndAreNeverOverwritten) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::string huge = R"({"workspaces": [{"tiles": [{"url": ")" + std::string(4 << 20, 'x') +
                            R"("}]}], "barsVisible": "yes"})";
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"empty", ""},
-      {"blank", "  \n "},
-      {"array", "[]"},
-      {"no workspaces", R"({"workspaces": []})"},
-      {"invalid JSON", R"({"workspaces": [)"},
-      {"bars as text", sessionWith(R"([{"url": "https://a/"}])", R"(, "barsVisible": "false")")},
-      {"profile as text", sessionWith(R"([{"url": "https://a/", "profileId": "2"}])")},
-      {"nested 100000 deep", deep},
-      {"huge string and a bad flag", huge},
+  struct Case {
+    const char* what;
+    std::string text;
+    bool keptAside;
   };
-  for (const auto& [what, text] : cases) {
-    writeTextFile(sessionPath(), text);
+  const std::vector<Case> cases = {
+      {"empty", "", false},
+      {"blank", "  \n ", false},
+      {"no workspaces", R"({"workspaces": []})", false},
+      {"array", "[]", true},
+      {"invalid JSON", R"({"workspaces": [)", true},
+      {"bars as text", sessionWith(R"([{"url": "https://a/"}])", R"(, "barsVisible": "false")"),
+       true},
+      {"profile as text", sessionWith(R"([{"url": "https://a/", "profileId": "2"}])"), true},
+      {"nested 100000 deep", deep, true},
+      {"huge string and a bad flag", huge, true},
+  };
+  const std::string copy = sessionPath() + ".unreadable";
+  for (const Case& c : cases) {
+    std::filesystem::remove(copy);
+    writeTextFile(sessionPath(), c.text);
     AppHarness harness;
     harness.start();
-    EXPECT_EQ(harness.app().tileManager().count(), 0u) << what;
+    EXPECT_EQ(harness.app().tileManager().count(), 0u) << c.what;
     harness.loop.advance(milliseconds(1000));
-    EXPECT_EQ(readTextFile(sessionPath()), text) << what;
+    EXPECT_EQ(readTextFile(c.keptAside ? copy : sessionPath()), c.text) << c.what;
+    EXPECT_EQ(std::filesystem::exists(copy), c.keptAside) << c.what;
   }
 }
 

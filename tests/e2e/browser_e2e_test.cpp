@@ -213,6 +213,23 @@ TEST_F(BrowserEndToEndTest, RestoresTheSessionLoadsATypedAddressAndSavesItOnTerm
   ASSERT_TRUE(again.terminate());
 }
 
+// The quit comes right after the page has loaded, well inside the history's save delay.
+TEST_F(BrowserEndToEndTest, AVisitJustBeforeQuittingReachesTheHistoryFile) {
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                            server.url("/first") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  // Logged by the handler that records the visit, just before it does.
+  const std::string loaded = "Navigation event: finish " + server.url("/first");
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+      << browser.log();
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly());
+  EXPECT_NE(testing::readTextFile(historyPath()).find(server.url("/first")), std::string::npos)
+      << browser.log();
+}
+
 // Pages that report each key they get: "/typed/<page>/<key>".
 constexpr const char* kTypingPage =
     "<html><body>page<script>"

@@ -50,8 +50,8 @@ class DownloadsTest : public HostTest {
     });
     errors = appSide->navigationErrors().listen(
         [this](const Value& error) { states.push_back(error.stringOr("tileId") + " error"); });
-    downloads = std::make_unique<DownloadManager>(loop, *appSide, tiles, files, DownloadDesktop{},
-                                                  [this] { return directory(); });
+    downloads = std::make_unique<DownloadManager>(
+        loop, *appSide, tiles, files, saves, DownloadDesktop{}, [this] { return directory(); });
     Task<void> loading = downloads->load();
     iterateUntil([&] { return loading.isReady(); });
 
@@ -143,6 +143,7 @@ class DownloadsTest : public HostTest {
   std::vector<std::string> states;
   TileManager tiles{9};
   FileQueue files{threadPoolRunner()};
+  SaveTracker saves{loop};
   std::unique_ptr<DownloadManager> downloads;
   bool serverStopsMidway = false;
   GObjectPtr<GIOStream> stolen;

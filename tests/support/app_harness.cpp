@@ -1,5 +1,9 @@
 #include "app_harness.h"
 
+#include <system_error>
+
+#include "core/utils/files.h"
+
 namespace quill::testing {
 
 BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs) {
@@ -12,6 +16,14 @@ BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs) {
       failure = std::current_exception();
     }
     loop.post([done = std::move(done), failure] { done(failure); });
+  };
+}
+
+FileWriter failingWriter(const int* failWith) {
+  return [failWith](const std::string& path, const std::string& contents) {
+    if (*failWith != 0)
+      throw std::system_error(*failWith, std::generic_category(), "cannot write " + path);
+    writeFileAtomically(path, contents);
   };
 }
 

@@ -39,6 +39,9 @@ class RecordingNotifier final : public DesktopNotifier {
 // Runs file work at once and reports back on a later loop turn, counting the writes.
 BackgroundRunner inlineRunner(VirtualEventLoop& loop, int* runs = nullptr);
 
+// Writes as the program does, or fails with the errno `*failWith` while it is set.
+FileWriter failingWriter(const int* failWith);
+
 // The whole app side without a display: the coordinator over the real channel against the
 // stand-in host, on virtual time. The test's own TempHome decides where the files go.
 class AppHarness {
@@ -72,7 +75,9 @@ class AppHarness {
   KeyboardHub keyboard;
   RecordingProbes probes;
   int fileOperations = 0;
-  FileQueue files{inlineRunner(loop, &fileOperations)};
+  // Set: every write fails with this errno, as on a full or read-only disk.
+  int failWritesWith = 0;
+  FileQueue files{inlineRunner(loop, &fileOperations), failingWriter(&failWritesWith)};
   ScriptedVersionSource versions;
   RecordingNotifier notifier;
   // Replaces the recording notifier when set before start().

@@ -1012,3 +1012,47 @@ TEST_F(KeyboardFocusScreenTest, AltShiftLettersGrowTheActiveTileFromInsideItsPag
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST_F(MainScreenTest, AFailedSaveIsToldAboveTheTilesUntilASaveWorksAgain) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  harness->loop.advance(milliseconds(500));
+  SaveNoticeBar& notice = screen->saveNotice();
+  EXPECT_FALSE(notice.get_visible());
+  testing::LogCapture log;
+  harness->failWritesWith = ENOSPC;
+  harness->app().recordHistoryUrl("https://visited.example/", 1);
+  harness->loop.advance(milliseconds(500));
+  ASSERT_TRUE(until([&] { return notice.get_mapped(); }));
+  EXPECT_EQ(std::string(notice.message().get_text()),
+            "Quill Browser could not save the browsing history: the disk is full. Quill Browser "
+            "will try again.");
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.rfind("Saving the history failed: ", 0) == 0 &&
+           line.find("No space left on device") != std::string::npos;
+  }));
+  // Above the tiles, across the window, and still there with the bars hidden.
+  EXPECT_LT(notice.get_allocated_height(), screen->tileArea().get_allocated_height());
+  harness->app().uiVisibility().hideBars();
+  ASSERT_TRUE(until([&] { return !screen->topBar().get_mapped(); }));
+  EXPECT_TRUE(notice.get_mapped());
+
+  // Closed: it stays away while the same save fails, and comes back for a new failure.
+  notice.closeButton().activate();
+  ASSERT_TRUE(until([&] { return !notice.get_visible(); }));
+  harness->app().sitePermissions().change(1, "https://a", "notifications",
+                                          PermissionDecision::allow);
+  ASSERT_TRUE(until([&] { return notice.get_mapped(); }));
+  EXPECT_NE(std::string(notice.message().get_text())
+                .find("the browsing history and the site permissions"),
+            std::string::npos);
+
+  harness->failWritesWith = 0;
+  harness->loop.advance(SaveTracker::kRetryInterval);
+  EXPECT_TRUE(until([&] { return !notice.get_visible(); }));
+}
+
+}  // namespace
+}  // namespace quill

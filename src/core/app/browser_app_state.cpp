@@ -58,15 +58,12 @@ BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
       config_(std::move(config)),
       appInfo_(std::move(appInfo)),
       hooks_(std::move(hooks)),
-      history_(std::make_unique<HistoryModel>(environment_.loop, environment_.files, kSaveDelay)) {}
+      saves_(std::make_unique<SaveTracker>(environment_.loop)),
+      history_(std::make_unique<HistoryModel>(environment_.loop, environment_.files, *saves_,
+                                              kSaveDelay)) {}
 
 BrowserAppState::~BrowserAppState() {
   if (mounted_) dispose();
-}
-
-void BrowserAppState::detach(Task<void> task) {
-  // What still comes here is the session's save.
-  runWithoutWaiting(std::move(task), "Saving the session");
 }
 
 HotkeyTargets BrowserAppState::hotkeyTargets() {
@@ -122,20 +119,21 @@ void BrowserAppState::initState() {
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
-  tileStates_ = std::make_unique<TileStateKeeper>(environment_.loop, environment_.files,
+  tileStates_ = std::make_unique<TileStateKeeper>(environment_.loop, environment_.files, *saves_,
                                                   *webviewHost_, *tileManager_);
   permissions_ = std::make_unique<PermissionCoordinator>(
-      environment_.loop, environment_.files, *webviewHost_, *tileManager_, environment_.notifier,
-      [this](std::int64_t profileId) {
+      environment_.loop, environment_.files, *saves_, *webviewHost_, *tileManager_,
+      environment_.notifier, [this](std::int64_t profileId) {
         for (const ProfileConfig& profile : config_.profiles) {
           if (profile.id == profileId) return "Profile " + profile.label;
         }
         return "Profile " + std::to_string(profileId);
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
-                                                 environment_.files, downloadDesktop());
+                                                 environment_.files, *saves_, downloadDesktop());
   pageTools_ = std::make_unique<PageTools>(
       environment_.loop, *webviewHost_, *tileManager_, environment_.keyboard, environment_.files,
+      *saves_,
       PageToolsHooks{[this](const std::string& tileId) { focusPage(tileId); },
                      [this] { return helpDialogOpen || settingsDialogOpen; },
                      [this] { scheduleSaveSession(); }},
@@ -180,6 +178,8 @@ void BrowserAppState::initState() {
 
 void BrowserAppState::dispose() {
   if (!mounted_) return;
+  // First: a retry must not write what the managers drop below.
+  saves_->dispose();
   sessionSaveTimer_.reset();
   updateCheckTimer_.reset();
   detachSessionListeners();
@@ -264,20 +264,24 @@ Task<void> BrowserAppState::reassignMissingProfiles(AppConfig config) {
 }
 
 Task<bool> BrowserAppState::onExitRequested() {
+  // Each save logs its own failure: one that fails does not keep the others from their turn.
   // Quitting before the restore has opened anything must not replace a good session file with
   // an empty one.
-  if (!restoreStartedOpenings_) co_return true;
-  try {
+  const std::uint64_t beforeTheFlush = saves_->attemptMark();
+  if (restoreStartedOpenings_) {
+    sessionSaveTimer_.reset();
     co_await tileStates_->captureAll();
-    co_await saveSession();
-  } catch (const std::exception& error) {
-    debugLog(std::string("Failed to save session on exit: ") + error.what());
+    Task<void> saving =
+        saves_->run(SavedData::session, sessionPath(), [this] { return saveSession(); });
+    co_await saving;
   }
-  try {
-    co_await pageTools_->flush();
-  } catch (const std::exception& error) {
-    debugLog(std::string("Failed to save the sites' zoom levels on exit: ") + error.what());
-  }
+  co_await history_->flush();
+  co_await downloads_->flush();
+  co_await permissions_->permissions().flush();
+  co_await pageTools_->flush();
+  // The settings and whatever else failed before and was not tried again above.
+  Task<void> retrying = saves_->retryFailing(beforeTheFlush);
+  co_await retrying;
   co_return true;
 }
 
@@ -287,6 +291,7 @@ Task<void> BrowserAppState::clearAllData() {
   clearingAllData_ = true;
   try {
     co_await history_->clear();
+    saves_->forget(sessionPath());
     co_await clearSession(environment_.files);
     co_await pageTools_->clearSiteZoom();
     std::vector<std::string> ids;
@@ -745,7 +750,7 @@ void BrowserAppState::scheduleSaveSession() {
   if (sessionSaveSuppressions_ > 0) return;
   sessionSaveTimer_ = environment_.loop.startTimer(kSaveDelay, [this] {
     sessionSaveTimer_.reset();
-    detach(saveSession());
+    saves_->start(SavedData::session, sessionPath(), [this] { return saveSession(); });
   });
 }
 
@@ -886,15 +891,17 @@ Task<void> BrowserAppState::openCommandLineUrls() {
 
 Task<void> BrowserAppState::saveSettingsFromDialog(SettingsDraft draft) {
   const std::string path = resolveSettingsPath();
-  JsonFileContent content = co_await readSettingsForRewrite(environment_.files);
-  using Status = JsonFileContent::Status;
-  // Rewriting a file we could not read would destroy everything the dialog does not show.
-  if (content.status == Status::invalid || content.status == Status::unreadable ||
-      content.status == Status::notAnObject)
-    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
-                             content.problem);
-  Json settings = mergeSettingsDraft(std::move(content.object), draft);
-  co_await saveSettingsJson(environment_.files, settings);
+  Task<Json> merging = readSettingsMergedWith(environment_.files, draft);
+  Json settings = co_await merging;
+  // A failed write leaves the settings in force for this run and is tried again until it works.
+  // The first attempt writes what was just merged; a retry merges again with the file as it is
+  // then.
+  auto justMerged = std::make_shared<std::optional<Json>>(settings);
+  saves_->start(SavedData::settings, path, [this, draft, justMerged] {
+    if (std::optional<Json> merged = std::exchange(*justMerged, std::nullopt))
+      return saveSettingsJson(environment_.files, std::move(*merged));
+    return saveSettingsMergedWith(environment_.files, draft);
+  });
   AppConfig config = AppConfig::fromJson(settings, path);
   co_await applyConfig(std::move(config));
 }

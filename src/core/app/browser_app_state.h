@@ -31,6 +31,7 @@
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
+#include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
@@ -94,7 +95,8 @@ class BrowserAppState : public Observable {
   Task<void> applyConfig(AppConfig config);
   Task<void> trimTilesToMax(std::int64_t maxTiles);
   Task<void> reassignMissingProfiles(AppConfig config);
-  // Saves the session and answers that the app may exit (always true).
+  // Writes every pending or failed save (session, tile states, history, downloads, site
+  // permissions, zoom levels) and answers that the app may exit (always true).
   Task<bool> onExitRequested();
   Task<void> clearAllData();
 
@@ -115,6 +117,8 @@ class BrowserAppState : public Observable {
   }
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
+  // Which files could not be saved, and why.
+  SaveTracker& saveTracker() { return *saves_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -220,8 +224,6 @@ class BrowserAppState : public Observable {
   void syncTileRecords();
   TileRecord* findRecord(const std::string& tileId);
   const TileRecord* findRecord(const std::string& tileId) const;
-  // The session's save, started without waiting: its failure is logged.
-  void detach(Task<void> task);
   // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
   Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
   void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
@@ -236,6 +238,8 @@ class BrowserAppState : public Observable {
   AppInfoConfig appInfo_;
   ScreenHooks hooks_;
 
+  // Before the stores that save through it.
+  std::unique_ptr<SaveTracker> saves_;
   std::unique_ptr<WebViewHost> webviewHost_;
   std::unique_ptr<TileManager> tileManager_;
   std::unique_ptr<LayoutManager> layoutManager_;

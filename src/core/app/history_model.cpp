@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/config/stored_url_limit.h"
+#include "core/config/unreadable_file.h"
 
 namespace quill {
 namespace {
@@ -15,8 +16,9 @@ constexpr std::size_t kMaxVisitsBeforeLoad = 1000;
 
 }  // namespace
 
-HistoryModel::HistoryModel(EventLoop& loop, FileQueue& files, Milliseconds saveDelay)
-    : loop_(loop), files_(files), saveDelay_(saveDelay) {}
+HistoryModel::HistoryModel(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                           Milliseconds saveDelay)
+    : loop_(loop), files_(files), saves_(saves), saveDelay_(saveDelay) {}
 
 Task<void> HistoryModel::load(std::int64_t maxEntries) {
   const std::uint64_t clearsBefore = clears_;
@@ -24,15 +26,19 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
     HistoryData entries;
     CompletionIndex index;
     bool trimmed = false;
+    std::string problem;
   };
   auto prepared = std::make_shared<Prepared>();
   std::function<void(std::optional<std::string>)> prepare =
       [prepared, maxEntries](std::optional<std::string> text) {
-        prepared->entries = parseHistoryText(text);
+        prepared->entries = parseHistoryText(text, &prepared->problem);
         prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
         prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
       };
   co_await readHistoryThen(files_, std::move(prepare));
+  // Before the first save can replace it.
+  if (!prepared->problem.empty() && clears_ == clearsBefore)
+    co_await keepUnreadableFile(files_, "[History]", historyPath(), prepared->problem);
   if (disposed_) co_return;
   loaded_ = true;
   std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});
@@ -92,6 +98,7 @@ Task<void> HistoryModel::clear() {
   entries_.clear();
   visitsBeforeLoad_.clear();
   changedMany();
+  saves_.forget(historyPath());
   co_await clearHistory(files_);
 }
 
@@ -132,6 +139,14 @@ void HistoryModel::forgetRemovedProfiles(const std::vector<std::int64_t>& remove
   scheduleSave();
 }
 
+Task<void> HistoryModel::flush() {
+  if (!loaded_ || disposed_) co_return;
+  if (!saveTimer_ && !saves_.isFailing(historyPath())) co_return;
+  saveTimer_.reset();
+  Task<void> saving = saves_.run(SavedData::history, historyPath(), [this] { return writeNow(); });
+  co_await saving;
+}
+
 void HistoryModel::dispose() {
   disposed_ = true;
   saveTimer_.reset();
@@ -159,9 +174,15 @@ void HistoryModel::scheduleSave() {
   if (!loaded_ || disposed_) return;
   saveTimer_ = loop_.startTimer(saveDelay_, [this] {
     saveTimer_.reset();
-    Task<void> saving = saveHistory(files_, entries_);
-    (void)saving;  // started without waiting; a failed write is not retried
+    saves_.start(SavedData::history, historyPath(), [this] { return writeNow(); });
   });
+}
+
+// Each retry writes the entries of its own moment: visits made while the disk was full are
+// saved once there is room.
+Task<void> HistoryModel::writeNow() {
+  if (disposed_) co_return;
+  co_await saveHistory(files_, entries_);
 }
 
 void HistoryModel::rebuildIndexIfStale() const {

@@ -10,6 +10,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
 #include "core/config/history_store.h"
+#include "core/notifications/save_tracker.h"
 #include "core/utils/file_queue.h"
 #include "core/utils/observable.h"
 
@@ -19,7 +20,7 @@ namespace quill {
 // built from them, and the debounced save. Listeners hear of every change the screen shows.
 class HistoryModel : public Observable {
  public:
-  HistoryModel(EventLoop& loop, FileQueue& files, Milliseconds saveDelay);
+  HistoryModel(EventLoop& loop, FileQueue& files, SaveTracker& saves, Milliseconds saveDelay);
   HistoryModel(const HistoryModel&) = delete;
   HistoryModel& operator=(const HistoryModel&) = delete;
 
@@ -41,6 +42,8 @@ class HistoryModel : public Observable {
   void clearProfile(std::int64_t profileId, const std::vector<std::int64_t>& allProfileIds);
   // The profiles are gone: entries only they visited go.
   void forgetRemovedProfiles(const std::vector<std::int64_t>& removedProfileIds);
+  // Writes a pending or failed save now (when quitting).
+  Task<void> flush();
   // Drops a pending save and the entries; nothing is written afterwards.
   void dispose();
 
@@ -58,10 +61,12 @@ class HistoryModel : public Observable {
   void changed();
   void changedMany();
   void scheduleSave();
+  Task<void> writeNow();
   void rebuildIndexIfStale() const;
 
   EventLoop& loop_;
   FileQueue& files_;
+  SaveTracker& saves_;
   Milliseconds saveDelay_;
   HistoryData entries_;
   mutable CompletionIndex completionIndex_;

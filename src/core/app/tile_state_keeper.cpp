@@ -9,13 +9,20 @@
 
 namespace quill {
 
-TileStateKeeper::TileStateKeeper(EventLoop& loop, FileQueue& files, WebViewHost& host,
-                                 TileManager& tiles)
-    : loop_(loop), files_(files), host_(host), tiles_(tiles) {}
+TileStateKeeper::TileStateKeeper(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                                 WebViewHost& host, TileManager& tiles)
+    : loop_(loop), files_(files), saves_(saves), host_(host), tiles_(tiles) {}
 
-void TileStateKeeper::detach(Task<void> task) {
-  // Started without waiting; a failed write is tried again at the next change.
-  runWithoutWaiting(std::move(task), "Updating a tile's saved state");
+void TileStateKeeper::startCapture(const std::string& tileId) {
+  auto it = kept_.find(tileId);
+  if (it == kept_.end()) return;
+  saves_.start(SavedData::tileStates, tileStatePath(it->second.stateKey),
+               [this, tileId] { return capture(tileId); });
+}
+
+void TileStateKeeper::removeState(const std::string& stateKey) {
+  saves_.forget(tileStatePath(stateKey));
+  runWithoutWaiting(removeTileState(files_, stateKey), "Deleting the saved state of a closed tile");
 }
 
 void TileStateKeeper::pageChanged(const std::string& tileId) {
@@ -23,7 +30,7 @@ void TileStateKeeper::pageChanged(const std::string& tileId) {
   if (disposed_ || it == kept_.end()) return;
   it->second.capture = loop_.startTimer(kCaptureDelay, [this, tileId] {
     if (auto found = kept_.find(tileId); found != kept_.end()) found->second.capture.reset();
-    detach(capture(tileId));
+    startCapture(tileId);
   });
 }
 
@@ -42,7 +49,7 @@ void TileStateKeeper::tilesChanged() {
       continue;
     }
     // A tile that comes back under the same key (an undone eviction) writes it again.
-    if (!openKeys.count(it->second.stateKey)) detach(removeTileState(files_, it->second.stateKey));
+    if (!openKeys.count(it->second.stateKey)) removeState(it->second.stateKey);
     it = kept_.erase(it);
   }
 }
@@ -59,8 +66,10 @@ Task<void> TileStateKeeper::capture(std::string tileId) {
   auto it = kept_.find(tileId);
   if (disposed_ || it == kept_.end()) co_return;
   if (state.empty() || state.size() > kMaxTileStateBytes || state == it->second.written) co_return;
-  it->second.written = state;
-  co_await saveTileState(files_, it->second.stateKey, std::move(state));
+  // Noted only once it is on disk, so that a retry after a failed write writes it again.
+  it->second.written.clear();
+  co_await saveTileState(files_, it->second.stateKey, state);
+  if (auto written = kept_.find(tileId); written != kept_.end()) written->second.written = state;
 }
 
 Task<void> TileStateKeeper::captureAll() {
@@ -70,11 +79,11 @@ Task<void> TileStateKeeper::captureAll() {
     ids.push_back(tileId);
   }
   for (const std::string& tileId : ids) {
-    try {
-      co_await capture(tileId);
-    } catch (const std::exception& error) {
-      debugLog(std::string("[Session] Could not save the state of a tile: ") + error.what());
-    }
+    auto it = kept_.find(tileId);
+    if (it == kept_.end()) continue;
+    Task<void> saving = saves_.run(SavedData::tileStates, tileStatePath(it->second.stateKey),
+                                   [this, tileId] { return capture(tileId); });
+    co_await saving;
   }
 }
 

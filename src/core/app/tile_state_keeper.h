@@ -6,6 +6,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
+#include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
@@ -21,7 +22,8 @@ class TileStateKeeper {
   // hundred milliseconds), so that the capture holds it.
   static constexpr Milliseconds kCaptureDelay{1500};
 
-  TileStateKeeper(EventLoop& loop, FileQueue& files, WebViewHost& host, TileManager& tiles);
+  TileStateKeeper(EventLoop& loop, FileQueue& files, SaveTracker& saves, WebViewHost& host,
+                  TileManager& tiles);
   TileStateKeeper(const TileStateKeeper&) = delete;
   TileStateKeeper& operator=(const TileStateKeeper&) = delete;
 
@@ -38,13 +40,16 @@ class TileStateKeeper {
   struct Kept {
     std::string stateKey;
     std::unique_ptr<Timer> capture;
+    // What is on disk: a capture of the same text writes nothing.
     std::string written;
   };
   Task<void> capture(std::string tileId);
-  static void detach(Task<void> task);
+  void startCapture(const std::string& tileId);
+  void removeState(const std::string& stateKey);
 
   EventLoop& loop_;
   FileQueue& files_;
+  SaveTracker& saves_;
   WebViewHost& host_;
   TileManager& tiles_;
   std::map<std::string, Kept> kept_;

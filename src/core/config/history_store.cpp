@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
@@ -182,14 +183,13 @@ Task<void> readHistoryThen(FileQueue& files,
                            std::function<void(std::optional<std::string>)> process) {
   // Named, not made in the co_await: GCC 12 destroys such temporaries twice.
   const std::string path = historyPath();
+  std::string problem;
   try {
     co_await files.readThen(path, std::move(process));
-  } catch (const RefusedFileError& error) {
-    debugLog(std::string("[History] ") + error.what() + "; reading it as empty");
   } catch (const std::system_error& error) {
-    debugLog(std::string("[History] cannot read the file: ") + error.what() +
-             "; reading it as empty");
+    problem = error.what();
   }
+  if (!problem.empty()) co_await keepUnreadableFile(files, "[History]", path, problem);
 }
 
 Task<HistoryData> loadHistory(FileQueue& files) {
@@ -200,10 +200,13 @@ Task<HistoryData> loadHistory(FileQueue& files) {
   co_return std::move(*history);
 }
 
-HistoryData parseHistoryText(const std::optional<std::string>& text) {
+HistoryData parseHistoryText(const std::optional<std::string>& text, std::string* problem) {
   HistoryData history;
   const JsonFileContent content = parseJsonObjectText(text);
-  if (content.status != JsonFileContent::Status::object) return history;
+  if (content.status != JsonFileContent::Status::object) {
+    if (problem) *problem = jsonObjectProblem(content);
+    return history;
+  }
   auto entries = content.object.find("entries");
   if (entries == content.object.end() || !entries->is_array()) return history;
   try {
@@ -212,7 +215,8 @@ HistoryData parseHistoryText(const std::optional<std::string>& text) {
       HistoryEntry entry = HistoryEntry::fromJson(element);
       if (!entry.url.empty()) history.put(std::move(entry));
     }
-  } catch (const std::invalid_argument&) {
+  } catch (const std::invalid_argument& error) {
+    if (problem) *problem = error.what();
     return HistoryData{};
   }
   return history;

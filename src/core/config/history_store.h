@@ -74,10 +74,13 @@ class HistoryData {
 };
 
 std::string historyPath();
-// The history in a file's text (nothing: no file); empty when it cannot be read.
-HistoryData parseHistoryText(const std::optional<std::string>& text);
+// The history in a file's text (nothing: no file); empty when it cannot be read, and then
+// `problem` learns why.
+HistoryData parseHistoryText(const std::optional<std::string>& text,
+                             std::string* problem = nullptr);
 // Reads the history file and hands its text to `process` on the file worker (nothing: no file).
-// Never fails: a file that cannot be read is reported in the log and not processed.
+// Never fails: a file that cannot be read is kept beside (history.json.unreadable), logged and
+// not processed.
 Task<void> readHistoryThen(FileQueue& files,
                            std::function<void(std::optional<std::string>)> process);
 // Never fails: a missing or malformed file gives an empty history.

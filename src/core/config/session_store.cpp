@@ -5,6 +5,7 @@
 
 #include "core/config/settings_loader.h"
 #include "core/config/tile_state_store.h"
+#include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -103,26 +104,33 @@ std::string sessionPath() {
 }
 
 Task<std::optional<SessionData>> loadSession(FileQueue& files) {
+  const std::string path = sessionPath();
   std::optional<std::string> text;
+  std::string problem;
   try {
-    text = co_await files.read(sessionPath());
-  } catch (const RefusedFileError& error) {
-    debugLog(std::string("[Session] ") + error.what() + "; reading it as empty");
-    co_return std::nullopt;
-  } catch (const std::system_error&) {
-    co_return std::nullopt;
+    text = co_await files.read(path);
+  } catch (const std::system_error& error) {
+    problem = error.what();
   }
-  co_return parseSessionText(text);
+  std::optional<SessionData> session;
+  if (problem.empty()) session = parseSessionText(text, &problem);
+  if (!problem.empty()) co_await keepUnreadableFile(files, "[Session]", path, problem);
+  co_return session;
 }
 
-std::optional<SessionData> parseSessionText(const std::optional<std::string>& text) {
+std::optional<SessionData> parseSessionText(const std::optional<std::string>& text,
+                                            std::string* problem) {
   const JsonFileContent content = parseJsonObjectText(text);
-  if (content.status != JsonFileContent::Status::object) return std::nullopt;
+  if (content.status != JsonFileContent::Status::object) {
+    if (problem) *problem = jsonObjectProblem(content);
+    return std::nullopt;
+  }
   try {
     SessionData session = SessionData::fromJson(content.object);
     if (session.workspaces.empty()) return std::nullopt;
     return session;
-  } catch (const std::invalid_argument&) {
+  } catch (const std::invalid_argument& error) {
+    if (problem) *problem = error.what();
     return std::nullopt;
   }
 }

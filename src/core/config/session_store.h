@@ -55,8 +55,11 @@ struct SessionData {
 
 std::string sessionPath();
 // The session in a file's text (nothing: no file); nothing when it holds no usable session.
-std::optional<SessionData> parseSessionText(const std::optional<std::string>& text);
-// Nothing when the file is missing, blank or malformed, or holds no workspace.
+// `problem` learns why text that is there cannot be read as a session.
+std::optional<SessionData> parseSessionText(const std::optional<std::string>& text,
+                                            std::string* problem = nullptr);
+// Nothing when the file is missing, blank or malformed, or holds no workspace. A file that
+// cannot be read or parsed is kept beside, as session.json.unreadable.
 Task<std::optional<SessionData>> loadSession(FileQueue& files);
 Task<void> saveSession(FileQueue& files, SessionData session);
 Task<void> clearSession(FileQueue& files);

@@ -151,6 +151,22 @@ std::string defaultSettingsJson() {
   return formatJson(settings);
 }
 
+Task<Json> readSettingsMergedWith(FileQueue& files, SettingsDraft draft) {
+  JsonFileContent content = co_await readSettingsForRewrite(files);
+  using Status = JsonFileContent::Status;
+  if (content.status == Status::invalid || content.status == Status::unreadable ||
+      content.status == Status::notAnObject)
+    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
+                             content.problem);
+  co_return mergeSettingsDraft(std::move(content.object), draft);
+}
+
+Task<void> saveSettingsMergedWith(FileQueue& files, SettingsDraft draft) {
+  Task<Json> merging = readSettingsMergedWith(files, std::move(draft));
+  Json settings = co_await merging;
+  co_await saveSettingsJson(files, std::move(settings));
+}
+
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   for (const char* key : {"layout", "search"}) {
     if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())

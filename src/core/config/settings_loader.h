@@ -68,5 +68,12 @@ struct SettingsDraft {
 // other than an object, or "history" does and sharing is switched on: rewriting it would destroy
 // what the user wrote there.
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft);
+// The settings file as it is now, read away from the loop, with the dialog's values put in.
+// Throws std::runtime_error when the file cannot be read as settings: rewriting it would destroy
+// everything the dialog does not show.
+Task<Json> readSettingsMergedWith(FileQueue& files, SettingsDraft draft);
+// Reads and merges as above, then writes the result. Merging at the moment of writing keeps
+// what was edited in the file by hand since an earlier attempt failed.
+Task<void> saveSettingsMergedWith(FileQueue& files, SettingsDraft draft);
 
 }  // namespace quill

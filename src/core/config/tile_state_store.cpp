@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 
@@ -36,19 +37,19 @@ Task<std::optional<std::string>> loadTileState(FileQueue& files, std::string key
   if (!isValidStateKey(key)) co_return std::nullopt;
   const std::string path = tileStatePath(key);
   std::optional<std::string> text;
+  std::string problem;
   try {
     text = co_await files.read(path);
   } catch (const std::system_error& error) {
-    debugLog("[Session] The saved state of a tile cannot be read (" + std::string(error.what()) +
-             "); its address is loaded instead");
-    co_return std::nullopt;
+    problem = error.what();
   }
-  if (text && text->size() > kMaxTileStateBytes) {
-    debugLog("[Session] The saved state of a tile is over " + std::to_string(kMaxTileStateBytes) +
-             " bytes; its address is loaded instead");
-    co_return std::nullopt;
-  }
-  co_return text;
+  if (problem.empty() && text && text->size() > kMaxTileStateBytes)
+    problem = "over " + std::to_string(kMaxTileStateBytes) + " bytes";
+  if (problem.empty()) co_return text;
+  debugLog("[Session] The saved state of a tile cannot be read (" + problem +
+           "); its address is loaded instead");
+  co_await keepUnreadableFile(files, "[Session]", path, problem);
+  co_return std::nullopt;
 }
 
 Task<void> saveTileState(FileQueue& files, std::string key, std::string state) {

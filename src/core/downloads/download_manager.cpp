@@ -41,12 +41,13 @@ std::int64_t profileNumber(const std::string& text) {
 }  // namespace
 
 DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager& tiles,
-                                 FileQueue& files, DownloadDesktop desktop,
+                                 FileQueue& files, SaveTracker& saves, DownloadDesktop desktop,
                                  std::function<std::string()> directory)
     : loop_(loop),
       host_(host),
       tiles_(tiles),
       files_(files),
+      saves_(saves),
       desktop_(std::move(desktop)),
       directory_(directory ? std::move(directory)
                            : std::function<std::string()>(downloadDirectory)) {
@@ -337,10 +338,15 @@ Task<void> DownloadManager::clearEnded(std::optional<std::int64_t> profileId) {
   });
   notifyListeners();
   if (!loaded_) co_await load();
-  if (records_.empty())
+  if (records_.empty()) {
+    saves_.forget(downloadsPath());
     co_await removeDownloadsFile(files_);
-  else
-    co_await saveDownloads(files_, records_);
+  } else {
+    savedThisRun_ = true;
+    Task<void> saving =
+        saves_.run(SavedData::downloads, downloadsPath(), [this] { return writeNow(); });
+    co_await saving;
+  }
 }
 
 void DownloadManager::refuseQuestionsOfClosedTiles() {
@@ -389,14 +395,20 @@ void DownloadManager::save() {
     saveAfterLoad_ = true;
     return;
   }
-  Task<void> saving = [](FileQueue& files, std::vector<DownloadRecord> records) -> Task<void> {
-    try {
-      co_await saveDownloads(files, records);
-    } catch (const std::exception& error) {
-      debugLog(std::string("[Downloads] Saving the list failed: ") + error.what());
-    }
-  }(files_, records_);
-  (void)saving;
+  savedThisRun_ = true;
+  saves_.start(SavedData::downloads, downloadsPath(), [this] { return writeNow(); });
+}
+
+Task<void> DownloadManager::flush() {
+  if (disposed_ || !savedThisRun_) co_return;
+  Task<void> saving =
+      saves_.run(SavedData::downloads, downloadsPath(), [this] { return writeNow(); });
+  co_await saving;
+}
+
+Task<void> DownloadManager::writeNow() {
+  if (disposed_) co_return;
+  co_await saveDownloads(files_, records_);
 }
 
 }  // namespace quill

@@ -12,6 +12,7 @@
 #include "core/channel/value.h"
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_record.h"
+#include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
 #include "core/utils/file_queue.h"
 #include "core/utils/observable.h"
@@ -45,7 +46,8 @@ class DownloadManager : public Observable {
   static constexpr Milliseconds kRateInterval{500};
 
   DownloadManager(EventLoop& loop, WebViewHost& host, TileManager& tiles, FileQueue& files,
-                  DownloadDesktop desktop, std::function<std::string()> directory = nullptr);
+                  SaveTracker& saves, DownloadDesktop desktop,
+                  std::function<std::string()> directory = nullptr);
   ~DownloadManager();
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
@@ -53,6 +55,8 @@ class DownloadManager : public Observable {
   // Reads the list of earlier runs. Downloads that a previous run left unfinished are failed now
   // and their partial files removed.
   Task<void> load();
+  // Writes the list again when a save of this run has not reached the disk (when quitting).
+  Task<void> flush();
   void dispose();
 
   // Newest first.
@@ -92,11 +96,13 @@ class DownloadManager : public Observable {
   void removePartial(DownloadRecord& record);
   void changed(bool persist);
   void save();
+  Task<void> writeNow();
 
   EventLoop& loop_;
   WebViewHost& host_;
   TileManager& tiles_;
   FileQueue& files_;
+  SaveTracker& saves_;
   DownloadDesktop desktop_;
   std::function<std::string()> directory_;
   std::vector<DownloadRecord> records_;
@@ -107,6 +113,7 @@ class DownloadManager : public Observable {
   Subscription events_;
   bool loaded_ = false;
   bool saveAfterLoad_ = false;
+  bool savedThisRun_ = false;
   bool disposed_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
+#include "core/config/unreadable_file.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 
@@ -104,11 +105,17 @@ std::vector<DownloadRecord> parseDownloadsText(const std::optional<std::string>&
 }
 
 Task<std::vector<DownloadRecord>> loadDownloads(FileQueue& files) {
+  const std::string path = downloadsPath();
   std::optional<std::string> text;
+  std::string problem;
   try {
-    text = co_await files.read(downloadsPath());
+    text = co_await files.read(path);
   } catch (const std::system_error& error) {
-    debugLog(std::string("[Downloads] ") + error.what() + "; reading the list as empty");
+    problem = error.what();
+  }
+  if (problem.empty()) problem = jsonObjectProblem(text);
+  if (!problem.empty()) {
+    co_await keepUnreadableFile(files, "[Downloads]", path, problem);
     co_return std::vector<DownloadRecord>{};
   }
   co_return parseDownloadsText(text);

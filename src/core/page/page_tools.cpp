@@ -28,12 +28,13 @@ void log(const std::string& message) {
 }  // namespace
 
 PageTools::PageTools(EventLoop& loop, WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
-                     FileQueue& files, PageToolsHooks hooks, Milliseconds saveDelay)
+                     FileQueue& files, SaveTracker& saves, PageToolsHooks hooks,
+                     Milliseconds saveDelay)
     : host_(host),
       tiles_(tiles),
       keyboard_(keyboard),
       hooks_(std::move(hooks)),
-      siteZoom_(loop, files, saveDelay) {}
+      siteZoom_(loop, files, saves, saveDelay) {}
 
 PageTools::~PageTools() {
   dispose();

@@ -38,7 +38,7 @@ struct PageToolsHooks {
 class PageTools : public Observable {
  public:
   PageTools(EventLoop& loop, WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
-            FileQueue& files, PageToolsHooks hooks, Milliseconds saveDelay);
+            FileQueue& files, SaveTracker& saves, PageToolsHooks hooks, Milliseconds saveDelay);
   ~PageTools();
   PageTools(const PageTools&) = delete;
   PageTools& operator=(const PageTools&) = delete;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -13,8 +14,9 @@
 
 namespace quill {
 
-SiteZoomStore::SiteZoomStore(EventLoop& loop, FileQueue& files, Milliseconds saveDelay)
-    : loop_(loop), files_(files), saveDelay_(saveDelay) {}
+SiteZoomStore::SiteZoomStore(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                             Milliseconds saveDelay)
+    : loop_(loop), files_(files), saves_(saves), saveDelay_(saveDelay) {}
 
 std::string SiteZoomStore::path() {
   return settingsDirectory() + "/site-zoom.json";
@@ -58,13 +60,18 @@ std::deque<SiteZoomStore::Entry> SiteZoomStore::parse(const std::optional<std::s
 }
 
 Task<void> SiteZoomStore::load() {
+  const std::string file = path();
   std::optional<std::string> text;
+  std::string problem;
   try {
-    text = co_await files_.read(path());
-  } catch (const RefusedFileError& error) {
-    debugLog(std::string("[Zoom] ") + error.what() + "; reading it as empty");
+    text = co_await files_.read(file);
   } catch (const std::system_error& error) {
-    debugLog(std::string("[Zoom] site-zoom.json could not be read: ") + error.what());
+    problem = error.what();
+  }
+  if (problem.empty()) problem = jsonObjectProblem(text);
+  if (!problem.empty()) {
+    text.reset();
+    co_await keepUnreadableFile(files_, "[Zoom]", file, problem);
   }
   if (disposed_) co_return;
   std::deque<Entry> chosenMeanwhile = std::move(entries_);
@@ -100,14 +107,16 @@ void SiteZoomStore::put(Entry entry) {
 }
 
 Task<void> SiteZoomStore::flush() {
-  if (!saveTimer_) co_return;
+  if (!saveTimer_ && !saves_.isFailing(path())) co_return;
   saveTimer_.reset();
-  co_await files_.write(path(), format(entries_));
+  Task<void> saving = saves_.run(SavedData::siteZoom, path(), [this] { return writeNow(); });
+  co_await saving;
 }
 
 Task<void> SiteZoomStore::clear() {
   saveTimer_.reset();
   entries_.clear();
+  saves_.forget(path());
   co_await files_.remove(path());
 }
 
@@ -121,9 +130,13 @@ void SiteZoomStore::scheduleSave() {
   if (!loaded_ || disposed_) return;
   saveTimer_ = loop_.startTimer(saveDelay_, [this] {
     saveTimer_.reset();
-    Task<void> saving = files_.write(path(), format(entries_));
-    (void)saving;  // started without waiting; a failed write is not retried
+    saves_.start(SavedData::siteZoom, path(), [this] { return writeNow(); });
   });
+}
+
+Task<void> SiteZoomStore::writeNow() {
+  if (disposed_) co_return;
+  co_await files_.write(path(), format(entries_));
 }
 
 }  // namespace quill

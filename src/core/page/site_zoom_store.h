@@ -8,6 +8,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
+#include "core/notifications/save_tracker.h"
 #include "core/utils/file_queue.h"
 
 namespace quill {
@@ -20,7 +21,7 @@ class SiteZoomStore {
   // The oldest choices go beyond this many.
   static constexpr std::size_t kMaxSites = 2000;
 
-  SiteZoomStore(EventLoop& loop, FileQueue& files, Milliseconds saveDelay);
+  SiteZoomStore(EventLoop& loop, FileQueue& files, SaveTracker& saves, Milliseconds saveDelay);
   SiteZoomStore(const SiteZoomStore&) = delete;
   SiteZoomStore& operator=(const SiteZoomStore&) = delete;
 
@@ -33,7 +34,7 @@ class SiteZoomStore {
   std::optional<double> levelFor(std::int64_t profileId, const std::string& url) const;
   // Also the default level is kept: the site then comes back at it in a zoomed tile.
   void remember(std::int64_t profileId, const std::string& url, double level);
-  // Writes a pending save now (when quitting).
+  // Writes a pending or failed save now (when quitting).
   Task<void> flush();
   // Forgets every site and deletes the file.
   Task<void> clear();
@@ -54,9 +55,11 @@ class SiteZoomStore {
  private:
   void put(Entry entry);
   void scheduleSave();
+  Task<void> writeNow();
 
   EventLoop& loop_;
   FileQueue& files_;
+  SaveTracker& saves_;
   Milliseconds saveDelay_;
   // Oldest first.
   std::deque<Entry> entries_;

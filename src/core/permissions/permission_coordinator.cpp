@@ -4,13 +4,13 @@
 
 namespace quill {
 
-PermissionCoordinator::PermissionCoordinator(EventLoop& loop, FileQueue& files, WebViewHost& host,
-                                             TileManager& tiles, DesktopNotifier* notifier,
-                                             ProfileLabel profileLabel)
+PermissionCoordinator::PermissionCoordinator(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                                             WebViewHost& host, TileManager& tiles,
+                                             DesktopNotifier* notifier, ProfileLabel profileLabel)
     : host_(host),
       tiles_(tiles),
       profileLabel_(std::move(profileLabel)),
-      permissions_(loop, files, host,
+      permissions_(loop, files, saves, host,
                    [this](const std::string& tileId) -> std::optional<std::int64_t> {
                      const TilePtr tile = tiles_.findTile(tileId);
                      if (!tile) return std::nullopt;

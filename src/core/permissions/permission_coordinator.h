@@ -21,8 +21,8 @@ class PermissionCoordinator {
  public:
   using ProfileLabel = std::function<std::string(std::int64_t profileId)>;
 
-  PermissionCoordinator(EventLoop& loop, FileQueue& files, WebViewHost& host, TileManager& tiles,
-                        DesktopNotifier* notifier, ProfileLabel profileLabel);
+  PermissionCoordinator(EventLoop& loop, FileQueue& files, SaveTracker& saves, WebViewHost& host,
+                        TileManager& tiles, DesktopNotifier* notifier, ProfileLabel profileLabel);
   ~PermissionCoordinator();
   PermissionCoordinator(const PermissionCoordinator&) = delete;
   PermissionCoordinator& operator=(const PermissionCoordinator&) = delete;

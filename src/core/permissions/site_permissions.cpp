@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/async/run_without_waiting.h"
+#include "core/config/unreadable_file.h"
 #include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -28,27 +29,26 @@ std::vector<std::string> requestedPermissions(const Value& list) {
   return permissions;
 }
 
-Task<void> writeLogged(FileQueue& files, std::string text) {
-  try {
-    co_await files.write(sitePermissionsPath(), std::move(text));
-  } catch (const std::exception& error) {
-    debugLog(std::string("Site permissions: saving failed: ") + error.what());
-  }
-}
-
 }  // namespace
 
-SitePermissions::SitePermissions(EventLoop& loop, FileQueue& files, WebViewHost& host,
-                                 ProfileOfTile profileOf)
-    : loop_(loop), files_(files), host_(host), profileOf_(std::move(profileOf)) {}
+SitePermissions::SitePermissions(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                                 WebViewHost& host, ProfileOfTile profileOf)
+    : loop_(loop), files_(files), saves_(saves), host_(host), profileOf_(std::move(profileOf)) {}
 
 void SitePermissions::load() {
+  const std::string path = sitePermissionsPath();
+  std::string problem;
   try {
-    store_ = SitePermissionStore::fromText(readFileIfExists(sitePermissionsPath(), kMaxFileSize));
+    const std::optional<std::string> text = readFileIfExists(path, kMaxFileSize);
+    problem = jsonObjectProblem(text);
+    if (problem.empty()) store_ = SitePermissionStore::fromText(text);
   } catch (const std::exception& error) {
-    // Nothing remembered: every site asks again, which is safe.
-    debugLog(std::string("Site permissions: reading failed: ") + error.what());
+    problem = error.what();
   }
+  // Nothing remembered: every site asks again, which is safe. Queued before any save.
+  if (!problem.empty())
+    runWithoutWaiting(keepUnreadableFile(files_, "[Site permissions]", path, problem),
+                      "Keeping the unreadable site permissions aside");
   for (std::int64_t profileId : store_.profileIds()) sendNotificationGrants(profileId);
 }
 
@@ -185,8 +185,20 @@ void SitePermissions::remember(std::int64_t profileId, const std::string& origin
 
 void SitePermissions::save() {
   if (disposed_) return;
-  Task<void> saving = writeLogged(files_, formatJson(store_.toJson()));
-  (void)saving;  // Runs on; the queue keeps the newest content.
+  savedThisRun_ = true;
+  saves_.start(SavedData::sitePermissions, sitePermissionsPath(), [this] { return writeNow(); });
+}
+
+Task<void> SitePermissions::flush() {
+  if (disposed_ || !savedThisRun_) co_return;
+  Task<void> saving =
+      saves_.run(SavedData::sitePermissions, sitePermissionsPath(), [this] { return writeNow(); });
+  co_await saving;
+}
+
+Task<void> SitePermissions::writeNow() {
+  if (disposed_) co_return;
+  co_await files_.write(sitePermissionsPath(), formatJson(store_.toJson()));
 }
 
 void SitePermissions::sendNotificationGrants(std::int64_t profileId) {

@@ -9,6 +9,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
+#include "core/notifications/save_tracker.h"
 #include "core/permissions/site_permission_store.h"
 #include "core/utils/file_queue.h"
 #include "core/utils/observable.h"
@@ -40,13 +41,16 @@ class SitePermissions : public Observable {
 
   using ProfileOfTile = std::function<std::optional<std::int64_t>(const std::string& tileId)>;
 
-  SitePermissions(EventLoop& loop, FileQueue& files, WebViewHost& host, ProfileOfTile profileOf);
+  SitePermissions(EventLoop& loop, FileQueue& files, SaveTracker& saves, WebViewHost& host,
+                  ProfileOfTile profileOf);
   SitePermissions(const SitePermissions&) = delete;
   SitePermissions& operator=(const SitePermissions&) = delete;
 
   // Reads the file (small; read once, before the first page can ask) and hands the
   // notification grants of each profile to the host.
   void load();
+  // Writes the answers again when a save of this run has not reached the disk (when quitting).
+  Task<void> flush();
   void dispose();
 
   // A "permissionRequest" event: {tileId, requestId, url, permissions}.
@@ -70,17 +74,21 @@ class SitePermissions : public Observable {
   void remember(std::int64_t profileId, const std::string& origin,
                 const std::vector<std::string>& permissions, PermissionDecision decision);
   void save();
+  Task<void> writeNow();
   void sendNotificationGrants(std::int64_t profileId);
   bool admitPrompt(const std::string& tileId);
 
   EventLoop& loop_;
   FileQueue& files_;
+  SaveTracker& saves_;
   WebViewHost& host_;
   ProfileOfTile profileOf_;
   SitePermissionStore store_;
   std::map<std::string, PendingPermission> pending_;
   std::map<std::string, RateWindow> promptRates_;
   bool disposed_ = false;
+  // A save was started in this run; the newest may still be on its way to the disk.
+  bool savedThisRun_ = false;
 };
 
 }  // namespace quill

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -22,6 +24,16 @@ struct BackgroundJob {
 void removeFile(const std::string& path) {
   if (std::remove(path.c_str()) != 0 && errno != ENOENT)
     throw std::system_error(errno, std::generic_category(), "cannot delete " + path);
+}
+
+// True when it replaced a file at the destination.
+bool moveFile(const std::string& path, const std::string& destination) {
+  struct stat info {};
+  const bool replacing = ::lstat(destination.c_str(), &info) == 0;
+  if (std::rename(path.c_str(), destination.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot rename " + path + " to " + destination);
+  return replacing;
 }
 
 }  // namespace
@@ -50,6 +62,10 @@ BackgroundRunner threadPoolRunner() {
     g_object_unref(task);
   };
 }
+
+FileQueue::FileQueue(BackgroundRunner runner, FileWriter writer)
+    : runner_(std::move(runner)),
+      writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically)) {}
 
 bool FileQueue::idle() const {
   for (const auto& [path, queue] : queues_) {
@@ -109,6 +125,16 @@ Task<void> FileQueue::remove(std::string path) {
   co_await finished;
 }
 
+Task<bool> FileQueue::moveAside(std::string path, std::string destination) {
+  auto operation = enqueue(path, Operation::Kind::move);
+  operation->contents = std::move(destination);
+  Completion<Done> finished;
+  operation->waiters.push_back(finished);
+  startNext(path);
+  co_await finished;
+  co_return operation->replaced;
+}
+
 Task<std::optional<std::string>> FileQueue::read(std::string path) {
   auto operation = enqueue(path, Operation::Kind::read);
   Completion<Done> finished;
@@ -134,10 +160,13 @@ void FileQueue::startNext(const std::string& path) {
   std::shared_ptr<Operation> operation = queue.pending.front();
   queue.pending.pop_front();
   queue.busy = true;
-  auto work = [path, operation] {
+  auto work = [path, operation, writer = writer_] {
     switch (operation->kind) {
       case Operation::Kind::remove:
         removeFile(path);
+        break;
+      case Operation::Kind::move:
+        operation->replaced = moveFile(path, operation->contents);
         break;
       case Operation::Kind::read:
         operation->readResult = readFileIfExists(path);
@@ -146,7 +175,7 @@ void FileQueue::startNext(const std::string& path) {
       case Operation::Kind::write:
         if (operation->produce) operation->contents = operation->produce();
         createPrivateDirectories(parentDirectory(path));
-        writeFileAtomically(path, operation->contents);
+        writer(path, operation->contents);
         break;
     }
   };

@@ -22,13 +22,16 @@ using BackgroundRunner =
 // GLib's thread pool; completion on the thread-default main context.
 BackgroundRunner threadPoolRunner();
 
+// Writes a file's whole content on the worker; the program's replaces it atomically.
+using FileWriter = std::function<void(const std::string& path, const std::string& contents)>;
+
 // One queue of operations per file: a write starts after the previous operation on the file has
 // ended, a newer queued write replaces an older queued one, and a delete waits for the write in
 // flight and drops the writes queued behind it, so a late write can never bring a deleted file
 // back.
 class FileQueue {
  public:
-  explicit FileQueue(BackgroundRunner runner) : runner_(std::move(runner)) {}
+  explicit FileQueue(BackgroundRunner runner, FileWriter writer = nullptr);
 
   // Completes when this content (or a newer one that replaced it) is on disk, or when a delete
   // dropped it. Throws what the write threw. Missing directories are created, owner-only.
@@ -38,6 +41,9 @@ class FileQueue {
   Task<void> writeProduced(std::string path, std::function<std::string()> produce);
   // Completes when the file is gone (also when it never existed).
   Task<void> remove(std::string path);
+  // Renames the file to `destination` (replacing what is there) after the operations queued
+  // before; true when it replaced a file. Throws std::system_error when it cannot.
+  Task<bool> moveAside(std::string path, std::string destination);
   // The file's content, or nothing when it does not exist; read after the operations queued
   // before it. Throws std::system_error when it exists but cannot be read.
   Task<std::optional<std::string>> read(std::string path);
@@ -50,9 +56,11 @@ class FileQueue {
 
  private:
   struct Operation {
-    enum class Kind { write, remove, read };
+    enum class Kind { write, remove, read, move };
     Kind kind = Kind::write;
+    // What a write writes, or where a move moves to.
     std::string contents;
+    bool replaced = false;
     std::optional<std::string> readResult;
     std::function<void(std::optional<std::string>)> process;
     std::function<std::string()> produce;
@@ -69,6 +77,7 @@ class FileQueue {
   void startNext(const std::string& path);
 
   BackgroundRunner runner_;
+  FileWriter writer_;
   std::map<std::string, PathQueue> queues_;
   // Work finishing after the queue is gone must not touch it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -34,7 +34,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
       views_(views),
       theme_([this] { scheduleRebuild(); }),
       downloadsButton_(app),
-      tileArea_(app, views) {
+      tileArea_(app, views),
+      saveNotice_(app.saveTracker()) {
   add_css_class("quill-root");
   theme_.apply(app_.config().theme, app_.config().profiles);
   buildTopBar();
@@ -47,6 +48,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   hiddenStrip_.set_child(*stripBox);
   column_.append(topBarHandle_);
   column_.append(hiddenStrip_);
+  // Outside the top bar: it shows also while the bars are hidden.
+  column_.append(saveNotice_);
   column_.append(tileArea_);
   set_child(column_);
 

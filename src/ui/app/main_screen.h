@@ -13,6 +13,7 @@
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
+#include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
 #include "ui/theme/app_theme.h"
@@ -43,6 +44,7 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button& updateButton() { return updateButton_; }
   DownloadsButton& downloadsButton() { return downloadsButton_; }
   EvictionToast& evictionToast() { return *toast_; }
+  SaveNoticeBar& saveNotice() { return saveNotice_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
   // The box of the dialog on top.
@@ -74,6 +76,7 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button showBars_;
   DownloadsButton downloadsButton_;
   TileArea tileArea_;
+  SaveNoticeBar saveNotice_;
   std::unique_ptr<EvictionToast> toast_;
   struct OpenDialog {
     Gtk::Widget* layer;

@@ -410,6 +410,13 @@ std::string AppTheme::css(const ModeColors& c) {
       "; color: " + cssColor(c.text) +
       "; padding: 6px 4px 6px 12px; }\n"
       ".quill-tile-prompt-message { font-weight: 600; }\n"
+      ".quill-save-notice { background-color: " +
+      cssColor(c.backgroundSoft) + "; border-bottom: 2px solid " + cssColor(c.warning) +
+      "; color: " + cssColor(c.text) +
+      "; padding: 6px 4px 6px 12px; }\n"
+      ".quill-save-notice-icon { color: " +
+      cssColor(c.warning) +
+      "; }\n"
       // The accent the toggles use, with its readable ink: a tint with the deep primary was
       // hard to read on the dark bar.
       ".quill-badge { background-color: " +

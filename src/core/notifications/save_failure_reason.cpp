@@ -1,0 +1,43 @@
+#include "core/notifications/save_failure_reason.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace quill {
+
+std::string plainErrnoReason(int errorNumber) {
+  switch (errorNumber) {
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "your disk quota is used up";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "the folder is write-protected or not owned by you";
+    default: {
+      // It goes after a colon, inside a sentence.
+      std::string message = std::generic_category().message(errorNumber);
+      if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z') message[0] += 'a' - 'A';
+      return message;
+    }
+  }
+}
+
+std::string plainSaveFailureReason(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::system_error& error) {
+    const std::error_category& category = error.code().category();
+    if (category == std::generic_category() || category == std::system_category())
+      return plainErrnoReason(error.code().value());
+    return error.what();
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an unknown error";
+  }
+}
+
+}  // namespace quill

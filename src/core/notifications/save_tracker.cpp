@@ -1,0 +1,199 @@
+#include "core/notifications/save_tracker.h"
+
+#include <algorithm>
+
+#include "core/async/run_without_waiting.h"
+#include "core/notifications/save_failure_reason.h"
+#include "core/utils/debug_log.h"
+
+namespace quill {
+namespace {
+
+// "Saving the history": what the log line says was being done.
+std::string savingDescription(SavedData data) {
+  switch (data) {
+    case SavedData::session:
+      return "Saving the session";
+    case SavedData::history:
+      return "Saving the history";
+    case SavedData::settings:
+      return "Saving the settings";
+    case SavedData::downloads:
+      return "Saving the downloads list";
+    case SavedData::sitePermissions:
+      return "Saving the site permissions";
+    case SavedData::siteZoom:
+      return "Saving the sites' zoom levels";
+    case SavedData::tileStates:
+      return "Saving a tile's back and forward list";
+  }
+  return "Saving";
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string savedDataName(SavedData data) {
+  switch (data) {
+    case SavedData::session:
+      return "the open tiles";
+    case SavedData::history:
+      return "the browsing history";
+    case SavedData::settings:
+      return "the settings";
+    case SavedData::downloads:
+      return "the downloads list";
+    case SavedData::sitePermissions:
+      return "the site permissions";
+    case SavedData::siteZoom:
+      return "the sites' zoom levels";
+    case SavedData::tileStates:
+      return "the tiles' back and forward lists";
+  }
+  return "some data";
+}
+
+SaveTracker::SaveTracker(EventLoop& loop, Milliseconds retryInterval)
+    : loop_(loop), retryInterval_(retryInterval) {}
+
+void SaveTracker::start(SavedData data, std::string file, Save save) {
+  if (disposed_) return;
+  FileSaves& saves = files_[file];
+  saves.data = data;
+  saves.newest = std::move(save);
+  runWithoutWaiting(attempt(std::move(file)), savingDescription(data));
+}
+
+Task<void> SaveTracker::run(SavedData data, std::string file, Save save) {
+  if (disposed_) co_return;
+  FileSaves& saves = files_[file];
+  saves.data = data;
+  saves.newest = std::move(save);
+  Task<void> attempting = attempt(std::move(file));
+  co_await attempting;
+}
+
+Task<void> SaveTracker::retryFailing(std::uint64_t notTriedSince) {
+  std::vector<std::string> failing;
+  for (const auto& [file, saves] : files_) {
+    if (!saves.failureReason.empty() && saves.lastAttempt <= notTriedSince) failing.push_back(file);
+  }
+  for (const std::string& file : failing) {
+    Task<void> attempting = attempt(file);
+    co_await attempting;
+  }
+}
+
+Task<void> SaveTracker::attempt(std::string file) {
+  auto it = files_.find(file);
+  if (disposed_ || it == files_.end()) co_return;
+  it->second.lastAttempt = ++attempts_;
+  const Save save = it->second.newest;
+  const SavedData data = it->second.data;
+  const std::weak_ptr<bool> alive = alive_;
+  std::exception_ptr failure;
+  try {
+    Task<void> saving = save();
+    co_await saving;
+  } catch (...) {
+    failure = std::current_exception();
+    debugLog(describeCurrentFailure(savingDescription(data)));
+  }
+  if (alive.expired() || disposed_) co_return;
+  if (failure) {
+    failed(file, failure);
+  } else {
+    succeeded(file);
+  }
+}
+
+void SaveTracker::succeeded(const std::string& file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return;
+  it->second.failureReason.clear();
+  it->second.retry.reset();
+  failuresMayHaveChanged();
+}
+
+void SaveTracker::failed(const std::string& file, std::exception_ptr failure) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return;
+  it->second.failureReason = plainSaveFailureReason(failure);
+  if (!it->second.retry || !it->second.retry->isActive()) {
+    const SavedData data = it->second.data;
+    it->second.retry = loop_.startTimer(retryInterval_, [this, file, data] {
+      runWithoutWaiting(attempt(file), savingDescription(data));
+    });
+  }
+  failuresMayHaveChanged();
+}
+
+void SaveTracker::forget(const std::string& file) {
+  if (files_.erase(file) > 0) failuresMayHaveChanged();
+}
+
+void SaveTracker::dispose() {
+  disposed_ = true;
+  files_.clear();
+}
+
+bool SaveTracker::isFailing(const std::string& file) const {
+  auto it = files_.find(file);
+  return it != files_.end() && !it->second.failureReason.empty();
+}
+
+std::vector<SaveFailure> SaveTracker::failures() const {
+  std::vector<SaveFailure> list;
+  for (const auto& [file, saves] : files_) {
+    if (saves.failureReason.empty()) continue;
+    const bool known = std::any_of(list.begin(), list.end(), [&](const SaveFailure& failure) {
+      return failure.data == saves.data;
+    });
+    if (!known) list.push_back({saves.data, saves.failureReason});
+  }
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+std::string SaveTracker::notice() const {
+  const bool allDismissed =
+      std::all_of(shownFailures_.begin(), shownFailures_.end(),
+                  [&](const SaveFailure& failure) { return dismissed_.count(failure) > 0; });
+  if (allDismissed) return "";
+  const std::string& firstReason = shownFailures_.front().reason;
+  const bool oneReason =
+      std::all_of(shownFailures_.begin(), shownFailures_.end(),
+                  [&](const SaveFailure& failure) { return failure.reason == firstReason; });
+  std::vector<std::string> names;
+  for (const SaveFailure& failure : shownFailures_) {
+    names.push_back(oneReason ? savedDataName(failure.data)
+                              : savedDataName(failure.data) + " (" + failure.reason + ")");
+  }
+  std::string text = "Quill Browser could not save " + joinedNames(names);
+  if (oneReason) text += ": " + firstReason;
+  return text + ". Quill Browser will try again.";
+}
+
+void SaveTracker::dismissNotice() {
+  if (shownFailures_.empty()) return;
+  dismissed_.insert(shownFailures_.begin(), shownFailures_.end());
+  notifyListeners();
+}
+
+void SaveTracker::failuresMayHaveChanged() {
+  std::vector<SaveFailure> current = failures();
+  if (current == shownFailures_) return;
+  shownFailures_ = std::move(current);
+  if (shownFailures_.empty()) dismissed_.clear();
+  notifyListeners();
+}
+
+}  // namespace quill
