@@ -1,6 +1,7 @@
 // Entry point of the tests that run in a locale writing numbers with a decimal comma. The
 // machine need not have one: it is generated for the run, before GTK sets the locale from the
-// environment. A run that cannot make one fails: skipping would hide what it is there to find.
+// environment, together with the Turkish one, whose "i" and "I" are not each other's case. A
+// run that cannot make them fails: skipping would hide what it is there to find.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
@@ -14,8 +15,9 @@
 namespace {
 
 constexpr const char* kLocale = "de_DE.UTF-8";
+constexpr const char* kGenerated[] = {"de_DE", "tr_TR"};
 
-// A directory of compiled locales holding only kLocale, removed at the end of the run.
+// A directory of compiled locales (the UTF-8 ones of kGenerated), removed at the end of the run.
 class GeneratedLocale {
  public:
   GeneratedLocale() {
@@ -28,21 +30,8 @@ class GeneratedLocale {
     }
     directory_ = directory;
     g_free(directory);
-    const std::string target = directory_ + "/" + kLocale;
-    const gchar* arguments[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
-    gchar* output = nullptr;
-    gint status = 0;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(arguments), nullptr, G_SPAWN_SEARCH_PATH,
-                      nullptr, nullptr, nullptr, &output, &status, &error)) {
-      failure_ = std::string("localedef did not run: ") + error->message;
-      g_error_free(error);
-      return;
-    }
-    const std::unique_ptr<gchar, decltype(&g_free)> owned(output, &g_free);
-    if (!g_spawn_check_wait_status(status, &error)) {
-      failure_ = std::string("localedef failed (") + error->message + "): " + (output ? output : "");
-      g_error_free(error);
-      return;
+    for (const char* source : kGenerated) {
+      if (!generate(source)) return;
     }
     g_setenv("LOCPATH", directory_.c_str(), TRUE);
     // LC_ALL as well: a locale pinned by the environment would otherwise win over LANG.
@@ -56,10 +45,33 @@ class GeneratedLocale {
   GeneratedLocale(const GeneratedLocale&) = delete;
   GeneratedLocale& operator=(const GeneratedLocale&) = delete;
 
-  // Empty when the locale is ready to be set.
+  // Empty when the locales are ready to be set.
   const std::string& failure() const { return failure_; }
 
  private:
+  bool generate(const std::string& source) {
+    const std::string target = directory_ + "/" + source + ".UTF-8";
+    const gchar* arguments[] = {"localedef", "-i",           source.c_str(), "-f",
+                                "UTF-8",     target.c_str(), nullptr};
+    GError* error = nullptr;
+    gchar* output = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(arguments), nullptr, G_SPAWN_SEARCH_PATH,
+                      nullptr, nullptr, nullptr, &output, &status, &error)) {
+      failure_ = std::string("localedef did not run: ") + error->message;
+      g_error_free(error);
+      return false;
+    }
+    const std::unique_ptr<gchar, decltype(&g_free)> owned(output, &g_free);
+    if (!g_spawn_check_wait_status(status, &error)) {
+      failure_ =
+          "localedef -i " + source + " failed (" + error->message + "): " + (output ? output : "");
+      g_error_free(error);
+      return false;
+    }
+    return true;
+  }
+
   std::string directory_;
   std::string failure_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <clocale>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/channel/value.h"
 #include "core/config/session_store.h"
 #include "core/page/site_zoom_store.h"
+#include "core/utils/text.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "temp_home.h"
@@ -42,11 +44,12 @@ class CssParsingErrors {
 
  private:
   static gboolean noted(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
-    auto* section = count > 1 ? static_cast<GtkCssSection*>(g_value_get_boxed(&values[1])) : nullptr;
+    auto* section =
+        count > 1 ? static_cast<GtkCssSection*>(g_value_get_boxed(&values[1])) : nullptr;
     auto* error = count > 2 ? static_cast<const GError*>(g_value_get_boxed(&values[2])) : nullptr;
     gchar* where = section ? gtk_css_section_to_string(section) : g_strdup("?");
-    static_cast<CssParsingErrors*>(self)->messages_.push_back(
-        std::string(where) + ": " + (error ? error->message : "?"));
+    static_cast<CssParsingErrors*>(self)->messages_.push_back(std::string(where) + ": " +
+                                                              (error ? error->message : "?"));
     g_free(where);
     return TRUE;
   }
@@ -62,9 +65,19 @@ TEST(CommaDecimalText, NumbersForMachinesKeepTheirDecimalPoint) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{0.9, "0.9"}, {1.25, "1.25"}, {-0.001, "-0.001"}, {3.0, "3.0"},
-               {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"}};
+  } cases[] = {{0.9, "0.9"},   {1.25, "1.25"},  {-0.001, "-0.001"},
+               {3.0, "3.0"},   {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
+               {1e21, "1e+21"}};
   for (const Case& c : cases) EXPECT_EQ(Value(c.value).toText(), c.text) << c.text;
+}
+
+// The character class functions follow the locale; addresses and keys must not.
+TEST(TurkishCaseText, AsciiCaseChangesEveryLetter) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr);
+  EXPECT_EQ(toLowerAscii("FILE://WIKI.TEST/Istanbul"), "file://wiki.test/istanbul");
+  EXPECT_EQ(toUpperAscii("profile settings"), "PROFILE SETTINGS");
+  std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 AppConfig themedConfig(const std::string& mode) {
@@ -100,12 +113,14 @@ TEST_P(CommaDecimalScreenTest, TheThemeParsesAndItsTranslucentColoursTakeEffect)
   EXPECT_TRUE(errors.messages().empty())
       << errors.messages().size() << " errors, the first: " << errors.first();
 
-  auto* muted = dynamic_cast<Gtk::Label*>(testing::findWidget(*screen->dialog(), [](Gtk::Widget& w) {
-    return w.get_mapped() && w.has_css_class("quill-muted") && dynamic_cast<Gtk::Label*>(&w);
-  }));
+  auto* muted =
+      dynamic_cast<Gtk::Label*>(testing::findWidget(*screen->dialog(), [](Gtk::Widget& w) {
+        return w.get_mapped() && w.has_css_class("quill-muted") && dynamic_cast<Gtk::Label*>(&w);
+      }));
   ASSERT_NE(muted, nullptr);
-  const ModeColors& colors = std::string(GetParam()) == "dark" ? themedConfig("").theme.colors.dark
-                                                               : themedConfig("").theme.colors.light;
+  const ModeColors& colors = std::string(GetParam()) == "dark"
+                                 ? themedConfig("").theme.colors.dark
+                                 : themedConfig("").theme.colors.light;
   const Gdk::RGBA shown = muted->get_style_context()->get_color();
   EXPECT_NEAR(shown.get_alpha(), 0.6, 0.01) << "the muted text is the theme's text at 60 %";
   EXPECT_NEAR(shown.get_red() * 255, (colors.text >> 16) & 0xFF, 0.5);
