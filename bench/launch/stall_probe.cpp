@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,13 +34,24 @@ FILE* report = nullptr;
 int stacksFd = -1;
 pthread_t mainThread;
 
+// Milliseconds with one decimal and a point, whatever locale the program sets: the runner parses
+// them. Safe in a signal handler.
+struct Milliseconds {
+  explicit Milliseconds(gint64 us) {
+    *std::to_chars(text, text + sizeof text - 1, us / 1000.0, std::chars_format::fixed, 1).ptr =
+        '\0';
+  }
+  char text[32];
+};
+
 void onSampleSignal(int) {
   void* frames[64];
   const int count = backtrace(frames, 64);
   char header[64];
   const gint64 now = g_get_monotonic_time();
-  const int length = std::snprintf(header, sizeof header, "stack %.1f %.1f\n",
-                                   (now - startUs) / 1000.0, (now - lastTurnUs.load()) / 1000.0);
+  const int length =
+      std::snprintf(header, sizeof header, "stack %s %s\n", Milliseconds(now - startUs).text,
+                    Milliseconds(now - lastTurnUs.load()).text);
   if (write(stacksFd, header, length) != length) return;
   backtrace_symbols_fd(frames, count, stacksFd);
 }
@@ -72,11 +84,11 @@ void installStackSampler(const char* path) {
 gboolean onTurn(gpointer) {
   const gint64 now = g_get_monotonic_time();
   if (lastTurnUs.load() == 0) {
-    std::fprintf(report, "first %.1f\n", (now - startUs) / 1000.0);
+    std::fprintf(report, "first %s\n", Milliseconds(now - startUs).text);
     std::fflush(report);
   } else if (now - lastTurnUs.load() > kReportedGapUs) {
-    std::fprintf(report, "%.1f %.1f\n", (now - startUs) / 1000.0,
-                 (now - lastTurnUs.load()) / 1000.0);
+    std::fprintf(report, "%s %s\n", Milliseconds(now - startUs).text,
+                 Milliseconds(now - lastTurnUs.load()).text);
     std::fflush(report);
   }
   lastTurnUs = now;
@@ -94,7 +106,7 @@ __attribute__((constructor)) void installStallProbe() {
     installStackSampler(stacks);
     unsetenv("STALL_STACKS");
   }
-  std::fprintf(report, "start %.1f\n", startUs / 1000.0);
+  std::fprintf(report, "start %s\n", Milliseconds(startUs).text);
   std::fflush(report);
   g_timeout_add_full(G_PRIORITY_HIGH, 1, onTurn, nullptr, nullptr);
 }

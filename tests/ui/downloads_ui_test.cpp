@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "core/downloads/download_store.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
 
@@ -128,6 +129,103 @@ TEST_F(DownloadsScreenTest, AQuestionShowsInTheTileThatAskedAndOnlyThere) {
   EXPECT_TRUE(until([&] { return lastHostCall() == "decideDownload q"; }));
   EXPECT_TRUE(until([&] { return !askingView->downloadQuestion().get_visible(); }));
   EXPECT_TRUE(screen->downloadsButton().get_visible());
+}
+
+// A downloads file full from earlier runs: 500 entries, newest first, every seventh failed.
+void writeFullDownloadsFile(const std::string& directory) {
+  std::vector<DownloadRecord> records;
+  for (int i = 500; i > 0; --i) {
+    DownloadRecord record;
+    record.id = "d" + std::to_string(i);
+    record.url = "https://files.test/" + std::to_string(i) + ".pdf";
+    record.fileName = "report " + std::to_string(i) + ".pdf";
+    record.directory = directory;
+    record.state = i % 7 ? DownloadState::finished : DownloadState::failed;
+    record.receivedBytes = record.totalBytes = 1000 * i;
+    record.startedAt = record.endedAt = 1'700'000'000'000 + i;
+    records.push_back(record);
+  }
+  testing::writeTextFile(downloadsPath(), formatJson(downloadsToJson(records)));
+}
+
+// The downloads button alone in a window, over an app that starts with a full downloads file.
+class FullDownloadsListTest : public testing::TempHomeTest {
+ protected:
+  FullDownloadsListTest() {
+    writeFullDownloadsFile(tempHome.home() + "/Downloads");
+    harness = std::make_unique<testing::AppHarness>();
+    harness->start();
+    button = std::make_unique<DownloadsButton>(harness->app());
+    window.set_child(*button);
+    window.present();
+  }
+  ~FullDownloadsListTest() override {
+    // An open popover holds the keyboard: the next tests type through the same X server.
+    button->popdown();
+    EXPECT_TRUE(iterateUntil([&] { return !button->listPopover().get_mapped(); }));
+    window.unset_child();
+    button.reset();
+    window.destroy();
+  }
+  bool until(const std::function<bool()>& condition) {
+    return iterateUntil([&] {
+      harness->settle();
+      return condition();
+    });
+  }
+  // The names down the list from the download's row, as far as rows are made.
+  std::vector<std::string> namesFrom(const std::string& id) {
+    std::vector<std::string> names;
+    for (Gtk::Widget* row = button->row(id); row; row = row->get_next_sibling())
+      names.push_back(static_cast<DownloadRow*>(row)->nameText());
+    return names;
+  }
+
+  std::unique_ptr<testing::AppHarness> harness;
+  Gtk::Window window;
+  std::unique_ptr<DownloadsButton> button;
+};
+
+TEST_F(FullDownloadsListTest, RowsAreMadeWhenTheListIsShownNewestFirstAndActOnTheirDownload) {
+  const auto& records = harness->app().downloads().records();
+  ASSERT_EQ(records.size(), kMaxDownloadRecords) << "the newest are kept";
+  ASSERT_TRUE(until([&] { return button->get_mapped(); }));
+  EXPECT_EQ(button->row("d500"), nullptr) << "no row before the list is first shown";
+
+  button->popup();
+  ASSERT_TRUE(until([&] { return button->listPopover().get_mapped() && button->row("d500"); }));
+  ASSERT_TRUE(until([&] { return button->row("d301") != nullptr; })) << "the oldest kept";
+  std::vector<std::string> expected;
+  for (int i = 500; i > 500 - static_cast<int>(kMaxDownloadRecords); --i)
+    expected.push_back("report " + std::to_string(i) + ".pdf");
+  EXPECT_EQ(namesFrom("d500"), expected);
+  EXPECT_EQ(button->row("d301")->statusText(), "Failed");
+
+  click(button->row("d497")->retryButton());
+  harness->settle();
+  EXPECT_EQ(harness->host.calls().back().method, "retryDownload");
+  EXPECT_EQ(harness->host.calls().back().arguments.stringOr("downloadId"), "d497");
+  click(button->row("d302")->showButton());
+  EXPECT_EQ(harness->shownInFolder.back(), tempHome.home() + "/Downloads/report 302.pdf");
+
+  // A new download goes on top; the rows below stay as they were.
+  DownloadRow* newest = button->row("d500");
+  harness->host.sendEvent("downloadEvent", Value::map({{"downloadId", "new"},
+                                                       {"state", "started"},
+                                                       {"profileId", "1"},
+                                                       {"url", "https://files.test/new.pdf"},
+                                                       {"suggestedName", "new.pdf"},
+                                                       {"totalBytes", std::int64_t{2'000'000}},
+                                                       {"userGesture", true}}));
+  ASSERT_TRUE(until([&] { return button->row("new") != nullptr; }));
+  EXPECT_EQ(button->row("new")->get_next_sibling(), newest);
+  EXPECT_EQ(button->row("d500"), newest);
+
+  click(button->clearButton());
+  ASSERT_TRUE(until([&] { return button->row("d500") == nullptr; }));
+  EXPECT_EQ(namesFrom("new"), (std::vector<std::string>{"new.pdf", "report 497.pdf"}))
+      << "the new one and the retried one are under way";
+  EXPECT_FALSE(button->clearButton().get_sensitive());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "core/channel/value.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quill {
 
@@ -69,16 +69,18 @@ std::string Value::toText() const {
       const double value = asDouble();
       if (std::isnan(value)) return "NaN";
       if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%.17g", value);
-      std::string text = buffer;
-      // Shortest form that reads back the same.
+      // The shortest "%g" form that reads back the same, always with a decimal point: the
+      // character conversions ignore the locale.
+      std::string text;
       for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) {
-          text = buffer;
-          break;
-        }
+        char buffer[32];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                  precision)
+                        .ptr;
+        double readBack = 0;
+        std::from_chars(buffer, end, readBack);
+        text.assign(buffer, end);
+        if (readBack == value) break;
       }
       if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
       return text;

@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -134,14 +133,14 @@ std::string toLowerUnicode(std::string_view text) {
 std::string toLowerAscii(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 [](char c) { return g_ascii_tolower(c); });
   return result;
 }
 
 std::string toUpperAscii(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                 [](char c) { return g_ascii_toupper(c); });
   return result;
 }
 

@@ -1,9 +1,12 @@
 #include "ui/downloads/downloads_button.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+
+#include <limits>
 
 #include "core/async/run_without_waiting.h"
 #include "core/downloads/download_text.h"
@@ -16,6 +19,10 @@ namespace {
 
 constexpr int kListWidth = 380;
 constexpr int kListMaxHeight = 420;
+// More than the list's height shows; each batch takes a few milliseconds.
+constexpr std::size_t kRowsAtOnce = 12;
+constexpr std::size_t kRowsPerBatch = 10;
+constexpr std::size_t kAllRows = std::numeric_limits<std::size_t>::max();
 
 void actionButton(Gtk::Button& button, const char* icon, const char* tooltip) {
   button.set_icon_name(icon);
@@ -91,7 +98,11 @@ void DownloadRow::update(const DownloadRecord& record) {
                      record.state == DownloadState::cancelled);
   open_.set_visible(record.state == DownloadState::finished);
   show_.set_visible(record.state == DownloadState::finished);
-  set_tooltip_text(record.path());
+  // Setting a shown widget's tooltip asks the X server where the pointer is: only on a change.
+  if (std::string tooltip = record.path(); tooltip != tooltip_) {
+    setTooltip(*this, tooltip);
+    tooltip_ = std::move(tooltip);
+  }
 }
 
 std::string DownloadRow::nameText() const {
@@ -133,12 +144,14 @@ DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
   popover_.set_child(*content);
   popover_.add_css_class("quill-downloads");
   set_popover(popover_);
+  popover_.signal_show().connect(sigc::mem_fun(*this, &DownloadsButton::startRows));
 
   listener_ = app_.downloads().addListener([this] { sync(); });
   sync();
 }
 
 DownloadsButton::~DownloadsButton() {
+  rowBatches_.disconnect();
   app_.downloads().removeListener(listener_);
 }
 
@@ -147,28 +160,59 @@ DownloadRow* DownloadsButton::row(const std::string& id) {
   return it == rows_.end() ? nullptr : it->second;
 }
 
+void DownloadsButton::startRows() {
+  if (rowLimit_ > 0) return;
+  rowLimit_ = kRowsAtOnce;
+  sync();
+  rowBatches_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &DownloadsButton::addRowBatch));
+}
+
+bool DownloadsButton::addRowBatch() {
+  if (rowLimit_ >= app_.downloads().records().size()) {
+    rowLimit_ = kAllRows;
+    return false;
+  }
+  rowLimit_ += kRowsPerBatch;
+  sync();
+  return true;
+}
+
+void DownloadsButton::placeRows(const std::vector<DownloadRecord>& records) {
+  std::map<std::string, DownloadRow*> placed;
+  const Gtk::Widget* previous = nullptr;
+  for (std::size_t i = 0; i < records.size() && i < rowLimit_; ++i) {
+    const std::string& id = records[i].id;
+    DownloadRow* row = nullptr;
+    if (auto existing = rows_.find(id); existing != rows_.end()) {
+      row = existing->second;
+      rows_.erase(existing);
+      if (row->get_prev_sibling() != previous) {
+        if (previous)
+          list_.reorder_child_after(*row, *previous);
+        else
+          list_.reorder_child_at_start(*row);
+      }
+    } else {
+      row = Gtk::make_managed<DownloadRow>(app_, id);
+      if (previous)
+        list_.insert_child_after(*row, *previous);
+      else
+        list_.insert_child_at_start(*row);
+    }
+    row->update(records[i]);
+    placed[id] = row;
+    previous = row;
+  }
+  for (const auto& [id, row] : rows_) list_.remove(*row);
+  rows_ = std::move(placed);
+}
+
 void DownloadsButton::sync() {
   const std::vector<DownloadRecord>& records = app_.downloads().records();
   set_visible(!records.empty());
-  std::vector<std::string> ids;
-  for (const DownloadRecord& record : records) ids.push_back(record.id);
-  if (ids != shownIds_) {
-    // The list changed its members or order: its rows are made anew; progress only updates them.
-    while (Gtk::Widget* child = list_.get_first_child()) list_.remove(*child);
-    rows_.clear();
-    for (const std::string& id : ids) {
-      auto* row = Gtk::make_managed<DownloadRow>(app_, id);
-      list_.append(*row);
-      rows_[id] = row;
-    }
-    shownIds_ = std::move(ids);
-  }
-  bool anyEnded = false;
-  for (const DownloadRecord& record : records) {
-    rows_[record.id]->update(record);
-    anyEnded = anyEnded || record.ended();
-  }
-  clear_.set_sensitive(anyEnded);
+  placeRows(records);
+  clear_.set_sensitive(std::any_of(records.begin(), records.end(),
+                                   [](const DownloadRecord& record) { return record.ended(); }));
   if (records.empty()) popover_.popdown();
 }
 

@@ -25,18 +25,27 @@ class DownloadsButton : public Gtk::MenuButton {
 
   // For tests and screenshots.
   Gtk::Popover& listPopover() { return popover_; }
+  // The download's row, once the list has made it.
   DownloadRow* row(const std::string& id);
   Gtk::Button& clearButton() { return clear_; }
 
  private:
   void sync();
+  // The rows of the first `rowLimit_` downloads, in the list's order; a row lives as long as
+  // its download is among them.
+  void placeRows(const std::vector<DownloadRecord>& records);
+  void startRows();
+  bool addRowBatch();
 
   BrowserAppState& app_;
   Gtk::Popover popover_;
   Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
   Gtk::Button clear_{"Clear"};
-  std::vector<std::string> shownIds_;
   std::map<std::string, DownloadRow*> rows_;
+  // The list can hold a few hundred downloads: no row is made before it is first shown, then a
+  // screenful at once and the rest a batch per loop turn.
+  std::size_t rowLimit_ = 0;
+  sigc::connection rowBatches_;
   Observable::ListenerId listener_;
 };
 
@@ -59,6 +68,7 @@ class DownloadRow : public Gtk::Box {
   std::string id_;
   Gtk::Box swatch_;
   std::string profileClass_;
+  std::string tooltip_;
   Gtk::Label name_;
   Gtk::Label status_;
   Gtk::Box progress_;

@@ -16,6 +16,7 @@
 
 #include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
+#include "core/utils/text.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/default_browser_row.h"
@@ -215,9 +216,7 @@ SettingsDialog::~SettingsDialog() {
 Gtk::Widget* SettingsDialog::section(const std::string& title, bool muted) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->set_margin_top(8);
-  std::string upper = title;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto* label = Gtk::make_managed<Gtk::Label>(upper);
+  auto* label = Gtk::make_managed<Gtk::Label>(toUpperAscii(title));
   label->add_css_class(muted ? "quill-muted" : "quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);

@@ -4,7 +4,7 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -17,10 +17,13 @@
 namespace quill {
 
 std::string cssColor(Argb color, double opacity) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "rgba(%u,%u,%u,%.3f)", (color >> 16) & 0xFF,
-                (color >> 8) & 0xFF, color & 0xFF, opacity);
-  return buffer;
+  // CSS wants a decimal point whatever the user's locale writes numbers with.
+  char alpha[32];
+  const auto written =
+      std::to_chars(alpha, alpha + sizeof alpha, opacity, std::chars_format::fixed, 3);
+  return "rgba(" + std::to_string((color >> 16) & 0xFF) + "," +
+         std::to_string((color >> 8) & 0xFF) + "," + std::to_string(color & 0xFF) + "," +
+         std::string(alpha, written.ptr) + ")";
 }
 
 namespace {
