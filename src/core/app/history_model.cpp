@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/config/stored_url_limit.h"
+#include "core/utils/debug_log.h"
 
 namespace quill {
 namespace {
@@ -23,17 +24,29 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
   struct Prepared {
     HistoryData entries;
     CompletionIndex index;
+    std::vector<HistoryEntry> unstorable;
+    std::vector<HistoryEntry> overBudget;
     bool trimmed = false;
   };
   auto prepared = std::make_shared<Prepared>();
   std::function<void(std::optional<std::string>)> prepare =
       [prepared, maxEntries](std::optional<std::string> text) {
         prepared->entries = parseHistoryText(text);
+        // A file of an earlier version may hold what is no longer kept.
+        prepared->unstorable = dropUnstorableEntries(prepared->entries);
         prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
+        prepared->overBudget = dropLargestBeyond(prepared->entries);
+        prepared->trimmed =
+            prepared->trimmed || !prepared->unstorable.empty() || !prepared->overBudget.empty();
         prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
       };
   co_await readHistoryThen(files_, std::move(prepare));
   if (disposed_) co_return;
+  if (!prepared->unstorable.empty())
+    debugLog("[History] Left out " + std::to_string(prepared->unstorable.size()) +
+             " entries of the file whose addresses are over " +
+             std::to_string(kMaxHistoryUrlLength) + " bytes");
+  logDroppedForSize(prepared->overBudget);
   loaded_ = true;
   std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});
   if (clears_ != clearsBefore) {
@@ -57,9 +70,16 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
 
 void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                                std::int64_t profileId) {
-  if (url.size() > kMaxStoredUrlLength) return;
+  if (url.size() > kMaxHistoryUrlLength) {
+    if (!overlongVisitLogged_)
+      debugLog("[History] Not recording an address of " + std::to_string(url.size()) +
+               " bytes: addresses over " + std::to_string(kMaxHistoryUrlLength) +
+               " bytes are not kept (further ones are not logged)");
+    overlongVisitLogged_ = true;
+    return;
+  }
   const std::string key = normalizeHistoryUrl(url);
-  if (key.empty() || key == kBlankUrl) return;
+  if (key.empty() || key == kBlankUrl || key.size() > kMaxHistoryUrlLength) return;
   // Bounded: a page that navigates in a loop while the file is read must not grow the list.
   if (!loaded_ && visitsBeforeLoad_.size() < kMaxVisitsBeforeLoad)
     visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});
@@ -76,6 +96,11 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   for (const HistoryEntry& removed : trimHistory(entries_, maxEntries)) {
     if (!indexStale_) completionIndex_.update(removed, std::nullopt);
   }
+  const std::vector<HistoryEntry> overBudget = dropLargestBeyond(entries_);
+  for (const HistoryEntry& removed : overBudget) {
+    if (!indexStale_) completionIndex_.update(removed, std::nullopt);
+  }
+  logDroppedForSize(overBudget);
   changed();
   scheduleSave();
 }
@@ -162,6 +187,15 @@ void HistoryModel::scheduleSave() {
     Task<void> saving = saveHistory(files_, entries_);
     (void)saving;  // started without waiting; a failed write is not retried
   });
+}
+
+void HistoryModel::logDroppedForSize(const std::vector<HistoryEntry>& dropped) {
+  if (dropped.empty()) return;
+  std::size_t bytes = 0;
+  for (const HistoryEntry& entry : dropped) bytes += entry.url.size();
+  debugLog("[History] Left out the " + std::to_string(dropped.size()) + " longest addresses (" +
+           std::to_string(bytes) + " bytes) to keep the file under " +
+           std::to_string(kMaxHistoryFileBytes / (1024 * 1024)) + " MiB");
 }
 
 void HistoryModel::rebuildIndexIfStale() const {

@@ -29,7 +29,8 @@ class HistoryModel : public Observable {
   // of the file's, and completion meanwhile offers what is there so far.
   Task<void> load(std::int64_t maxEntries);
   // Counts a visit by the profile to the URL's history key; blank keys, "about:blank" and
-  // overlong addresses are not recorded.
+  // overlong addresses are not recorded. The longest addresses go when the history outgrows
+  // its file's budget.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                    std::int64_t profileId);
   // Removes the least recently visited entries beyond the limit and saves when any went.
@@ -59,6 +60,7 @@ class HistoryModel : public Observable {
   void changedMany();
   void scheduleSave();
   void rebuildIndexIfStale() const;
+  static void logDroppedForSize(const std::vector<HistoryEntry>& dropped);
 
   EventLoop& loop_;
   FileQueue& files_;
@@ -74,6 +76,8 @@ class HistoryModel : public Observable {
   std::vector<std::function<void()>> afterLoad_;
   bool pendingSave_ = false;
   bool disposed_ = false;
+  // A page may navigate to one giant address after another: one line says so.
+  bool overlongVisitLogged_ = false;
   // Counts clears, so that a load can tell whether one happened while it read.
   std::uint64_t clears_ = 0;
 };
