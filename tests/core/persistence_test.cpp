@@ -607,6 +607,42 @@ TEST_F(PersistenceTest, TilesWithGiantAddressesLeaveASessionFileThatLoads) {
   EXPECT_EQ(urls.back(), "https://first.example/");
 }
 
+// Earlier versions kept the cancelled-login page under an address of its own.
+TEST_F(PersistenceTest, TheBrowsersOwnPagesReachNoFileAndFilesOfBeforeLoseThem) {
+  writeTextFile(historyPath(), R"({"entries": [
+    {"url": "about:auth-cancelled", "count": 9, "lastVisited": 9},
+    {"url": "https://kept.example/", "count": 1, "lastVisited": 1}]})");
+  writeTextFile(sessionPath(), sessionWith(R"([{"url": "about:auth-cancelled", "profileId": 2},
+                                               {"url": "https://kept.example/"}])"));
+  AppHarness harness;
+  harness.start();
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank", "https://kept.example/"}));
+  EXPECT_EQ(harness.app().tileManager().tiles().at(0)->profileId, 2) << "the tile stays";
+  const std::string tileId = harness.tileIds().at(1);
+  EXPECT_TRUE(harness.app().suggestionsFor(tileId, "about").empty());
+  for (const char* url : {"about:auth-cancelled", "About:Srcdoc", "https://visited.example/"})
+    harness.app().recordHistoryUrl(url, 1);
+  // A tile of the browser's own page is saved as a blank tile.
+  harness.host.sendEvent(
+      "navigationEvent",
+      Value::map({{"tileId", tileId}, {"url", "about:auth-cancelled"}, {"state", "commit"}}));
+  harness.settle();
+  ASSERT_EQ(harness.app().tileManager().findTile(tileId)->url, "about:auth-cancelled");
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  std::vector<std::string> history;
+  const HistoryData written = parseHistoryText(readTextFile(historyPath()));
+  for (const HistoryEntry& entry : written.entries()) history.push_back(entry.url);
+  EXPECT_EQ(history,
+            (std::vector<std::string>{"https://kept.example/", "https://visited.example/"}));
+  const auto session = parseSessionText(readTextFile(sessionPath()));
+  ASSERT_TRUE(session);
+  std::vector<std::string> saved;
+  for (const SessionTile& tile : session->workspaces.at(0).tiles) saved.push_back(tile.url);
+  EXPECT_EQ(saved, (std::vector<std::string>{"about:blank", "about:blank"}));
+  EXPECT_EQ(readTextFile(sessionPath()).find("about:auth"), std::string::npos);
+}
+
 TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankField) {
   struct Case {
     const char* tiles;

@@ -5,17 +5,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "app_harness.h"
-#include "core/app/browser_app_state.h"
+#include "app_on_host_fixture.h"
 #include "core/config/session_store.h"
 #include "core/config/tile_state_store.h"
 #include "host/webview_session_state.h"
-#include "host_fixture.h"
 
 namespace quill {
 namespace {
 
-using testing::HostTest;
 using testing::iterateUntil;
 using testing::TestHttpServer;
 
@@ -36,78 +33,16 @@ bool stateHoldsNumber(const std::string& state, std::int32_t number) {
   return bytes.find(std::string(encoded, sizeof number)) != std::string::npos;
 }
 
-// The real app (coordinator, files on a worker thread) over the real host, so that a restart is
-// a new app and a new host on the same HOME.
-class ExactRestoreTest : public HostTest {
+class ExactRestoreTest : public testing::AppOnHostTest {
  protected:
   ExactRestoreTest() {
     for (const char* page : {"/one", "/two", "/three"})
       server.handle(page, [page](SoupServerMessage* m) {
         TestHttpServer::respond(m, 200, tallPage(page + 1));
       });
-    log.setEnabled(true);
-    log.setSink([this](std::string_view line) { hostLines.emplace_back(line); });
-  }
-  ~ExactRestoreTest() override { stopApp(); }
-
-  void startApp() {
-    AppEnvironment environment{
-        loop, channel.appEnd(), keyboard, probes, files, versions, [](const std::string&) {
-          return false;
-        }};
-    app = std::make_unique<BrowserAppState>(environment, AppConfig{}, AppInfoConfig{});
-    app->initState();
-    finished.clear();
-    finishes = app->webviewHost().navigationEvents().listen([this](const Value& event) {
-      if (event["state"].toText() == "finish") finished.push_back(event["url"].toText());
-    });
-  }
-
-  // Quits as the window's close does, then takes the views and the host away.
-  void quitAndRestart() {
-    Task<bool> exiting = app->onExitRequested();
-    ASSERT_TRUE(iterateUntil([&] { return exiting.isReady() && files.idle(); }));
-    stopApp();
-    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
-    rebuildHost();
-    startApp();
-  }
-
-  void stopApp() {
-    if (!app) return;
-    finishes = Subscription();
-    app->dispose();
-    app.reset();
-  }
-
-  // The only tile, once the app has it, shown in the window.
-  std::string openedTile() {
-    EXPECT_TRUE(iterateUntil([&] {
-      return app->tileManager().tiles().size() == 1 &&
-             manager->webView(app->tileManager().tiles()[0]->tileId);
-    }));
-    const TilePtr tile = app->tileManager().tiles().at(0);
-    embed(tile->tileId, tile->url);
-    return tile->tileId;
-  }
-
-  bool finishedAt(const std::string& path, std::size_t times = 1) {
-    return iterateUntil([&] {
-      return static_cast<std::size_t>(
-                 std::count(finished.begin(), finished.end(), server.url(path))) >= times;
-    });
   }
 
   std::string scrollY(const std::string& tileId) { return evaluate(tileId, "String(scrollY)"); }
-
-  testing::RecordingProbes probes;
-  KeyboardHub keyboard;
-  FileQueue files{threadPoolRunner()};
-  testing::ScriptedVersionSource versions;
-  std::unique_ptr<BrowserAppState> app;
-  Subscription finishes;
-  std::vector<std::string> finished;
-  std::vector<std::string> hostLines;
 };
 
 TEST_F(ExactRestoreTest, BackForwardListScrollAndZoomComeBackAfterARestartLoadingThePageOnce) {

@@ -6,6 +6,7 @@
 
 #include "core/config/stored_url_limit.h"
 #include "core/utils/debug_log.h"
+#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
@@ -44,7 +45,7 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
   if (disposed_) co_return;
   if (!prepared->unstorable.empty())
     debugLog("[History] Left out " + std::to_string(prepared->unstorable.size()) +
-             " entries of the file whose addresses are over " +
+             " entries of the file: addresses of the browser's own pages, or over " +
              std::to_string(kMaxHistoryUrlLength) + " bytes");
   logDroppedForSize(prepared->overBudget);
   loaded_ = true;
@@ -79,7 +80,9 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
     return;
   }
   const std::string key = normalizeHistoryUrl(url);
-  if (key.empty() || key == kBlankUrl || key.size() > kMaxHistoryUrlLength) return;
+  if (key.empty() || key == kBlankUrl || key.size() > kMaxHistoryUrlLength ||
+      isInternalAddress(key))
+    return;
   // Bounded: a page that navigates in a loop while the file is read must not grow the list.
   if (!loaded_ && visitsBeforeLoad_.size() < kMaxVisitsBeforeLoad)
     visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});

@@ -28,9 +28,9 @@ class HistoryModel : public Observable {
   // dropped, and saving works from then on either way. Visits before it completes count on top
   // of the file's, and completion meanwhile offers what is there so far.
   Task<void> load(std::int64_t maxEntries);
-  // Counts a visit by the profile to the URL's history key; blank keys, "about:blank" and
-  // overlong addresses are not recorded. The longest addresses go when the history outgrows
-  // its file's budget.
+  // Counts a visit by the profile to the URL's history key; blank keys, "about:blank", the
+  // browser's own pages and overlong addresses are not recorded. The longest addresses go when the
+  // history outgrows its file's budget.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                    std::int64_t profileId);
   // Removes the least recently visited entries beyond the limit and saves when any went.

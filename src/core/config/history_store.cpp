@@ -336,7 +336,7 @@ std::vector<HistoryEntry> dropLargestBeyond(HistoryData& history, std::size_t bu
 std::vector<HistoryEntry> dropUnstorableEntries(HistoryData& history) {
   std::vector<HistoryEntry> removed;
   history.retain([&](const HistoryEntry& entry) {
-    if (entry.url.size() <= kMaxHistoryUrlLength) return true;
+    if (entry.url.size() <= kMaxHistoryUrlLength && !isInternalAddress(entry.url)) return true;
     removed.push_back(entry);
     return false;
   });

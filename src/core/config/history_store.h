@@ -115,7 +115,8 @@ bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
 // answers them: a page's giant addresses go, the ordinary history stays.
 std::vector<HistoryEntry> dropLargestBeyond(HistoryData& history,
                                             std::size_t budgetBytes = kMaxHistoryFileBytes);
-// The entries that may not be kept: addresses over the history's length limit.
+// Removes the entries that may not be kept and answers them: addresses over the history's
+// length limit, and the browser's own pages.
 std::vector<HistoryEntry> dropUnstorableEntries(HistoryData& history);
 // UTF-16 code-unit order of two UTF-8 strings.
 bool lessInUtf16(const std::string& a, const std::string& b);

@@ -11,6 +11,7 @@
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
+#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
@@ -37,6 +38,8 @@ std::vector<Record> objectsOf(const Json& object, const char* key) {
 SessionTile SessionTile::fromJson(const Json& object) {
   SessionTile tile;
   tile.url = textOr(object, "url", "about:blank");
+  // Earlier versions saved the cancelled-login page under an address of its own.
+  if (isInternalAddress(tile.url)) tile.url = "about:blank";
   auto profile = object.find("profileId");
   if (profile != object.end() && !profile->is_null()) {
     if (!profile->is_number()) throw std::invalid_argument("profileId is not a number");
@@ -136,6 +139,9 @@ std::size_t keepStorableTiles(SessionData& session) {
     left += std::erase_if(workspace.tiles, [](const SessionTile& tile) {
       return tile.url.size() > kMaxStoredUrlLength;
     });
+    for (SessionTile& tile : workspace.tiles) {
+      if (isInternalAddress(tile.url)) tile.url = "about:blank";
+    }
     for (const SessionTile& tile : workspace.tiles) total += formattedStringBytes(tile.url);
   }
   // Tiles are few: a pass over them for each one that goes.

@@ -65,7 +65,8 @@ std::optional<SessionData> parseSessionText(const std::optional<std::string>& te
 // Nothing when the file is missing, blank or malformed, or holds no workspace.
 Task<std::optional<SessionData>> loadSession(FileQueue& files);
 // Leaves out tiles whose address is over kMaxStoredUrlLength, and the tiles with the longest
-// addresses while they take more than kMaxSessionUrlBytes; answers how many went.
+// addresses while they take more than kMaxSessionUrlBytes; answers how many went. A tile on a
+// page of the browser's own is kept as a blank tile.
 std::size_t keepStorableTiles(SessionData& session);
 // Writes what keepStorableTiles() leaves, so that the file is always read back.
 Task<void> saveSession(FileQueue& files, SessionData session);
