@@ -208,8 +208,9 @@ void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
     authenticateWith(challenge->request.get(), *login);
   } else {
     manager_.log().write("Auth: User cancelled authentication for %s", challenge->host.c_str());
+    // Before the cancel: the load may fail inside it.
+    if (challenge->view) manager_.loginCancelled(challenge->view, challenge->host);
     webkit_authentication_request_cancel(challenge->request.get());
-    if (challenge->view) manager_.showAuthenticationCancelled(challenge->view, challenge->host);
   }
 }
 

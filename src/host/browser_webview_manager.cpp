@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.3 Safari/605.1.15";
-constexpr const char* kCancelledPageUri = "about:auth-cancelled";
 // A page's title and link addresses go to the app cut to this length, and at most once in this
 // time: a page that rewrites its title in a loop must not flood the channel.
 constexpr std::size_t kMaxPageTextBytes = 4096;
@@ -36,7 +35,7 @@ constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessag
 // scroll position, and wheel events come by the hundred.
 constexpr Milliseconds kScrollReportDelay{1000};
 
-std::string rawUriOf(WebKitWebView* view) {
+std::string uriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
 }
@@ -110,11 +109,8 @@ struct BrowserWebViewManager::ManagedView {
   bool responseBecameDownload = false;
   bool stoppedByRequestTimeout = false;
   unsigned int tlsErrors = 0;
-  std::string cancelledLoginUrl;
-  // WebKitGTK cannot give a page an about: address of its own: the cancelled-login page loads
-  // as about:blank and is named about:auth-cancelled here.
-  bool cancelledPageLoading = false;
-  bool showingCancelledPage = false;
+  // The user cancelled a login of the load under way: the host whose page shows when it fails.
+  std::optional<std::string> cancelledLoginHost;
   // The page's title and the link under the pointer, and what the app last heard of them.
   std::string title;
   std::string sentTitle;
@@ -146,16 +142,6 @@ void openLinkFromMenu(GSimpleAction*, GVariant*, gpointer data) {
 
 }  // namespace
 
-namespace {
-std::string uriOf(const BrowserWebViewManager::ManagedView* managed, WebKitWebView* view) {
-  std::string uri = rawUriOf(view);
-  const bool cancelledPage =
-      managed && (managed->showingCancelledPage || managed->cancelledPageLoading);
-  if (cancelledPage && uri == "about:blank") return kCancelledPageUri;
-  return uri;
-}
-}  // namespace
-
 // WebKit and GTK signal handlers; the user data is the ManagedView.
 struct ManagedViewCallbacks {
   using Managed = BrowserWebViewManager::ManagedView;
@@ -165,12 +151,12 @@ struct ManagedViewCallbacks {
     BrowserWebViewManager& manager = *managed->manager;
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        managed->showingCancelledPage = std::exchange(managed->cancelledPageLoading, false);
+        managed->cancelledLoginHost.reset();
         managed->failed = false;
         managed->responseBecameDownload = false;
         managed->started = true;
         managed->tlsErrors = 0;
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "provisional");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
         managed->navigationTimeout =
             manager.loop_.startTimer(manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
@@ -179,11 +165,12 @@ struct ManagedViewCallbacks {
             });
         break;
       case WEBKIT_LOAD_COMMITTED:
+        managed->cancelledLoginHost.reset();
         managed->requestTimeout.reset();
         manager.permissions_.pageChanged(managed->tileId);
         // The new page shows: what led to it cannot account for a download of its script.
         managed->navigationGesture = false;
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "commit");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");
         managed->navigationTimeout.reset();
         break;
       case WEBKIT_LOAD_FINISHED:
@@ -194,14 +181,14 @@ struct ManagedViewCallbacks {
           managed->failed = false;
           break;
         }
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(managed, view), "finish");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "finish");
         break;
       case WEBKIT_LOAD_REDIRECTED:
         break;
     }
   }
 
-  static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent, const char* failingUri,
+  static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* failingUri,
                              GError* error, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->failed = true;
@@ -211,7 +198,7 @@ struct ManagedViewCallbacks {
     if (std::exchange(managed->responseBecameDownload, false) && error &&
         error->domain == WEBKIT_POLICY_ERROR &&
         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-      managed->manager->emitNavigationEvent(managed->tileId, uriOf(managed, view), "download");
+      managed->manager->emitNavigationEvent(managed->tileId, uriOf(view), "download");
       return TRUE;
     }
     const NavigationErrorInfo info =
@@ -223,6 +210,15 @@ struct ManagedViewCallbacks {
     managed->stoppedByRequestTimeout = false;
     managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
                                           info.code, info.message);
+    if (const auto host = std::exchange(managed->cancelledLoginHost, std::nullopt);
+        host && event == WEBKIT_LOAD_STARTED && failingUri &&
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      // In place of the page that asked for the login, under its address: the tile keeps the
+      // address the user asked for, and a reload asks for the login again. A frame's login
+      // leaves its page as it is.
+      const std::string page = authenticationCancelledPage(*host);
+      webkit_web_view_load_alternate_html(view, page.c_str(), failingUri, nullptr);
+    }
     return TRUE;  // no WebKit error page: the app shows its own
   }
 
@@ -405,7 +401,7 @@ struct ManagedViewCallbacks {
   static void uriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     const std::string tileId = managed->manager->tileIdOf(view);
-    const std::string url = uriOf(managed, view);
+    const std::string url = uriOf(view);
     if (!tileId.empty() && !url.empty())
       managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
   }
@@ -420,7 +416,7 @@ struct ManagedViewCallbacks {
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                               ? "The page used too much memory and was stopped."
                               : "The page stopped working.";
-    managed->manager->emitNavigationError(view, uriOf(managed, view), kWebProcessTerminatedDomain,
+    managed->manager->emitNavigationError(view, uriOf(view), kWebProcessTerminatedDomain,
                                           static_cast<std::int64_t>(reason), message);
   }
 
@@ -522,7 +518,7 @@ WebKitWebView* BrowserWebViewManager::webView(const std::string& tileId) const {
 }
 
 std::string BrowserWebViewManager::currentUrl(WebKitWebView* view) const {
-  return uriOf(managed(view), view);
+  return uriOf(view);
 }
 
 std::string BrowserWebViewManager::tileIdOf(WebKitWebView* view) const {
@@ -806,11 +802,6 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   userActivated(tileId);
-  // Reloading the cancelled-login page would reload that page: retry the login instead.
-  if (!entry->cancelledLoginUrl.empty() && entry->showingCancelledPage) {
-    load(*entry, entry->cancelledLoginUrl);
-    return;
-  }
   entry->appNavigationPending = true;
   if (bypassCache)
     webkit_web_view_reload_bypass_cache(entry->view.get());
@@ -822,15 +813,8 @@ void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   if (WebKitWebView* view = webView(tileId)) webkit_web_view_stop_loading(view);
 }
 
-void BrowserWebViewManager::showAuthenticationCancelled(WebKitWebView* view,
-                                                        const std::string& host) {
-  ManagedView* entry = managed(view);
-  if (!entry) return;
-  const std::string pending = currentUrl(view);
-  if (!pending.empty() && pending != kCancelledPageUri) entry->cancelledLoginUrl = pending;
-  const std::string page = authenticationCancelledPage(host);
-  entry->cancelledPageLoading = true;
-  webkit_web_view_load_html(view, page.c_str(), nullptr);
+void BrowserWebViewManager::loginCancelled(WebKitWebView* view, const std::string& host) {
+  if (ManagedView* entry = managed(view)) entry->cancelledLoginHost = host;
 }
 
 // ---------------------------------------------------------------------------------- embedding

@@ -115,8 +115,9 @@ class BrowserWebViewManager {
   void clearAllWebsiteData(const std::vector<std::string>& profileIds, std::function<void()> done);
   void clearCredentials(const std::optional<std::string>& host, const std::optional<int>& port);
 
-  // Shows the cancelled-login page and remembers the URL so that reload retries it.
-  void showAuthenticationCancelled(WebKitWebView* view, const std::string& host);
+  // The user cancelled the view's login: when its load fails for it, the cancelled-login page
+  // shows under the address that asked for the login.
+  void loginCancelled(WebKitWebView* view, const std::string& host);
 
   void sendEvent(const char* method, Value arguments);
   void emitNavigationEvent(const std::string& tileId, const std::string& url,

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "host/session_state_form_data.h"
+
 namespace quill {
 namespace {
 
@@ -12,13 +14,6 @@ struct SessionStateUnref {
   }
 };
 using SessionStatePtr = std::unique_ptr<WebKitWebViewSessionState, SessionStateUnref>;
-
-struct BytesUnref {
-  void operator()(GBytes* bytes) const {
-    if (bytes) g_bytes_unref(bytes);
-  }
-};
-using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
 std::optional<std::string> normalisedUri(const char* text) {
   if (!text) return std::nullopt;
@@ -40,7 +35,11 @@ std::string WebViewSessionState::capture(WebKitWebView* view) {
   if (entries == 0 || entries > kMaxEntries) return {};
   const SessionStatePtr state(webkit_web_view_get_session_state(view));
   if (!state) return {};
-  const BytesPtr bytes(webkit_web_view_session_state_serialize(state.get()));
+  const GBytesPtr serialized(webkit_web_view_session_state_serialize(state.get()));
+  // A state whose form bodies cannot be taken out is not kept at all.
+  const GBytesPtr bytes =
+      serialized ? SessionStateFormData::removedFrom(serialized.get()) : nullptr;
+  if (!bytes) return {};
   gsize size = 0;
   const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes.get(), &size));
   if (!data || size == 0 || size > kMaxSerializedBytes) return {};
@@ -56,9 +55,13 @@ bool WebViewSessionState::restore(WebKitWebView* view, const std::string& state,
   if (state.empty() || state.size() > kMaxSerializedBytes * 2) return false;
   gsize size = 0;
   guchar* decoded = g_base64_decode(state.c_str(), &size);
-  const BytesPtr bytes(g_bytes_new_take(decoded, size));
+  const GBytesPtr bytes(g_bytes_new_take(decoded, size));
   if (size == 0) return false;
-  const SessionStatePtr restored(webkit_web_view_session_state_new(bytes.get()));
+  // States written before bodies were left out hold them still: loading the current entry would
+  // submit its form again.
+  const GBytesPtr clean = SessionStateFormData::removedFrom(bytes.get());
+  if (!clean) return false;
+  const SessionStatePtr restored(webkit_web_view_session_state_new(clean.get()));
   if (!restored) return false;
   webkit_web_view_restore_session_state(view, restored.get());
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);

@@ -9,7 +9,8 @@ namespace quill {
 
 // A web view's back/forward list with each page's scroll position, as WebKit serialises it, in
 // base64 text so that it crosses the channel and sits in a file as it is. A page decides how
-// long its list is and what each entry holds, so both are bounded.
+// long its list is and what each entry holds, so both are bounded. Submitted forms' bodies are
+// left out both ways.
 class WebViewSessionState {
  public:
   // WebKit keeps at most this many entries itself.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,75 @@ TEST(HistoryLimit, DropsTheOldestEqualTimesByAddressAndKeepsEveryLookupRight) {
   EXPECT_FALSE(enforceHistoryLimit(history, 3));
 }
 
+TEST(HistoryBudget, DropsTheLongestAddressesFirstTheOldestOfEqualOnesAndKeepsLookupsRight) {
+  auto url = [](char name, std::size_t length) {
+    return "https://" + std::string(1, name) + "/" + std::string(length, 'x');
+  };
+  // Two short entries, then long ones of three sizes; of the equal ones "l" is the oldest.
+  HistoryData full;
+  full.put({url('a', 10), 1, 1, std::nullopt});
+  full.put({url('k', 3000), 1, 5, std::nullopt});
+  full.put({url('l', 3000), 1, 2, std::nullopt});
+  for (char name = 'm'; name <= 'z'; ++name) full.put({url(name, 2000), 1, 3, std::nullopt});
+  full.put({url('b', 10), 1, 9, std::nullopt});
+  full.put({url('j', 5000), 1, 4, std::nullopt});
+  struct Case {
+    const char* what;
+    std::size_t budget;
+    std::size_t removedCount;
+    // The first ones removed, in order.
+    std::vector<std::string> removedFirst;
+  } cases[] = {
+      {"within", full.formattedBytes(), 0, {}},
+      {"one removal", full.formattedBytes() - 1, 1, {url('j', 5000)}},
+      {"equal sizes, the oldest first",
+       full.formattedBytes() - formattedHistoryEntryBytes(url('j', 5000)) - 1,
+       2,
+       {url('j', 5000), url('l', 3000)}},
+      {"all long ones, by ordering them",
+       formattedHistoryEntryBytes(url('a', 10)) + formattedHistoryEntryBytes(url('b', 10)),
+       full.size() - 2,
+       {url('j', 5000), url('l', 3000), url('k', 3000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HistoryData history = full;
+    std::vector<std::string> removed;
+    for (const HistoryEntry& entry : dropLargestBeyond(history, c.budget))
+      removed.push_back(entry.url);
+    EXPECT_LE(history.formattedBytes(), c.budget);
+    ASSERT_EQ(removed.size(), c.removedCount);
+    EXPECT_TRUE(std::equal(c.removedFirst.begin(), c.removedFirst.end(), removed.begin()));
+    std::size_t bytes = 0;
+    for (const HistoryEntry& entry : history.entries()) {
+      bytes += formattedHistoryEntryBytes(entry.url);
+      ASSERT_NE(history.find(entry.url), nullptr) << entry.url.substr(0, 10);
+    }
+    EXPECT_EQ(bytes, history.formattedBytes());
+    for (const std::string& gone : removed) EXPECT_EQ(history.find(gone), nullptr);
+  }
+  HistoryData shortOnly = full;
+  dropLargestBeyond(shortOnly, formattedHistoryEntryBytes(url('a', 10)) * 2);
+  std::vector<std::string> left;
+  for (const HistoryEntry& entry : shortOnly.entries()) left.push_back(entry.url);
+  EXPECT_EQ(left, (std::vector<std::string>{url('a', 10), url('b', 10)})) << "order kept";
+}
+
+TEST(HistoryBudget, TheEstimateIsNeverBelowTheFileWritten) {
+  HistoryData history;
+  history.put(
+      {"https://plain.example/a?b=c", 123456, 1767225600000, std::vector<std::int64_t>{1, 2}});
+  history.put({"https://quote.example/\"\\\x01", 1, 1, std::nullopt});
+  history.put({"https://bytes.example/\xff\xfe\xc3\xa9", 1, 1, std::vector<std::int64_t>{7}});
+  for (const HistoryEntry& entry : history.entries()) {
+    HistoryData one;
+    one.put(entry);
+    const std::size_t frame = formatJson(HistoryData().toJson()).size();
+    EXPECT_GE(one.formattedBytes(), formatJson(one.toJson()).size() - frame)
+        << entry.url.substr(0, 22);
+  }
+}
+
 TEST_F(PersistenceTest, CompletionOrderComparesCountTimeThenUtf16) {
   HistoryData history;
   history.put({"b", 5, 100});
@@ -433,6 +503,154 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
     shownCut = text.size() < overlong.size() / 16 && text.ends_with("\u2026");
   }
   EXPECT_TRUE(shownCut);
+}
+
+// A page that reloads itself with ever new giant addresses: the history written stays readable
+// at the next start, and what the user visited meanwhile is kept.
+TEST_F(PersistenceTest, AFloodOfGiantAddressesLeavesAHistoryFileThatLoadsWithTheOrdinaryEntries) {
+  AppConfig config;
+  config.history.maxEntries = 5000;
+  auto ordinary = [](int i) { return "https://site.example/page/" + std::to_string(i); };
+  auto giant = [](int i, std::size_t length) {
+    std::string url = "https://flood.example/?n=" + std::to_string(i) + "&";
+    return url + std::string(length - url.size(), 'a');
+  };
+  // Addresses at the length limit, a quarter more than the file's budget holds.
+  const int floodSize = static_cast<int>(kMaxHistoryFileBytes / kMaxHistoryUrlLength * 5 / 4);
+  testing::LogCapture log;
+  {
+    AppHarness harness(config);
+    harness.start();
+    for (int i = 0; i < floodSize; ++i) {
+      if (i % 20 == 0) harness.app().recordHistoryUrl(ordinary(i / 20), 1);
+      harness.app().recordHistoryUrl(giant(i, kMaxHistoryUrlLength), 1);
+      if (i % 100 == 0) harness.app().recordHistoryUrl(giant(i, 1900 * 1000), 1);
+    }
+    harness.loop.advance(milliseconds(400));
+    harness.settle();
+    EXPECT_LE(harness.app().historyEntries().formattedBytes(), kMaxHistoryFileBytes);
+  }
+  const std::string file = readTextFile(historyPath());
+  EXPECT_LE(file.size(), kMaxHistoryFileBytes);
+  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                          [](const std::string& line) {
+                            return line.starts_with("[History] Not recording an address of ");
+                          }),
+            1);
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line.starts_with("[History] Left out the ") && line.ends_with(" MiB");
+  }));
+
+  AppHarness restarted(config);
+  restarted.start();
+  const HistoryData& loaded = restarted.app().historyEntries();
+  const int ordinaryCount = (floodSize + 19) / 20;
+  int floodKept = 0;
+  for (const HistoryEntry& entry : loaded.entries()) {
+    EXPECT_LE(entry.url.size(), kMaxHistoryUrlLength);
+    if (entry.url.starts_with("https://flood.example/")) ++floodKept;
+  }
+  std::set<std::string> urls;
+  for (const HistoryEntry& entry : loaded.entries()) urls.insert(entry.url);
+  for (int i = 0; i < ordinaryCount; ++i) EXPECT_TRUE(urls.count(ordinary(i))) << ordinary(i);
+  EXPECT_EQ(static_cast<int>(loaded.size()), ordinaryCount + floodKept);
+  EXPECT_GT(floodKept, 0) << "only what is beyond the budget goes";
+}
+
+// The history file of an earlier version may hold more than this one keeps.
+TEST_F(PersistenceTest, AnOversizedHistoryFileOfBeforeIsCutToTheBudgetAndRewritten) {
+  std::string entries;
+  for (int i = 0; i < 600; ++i)
+    entries += R"({"url": "https://flood.example/)" + std::to_string(i) + "/" +
+               std::string(60 * 1000, 'a') + R"(", "count": 1, "lastVisited": 1},)";
+  entries += R"({"url": "https://too.long.example/)" + std::string(kMaxHistoryUrlLength, 'a') +
+             R"(", "count": 9, "lastVisited": 2},)";
+  entries += R"({"url": "https://ordinary.example/", "count": 3, "lastVisited": 3})";
+  writeTextFile(historyPath(), R"({"entries": [)" + entries + "]}");
+  ASSERT_GT(std::filesystem::file_size(historyPath()), kMaxHistoryFileBytes);
+  AppConfig config;
+  config.history.maxEntries = 5000;
+  AppHarness harness(config);
+  harness.start();
+  const HistoryData& loaded = harness.app().historyEntries();
+  EXPECT_LE(loaded.formattedBytes(), kMaxHistoryFileBytes);
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.entries().back().url, "https://ordinary.example/");
+  EXPECT_TRUE(
+      std::none_of(loaded.entries().begin(), loaded.entries().end(), [](const HistoryEntry& entry) {
+        return entry.url.starts_with("https://too.long.example/");
+      }));
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  const HistoryData rewritten = parseHistoryText(readTextFile(historyPath()));
+  EXPECT_EQ(rewritten.size(), loaded.size());
+  EXPECT_LE(std::filesystem::file_size(historyPath()), kMaxHistoryFileBytes);
+}
+
+TEST_F(PersistenceTest, TilesWithGiantAddressesLeaveASessionFileThatLoads) {
+  AppConfig config;
+  config.layout.tiles = 16;
+  auto giant = [](int i) {
+    std::string url = "https://flood.example/?tile=" + std::to_string(i) + "&";
+    return url + std::string(1900 * 1000 - url.size(), 'a');
+  };
+  testing::LogCapture log;
+  {
+    AppHarness harness(config);
+    harness.start();
+    harness.run(harness.app().browserController().openTile("https://first.example/"));
+    for (int i = 0; i < 12; ++i) harness.run(harness.app().browserController().openTile(giant(i)));
+    harness.run(harness.app().browserController().openTile("https://last.example/"));
+    harness.loop.advance(milliseconds(400));
+    harness.settle();
+    harness.app().dispose();
+  }
+  EXPECT_LE(std::filesystem::file_size(sessionPath()), kMaxSessionUrlBytes + 64 * 1024);
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+    return line == "[Session] Left out 4 tiles whose addresses are too long to keep";
+  }));
+  AppHarness restarted(config);
+  restarted.start();
+  const std::vector<std::string> urls = restarted.tileUrls();
+  ASSERT_EQ(urls.size(), 14u - 4u);
+  EXPECT_EQ(urls.front(), "https://last.example/");
+  EXPECT_EQ(urls.back(), "https://first.example/");
+}
+
+// Earlier versions kept the cancelled-login page under an address of its own.
+TEST_F(PersistenceTest, TheBrowsersOwnPagesReachNoFileAndFilesOfBeforeLoseThem) {
+  writeTextFile(historyPath(), R"({"entries": [
+    {"url": "about:auth-cancelled", "count": 9, "lastVisited": 9},
+    {"url": "https://kept.example/", "count": 1, "lastVisited": 1}]})");
+  writeTextFile(sessionPath(), sessionWith(R"([{"url": "about:auth-cancelled", "profileId": 2},
+                                               {"url": "https://kept.example/"}])"));
+  AppHarness harness;
+  harness.start();
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank", "https://kept.example/"}));
+  EXPECT_EQ(harness.app().tileManager().tiles().at(0)->profileId, 2) << "the tile stays";
+  const std::string tileId = harness.tileIds().at(1);
+  EXPECT_TRUE(harness.app().suggestionsFor(tileId, "about").empty());
+  for (const char* url : {"about:auth-cancelled", "About:Srcdoc", "https://visited.example/"})
+    harness.app().recordHistoryUrl(url, 1);
+  // A tile of the browser's own page is saved as a blank tile.
+  harness.host.sendEvent(
+      "navigationEvent",
+      Value::map({{"tileId", tileId}, {"url", "about:auth-cancelled"}, {"state", "commit"}}));
+  harness.settle();
+  ASSERT_EQ(harness.app().tileManager().findTile(tileId)->url, "about:auth-cancelled");
+  harness.loop.advance(milliseconds(400));
+  harness.settle();
+  std::vector<std::string> history;
+  const HistoryData written = parseHistoryText(readTextFile(historyPath()));
+  for (const HistoryEntry& entry : written.entries()) history.push_back(entry.url);
+  EXPECT_EQ(history,
+            (std::vector<std::string>{"https://kept.example/", "https://visited.example/"}));
+  const auto session = parseSessionText(readTextFile(sessionPath()));
+  ASSERT_TRUE(session);
+  std::vector<std::string> saved;
+  for (const SessionTile& tile : session->workspaces.at(0).tiles) saved.push_back(tile.url);
+  EXPECT_EQ(saved, (std::vector<std::string>{"about:blank", "about:blank"}));
+  EXPECT_EQ(readTextFile(sessionPath()).find("about:auth"), std::string::npos);
 }
 
 TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankField) {

@@ -235,6 +235,23 @@ TEST(SubmittedUrl, PathAndPortHelpers) {
   EXPECT_EQ(effectivePort(*parseUri("https://x.example:8443")), 8443);
 }
 
+TEST(InternalAddress, AboutPagesOtherThanBlankAreTheBrowsersOwn) {
+  struct Case {
+    const char* url;
+    bool internal;
+  } cases[] = {
+      {"about:auth-cancelled", true},
+      {"ABOUT:Srcdoc", true},
+      {" about:x ", true},
+      {"about:blank", false},
+      {"About:Blank", false},
+      {"https://about.example/about:x", false},
+      {"about", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isInternalAddress(c.url), c.internal) << c.url;
+}
+
 TEST(LogRedaction, EveryUrlPasswordInALineIsMasked) {
   const std::pair<std::string, std::string> cases[] = {
       {"navigationEvent t1 start https://user:secret@host/p?q=a:b@c",

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "app_on_host_fixture.h"
+#include "core/config/history_store.h"
+#include "core/config/session_store.h"
 #include "host/navigation_error.h"
 #include "host_fixture.h"
 
@@ -100,9 +103,9 @@ TEST_F(AuthenticationTest, WrongPasswordAsksAgainAsFailedAndCancelShowsTheCancel
   realmless = true;
   prompter.answers = {LoginAnswer{"ada", "wrong"}, std::nullopt};
   open("t");
-  ASSERT_TRUE(waitForEvent([](const MethodCall& e) {
-    return e.method == "navigationEvent" && e.arguments.stringOr("url") == "about:auth-cancelled" &&
-           e.arguments.stringOr("state") == "finish";
+  ASSERT_TRUE(waitForEvent([this](const MethodCall& e) {
+    return e.method == "navigationEvent" && e.arguments.stringOr("state") == "finish" &&
+           e.arguments.stringOr("url") == server.url("/protected");
   }));
   ASSERT_EQ(prompter.prompts.size(), 2u);
   EXPECT_EQ(prompter.prompts[0].text, "This server requires authentication.");
@@ -110,7 +113,10 @@ TEST_F(AuthenticationTest, WrongPasswordAsksAgainAsFailedAndCancelShowsTheCancel
   EXPECT_EQ(prompter.prompts[1].text, "The username or password was incorrect.");
   EXPECT_NE(evaluate("t", "document.body.innerHTML").find("<strong>127.0.0.1</strong>"),
             std::string::npos);
-  EXPECT_EQ(manager->currentUrl(manager->webView("t")), "about:auth-cancelled");
+  EXPECT_EQ(manager->currentUrl(manager->webView("t")), server.url("/protected"));
+  for (const MethodCall& e : events)
+    EXPECT_EQ(e.arguments.stringOr("url").rfind("about:", 0), std::string::npos)
+        << e.method << " " << e.arguments.stringOr("url");
 
   // Reload retries the protected page, not the local one.
   prompter.answers = {LoginAnswer{"ada", "lovelace"}};
@@ -199,14 +205,64 @@ TEST_F(AuthenticationTest, AHandlerThatGoesCancelsItsLoginAndIsNeverCalledAgain)
     const std::size_t next = events.size();
     call("navigate", Value::map({{"tileId", "t"}, {"url", server.url("/protected")}}));
     ASSERT_TRUE(waitForState("t", "finish", next));
-    EXPECT_EQ(evaluate("t", "document.body.textContent"), "no");
-    EXPECT_EQ(prompter.prompts.size(), c.promptOpen ? 1u : 0u);
-    EXPECT_TRUE(std::none_of(
-        events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
-        [](const MethodCall& e) { return e.arguments.stringOr("url") == "about:auth-cancelled"; }))
+    EXPECT_EQ(evaluate("t", "document.body.textContent"), "no")
         << "an answer that came too late shows no cancelled page";
+    EXPECT_EQ(prompter.prompts.size(), c.promptOpen ? 1u : 0u);
     call("disposeWebView", Value::map({{"tileId", "t"}}));
   }
+}
+
+// The app over the host: what a cancelled login leaves in the tile, the history and the session.
+class CancelledLoginTest : public testing::AppOnHostTest {
+ protected:
+  CancelledLoginTest() {
+    server.handle("/protected", [](SoupServerMessage* m) {
+      const char* header =
+          soup_message_headers_get_one(soup_server_message_get_request_headers(m), "Authorization");
+      if (header && std::string(header) == "Basic YWRhOmxvdmVsYWNl") {
+        TestHttpServer::respond(m, 200, "<p>secret</p>");
+        return;
+      }
+      soup_message_headers_append(soup_server_message_get_response_headers(m), "WWW-Authenticate",
+                                  "Basic realm=\"QuillRealm\"");
+      TestHttpServer::respond(m, 401, "<p>no</p>");
+    });
+  }
+};
+
+TEST_F(CancelledLoginTest, TheTileKeepsTheAskedAddressAndNoFileOrCompletionHoldsAnInternalOne) {
+  const std::string asked = server.url("/protected");
+  startApp();
+  prompter.answers = {std::nullopt};
+  Task<void> opening = app->browserController().openTile(asked);
+  std::string tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/protected"));
+  EXPECT_EQ(evaluate(tileId, "document.querySelector('h1').textContent"),
+            "Authentication Cancelled");
+  EXPECT_EQ(app->tileManager().findTile(tileId)->url, asked);
+  EXPECT_EQ(app->addressField(tileId)->text(), asked);
+  EXPECT_TRUE(app->suggestionsFor(tileId, "about:").empty());
+  EXPECT_EQ(app->suggestionsFor(tileId, "protected"), std::vector<std::string>{asked});
+
+  quitApp();
+  for (const std::string& path : {sessionPath(), historyPath()})
+    EXPECT_EQ(testing::readTextFile(path).find("about:"), std::string::npos) << path;
+  const auto session = parseSessionText(testing::readTextFile(sessionPath()));
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->workspaces.at(0).tiles.size(), 1u);
+  EXPECT_EQ(session->workspaces[0].tiles[0].url, asked);
+
+  // At the next start the tile asks for the login again, and this time it is given.
+  stopApp();
+  while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+  rebuildHost();
+  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+  startApp();
+  tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/protected"));
+  EXPECT_EQ(prompter.prompts.size(), 2u);
+  EXPECT_EQ(evaluate(tileId, "document.body.textContent"), "secret");
+  EXPECT_EQ(app->tileManager().findTile(tileId)->url, asked);
 }
 
 TEST(AuthenticationCancelledPage, EscapesTheHostName) {
@@ -385,15 +441,18 @@ class CredentialScopeTest : public AuthenticationTest {
     });
   }
 
-  bool cancelledPageShown(const std::string& tileId, std::size_t from) {
+  // The tile finished on the cancelled-login page, under the address that asked for the login.
+  bool cancelledPageShown(const std::string& tileId, const std::string& url, std::size_t from) {
     return waitForEvent(
                [&](const MethodCall& e) {
                  return e.method == "navigationEvent" && e.arguments.stringOr("tileId") == tileId &&
-                        e.arguments.stringOr("url") == "about:auth-cancelled" &&
+                        e.arguments.stringOr("url") == url &&
                         e.arguments.stringOr("state") == "finish";
                },
                from)
-        .has_value();
+               .has_value() &&
+           evaluate(tileId, "document.querySelector('h1').textContent") ==
+               "Authentication Cancelled";
   }
 
   std::map<std::string, std::vector<std::string>> seen;
@@ -484,7 +543,7 @@ TEST_F(CredentialScopeTest, ClearingAPortLeavesPortsThatStartWithItsDigits) {
   prompter.answers = {std::nullopt};
   const std::size_t mark = events.size();
   call("createWebView", Value::map({{"tileId", "again0"}, {"url", url(0)}}));
-  ASSERT_TRUE(cancelledPageShown("again0", mark));
+  ASSERT_TRUE(cancelledPageShown("again0", url(0), mark));
   EXPECT_EQ(prompter.prompts.size(), 4u) << "forgotten on the cleared port";
 }
 
@@ -523,7 +582,7 @@ TEST_F(CredentialScopeTest, TheRealmIsShownAndLoggedWithoutControlCharactersAndC
   protectWithBasic(server, "/hostile/page", realm);
   prompter.answers = {std::nullopt};
   call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/hostile/page")}}));
-  ASSERT_TRUE(cancelledPageShown("t", 0));
+  ASSERT_TRUE(cancelledPageShown("t", server.url("/hostile/page"), 0));
   // 200 characters: the 8 visible ones, 191 of the accented ones and the mark.
   std::string shown = "Evil[31m";
   for (int i = 0; i < 191; ++i) shown += "\u00e9";

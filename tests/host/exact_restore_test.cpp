@@ -5,17 +5,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "app_harness.h"
-#include "core/app/browser_app_state.h"
+#include "app_on_host_fixture.h"
 #include "core/config/session_store.h"
+#include "core/config/settings_loader.h"
 #include "core/config/tile_state_store.h"
 #include "host/webview_session_state.h"
-#include "host_fixture.h"
 
 namespace quill {
 namespace {
 
-using testing::HostTest;
 using testing::iterateUntil;
 using testing::TestHttpServer;
 
@@ -36,78 +34,16 @@ bool stateHoldsNumber(const std::string& state, std::int32_t number) {
   return bytes.find(std::string(encoded, sizeof number)) != std::string::npos;
 }
 
-// The real app (coordinator, files on a worker thread) over the real host, so that a restart is
-// a new app and a new host on the same HOME.
-class ExactRestoreTest : public HostTest {
+class ExactRestoreTest : public testing::AppOnHostTest {
  protected:
   ExactRestoreTest() {
     for (const char* page : {"/one", "/two", "/three"})
       server.handle(page, [page](SoupServerMessage* m) {
         TestHttpServer::respond(m, 200, tallPage(page + 1));
       });
-    log.setEnabled(true);
-    log.setSink([this](std::string_view line) { hostLines.emplace_back(line); });
-  }
-  ~ExactRestoreTest() override { stopApp(); }
-
-  void startApp() {
-    AppEnvironment environment{
-        loop, channel.appEnd(), keyboard, probes, files, versions, [](const std::string&) {
-          return false;
-        }};
-    app = std::make_unique<BrowserAppState>(environment, AppConfig{}, AppInfoConfig{});
-    app->initState();
-    finished.clear();
-    finishes = app->webviewHost().navigationEvents().listen([this](const Value& event) {
-      if (event["state"].toText() == "finish") finished.push_back(event["url"].toText());
-    });
-  }
-
-  // Quits as the window's close does, then takes the views and the host away.
-  void quitAndRestart() {
-    Task<bool> exiting = app->onExitRequested();
-    ASSERT_TRUE(iterateUntil([&] { return exiting.isReady() && files.idle(); }));
-    stopApp();
-    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
-    rebuildHost();
-    startApp();
-  }
-
-  void stopApp() {
-    if (!app) return;
-    finishes = Subscription();
-    app->dispose();
-    app.reset();
-  }
-
-  // The only tile, once the app has it, shown in the window.
-  std::string openedTile() {
-    EXPECT_TRUE(iterateUntil([&] {
-      return app->tileManager().tiles().size() == 1 &&
-             manager->webView(app->tileManager().tiles()[0]->tileId);
-    }));
-    const TilePtr tile = app->tileManager().tiles().at(0);
-    embed(tile->tileId, tile->url);
-    return tile->tileId;
-  }
-
-  bool finishedAt(const std::string& path, std::size_t times = 1) {
-    return iterateUntil([&] {
-      return static_cast<std::size_t>(
-                 std::count(finished.begin(), finished.end(), server.url(path))) >= times;
-    });
   }
 
   std::string scrollY(const std::string& tileId) { return evaluate(tileId, "String(scrollY)"); }
-
-  testing::RecordingProbes probes;
-  KeyboardHub keyboard;
-  FileQueue files{threadPoolRunner()};
-  testing::ScriptedVersionSource versions;
-  std::unique_ptr<BrowserAppState> app;
-  Subscription finishes;
-  std::vector<std::string> finished;
-  std::vector<std::string> hostLines;
 };
 
 TEST_F(ExactRestoreTest, BackForwardListScrollAndZoomComeBackAfterARestartLoadingThePageOnce) {
@@ -206,6 +142,143 @@ TEST_F(ExactRestoreTest, AMissingDamagedOrStaleStateLoadsTheAddress) {
     while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
     rebuildHost();
   }
+}
+
+// A login form whose password goes in the body of a POST, and the page that answers it.
+class SubmittedFormTest : public ExactRestoreTest {
+ protected:
+  static constexpr const char* kPassword = "Sentinel-PW-7c1e";
+  SubmittedFormTest() {
+    server.handle("/login", [](SoupServerMessage* m) {
+      TestHttpServer::respond(m, 200,
+                              "<form method=\"post\" action=\"/signed-in\"><input name=\"user\" "
+                              "value=\"ada\"><input type=\"password\" name=\"pw\"></form>");
+    });
+    server.handle("/signed-in", [this](SoupServerMessage* m) {
+      methods.emplace_back(soup_server_message_get_method(m));
+      SoupMessageBody* body = soup_server_message_get_request_body(m);
+      bodies.emplace_back(body->data ? std::string(body->data, body->length) : "");
+      TestHttpServer::respond(m, 200, tallPage("signed-in"));
+    });
+  }
+
+  static bool holds(const std::string& state, const std::string& text) {
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(state.c_str(), &size);
+    const std::string bytes(reinterpret_cast<const char*>(decoded), size);
+    g_free(decoded);
+    return state.find(text) != std::string::npos || bytes.find(text) != std::string::npos;
+  }
+
+  // Whether any tile state on disk holds the text, as it is or base64-decoded.
+  bool statesHold(const std::string& text) {
+    for (const auto& file : std::filesystem::directory_iterator(tileStateDirectory())) {
+      if (holds(testing::readTextFile(file.path().string()), text)) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> methods;
+  std::vector<std::string> bodies;
+};
+
+// The view's list as WebKit serialises it, form bodies and all, as the previous version kept it.
+std::string serializedAsItIs(WebKitWebView* view) {
+  WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view);
+  GBytes* bytes = webkit_web_view_session_state_serialize(state);
+  gsize size = 0;
+  const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
+  gchar* encoded = g_base64_encode(data, size);
+  std::string text = encoded;
+  g_free(encoded);
+  g_bytes_unref(bytes);
+  webkit_web_view_session_state_unref(state);
+  return text;
+}
+
+TEST_F(SubmittedFormTest, ThePasswordReachesNoFileAndTheRestoredListStillWorks) {
+  for (const bool writtenBefore : {false, true}) {
+    SCOPED_TRACE(writtenBefore ? "state written by the previous version" : "state written now");
+    std::filesystem::remove_all(settingsDirectory());
+    methods.clear();
+    bodies.clear();
+    startApp();
+    Task<void> opening = app->browserController().openTile(server.url("/login"));
+    std::string tileId = openedTile();
+    ASSERT_TRUE(finishedAt("/login"));
+    evaluate(tileId, std::string("document.querySelector('[name=pw]').value = '") + kPassword +
+                         "'; document.forms[0].submit(); ''");
+    ASSERT_TRUE(finishedAt("/signed-in"));
+    ASSERT_EQ(methods, std::vector<std::string>{"POST"});
+    ASSERT_NE(bodies.at(0).find(kPassword), std::string::npos) << "the form sent it";
+    WebKitWebView* view = manager->webView(tileId);
+    ASSERT_TRUE(iterateUntil([&] {
+      return webkit_back_forward_list_get_length(webkit_web_view_get_back_forward_list(view)) == 2;
+    }));
+    const std::string asItIs = serializedAsItIs(view);
+    const std::string stateKey = app->tileManager().findTile(tileId)->stateKey;
+
+    quitApp();
+    EXPECT_FALSE(statesHold(kPassword));
+    EXPECT_FALSE(statesHold("user=ada")) << "no form data at all";
+    if (writtenBefore) {
+      ASSERT_TRUE(holds(asItIs, kPassword));
+      testing::writeTextFile(tileStatePath(stateKey), asItIs);
+    }
+    stopApp();
+    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+    rebuildHost();
+    startApp();
+    tileId = openedTile();
+    ASSERT_TRUE(finishedAt("/signed-in"));
+    EXPECT_EQ(methods, (std::vector<std::string>{"POST", "GET"})) << "the form is not sent again";
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(manager->webView(tileId));
+    EXPECT_EQ(webkit_back_forward_list_get_length(list), 2u);
+    Task<void> back = app->browserController().goBack(tileId);
+    ASSERT_TRUE(finishedAt("/login"));
+    EXPECT_EQ(app->tileManager().findTile(tileId)->url, server.url("/login"));
+    // What the app keeps of the tile in memory, for undoing its close, holds none either.
+    EXPECT_EQ(manager->sessionState(tileId).find(kPassword), std::string::npos);
+    quitApp();
+    EXPECT_FALSE(statesHold(kPassword)) << "the next state replaces one of before";
+    stopApp();
+    while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+    rebuildHost();
+  }
+}
+
+// A login form in a frame: its body sits in the frame's part of the entry.
+TEST_F(SubmittedFormTest, AFormSubmittedInAFrameLeavesNoPasswordEither) {
+  server.handle("/framed", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200, "<h1>framed</h1><iframe src=\"/login\"></iframe>");
+  });
+  startApp();
+  Task<void> opening = app->browserController().openTile(server.url("/framed"));
+  std::string tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/framed"));
+  ASSERT_TRUE(iterateUntil([&] {
+    return evaluate(tileId,
+                    "String(!!document.querySelector('iframe').contentDocument.forms[0])") ==
+           "true";
+  }));
+  evaluate(tileId, std::string("const d = document.querySelector('iframe').contentDocument; "
+                               "d.querySelector('[name=pw]').value = '") +
+                       kPassword + "'; d.forms[0].submit(); ''");
+  ASSERT_TRUE(iterateUntil([&] {
+    return webkit_back_forward_list_get_length(
+               webkit_web_view_get_back_forward_list(manager->webView(tileId))) == 2;
+  }));
+  ASSERT_EQ(methods, std::vector<std::string>{"POST"});
+  ASSERT_TRUE(iterateUntil([&] {
+    return holds(serializedAsItIs(manager->webView(tileId)), kPassword);
+  })) << "the frame's entry holds the body";
+
+  quitAndRestart();
+  EXPECT_FALSE(statesHold(kPassword));
+  tileId = openedTile();
+  ASSERT_TRUE(finishedAt("/framed", 1));
+  ASSERT_TRUE(iterateUntil([&] { return methods.size() == 2; }));
+  EXPECT_EQ(methods, (std::vector<std::string>{"POST", "GET"})) << "the form is not sent again";
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "core/config/profile_display.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
-#include "core/config/stored_url_limit.h"
 #include "core/config/tile_state_store.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -760,7 +759,6 @@ Task<void> BrowserAppState::saveSession() {
   workspace.layout = layoutManager_->currentLayoutName();
   workspace.tileShares = layoutManager_->allShares();
   for (const TilePtr& tile : tileManager_->tiles()) {
-    if (tile->url.size() > kMaxStoredUrlLength) continue;
     SessionTile saved;
     saved.url = tile->url;
     saved.profileId = tile->profileId;

@@ -6,6 +6,8 @@
 
 #include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
@@ -25,6 +27,8 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
   struct Prepared {
     HistoryData entries;
     CompletionIndex index;
+    std::vector<HistoryEntry> unstorable;
+    std::vector<HistoryEntry> overBudget;
     bool trimmed = false;
     std::string problem;
   };
@@ -32,7 +36,12 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
   std::function<void(std::optional<std::string>)> prepare =
       [prepared, maxEntries](std::optional<std::string> text) {
         prepared->entries = parseHistoryText(text, &prepared->problem);
+        // A file of an earlier version may hold what is no longer kept.
+        prepared->unstorable = dropUnstorableEntries(prepared->entries);
         prepared->trimmed = enforceHistoryLimit(prepared->entries, maxEntries);
+        prepared->overBudget = dropLargestBeyond(prepared->entries);
+        prepared->trimmed =
+            prepared->trimmed || !prepared->unstorable.empty() || !prepared->overBudget.empty();
         prepared->index.rebuild(buildSortedHistoryEntries(prepared->entries));
       };
   co_await readHistoryThen(files_, std::move(prepare));
@@ -40,6 +49,11 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
   if (!prepared->problem.empty() && clears_ == clearsBefore)
     co_await keepUnreadableFile(files_, "[History]", historyPath(), prepared->problem);
   if (disposed_) co_return;
+  if (!prepared->unstorable.empty())
+    debugLog("[History] Left out " + std::to_string(prepared->unstorable.size()) +
+             " entries of the file: addresses of the browser's own pages, or over " +
+             std::to_string(kMaxHistoryUrlLength) + " bytes");
+  logDroppedForSize(prepared->overBudget);
   loaded_ = true;
   std::vector<Visit> visits = std::exchange(visitsBeforeLoad_, {});
   if (clears_ != clearsBefore) {
@@ -63,9 +77,18 @@ Task<void> HistoryModel::load(std::int64_t maxEntries) {
 
 void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                                std::int64_t profileId) {
-  if (url.size() > kMaxStoredUrlLength) return;
+  if (url.size() > kMaxHistoryUrlLength) {
+    if (!overlongVisitLogged_)
+      debugLog("[History] Not recording an address of " + std::to_string(url.size()) +
+               " bytes: addresses over " + std::to_string(kMaxHistoryUrlLength) +
+               " bytes are not kept (further ones are not logged)");
+    overlongVisitLogged_ = true;
+    return;
+  }
   const std::string key = normalizeHistoryUrl(url);
-  if (key.empty() || key == kBlankUrl) return;
+  if (key.empty() || key == kBlankUrl || key.size() > kMaxHistoryUrlLength ||
+      isInternalAddress(key))
+    return;
   // Bounded: a page that navigates in a loop while the file is read must not grow the list.
   if (!loaded_ && visitsBeforeLoad_.size() < kMaxVisitsBeforeLoad)
     visitsBeforeLoad_.push_back({url, nowMs, maxEntries, profileId});
@@ -82,6 +105,11 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   for (const HistoryEntry& removed : trimHistory(entries_, maxEntries)) {
     if (!indexStale_) completionIndex_.update(removed, std::nullopt);
   }
+  const std::vector<HistoryEntry> overBudget = dropLargestBeyond(entries_);
+  for (const HistoryEntry& removed : overBudget) {
+    if (!indexStale_) completionIndex_.update(removed, std::nullopt);
+  }
+  logDroppedForSize(overBudget);
   changed();
   scheduleSave();
 }
@@ -183,6 +211,15 @@ void HistoryModel::scheduleSave() {
 Task<void> HistoryModel::writeNow() {
   if (disposed_) co_return;
   co_await saveHistory(files_, entries_);
+}
+
+void HistoryModel::logDroppedForSize(const std::vector<HistoryEntry>& dropped) {
+  if (dropped.empty()) return;
+  std::size_t bytes = 0;
+  for (const HistoryEntry& entry : dropped) bytes += entry.url.size();
+  debugLog("[History] Left out the " + std::to_string(dropped.size()) + " longest addresses (" +
+           std::to_string(bytes) + " bytes) to keep the file under " +
+           std::to_string(kMaxHistoryFileBytes / (1024 * 1024)) + " MiB");
 }
 
 void HistoryModel::rebuildIndexIfStale() const {

@@ -29,8 +29,9 @@ class HistoryModel : public Observable {
   // dropped, and saving works from then on either way. Visits before it completes count on top
   // of the file's, and completion meanwhile offers what is there so far.
   Task<void> load(std::int64_t maxEntries);
-  // Counts a visit by the profile to the URL's history key; blank keys, "about:blank" and
-  // overlong addresses are not recorded.
+  // Counts a visit by the profile to the URL's history key; blank keys, "about:blank", the
+  // browser's own pages and overlong addresses are not recorded. The longest addresses go when the
+  // history outgrows its file's budget.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                    std::int64_t profileId);
   // Removes the least recently visited entries beyond the limit and saves when any went.
@@ -63,6 +64,7 @@ class HistoryModel : public Observable {
   void scheduleSave();
   Task<void> writeNow();
   void rebuildIndexIfStale() const;
+  static void logDroppedForSize(const std::vector<HistoryEntry>& dropped);
 
   EventLoop& loop_;
   FileQueue& files_;
@@ -79,6 +81,8 @@ class HistoryModel : public Observable {
   std::vector<std::function<void()>> afterLoad_;
   bool pendingSave_ = false;
   bool disposed_ = false;
+  // A page may navigate to one giant address after another: one line says so.
+  bool overlongVisitLogged_ = false;
   // Counts clears, so that a load can tell whether one happened while it read.
   std::uint64_t clears_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/config/settings_loader.h"
+#include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
@@ -94,6 +95,10 @@ class FlatHistory {
 // Up to this many entries over the limit are found one pass each instead of by ordering them all.
 constexpr std::size_t kFewRemovals = 4;
 
+// An entry's braces, keys, indentation, a visit count and time of usual length and two
+// profiles, as formatJson() lays them out.
+constexpr std::size_t kEntryFieldBytes = 160;
+
 }  // namespace
 
 HistoryEntry HistoryEntry::fromJson(const Json& object) {
@@ -145,6 +150,7 @@ void HistoryData::put(HistoryEntry entry) {
   }
   index_[entry.url] = nextOrdinal_;
   ordinals_.push_back(nextOrdinal_++);
+  formattedBytes_ += formattedHistoryEntryBytes(entry.url);
   entries_.push_back(std::move(entry));
 }
 
@@ -153,6 +159,7 @@ bool HistoryData::remove(const std::string& url) {
   if (it == index_.end()) return false;
   const auto at = static_cast<std::ptrdiff_t>(positionOf(it->second));
   index_.erase(it);
+  formattedBytes_ -= formattedHistoryEntryBytes(url);
   entries_.erase(entries_.begin() + at);
   ordinals_.erase(ordinals_.begin() + at);
   return true;
@@ -162,6 +169,11 @@ void HistoryData::clear() {
   entries_.clear();
   ordinals_.clear();
   index_.clear();
+  formattedBytes_ = 0;
+}
+
+std::size_t formattedHistoryEntryBytes(const std::string& url) {
+  return formattedStringBytes(url) + kEntryFieldBytes;
 }
 
 std::size_t HistoryData::positionOf(std::uint64_t ordinal) const {
@@ -293,6 +305,46 @@ std::vector<HistoryEntry> trimHistory(HistoryData& history, std::int64_t maxEntr
 
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries) {
   return !trimHistory(history, maxEntries).empty();
+}
+
+std::vector<HistoryEntry> dropLargestBeyond(HistoryData& history, std::size_t budgetBytes) {
+  std::vector<HistoryEntry> removed;
+  // Longest address first; of equal ones the least recently visited.
+  auto smaller = [](const HistoryEntry& a, const HistoryEntry& b) {
+    if (a.url.size() != b.url.size()) return a.url.size() < b.url.size();
+    return a.lastVisited > b.lastVisited;
+  };
+  const auto& entries = history.entries();
+  // A visit that crosses the budget is made up for by a removal or two: one pass each.
+  while (history.formattedBytes() > budgetBytes && removed.size() < kFewRemovals) {
+    removed.push_back(*std::max_element(entries.begin(), entries.end(), smaller));
+    history.remove(removed.back().url);
+  }
+  if (history.formattedBytes() <= budgetBytes) return removed;
+  std::vector<std::size_t> bySize(entries.size());
+  std::iota(bySize.begin(), bySize.end(), std::size_t{0});
+  std::sort(bySize.begin(), bySize.end(),
+            [&](std::size_t a, std::size_t b) { return smaller(entries[b], entries[a]); });
+  std::size_t bytes = history.formattedBytes();
+  std::unordered_set<std::string> removedUrls;
+  for (std::size_t index : bySize) {
+    if (bytes <= budgetBytes) break;
+    bytes -= formattedHistoryEntryBytes(entries[index].url);
+    removedUrls.insert(entries[index].url);
+    removed.push_back(entries[index]);
+  }
+  history.retain([&](const HistoryEntry& entry) { return !removedUrls.count(entry.url); });
+  return removed;
+}
+
+std::vector<HistoryEntry> dropUnstorableEntries(HistoryData& history) {
+  std::vector<HistoryEntry> removed;
+  history.retain([&](const HistoryEntry& entry) {
+    if (entry.url.size() <= kMaxHistoryUrlLength && !isInternalAddress(entry.url)) return true;
+    removed.push_back(entry);
+    return false;
+  });
+  return removed;
 }
 
 bool lessInUtf16(const std::string& a, const std::string& b) {

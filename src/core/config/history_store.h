@@ -10,9 +10,21 @@
 
 #include "core/async/task.h"
 #include "core/utils/file_queue.h"
+#include "core/utils/files.h"
 #include "core/utils/json.h"
 
 namespace quill {
+
+// The most the history may take in its file. Half the size the reader accepts: what the
+// estimate of an entry leaves out (long visit counts, many profiles) fits in the other half, so
+// the file written is always read back at the next start.
+inline constexpr std::size_t kMaxHistoryFileBytes = 32 * 1024 * 1024;
+static_assert(kMaxHistoryFileBytes <= kMaxReadableFileSize / 2);
+
+// About what an entry takes in the file: its address at its longest escaped, and the other
+// fields at a usual length. Counts the address alone, which an entry keeps for its lifetime, so
+// that what an entry adds to a history's size is exactly what it takes away again.
+std::size_t formattedHistoryEntryBytes(const std::string& url);
 
 struct HistoryEntry {
   std::string url;
@@ -38,6 +50,8 @@ class HistoryData {
   const std::deque<HistoryEntry>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
+  // The sum of formattedHistoryEntryBytes() over the entries.
+  std::size_t formattedBytes() const { return formattedBytes_; }
   HistoryEntry* find(const std::string& url);
   // Replaces the value of an existing URL in place, or appends.
   void put(HistoryEntry entry);
@@ -50,6 +64,7 @@ class HistoryData {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!keep(entries_[i])) {
         index_.erase(entries_[i].url);
+        formattedBytes_ -= formattedHistoryEntryBytes(entries_[i].url);
         continue;
       }
       if (kept != i) {
@@ -71,6 +86,7 @@ class HistoryData {
   std::deque<std::uint64_t> ordinals_;
   std::unordered_map<std::string, std::uint64_t> index_;
   std::uint64_t nextOrdinal_ = 0;
+  std::size_t formattedBytes_ = 0;
 };
 
 std::string historyPath();
@@ -98,6 +114,13 @@ bool forgetProfiles(HistoryData& history, const std::vector<std::int64_t>& profi
 std::vector<HistoryEntry> trimHistory(HistoryData& history, std::int64_t maxEntries);
 // As trimHistory; true when it removed any.
 bool enforceHistoryLimit(HistoryData& history, std::int64_t maxEntries);
+// Removes the entries with the longest addresses until the history fits in `budgetBytes` and
+// answers them: a page's giant addresses go, the ordinary history stays.
+std::vector<HistoryEntry> dropLargestBeyond(HistoryData& history,
+                                            std::size_t budgetBytes = kMaxHistoryFileBytes);
+// Removes the entries that may not be kept and answers them: addresses over the history's
+// length limit, and the browser's own pages.
+std::vector<HistoryEntry> dropUnstorableEntries(HistoryData& history);
 // UTF-16 code-unit order of two UTF-8 strings.
 bool lessInUtf16(const std::string& a, const std::string& b);
 // Completion order: most visits, then latest visit, then URL in UTF-16 code-unit order; true

@@ -1,15 +1,18 @@
 #include "core/config/session_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/config/settings_loader.h"
+#include "core/config/stored_url_limit.h"
 #include "core/config/tile_state_store.h"
 #include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 #include "core/utils/json_text.h"
+#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
@@ -36,6 +39,8 @@ std::vector<Record> objectsOf(const Json& object, const char* key) {
 SessionTile SessionTile::fromJson(const Json& object) {
   SessionTile tile;
   tile.url = textOr(object, "url", "about:blank");
+  // Earlier versions saved the cancelled-login page under an address of its own.
+  if (isInternalAddress(tile.url)) tile.url = "about:blank";
   auto profile = object.find("profileId");
   if (profile != object.end() && !profile->is_null()) {
     if (!profile->is_number()) throw std::invalid_argument("profileId is not a number");
@@ -135,7 +140,41 @@ std::optional<SessionData> parseSessionText(const std::optional<std::string>& te
   }
 }
 
+std::size_t keepStorableTiles(SessionData& session) {
+  std::size_t left = 0;
+  std::size_t total = 0;
+  for (SessionWorkspace& workspace : session.workspaces) {
+    left += std::erase_if(workspace.tiles, [](const SessionTile& tile) {
+      return tile.url.size() > kMaxStoredUrlLength;
+    });
+    for (SessionTile& tile : workspace.tiles) {
+      if (isInternalAddress(tile.url)) tile.url = "about:blank";
+    }
+    for (const SessionTile& tile : workspace.tiles) total += formattedStringBytes(tile.url);
+  }
+  // Tiles are few: a pass over them for each one that goes.
+  while (total > kMaxSessionUrlBytes) {
+    std::vector<SessionTile>* longestIn = nullptr;
+    std::vector<SessionTile>::iterator longest;
+    for (SessionWorkspace& workspace : session.workspaces) {
+      for (auto tile = workspace.tiles.begin(); tile != workspace.tiles.end(); ++tile) {
+        if (!longestIn || tile->url.size() > longest->url.size()) {
+          longestIn = &workspace.tiles;
+          longest = tile;
+        }
+      }
+    }
+    total -= formattedStringBytes(longest->url);
+    longestIn->erase(longest);
+    ++left;
+  }
+  return left;
+}
+
 Task<void> saveSession(FileQueue& files, SessionData session) {
+  if (const std::size_t left = keepStorableTiles(session); left > 0)
+    debugLog("[Session] Left out " + std::to_string(left) +
+             " tiles whose addresses are too long to keep");
   std::string text = formatJson(session.toJson());
   co_await files.write(sessionPath(), std::move(text));
 }

@@ -8,9 +8,15 @@
 #include "core/async/task.h"
 #include "core/layout/layout_shares.h"
 #include "core/utils/file_queue.h"
+#include "core/utils/files.h"
 #include "core/utils/json.h"
 
 namespace quill {
+
+// The most the tiles' addresses may take in the session file, well under what its reader
+// accepts: the rest of the file is a few hundred bytes a tile.
+inline constexpr std::size_t kMaxSessionUrlBytes = 16 * 1024 * 1024;
+static_assert(kMaxSessionUrlBytes <= kMaxReadableFileSize / 2);
 
 struct SessionTile {
   std::string url = "about:blank";
@@ -61,6 +67,11 @@ std::optional<SessionData> parseSessionText(const std::optional<std::string>& te
 // Nothing when the file is missing, blank or malformed, or holds no workspace. A file that
 // cannot be read or parsed is kept beside, as session.json.unreadable.
 Task<std::optional<SessionData>> loadSession(FileQueue& files);
+// Leaves out tiles whose address is over kMaxStoredUrlLength, and the tiles with the longest
+// addresses while they take more than kMaxSessionUrlBytes; answers how many went. A tile on a
+// page of the browser's own is kept as a blank tile.
+std::size_t keepStorableTiles(SessionData& session);
+// Writes what keepStorableTiles() leaves, so that the file is always read back.
 Task<void> saveSession(FileQueue& files, SessionData session);
 Task<void> clearSession(FileQueue& files);
 

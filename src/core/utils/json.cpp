@@ -49,6 +49,22 @@ std::string formatJson(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+std::size_t formattedStringBytes(std::string_view text) {
+  std::size_t bytes = 2;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20)
+      bytes += 6;  // \u00XX
+    else if (c == '"' || c == '\\')
+      bytes += 2;
+    else if (byte >= 0x80)
+      bytes += 3;  // a byte of invalid UTF-8 becomes U+FFFD
+    else
+      bytes += 1;
+  }
+  return bytes;
+}
+
 std::int64_t saturatedInteger(const Json& number) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();

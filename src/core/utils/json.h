@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,10 @@ Json parseJsonText(std::string_view text);
 
 // Two-space indentation, one member or element per line, "key": value, no trailing newline.
 std::string formatJson(const Json& value);
+
+// At least as many bytes as formatJson() writes for the text as a JSON string, quotes
+// included: escapes and the replacement of invalid UTF-8 counted at their longest.
+std::size_t formattedStringBytes(std::string_view text);
 
 // An integer or floating JSON number as a 64-bit integer: truncated toward zero, saturated
 // to the 64-bit range instead of overflowing.

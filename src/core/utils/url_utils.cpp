@@ -431,6 +431,14 @@ bool isOpenableByPage(std::string_view url) {
   return scheme == "http" || scheme == "https";
 }
 
+bool isInternalAddress(std::string_view url) {
+  const std::string_view text = trimWhitespace(url);
+  constexpr std::string_view kScheme = "about:";
+  if (text.size() < kScheme.size() || toLowerAscii(text.substr(0, kScheme.size())) != kScheme)
+    return false;
+  return toLowerAscii(text) != "about:blank";
+}
+
 std::string redactUrlPassword(std::string_view url) {
   // scheme://user:password@host...: only the authority, before any path, query or fragment.
   const std::size_t authorityStart = url.find("://");

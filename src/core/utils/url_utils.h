@@ -73,6 +73,9 @@ std::int64_t effectivePort(const ParsedUri& uri);
 // Whether a page may open the URL in a new tile: web pages and about:blank, never local files,
 // scripts or inline documents.
 bool isOpenableByPage(std::string_view url);
+// Whether the URL names a page of the browser's own (an "about:" page other than about:blank):
+// such a page has no address a user could return to, so it is kept in no file.
+bool isInternalAddress(std::string_view url);
 // The URL with the password of its user information replaced by "***", for log lines.
 std::string redactUrlPassword(std::string_view url);
 // Every URL password in a line of text replaced by "***", in one pass over the text.
