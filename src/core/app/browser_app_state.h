@@ -32,6 +32,7 @@
 #include "core/layout/tile_sizing.h"
 #include "core/notifications/notification_manager.h"
 #include "core/page/page_tools.h"
+#include "core/page/unresponsive_pages.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
@@ -115,6 +116,7 @@ class BrowserAppState : public Observable {
   }
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
+  UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -248,6 +250,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PageTools> pageTools_;
+  std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;
