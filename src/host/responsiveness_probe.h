@@ -18,8 +18,9 @@ namespace quill {
 class ResponsivenessProbe {
  public:
   static constexpr Milliseconds kInterval{2000};
-  // As long as WebKit waits before it calls a process unresponsive.
-  static constexpr Milliseconds kDeadline{3000};
+  // Longer than WebKit's three seconds, which count only while the user waits on the page: a
+  // heavy script on a slow machine keeps a healthy page busy for a moment.
+  static constexpr Milliseconds kDeadline{5000};
 
   // `changed` runs when overdue() changes. Paused until resume().
   ResponsivenessProbe(EventLoop& loop, WebKitWebView* view, std::function<void()> changed);
