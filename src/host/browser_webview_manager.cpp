@@ -731,6 +731,7 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
                         "Not allowed to use restricted network port");
     return;
   }
+  endHungProcess(managed);
   startRequestTimer(managed, url);
   managed.awaitedLoadUrl = url;
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
@@ -803,7 +804,6 @@ void BrowserWebViewManager::navigate(const std::string& tileId, const std::strin
   if (!entry || !parsedUrl(url)) return;
   userActivated(tileId);
   emitNavigationEvent(tileId, url, "start");
-  endHungProcess(*entry);
   load(*entry, url);
 }
 
