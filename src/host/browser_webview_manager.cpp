@@ -14,6 +14,7 @@
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
+#include "host/responsiveness_probe.h"
 #include "host/script_message_bridge.h"
 #include "host/script_message_converter.h"
 #include "host/webview_container.h"
@@ -108,6 +109,14 @@ struct BrowserWebViewManager::ManagedView {
   // The page's response is being saved as a download instead of shown.
   bool responseBecameDownload = false;
   bool stoppedByRequestTimeout = false;
+  // What the app last heard: the page stopped answering.
+  bool reportedUnresponsive = false;
+  // The process is being ended for a load the app asked for: its end is no failure to report.
+  bool restartingProcess = false;
+  // The process is being ended because the user chose to stop the page.
+  bool stoppingPage = false;
+  // A load the app asked for that WebKit has not started yet.
+  std::string awaitedLoadUrl;
   unsigned int tlsErrors = 0;
   // The user cancelled a login of the load under way: the host whose page shows when it fails.
   std::optional<std::string> cancelledLoginHost;
@@ -119,6 +128,7 @@ struct BrowserWebViewManager::ManagedView {
   std::unique_ptr<Timer> pageTextTimer;
   // The actions of the context menu last shown.
   std::vector<GObjectPtr<GSimpleAction>> menuActions;
+  std::unique_ptr<ResponsivenessProbe> probe;
 };
 
 namespace {
@@ -155,6 +165,7 @@ struct ManagedViewCallbacks {
         managed->failed = false;
         managed->responseBecameDownload = false;
         managed->started = true;
+        managed->awaitedLoadUrl.clear();
         managed->tlsErrors = 0;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
         managed->navigationTimeout =
@@ -172,6 +183,7 @@ struct ManagedViewCallbacks {
         managed->navigationGesture = false;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");
         managed->navigationTimeout.reset();
+        managed->probe->resume();
         break;
       case WEBKIT_LOAD_FINISHED:
         managed->requestTimeout.reset();
@@ -192,6 +204,7 @@ struct ManagedViewCallbacks {
                              GError* error, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->failed = true;
+    managed->awaitedLoadUrl.clear();
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     // The response is being downloaded: the tile keeps its page, and the load has not failed.
@@ -411,13 +424,26 @@ struct ManagedViewCallbacks {
   static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                 gpointer data) {
     auto* managed = static_cast<Managed*>(data);
+    BrowserWebViewManager& manager = *managed->manager;
+    // The next process starts afresh.
+    managed->probe->pause();
+    manager.reportResponsiveness(*managed, true);
+    if (std::exchange(managed->restartingProcess, false)) return;
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
+    const bool stopped = std::exchange(managed->stoppingPage, false);
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                               ? "The page used too much memory and was stopped."
-                              : "The page stopped working.";
-    managed->manager->emitNavigationError(view, uriOf(view), kWebProcessTerminatedDomain,
-                                          static_cast<std::int64_t>(reason), message);
+                          : stopped ? "The page was stopped because it was not responding."
+                                    : "The page stopped working.";
+    manager.emitNavigationError(view, uriOf(view), kWebProcessTerminatedDomain,
+                                static_cast<std::int64_t>(reason), message);
+  }
+
+  // WebKit notices a few seconds after it asked that the page's process does not answer.
+  static void responsivenessChanged(WebKitWebView*, GParamSpec*, gpointer data) {
+    auto* managed = static_cast<Managed*>(data);
+    managed->manager->responsivenessChanged(*managed);
   }
 
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
@@ -590,6 +616,9 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
       view, "context-menu", managed);
   connectGuarded<"Reporting a page that stopped", &ManagedViewCallbacks::processTerminated>(
       view, "web-process-terminated", managed);
+  connectGuarded<"Noting a page that stops answering",
+                 &ManagedViewCallbacks::responsivenessChanged>(
+      view, "notify::is-web-process-responsive", managed);
   // Sees the press without taking it from the page.
   managed->click.reset(gtk_gesture_click_new());
   GtkGesture* click = managed->click.get();
@@ -611,6 +640,9 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   connectGuarded<"Noting a scroll in a page", &ManagedViewCallbacks::scrolled>(scroll, "scroll",
                                                                                managed);
   gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(scroll)));
+
+  managed->probe = std::make_unique<ResponsivenessProbe>(
+      loop_, view, [this, managed] { responsivenessChanged(*managed); });
 
   views_[tileId] = std::move(entry);
   pageTools_->attach(tileId, view);
@@ -711,7 +743,9 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
                         "Not allowed to use restricted network port");
     return;
   }
+  endHungProcess(managed);
   startRequestTimer(managed, url);
+  managed.awaitedLoadUrl = url;
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
@@ -752,6 +786,9 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   g_signal_handlers_disconnect_by_data(entry->keys.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
   webkit_web_view_stop_loading(view);
+  // Dropped, the view asks its process to close; a page in an endless loop never reads that and
+  // keeps a core busy until WebKit gives up on it. Each view has a process of its own.
+  webkit_web_view_terminate_web_process(view);
   ScriptMessageBridge::uninstall(entry->contentManager.get(), "registryChanged");
   for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
@@ -785,6 +822,7 @@ void BrowserWebViewManager::navigate(const std::string& tileId, const std::strin
 void BrowserWebViewManager::goBack(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
+    endHungProcess(*entry);
     entry->appNavigationPending = true;
     webkit_web_view_go_back(entry->view.get());
   }
@@ -793,6 +831,7 @@ void BrowserWebViewManager::goBack(const std::string& tileId) {
 void BrowserWebViewManager::goForward(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
+    endHungProcess(*entry);
     entry->appNavigationPending = true;
     webkit_web_view_go_forward(entry->view.get());
   }
@@ -802,7 +841,9 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   userActivated(tileId);
+  endHungProcess(*entry);
   entry->appNavigationPending = true;
+  entry->awaitedLoadUrl = currentUrl(entry->view.get());
   if (bypassCache)
     webkit_web_view_reload_bypass_cache(entry->view.get());
   else
@@ -810,7 +851,71 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
 }
 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) webkit_web_view_stop_loading(view);
+  ManagedView* entry = managed(tileId);
+  if (!entry) return;
+  entry->awaitedLoadUrl.clear();
+  webkit_web_view_stop_loading(entry->view.get());
+}
+
+void BrowserWebViewManager::stopPage(const std::string& tileId) {
+  ManagedView* entry = managed(tileId);
+  if (!entry) return;
+  log_.write("Tile %s: stopping its page", tileId.c_str());
+  entry->stoppingPage = true;
+  webkit_web_view_terminate_web_process(entry->view.get());
+  // Reported before the call returns: a tile without a process has nothing to stop.
+  entry->stoppingPage = false;
+}
+
+// A hung process would hold the load the user asked for until it timed out.
+void BrowserWebViewManager::endHungProcess(ManagedView& managed) {
+  if (responds(managed)) return;
+  log_.write("Tile %s: ending its hung page for the new load", managed.tileId.c_str());
+  endProcessForLoad(managed);
+}
+
+void BrowserWebViewManager::endProcessForLoad(ManagedView& managed) {
+  managed.restartingProcess = true;
+  webkit_web_view_terminate_web_process(managed.view.get());
+  // WebKit reports the end before it returns; a later end is a failure of its own.
+  managed.restartingProcess = false;
+}
+
+bool BrowserWebViewManager::responds(const ManagedView& managed) const {
+  return webkit_web_view_get_is_web_process_responsive(managed.view.get()) &&
+         !managed.probe->overdue();
+}
+
+void BrowserWebViewManager::responsivenessChanged(ManagedView& managed) {
+  const bool responsive = responds(managed);
+  if (!responsive && !managed.awaitedLoadUrl.empty()) {
+    restartForAwaitedLoad(managed.tileId);
+    return;
+  }
+  reportResponsiveness(managed, responsive);
+}
+
+// The page stopped answering while a load the user asked for waited on it: the load goes on in
+// a new process. On a later turn: WebKit is still telling its views about the process.
+void BrowserWebViewManager::restartForAwaitedLoad(const std::string& tileId) {
+  loop_.post([this, alive = std::weak_ptr<bool>(alive_), tileId] {
+    if (alive.expired()) return;
+    ManagedView* entry = managed(tileId);
+    if (!entry || entry->awaitedLoadUrl.empty()) return;
+    const std::string url = entry->awaitedLoadUrl;
+    log_.write("Tile %s: its hung page held up a new load; ending it", tileId.c_str());
+    endProcessForLoad(*entry);
+    load(*entry, url);
+  });
+}
+
+void BrowserWebViewManager::reportResponsiveness(ManagedView& managed, bool responsive) {
+  if (managed.reportedUnresponsive != responsive) return;
+  managed.reportedUnresponsive = !responsive;
+  log_.write("Tile %s: its page %s", managed.tileId.c_str(),
+             responsive ? "responds" : "stopped responding");
+  sendEvent("pageResponsivenessChanged",
+            Value::map({{"tileId", managed.tileId}, {"responsive", responsive}}));
 }
 
 void BrowserWebViewManager::loginCancelled(WebKitWebView* view, const std::string& host) {

@@ -94,6 +94,8 @@ class BrowserWebViewManager {
   }
   const std::vector<std::pair<std::string, std::string>>& profiles() const { return profiles_; }
   void stopLoading(const std::string& tileId);
+  // Ends the tile's web process: its error page follows, and Reload starts a new process.
+  void stopPage(const std::string& tileId);
   WebKitWebView* webView(const std::string& tileId) const;
   std::string tileIdOf(WebKitWebView* view) const;
   // The view's address as the app knows it ("" when it has none).
@@ -156,6 +158,16 @@ class BrowserWebViewManager {
   void startWebView(const std::string& tileId, const std::optional<std::string>& url,
                     const std::string& profileId, const std::string& sessionState);
   void startRequestTimer(ManagedView& managed, const std::string& url);
+  // Before a load the app asked for: a process that stopped answering is ended first.
+  void endHungProcess(ManagedView& managed);
+  // Without a failure to report: a load follows.
+  void endProcessForLoad(ManagedView& managed);
+  // Tells the app when the page stops answering and when it answers again, once each time.
+  void reportResponsiveness(ManagedView& managed, bool responsive);
+  void restartForAwaitedLoad(const std::string& tileId);
+  // WebKit's word and the view's own probe.
+  bool responds(const ManagedView& managed) const;
+  void responsivenessChanged(ManagedView& managed);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
   bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
                          const std::string& sessionState, const std::string& url);

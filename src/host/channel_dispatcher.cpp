@@ -86,6 +86,8 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.setProfiles(std::move(profiles));
   } else if (method == "stopLoading") {
     manager_.stopLoading(tileId);
+  } else if (method == "stopPage") {
+    manager_.stopPage(tileId);
   } else if (method == "findInPage") {
     const Value& maxMatches = arguments["maxMatches"];
     manager_.pageTools().find(

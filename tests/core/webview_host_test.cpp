@@ -187,6 +187,8 @@ TEST_F(WebViewHostTest, ArgumentsOfTheWrongKindAreRefusedWithoutAnEvent) {
       {"fullScreenChanged", Value::map({{"isFullScreen", "yes"}})},
       {"webviewFocus", Value(5)},
       {"newTileRequest", Value("t")},
+      {"pageResponsivenessChanged", Value::map({{"tileId", "t"}, {"responsive", "no"}})},
+      {"pageResponsivenessChanged", Value::map({{"tileId", "t"}})},
   };
   for (const Case& c : cases) {
     Task<void> task = host.handleMethodCall({c.method, c.arguments});

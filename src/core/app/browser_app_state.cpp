@@ -138,6 +138,8 @@ void BrowserAppState::initState() {
                      [this] { scheduleSaveSession(); }},
       kSaveDelay);
   pageTools_->start();
+  unresponsivePages_ = std::make_unique<UnresponsivePages>(*webviewHost_, *tileManager_);
+  unresponsivePages_->start();
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
       [this](const Value& error) { handleNavigationError(error); }));
@@ -195,6 +197,7 @@ void BrowserAppState::dispose() {
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
   pageTools_->dispose();
+  unresponsivePages_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
   records_.clear();

@@ -33,6 +33,7 @@
 #include "core/notifications/notification_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
+#include "core/page/unresponsive_pages.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
@@ -119,6 +120,7 @@ class BrowserAppState : public Observable {
   PageTools& pageTools() { return *pageTools_; }
   // Which files could not be saved, and why.
   SaveTracker& saveTracker() { return *saves_; }
+  UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
 
   // --- events and tiles
   void handleNewTileRequest(const NewTileRequest& request);
@@ -253,6 +255,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PageTools> pageTools_;
+  std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;

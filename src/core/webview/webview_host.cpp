@@ -57,6 +57,7 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       findResults_(loop),
       zoomSteps_(loop),
       pageFullScreenEvents_(loop),
+      responsivenessEvents_(loop),
       titleEvents_(loop),
       linkHoverEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
@@ -139,6 +140,9 @@ Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
 }
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId("stopLoading", std::move(tileId));
+}
+Task<void> WebViewHost::stopPage(std::string tileId) {
+  return callWithTileId("stopPage", std::move(tileId));
 }
 // Window- and app-wide calls carry an empty tile id: the host refuses arguments that are not a
 // map.
@@ -324,6 +328,13 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     PageFullScreenChange change{textOrEmpty(arguments, "tileId"),
                                 isFullScreen.isBool() && isFullScreen.asBool()};
     if (!change.tileId.empty()) pageFullScreenEvents_.emit(std::move(change));
+  } else if (method == "pageResponsivenessChanged") {
+    requireNullOrMap(call);
+    const Value& responsive = arguments["responsive"];
+    if (!responsive.isBool())
+      throw std::invalid_argument("pageResponsivenessChanged: responsive must be a boolean");
+    PageResponsiveness change{textOrEmpty(arguments, "tileId"), responsive.asBool()};
+    if (!change.tileId.empty()) responsivenessEvents_.emit(std::move(change));
   } else if (method == "titleChanged" || method == "linkHovered") {
     requireNullOrMap(call);
     TileText text{textOrEmpty(arguments, "tileId"),
@@ -352,6 +363,7 @@ void WebViewHost::dispose() {
   findResults_.close();
   zoomSteps_.close();
   pageFullScreenEvents_.close();
+  responsivenessEvents_.close();
   titleEvents_.close();
   linkHoverEvents_.close();
 }

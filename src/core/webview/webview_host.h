@@ -43,6 +43,13 @@ struct PageFullScreenChange {
   bool operator==(const PageFullScreenChange&) const = default;
 };
 
+// A tile's page stopped answering, or answers again (its process may also have been ended).
+struct PageResponsiveness {
+  std::string tileId;
+  bool responsive = true;
+  bool operator==(const PageResponsiveness&) const = default;
+};
+
 enum class FindStep { first, next, previous };
 
 // A text a tile's page shows: its title, or the address of the link under the pointer.
@@ -87,6 +94,7 @@ class WebViewHost {
   EventStream<FindResult>& findResults() { return findResults_; }
   EventStream<ZoomStep>& zoomSteps() { return zoomSteps_; }
   EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
+  EventStream<PageResponsiveness>& responsivenessEvents() { return responsivenessEvents_; }
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
@@ -109,6 +117,8 @@ class WebViewHost {
   // The profiles the page's context menu offers links to.
   Task<void> setProfiles(std::vector<ProfileName> profiles);
   Task<void> stopLoading(std::string tileId);
+  // Ends the process of the tile's page: its error page follows ("navigationError").
+  Task<void> stopPage(std::string tileId);
   Task<void> toggleMaximize();
   // Highlights the query's matches (case-insensitive, wrapping) and has them counted.
   Task<void> findInPage(std::string tileId, std::string query, FindStep step, int maxMatches);
@@ -159,6 +169,7 @@ class WebViewHost {
   EventStream<FindResult> findResults_;
   EventStream<ZoomStep> zoomSteps_;
   EventStream<PageFullScreenChange> pageFullScreenEvents_;
+  EventStream<PageResponsiveness> responsivenessEvents_;
   EventStream<TileText> titleEvents_;
   EventStream<TileText> linkHoverEvents_;
 };

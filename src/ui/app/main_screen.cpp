@@ -80,9 +80,9 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   });
   add_overlay(*toast_);
 
-  for (Observable* source :
-       std::initializer_list<Observable*>{&app_, &app_.tileManager(), &app_.layoutManager(),
-                                          &app_.uiVisibility(), &app_.pageTools()})
+  for (Observable* source : std::initializer_list<Observable*>{
+           &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
+           &app_.pageTools(), &app_.unresponsivePages()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }

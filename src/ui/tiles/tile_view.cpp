@@ -69,6 +69,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   buildBar();
   buildContent();
   append(bar_);
+  append(hungPrompt_);
   append(prompt_);
   append(downloadQuestion_);
   append(contentOverlay_);
@@ -368,9 +369,24 @@ void TileView::refresh() {
   refreshContent(*current);
   refreshPageTexts();
   refreshUpdateLink();
+  refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
   refreshNotificationBadge();
   refreshPageTools(*current);
+}
+
+void TileView::refreshHungPagePrompt() {
+  UnresponsivePages& pages = app_.unresponsivePages();
+  if (!pages.noticeShown(tileId_)) {
+    hungPrompt_.clear();
+    return;
+  }
+  auto wait = [this] { app_.unresponsivePages().wait(tileId_); };
+  hungPrompt_.ask(
+      UnresponsivePages::kMessage, UnresponsivePages::kDetail,
+      {{UnresponsivePages::kWaitLabel, wait},
+       {UnresponsivePages::kStopLabel, [this] { app_.unresponsivePages().stop(tileId_); }}},
+      wait, "you wait for the page");
 }
 
 void TileView::refreshPermissionPrompt(const TileInfo& tile) {

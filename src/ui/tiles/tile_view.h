@@ -52,6 +52,7 @@ class TileView : public Gtk::Box {
   Gtk::Label& linkTarget() { return linkTarget_; }
   Gtk::Widget& browserBar() { return bar_; }
   TilePromptBar& promptBar() { return prompt_; }
+  TilePromptBar& hungPagePrompt() { return hungPrompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
   DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
   FindBar& findBar();
@@ -70,6 +71,7 @@ class TileView : public Gtk::Box {
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
   void refreshPermissionPrompt(const TileInfo& tile);
+  void refreshHungPagePrompt();
   void refreshNotificationBadge();
   void refreshPageTools(const TileInfo& tile);
   void applyFrameStyle(const TileInfo& tile);
@@ -90,6 +92,8 @@ class TileView : public Gtk::Box {
   Gtk::Button contextual_;
   Gtk::Button close_;
   Gtk::Label notificationBadge_;
+  // A page that stopped answering: a question of its own, so that a site's question waits.
+  TilePromptBar hungPrompt_;
   TilePromptBar prompt_;
   DownloadQuestionBar downloadQuestion_;
   // Built when find first opens: its search field asks the X server where the pointer is.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/tiles/tile_manager.h"
+#include "core/utils/observable.h"
+#include "core/webview/webview_host.h"
+
+namespace quill {
+
+// The tiles whose page has stopped answering, as the host reports them, and what the user
+// chose for each. A tile shows its notice while its page does not answer, unless the user
+// chose to wait: that lasts until the page answers and then stops again. Listeners hear of
+// every change the screen shows.
+class UnresponsivePages : public Observable {
+ public:
+  static constexpr const char* kMessage = "This page is not responding";
+  static constexpr const char* kDetail = "It may recover if you wait, or you can stop it.";
+  static constexpr const char* kWaitLabel = "Wait";
+  static constexpr const char* kStopLabel = "Stop page";
+
+  UnresponsivePages(WebViewHost& host, TileManager& tiles);
+  ~UnresponsivePages();
+  UnresponsivePages(const UnresponsivePages&) = delete;
+  UnresponsivePages& operator=(const UnresponsivePages&) = delete;
+
+  void start();
+  void dispose();
+
+  bool noticeShown(const std::string& tileId) const;
+  // The notice goes until the page answers and stops again.
+  void wait(const std::string& tileId);
+  // Ends the page's process; the tile's error page follows, with its Reload.
+  void stop(const std::string& tileId);
+
+ private:
+  void handle(const PageResponsiveness& change);
+  void forgetClosedTiles();
+
+  WebViewHost& host_;
+  TileManager& tiles_;
+  // Tile id -> the user chose to wait for it.
+  std::map<std::string, bool> unresponsive_;
+  std::vector<Subscription> subscriptions_;
+  std::optional<Observable::ListenerId> tilesListener_;
+};
+
+}  // namespace quill

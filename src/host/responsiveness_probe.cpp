@@ -1,0 +1,70 @@
+#include "host/responsiveness_probe.h"
+
+namespace quill {
+
+struct ResponsivenessProbe::Question {
+  std::weak_ptr<bool> alive;
+  ResponsivenessProbe* probe;
+  std::uint64_t number;
+};
+
+ResponsivenessProbe::ResponsivenessProbe(EventLoop& loop, WebKitWebView* view,
+                                         std::function<void()> changed)
+    : loop_(loop), view_(view), changed_(std::move(changed)) {}
+
+ResponsivenessProbe::~ResponsivenessProbe() {
+  g_cancellable_cancel(cancellable_.get());
+}
+
+void ResponsivenessProbe::pause() {
+  running_ = false;
+  timer_.reset();
+  questionOut_ = false;
+  ++lastQuestion_;
+  setOverdue(false);
+}
+
+void ResponsivenessProbe::resume() {
+  if (running_) return;
+  running_ = true;
+  ask();
+}
+
+void ResponsivenessProbe::ask() {
+  questionOut_ = true;
+  auto* question = new Question{alive_, this, ++lastQuestion_};
+  webkit_web_view_can_execute_editing_command(
+      view_, WEBKIT_EDITING_COMMAND_COPY, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Question> question(static_cast<Question*>(data));
+        GError* rawError = nullptr;
+        webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                           &rawError);
+        // An error answers too: the process went, or the probe did.
+        const GErrorPtr error(rawError);
+        if (!question->alive.expired()) question->probe->answered(question->number);
+      },
+      question);
+  timer_ = loop_.startTimer(kDeadline, [this] {
+    timer_.reset();
+    setOverdue(true);
+  });
+}
+
+void ResponsivenessProbe::answered(std::uint64_t question) {
+  if (!running_ || question != lastQuestion_ || !questionOut_) return;
+  questionOut_ = false;
+  timer_ = loop_.startTimer(kInterval, [this] {
+    timer_.reset();
+    ask();
+  });
+  setOverdue(false);
+}
+
+void ResponsivenessProbe::setOverdue(bool overdue) {
+  if (overdue_ == overdue) return;
+  overdue_ = overdue;
+  if (changed_) changed_();
+}
+
+}  // namespace quill

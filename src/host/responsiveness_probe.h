@@ -1,0 +1,57 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/async/event_loop.h"
+#include "core/utils/gobject_ptr.h"
+
+namespace quill {
+
+// Asks a view's web process, every few seconds, a question it answers at once, and calls the
+// page hung while an answer is overdue. WebKit notices a hung process only while it waits for
+// the page itself (a load, an input event), so a page that spins on its own would go unnoticed.
+// The question has no effect on the page: it grants no user gesture, unlike running a script.
+class ResponsivenessProbe {
+ public:
+  static constexpr Milliseconds kInterval{2000};
+  // Longer than WebKit's three seconds, which count only while the user waits on the page: a
+  // heavy script on a slow machine keeps a healthy page busy for a moment.
+  static constexpr Milliseconds kDeadline{5000};
+
+  // `changed` runs when overdue() changes. Paused until resume().
+  ResponsivenessProbe(EventLoop& loop, WebKitWebView* view, std::function<void()> changed);
+  ~ResponsivenessProbe();
+  ResponsivenessProbe(const ResponsivenessProbe&) = delete;
+  ResponsivenessProbe& operator=(const ResponsivenessProbe&) = delete;
+
+  bool overdue() const { return overdue_; }
+  // While a process starts (or there is none) a slow answer means nothing: asks nothing, and a
+  // question still out no longer counts.
+  void pause();
+  // The page has a process that should answer (it committed a page).
+  void resume();
+
+ private:
+  struct Question;
+  void ask();
+  void answered(std::uint64_t question);
+  void setOverdue(bool overdue);
+
+  EventLoop& loop_;
+  WebKitWebView* view_;
+  std::function<void()> changed_;
+  GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
+  std::unique_ptr<Timer> timer_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Numbers the questions: an answer to one asked before a pause is not counted.
+  std::uint64_t lastQuestion_ = 0;
+  bool questionOut_ = false;
+  bool overdue_ = false;
+  bool running_ = false;
+};
+
+}  // namespace quill
