@@ -417,7 +417,7 @@ struct ManagedViewCallbacks {
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                              ? "The page used too much memory and was stopped."
+                              ? "This page used too much memory."
                               : "The page stopped working.";
     managed->manager->emitNavigationError(view, uriOf(managed, view), kWebProcessTerminatedDomain,
                                           static_cast<std::int64_t>(reason), message);
@@ -496,6 +496,11 @@ BrowserWebViewManager::~BrowserWebViewManager() {
   for (const auto& [tileId, containers] : containers_) {
     for (WebViewContainer* container : containers) container->forgetManager();
   }
+}
+
+void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {
+  memoryLimit_ = WebProcessMemoryLimit(megabytes);
+  log_.write("Web processes may use %u MiB each", megabytes);
 }
 
 void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {

@@ -15,6 +15,7 @@
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/web_process_memory_limit.h"
 #include "host/webview_creation_queue.h"
 
 namespace quill {
@@ -56,6 +57,9 @@ class BrowserWebViewManager {
   bool hasChannel() const { return channel_ != nullptr; }
   // For new web views; without a GPU, software compositing costs twice the memory and time.
   void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
+  // For the web processes of profiles that have no view yet: a page that grows past it is
+  // stopped, and its tile shows the memory failure.
+  void setWebProcessMemoryLimit(unsigned int megabytes);
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
@@ -168,9 +172,11 @@ class BrowserWebViewManager {
   ChannelEndpoint* channel_ = nullptr;
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
-  PermissionBroker permissions_{log_, [this](const char* method, Value arguments) {
-                                  sendEvent(method, std::move(arguments));
-                                }};
+  WebProcessMemoryLimit memoryLimit_;
+  PermissionBroker permissions_{
+      log_,
+      [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
+      memoryLimit_};
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::vector<std::pair<std::string, std::string>> profiles_;
