@@ -12,6 +12,7 @@
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
+#include "host/load_retry.h"
 #include "host/navigation_error.h"
 #include "host/script_message_bridge.h"
 #include "host/script_message_converter.h"
@@ -95,6 +96,8 @@ struct BrowserWebViewManager::ManagedView {
   bool userActionUnspent = false;
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
+  LoadRetry loadRetry;
+  std::unique_ptr<Timer> retryStart;
   RateWindow scriptMessages{kScriptMessagesPerSecond, 1'000'000};
   RateWindow droppedMessageLines{1, 1'000'000};
   // Keys held down: a repeat of one is not a new action.
@@ -179,6 +182,7 @@ struct ManagedViewCallbacks {
         break;
       case WEBKIT_LOAD_COMMITTED:
         managed->requestTimeout.reset();
+        managed->loadRetry.committed();
         manager.permissions_.pageChanged(managed->tileId);
         // The new page shows: what led to it cannot account for a download of its script.
         managed->navigationGesture = false;
@@ -213,6 +217,11 @@ struct ManagedViewCallbacks {
       managed->manager->emitNavigationEvent(managed->tileId, uriOf(managed, view), "download");
       return TRUE;
     }
+    const std::string failing = failingUri ? failingUri : "";
+    if (managed->loadRetry.retryAfter(error, failing)) {
+      managed->manager->retryLoad(*managed, failing);
+      return TRUE;
+    }
     const NavigationErrorInfo info =
         managed->tlsErrors
             ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
@@ -220,8 +229,7 @@ struct ManagedViewCallbacks {
                   error, !g_network_monitor_get_network_available(g_network_monitor_get_default()),
                   managed->stoppedByRequestTimeout);
     managed->stoppedByRequestTimeout = false;
-    managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
-                                          info.code, info.message);
+    managed->manager->emitNavigationError(view, failing, info.domain, info.code, info.message);
     return TRUE;  // no WebKit error page: the app shows its own
   }
 
@@ -252,6 +260,11 @@ struct ManagedViewCallbacks {
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       managed->navigationGesture = webkit_navigation_action_is_user_gesture(action) ||
                                    std::exchange(managed->appNavigationPending, false);
+      const WebKitNavigationType navigationType =
+          webkit_navigation_action_get_navigation_type(action);
+      managed->loadRetry.navigationDecided(
+          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED);
       return FALSE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -709,7 +722,22 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
+// On a turn of its own: the engine finishes the failed load after its failure.
+void BrowserWebViewManager::retryLoad(ManagedView& managed, const std::string& url) {
+  log_.write("Tile %s: the engine lost the load of %s; loading it once more",
+             managed.tileId.c_str(), url.c_str());
+  const bool byUser = managed.navigationGesture;
+  ManagedView* target = &managed;
+  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser] {
+    target->retryStart.reset();
+    startRequestTimer(*target, url);
+    target->appNavigationPending = byUser;
+    webkit_web_view_load_uri(target->view.get(), url.c_str());
+  });
+}
+
 void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::string& url) {
+  managed.retryStart.reset();
   managed.stoppedByRequestTimeout = false;
   managed.started = false;
   managed.appNavigationPending = true;
@@ -779,6 +807,7 @@ void BrowserWebViewManager::navigate(const std::string& tileId, const std::strin
 void BrowserWebViewManager::goBack(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
+    entry->retryStart.reset();
     entry->appNavigationPending = true;
     webkit_web_view_go_back(entry->view.get());
   }
@@ -787,6 +816,7 @@ void BrowserWebViewManager::goBack(const std::string& tileId) {
 void BrowserWebViewManager::goForward(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
+    entry->retryStart.reset();
     entry->appNavigationPending = true;
     webkit_web_view_go_forward(entry->view.get());
   }
@@ -796,6 +826,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   userActivated(tileId);
+  entry->retryStart.reset();
   // Reloading the cancelled-login page would reload that page: retry the login instead.
   if (!entry->cancelledLoginUrl.empty() && entry->showingCancelledPage) {
     load(*entry, entry->cancelledLoginUrl);
@@ -809,7 +840,15 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
 }
 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
-  if (WebKitWebView* view = webView(tileId)) webkit_web_view_stop_loading(view);
+  ManagedView* entry = managed(tileId);
+  if (!entry) return;
+  // A retry about to start has no load for the engine to stop and report.
+  if (std::exchange(entry->retryStart, nullptr)) {
+    emitNavigationError(entry->view.get(), entry->loadRetry.retriedUrl(), kUrlErrorDomain,
+                        url_error::kCancelled, "Load request cancelled");
+    return;
+  }
+  webkit_web_view_stop_loading(entry->view.get());
 }
 
 void BrowserWebViewManager::showAuthenticationCancelled(WebKitWebView* view,

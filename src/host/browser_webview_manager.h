@@ -155,6 +155,8 @@ class BrowserWebViewManager {
   void startWebView(const std::string& tileId, const std::optional<std::string>& url,
                     const std::string& profileId, const std::string& sessionState);
   void startRequestTimer(ManagedView& managed, const std::string& url);
+  // Loads the address again, as the navigation that failed (the user's or the page's).
+  void retryLoad(ManagedView& managed, const std::string& url);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
   bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
                          const std::string& sessionState, const std::string& url);
