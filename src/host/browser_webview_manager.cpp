@@ -439,6 +439,7 @@ struct ManagedViewCallbacks {
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->userActionUnspent = true;
+    managed->manager->pageTools_->userActed(managed->view.get());
     managed->keysDown.clear();  // releases may have gone elsewhere while the view had no focus
     managed->manager->emitWebViewFocus(managed->tileId);
   }
@@ -450,7 +451,10 @@ struct ManagedViewCallbacks {
     auto* managed = static_cast<Managed*>(data);
     GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
     const bool modifier = event && gdk_key_event_is_modifier(event);
-    if (managed->keysDown.insert(keycode).second && !modifier) managed->userActionUnspent = true;
+    if (managed->keysDown.insert(keycode).second && !modifier) {
+      managed->userActionUnspent = true;
+      managed->manager->pageTools_->userActed(managed->view.get());
+    }
     managed->manager->scrollInput(*managed);
     return FALSE;  // the page still gets the key
   }
@@ -499,10 +503,10 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
       log_(log),
       sessions_(sessions),
       timeouts_(timeouts),
-      pageTools_(
-          std::make_unique<PageToolsHandler>(loop, [this](const char* method, Value arguments) {
-            sendEvent(method, std::move(arguments));
-          })) {}
+      pageTools_(std::make_unique<PageToolsHandler>(loop, log,
+                                                    [this](const char* method, Value arguments) {
+                                                      sendEvent(method, std::move(arguments));
+                                                    })) {}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
