@@ -93,6 +93,8 @@ class BrowserProgram {
     sessions_.setSessionCreated(
         [this](WebKitNetworkSession* session) { downloads_.watch(session); });
     if (!gpu) manager_.setHardwareAcceleration(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    manager_.setWebProcessMemoryLimit(static_cast<unsigned int>(
+        startup_.config.webProcesses.memoryLimitFor(physicalMemoryMiB())));
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
     prompter_.setParent(window_.get());

@@ -13,6 +13,7 @@
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
+#include "host/load_retry.h"
 #include "host/navigation_error.h"
 #include "host/responsiveness_probe.h"
 #include "host/script_message_bridge.h"
@@ -96,6 +97,8 @@ struct BrowserWebViewManager::ManagedView {
   bool userActionUnspent = false;
   std::unique_ptr<Timer> navigationTimeout;
   std::unique_ptr<Timer> requestTimeout;
+  LoadRetry loadRetry;
+  std::unique_ptr<Timer> retryStart;
   RateWindow scriptMessages{kScriptMessagesPerSecond, 1'000'000};
   RateWindow droppedMessageLines{1, 1'000'000};
   // Keys held down: a repeat of one is not a new action.
@@ -178,6 +181,7 @@ struct ManagedViewCallbacks {
       case WEBKIT_LOAD_COMMITTED:
         managed->cancelledLoginHost.reset();
         managed->requestTimeout.reset();
+        managed->loadRetry.committed();
         manager.permissions_.pageChanged(managed->tileId);
         // The new page shows: what led to it cannot account for a download of its script.
         managed->navigationGesture = false;
@@ -214,6 +218,11 @@ struct ManagedViewCallbacks {
       managed->manager->emitNavigationEvent(managed->tileId, uriOf(view), "download");
       return TRUE;
     }
+    const std::string failing = failingUri ? failingUri : "";
+    if (managed->loadRetry.retryAfter(error, failing)) {
+      managed->manager->retryLoad(*managed, failing);
+      return TRUE;
+    }
     const NavigationErrorInfo info =
         managed->tlsErrors
             ? mapTlsErrors(managed->tlsErrors, error ? error->message : "")
@@ -221,8 +230,7 @@ struct ManagedViewCallbacks {
                   error, !g_network_monitor_get_network_available(g_network_monitor_get_default()),
                   managed->stoppedByRequestTimeout);
     managed->stoppedByRequestTimeout = false;
-    managed->manager->emitNavigationError(view, failingUri ? failingUri : "", info.domain,
-                                          info.code, info.message);
+    managed->manager->emitNavigationError(view, failing, info.domain, info.code, info.message);
     if (const auto host = std::exchange(managed->cancelledLoginHost, std::nullopt);
         host && event == WEBKIT_LOAD_STARTED && failingUri &&
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
@@ -262,6 +270,11 @@ struct ManagedViewCallbacks {
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       managed->navigationGesture = webkit_navigation_action_is_user_gesture(action) ||
                                    std::exchange(managed->appNavigationPending, false);
+      const WebKitNavigationType navigationType =
+          webkit_navigation_action_get_navigation_type(action);
+      managed->loadRetry.navigationDecided(
+          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED);
       return FALSE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -433,7 +446,7 @@ struct ManagedViewCallbacks {
     managed->requestTimeout.reset();
     const bool stopped = std::exchange(managed->stoppingPage, false);
     const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                              ? "The page used too much memory and was stopped."
+                              ? "This page used too much memory."
                           : stopped ? "The page was stopped because it was not responding."
                                     : "The page stopped working.";
     manager.emitNavigationError(view, uriOf(view), kWebProcessTerminatedDomain,
@@ -449,6 +462,7 @@ struct ManagedViewCallbacks {
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->userActionUnspent = true;
+    managed->manager->pageTools_->userActed(managed->view.get());
     managed->keysDown.clear();  // releases may have gone elsewhere while the view had no focus
     managed->manager->emitWebViewFocus(managed->tileId);
   }
@@ -460,7 +474,10 @@ struct ManagedViewCallbacks {
     auto* managed = static_cast<Managed*>(data);
     GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
     const bool modifier = event && gdk_key_event_is_modifier(event);
-    if (managed->keysDown.insert(keycode).second && !modifier) managed->userActionUnspent = true;
+    if (managed->keysDown.insert(keycode).second && !modifier) {
+      managed->userActionUnspent = true;
+      managed->manager->pageTools_->userActed(managed->view.get());
+    }
     managed->manager->scrollInput(*managed);
     return FALSE;  // the page still gets the key
   }
@@ -509,16 +526,21 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
       log_(log),
       sessions_(sessions),
       timeouts_(timeouts),
-      pageTools_(
-          std::make_unique<PageToolsHandler>(loop, [this](const char* method, Value arguments) {
-            sendEvent(method, std::move(arguments));
-          })) {}
+      pageTools_(std::make_unique<PageToolsHandler>(loop, log,
+                                                    [this](const char* method, Value arguments) {
+                                                      sendEvent(method, std::move(arguments));
+                                                    })) {}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
   for (const auto& [tileId, containers] : containers_) {
     for (WebViewContainer* container : containers) container->forgetManager();
   }
+}
+
+void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {
+  memoryLimit_ = WebProcessMemoryLimit(megabytes);
+  log_.write("Web processes may use %u MiB each", megabytes);
 }
 
 void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {
@@ -749,7 +771,22 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
+// On a turn of its own: the engine finishes the failed load after its failure.
+void BrowserWebViewManager::retryLoad(ManagedView& managed, const std::string& url) {
+  log_.write("Tile %s: the engine lost the load of %s; loading it once more",
+             managed.tileId.c_str(), url.c_str());
+  const bool byUser = managed.navigationGesture;
+  ManagedView* target = &managed;
+  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser] {
+    target->retryStart.reset();
+    startRequestTimer(*target, url);
+    target->appNavigationPending = byUser;
+    webkit_web_view_load_uri(target->view.get(), url.c_str());
+  });
+}
+
 void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::string& url) {
+  managed.retryStart.reset();
   managed.stoppedByRequestTimeout = false;
   managed.started = false;
   managed.appNavigationPending = true;
@@ -823,6 +860,7 @@ void BrowserWebViewManager::goBack(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
     endHungProcess(*entry);
+    entry->retryStart.reset();
     entry->appNavigationPending = true;
     webkit_web_view_go_back(entry->view.get());
   }
@@ -832,6 +870,7 @@ void BrowserWebViewManager::goForward(const std::string& tileId) {
   if (ManagedView* entry = managed(tileId)) {
     userActivated(tileId);
     endHungProcess(*entry);
+    entry->retryStart.reset();
     entry->appNavigationPending = true;
     webkit_web_view_go_forward(entry->view.get());
   }
@@ -842,6 +881,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   if (!entry) return;
   userActivated(tileId);
   endHungProcess(*entry);
+  entry->retryStart.reset();
   entry->appNavigationPending = true;
   entry->awaitedLoadUrl = currentUrl(entry->view.get());
   if (bypassCache)
@@ -854,6 +894,12 @@ void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
   entry->awaitedLoadUrl.clear();
+  // A retry about to start has no load for the engine to stop and report.
+  if (std::exchange(entry->retryStart, nullptr)) {
+    emitNavigationError(entry->view.get(), entry->loadRetry.retriedUrl(), kUrlErrorDomain,
+                        url_error::kCancelled, "Load request cancelled");
+    return;
+  }
   webkit_web_view_stop_loading(entry->view.get());
 }
 

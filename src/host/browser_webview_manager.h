@@ -15,6 +15,7 @@
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/web_process_memory_limit.h"
 #include "host/webview_creation_queue.h"
 
 namespace quill {
@@ -56,6 +57,9 @@ class BrowserWebViewManager {
   bool hasChannel() const { return channel_ != nullptr; }
   // For new web views; without a GPU, software compositing costs twice the memory and time.
   void setHardwareAcceleration(WebKitHardwareAccelerationPolicy policy) { acceleration_ = policy; }
+  // For the web processes of profiles that have no view yet: a page that grows past it is
+  // stopped, and its tile shows the memory failure.
+  void setWebProcessMemoryLimit(unsigned int megabytes);
   void setAuthenticationHandler(AuthenticationHandler* handler) { authentication_ = handler; }
   // Called with each web view this makes, before its first load.
   void setWebViewCreated(std::function<void(WebKitWebView*)> created) {
@@ -168,6 +172,8 @@ class BrowserWebViewManager {
   // WebKit's word and the view's own probe.
   bool responds(const ManagedView& managed) const;
   void responsivenessChanged(ManagedView& managed);
+  // Loads the address again, as the navigation that failed (the user's or the page's).
+  void retryLoad(ManagedView& managed, const std::string& url);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
   bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
                          const std::string& sessionState, const std::string& url);
@@ -185,9 +191,11 @@ class BrowserWebViewManager {
   ChannelEndpoint* channel_ = nullptr;
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
-  PermissionBroker permissions_{log_, [this](const char* method, Value arguments) {
-                                  sendEvent(method, std::move(arguments));
-                                }};
+  WebProcessMemoryLimit memoryLimit_;
+  PermissionBroker permissions_{
+      log_,
+      [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
+      memoryLimit_};
   std::map<std::string, std::unique_ptr<ManagedView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::vector<std::pair<std::string, std::string>> profiles_;

@@ -172,6 +172,7 @@ bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
 void HostWindow::requestExit() {
   if (exitRequested_) return;
   exitRequested_ = true;
+  dialogs_.closeAll();
   int width = 0;
   int height = 0;
   get_default_size(width, height);

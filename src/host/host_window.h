@@ -12,6 +12,7 @@
 #include "core/utils/file_queue.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
+#include "host/transient_dialogs.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -42,7 +43,8 @@ class HostWindow : public Gtk::ApplicationWindow {
 
   // Shown inside the window, full size.
   void setContent(Gtk::Widget& content);
-  // Closing the window, Ctrl+Q and the termination signals ask this; it decides when to quit.
+  // Closing the window, Ctrl+Q (here or in a dialog over it) and the termination signals ask
+  // this; it closes the dialogs and decides when to quit.
   void setExitRequest(ExitRequest request) { exitRequest_ = std::move(request); }
   void requestExit();
 
@@ -63,6 +65,7 @@ class HostWindow : public Gtk::ApplicationWindow {
   PlatformViewRegistry& views_;
   FileQueue& files_;
   std::unique_ptr<ChannelDispatcher> dispatcher_;
+  TransientDialogs dialogs_{GTK_WINDOW(gobj()), [this] { requestExit(); }};
   ExitRequest exitRequest_;
   bool maximizedByToggle_ = false;
   bool reportedFullScreen_ = false;

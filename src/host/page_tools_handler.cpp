@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/async/guarded_callback.h"
 
@@ -36,6 +37,8 @@ struct PageToolsHandler::ViewTools {
   int maxMatches = 1000;
   // Smooth scrolling reports fractions of a step.
   double scrolled = 0;
+  // The user's last press or key in the page that has not opened the print dialog yet.
+  std::optional<std::int64_t> unspentActionUs;
 };
 
 struct PageToolsCallbacks {
@@ -97,23 +100,27 @@ struct PageToolsCallbacks {
     return FALSE;
   }
 
-  // window.print() from the page.
+  // window.print() from the page: only for the user's action, once for each, or a page could
+  // put the dialog up at will and again each time it is closed.
   static gboolean printRequested(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
     auto* tools = static_cast<Tools*>(data);
     PageToolsHandler& handler = *tools->handler;
-    // A page asking again and again would keep the user in the dialog.
-    const bool tooSoon = handler.loop_.nowUs() - handler.lastPrintDialogClosedUs_ <
-                         PageToolsHandler::kPagePrintGapUs;
-    if (!handler.printDialogOpen_ && !tooSoon) handler.print(view);
-    return TRUE;
+    const std::optional<std::int64_t> action = std::exchange(tools->unspentActionUs, std::nullopt);
+    const bool byUserAction =
+        action && handler.loop_.nowUs() - *action <= PageToolsHandler::kPagePrintActionUs;
+    if (byUserAction)
+      handler.print(view);
+    else
+      handler.log_.write("Refused printing from %s: not asked for by a user action",
+                         tools->tileId.c_str());
+    return TRUE;  // never the engine's own dialog
   }
 };
 
-PageToolsHandler::PageToolsHandler(EventLoop& loop, SendEvent send)
-    : loop_(loop), send_(std::move(send)) {}
+PageToolsHandler::PageToolsHandler(EventLoop& loop, const HostLog& log, SendEvent send)
+    : loop_(loop), log_(log), send_(std::move(send)) {}
 
 PageToolsHandler::~PageToolsHandler() {
-  *alive_ = false;
   while (!views_.empty()) detach(views_.begin()->first);
 }
 
@@ -159,6 +166,7 @@ void PageToolsHandler::detach(WebKitWebView* view) {
   std::unique_ptr<ViewTools> entry = std::move(it->second);
   views_.erase(it);
   tileZoom_[entry->tileId] = webkit_web_view_get_zoom_level(view);
+  printDialog_.cancelFor(view);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view), entry.get());
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
@@ -204,44 +212,11 @@ void PageToolsHandler::setZoom(const std::string& tileId, WebKitWebView* view, d
 }
 
 void PageToolsHandler::print(WebKitWebView* view) {
-  if (!tools(view) || printDialogOpen_) return;
-  printDialogOpen_ = true;
-  // The dialog runs a loop of its own until it closes: not inside the call that asked for it.
-  GObjectPtr<WebKitWebView> held(WEBKIT_WEB_VIEW(g_object_ref(view)));
-  std::weak_ptr<bool> alive = alive_;
-  struct Pending {
-    PageToolsHandler* handler;
-    std::weak_ptr<bool> alive;
-    GObjectPtr<WebKitWebView> view;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer data) -> gboolean {
-        auto* pending = static_cast<Pending*>(data);
-        if (!pending->alive.expired()) {
-          guardCallback("Showing the print dialog",
-                        [pending] { pending->handler->runPrintDialog(pending->view.get()); });
-        }
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{this, alive, std::move(held)},
-      [](gpointer data) { delete static_cast<Pending*>(data); });
+  if (tools(view)) printDialog_.open(view);
 }
 
-void PageToolsHandler::runPrintDialog(WebKitWebView* view) {
-  GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
-  if (printSettings_)
-    webkit_print_operation_set_print_settings(operation.get(), printSettings_.get());
-  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
-  const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(
-      operation.get(), root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
-  // The user's choices (printer, file, pages) are offered again next time.
-  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-    if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation.get()))
-      printSettings_.reset(GTK_PRINT_SETTINGS(g_object_ref(chosen)));
-  }
-  printDialogOpen_ = false;
-  lastPrintDialogClosedUs_ = loop_.nowUs();
+void PageToolsHandler::userActed(WebKitWebView* view) {
+  if (ViewTools* entry = tools(view)) entry->unspentActionUs = loop_.nowUs();
 }
 
 void PageToolsHandler::printToFile(WebKitWebView* view, const std::string& uri, PrintDone done) {

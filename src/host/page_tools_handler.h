@@ -13,6 +13,8 @@
 #include "core/async/event_loop.h"
 #include "core/channel/value.h"
 #include "core/utils/gobject_ptr.h"
+#include "host/host_log.h"
+#include "host/page_print_dialog.h"
 
 namespace quill {
 
@@ -27,10 +29,11 @@ class PageToolsHandler {
   using FullScreenObserver = std::function<void(bool pageFullScreen)>;
   using PrintDone = std::function<void(bool printed, std::string error)>;
 
-  // A page may ask for the print dialog again only this long after the last one closed.
-  static constexpr std::int64_t kPagePrintGapUs = 3'000'000;
+  // A page's own request for the print dialog counts as the user's when it comes this soon
+  // after a press or key in the page.
+  static constexpr std::int64_t kPagePrintActionUs = 2'000'000;
 
-  PageToolsHandler(EventLoop& loop, SendEvent send);
+  PageToolsHandler(EventLoop& loop, const HostLog& log, SendEvent send);
   ~PageToolsHandler();
   PageToolsHandler(const PageToolsHandler&) = delete;
   PageToolsHandler& operator=(const PageToolsHandler&) = delete;
@@ -50,8 +53,11 @@ class PageToolsHandler {
   void stopFind(WebKitWebView* view);
   // The view may not exist yet: the level waits for it.
   void setZoom(const std::string& tileId, WebKitWebView* view, double level);
-  // The GTK print dialog for the page, on a later turn of the loop.
+  // The print dialog for the page, unless one is open already.
   void print(WebKitWebView* view);
+  bool printDialogOpen() const { return printDialog_.isOpen(); }
+  // A press or a key in the page: the page may open the print dialog once for it.
+  void userActed(WebKitWebView* view);
   // Prints without a dialog into a PDF file at the URI.
   static void printToFile(WebKitWebView* view, const std::string& uri, PrintDone done);
   void leaveFullScreen(WebKitWebView* view);
@@ -64,19 +70,16 @@ class PageToolsHandler {
  private:
   friend struct PageToolsCallbacks;
   ViewTools* tools(WebKitWebView* view) const;
-  void runPrintDialog(WebKitWebView* view);
 
   EventLoop& loop_;
+  const HostLog& log_;
   SendEvent send_;
   FullScreenObserver fullScreenObserver_;
   std::map<WebKitWebView*, std::unique_ptr<ViewTools>> views_;
   // The level of each tile whose view went (or has not come yet): a new view starts there.
   std::map<std::string, double> tileZoom_;
   WebKitWebView* fullScreenView_ = nullptr;
-  GObjectPtr<GtkPrintSettings> printSettings_;
-  bool printDialogOpen_ = false;
-  std::int64_t lastPrintDialogClosedUs_ = -kPagePrintGapUs;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  PagePrintDialog printDialog_;
 };
 
 }  // namespace quill

@@ -56,8 +56,9 @@ std::vector<std::string> permissionNamesOf(WebKitPermissionRequest* request) {
   return {};
 }
 
-PermissionBroker::PermissionBroker(const HostLog& log, Send send)
-    : log_(log), send_(std::move(send)) {}
+PermissionBroker::PermissionBroker(const HostLog& log, Send send,
+                                   const WebProcessMemoryLimit& memoryLimit)
+    : log_(log), send_(std::move(send)), memoryLimit_(memoryLimit) {}
 
 PermissionBroker::~PermissionBroker() {
   for (const auto& [profileId, context] : contexts_)
@@ -71,7 +72,7 @@ PermissionBroker::~PermissionBroker() {
 WebKitWebContext* PermissionBroker::contextFor(const std::string& profileId) {
   auto it = contexts_.find(profileId);
   if (it != contexts_.end()) return it->second.get();
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new());
+  GObjectPtr<WebKitWebContext> context = memoryLimit_.newContext();
   // The engine's own default is where the program (or a test) chose its cache model.
   webkit_web_context_set_cache_model(
       context.get(), webkit_web_context_get_cache_model(webkit_web_context_get_default()));

@@ -12,6 +12,7 @@
 #include "core/channel/value.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
+#include "host/web_process_memory_limit.h"
 
 namespace quill {
 
@@ -28,7 +29,8 @@ class PermissionBroker {
   // What a page's notification may carry to the app.
   static constexpr std::size_t kMaxNotificationTextBytes = 4096;
 
-  PermissionBroker(const HostLog& log, Send send);
+  // The profiles' contexts are made with `memoryLimit` as it is when each is first asked for.
+  PermissionBroker(const HostLog& log, Send send, const WebProcessMemoryLimit& memoryLimit);
   ~PermissionBroker();
   PermissionBroker(const PermissionBroker&) = delete;
   PermissionBroker& operator=(const PermissionBroker&) = delete;
@@ -68,6 +70,7 @@ class PermissionBroker {
 
   const HostLog& log_;
   Send send_;
+  const WebProcessMemoryLimit& memoryLimit_;
   std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
   std::map<std::string, Grants> grants_;
   std::map<std::string, Pending> pending_;

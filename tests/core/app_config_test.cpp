@@ -28,6 +28,7 @@ TEST(AppConfig, EmptyObjectGivesTheCompleteDefaults) {
   EXPECT_EQ(config.theme.mode, "auto");
   EXPECT_EQ(config.theme.colors.light.primary, 0xFF2BB7A7u);
   EXPECT_EQ(config.theme.colors.dark.warning, 0xFFF4A62Au);
+  EXPECT_FALSE(config.webProcesses.memoryLimitMiB);
   EXPECT_EQ(config, AppConfig{});
 }
 
@@ -41,7 +42,8 @@ TEST(AppConfig, ReadsEverySectionAsWritten) {
     "profiles": [{"id": 7, "label": " Home ", "color": "#123"}, {}],
     "search": {"url": "  https://s.example/?q=%s \u3000"},
     "history": {"maxEntries": 12.9},
-    "theme": {"mode": "Light", "colors": {"dark": {"text": "#010203"}}}
+    "theme": {"mode": "Light", "colors": {"dark": {"text": "#010203"}}},
+    "webProcesses": {"memoryLimitMiB": 1500}
   })");
   EXPECT_EQ(config.layout.defaultLayout, "wide");
   EXPECT_EQ(config.layout.tiles, 6);
@@ -58,6 +60,7 @@ TEST(AppConfig, ReadsEverySectionAsWritten) {
             (std::vector<ProfileConfig>{{7, " Home ", "#123"}, {1, "1", "#43A047"}}));
   EXPECT_EQ(config.search.url, "https://s.example/?q=%s");
   EXPECT_EQ(config.history.maxEntries, 12);
+  EXPECT_EQ(config.webProcesses.memoryLimitMiB, 1500);
   EXPECT_EQ(config.theme.mode, "light");
   EXPECT_EQ(config.theme.colors.dark.text, 0xFF010203u);
   EXPECT_EQ(config.theme.colors.dark.background, ModeColors::darkDefaults().background);
@@ -133,6 +136,11 @@ TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
       {R"({"history": {"maxEntries": "10"}})", "\"history.maxEntries\"", "history"},
       {R"({"theme": {"mode": 1}})", "\"theme.mode\"", "theme"},
       {R"({"theme": {"colors": {"dark": {"text": 255}}}})", "\"theme.colors.dark.text\"", "theme"},
+      {R"({"webProcesses": {"memoryLimitMiB": "2G"}})", "\"webProcesses.memoryLimitMiB\"",
+       "webProcesses"},
+      {R"({"webProcesses": {"memoryLimitMiB": 2048.5}})", "\"webProcesses.memoryLimitMiB\"",
+       "webProcesses"},
+      {R"({"webProcesses": 2048})", "\"webProcesses\"", "webProcesses"},
   };
   const char* rest = R"("search": {"url": "https://kept.example/?q=%s"})";
   for (const Case& c : cases) {
@@ -156,8 +164,54 @@ TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
       EXPECT_EQ(config.profiles, defaults.profiles);
     } else if (section == "theme") {
       EXPECT_EQ(config.theme, defaults.theme);
+    } else if (section == "webProcesses") {
+      EXPECT_EQ(config.webProcesses, defaults.webProcesses);
     }
   }
+}
+
+TEST(WebProcessConfig, TheMemoryLimitIsAShareOfTheMachineWithinBoundsAndAConfiguredOneIsKept) {
+  constexpr std::uint64_t GiB = 1024;
+  struct Case {
+    std::optional<std::int64_t> configured;
+    std::uint64_t machineMiB;
+    std::uint64_t expected;
+    bool logged;
+  } cases[] = {
+      // A quarter of the machine, at least 1 GiB where that is at most half, at most 3 GiB.
+      {std::nullopt, 16 * GiB, 3 * GiB, false},
+      {std::nullopt, 256 * GiB, 3 * GiB, false},
+      {std::nullopt, 8 * GiB, 2 * GiB, false},
+      {std::nullopt, 10 * GiB, 2560, false},
+      {std::nullopt, 4 * GiB, 1 * GiB, false},
+      {std::nullopt, 2 * GiB, 1 * GiB, false},
+      {std::nullopt, 1 * GiB, 512, false},
+      {std::nullopt, 300, 256, false},
+      {std::nullopt, 0, 2 * GiB, false},
+      // The user's limit, when a page can work with it and it leaves the machine a quarter.
+      {1500, 16 * GiB, 1500, false},
+      {12 * GiB, 16 * GiB, 12 * GiB, false},
+      {12 * GiB + 1, 16 * GiB, 12 * GiB, true},
+      {64 * GiB, 0, 64 * GiB, false},
+      {std::int64_t{1} << 40, 0, 1024 * GiB, true},
+      {100, 16 * GiB, 256, true},
+      {0, 16 * GiB, 256, true},
+      {-5, 16 * GiB, 256, true},
+      {2 * GiB, 300, 256, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = (c.configured ? std::to_string(*c.configured) : "unset") + " on " +
+                             std::to_string(c.machineMiB);
+    testing::LogCapture log;
+    EXPECT_EQ(WebProcessConfig{c.configured}.memoryLimitFor(c.machineMiB), c.expected) << what;
+    ASSERT_EQ(log.lines().size(), c.logged ? 1u : 0u) << what;
+    if (c.logged) {
+      EXPECT_NE(log.lines()[0].find("\"webProcesses.memoryLimitMiB\""), std::string::npos);
+      EXPECT_NE(log.lines()[0].find("using " + std::to_string(c.expected)), std::string::npos)
+          << log.lines()[0];
+    }
+  }
+  EXPECT_GT(physicalMemoryMiB(), 0u) << "this machine's memory can be told";
 }
 
 TEST(ParseHex, ReadsSixHexDigitsAsAnOpaqueColourAndGivesBlackOtherwise) {

@@ -490,5 +490,57 @@ TEST_F(BrowserEndToEndTest, ControlWithTheWheelZoomsTheTileAndTheWheelAloneScrol
   ASSERT_TRUE(browser.terminate());
 }
 
+// A page that asks to print as it loads (refused: no user action) and from a button filling
+// its tile; "/asked" tells that the request on load has been answered.
+constexpr const char* kPrintingPage =
+    "<html><body style='margin:0'><button style='width:100vw;height:100vh' "
+    "onclick='print()'>Print</button><script>"
+    "addEventListener('load', () => { print(); fetch('/asked'); });"
+    "</script></body></html>";
+
+bool printDialogShown() {
+  return xdotool({"search", "--onlyvisible", "--name", "^Print$"});
+}
+
+TEST_F(BrowserEndToEndTest, APageOpensThePrintDialogOnlyOnAClickAndQuittingCancelsIt) {
+  server.handle("/printing", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, kPrintingPage);
+  });
+  server.handle("/asked", [](SoupServerMessage* message) {
+    testing::TestHttpServer::respond(message, 200, "");
+  });
+  testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                            server.url("/printing") + R"("}]}]})");
+  const std::vector<std::pair<const char*, std::vector<std::string>>> ways = {
+      {"Control+Q in the dialog", {"key", "ctrl+q"}},
+      {"a termination signal", {}},
+  };
+  for (const auto& [what, keys] : ways) {
+    SCOPED_TRACE(what);
+    const int asked = server.requestCount("/asked");
+    BrowserProcess browser;
+    ASSERT_TRUE(browser.waitForWindow());
+    ASSERT_TRUE(iterateUntil([&] { return server.requestCount("/asked") > asked; }, seconds(30)))
+        << browser.log();
+    EXPECT_TRUE(iterateUntil(
+        [&] { return browser.log().find("Refused printing from") != std::string::npos; },
+        seconds(20)))
+        << "not on load\n"
+        << browser.log();
+    EXPECT_FALSE(printDialogShown());
+    ASSERT_TRUE(xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1", "640",
+                         "500", "click", "1"}));
+    ASSERT_TRUE(iterateUntil(printDialogShown, seconds(20))) << browser.log();
+    if (keys.empty()) {
+      ASSERT_TRUE(browser.terminate()) << browser.log();
+    } else {
+      ASSERT_TRUE(xdotool(keys));
+      ASSERT_TRUE(browser.waitForExit(seconds(20))) << browser.log();
+    }
+    EXPECT_TRUE(browser.exitedCleanly());
+    EXPECT_FALSE(printDialogShown());
+  }
+}
+
 }  // namespace
 }  // namespace quill

@@ -72,7 +72,8 @@ class HostTest : public ::testing::Test {
   std::string evaluate(const std::string& tileId, const std::string& script);
   // A new manager, login handler and dispatcher on new network sessions.
   void rebuildHost();
-  // For a test that crashes a page on purpose: its web process ending is no failure.
+  // For a test that crashes a page on purpose, or lets it outgrow its memory limit: its web
+  // process ending is no failure.
   void expectWebProcessCrash() { webProcessCrashExpected_ = true; }
   // For a fixture that replaces the sessions' creation callback: keeps the check on them.
   void trackNetworkSession(WebKitNetworkSession* session) { track(session, "a network session"); }

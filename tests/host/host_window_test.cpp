@@ -1,3 +1,5 @@
+#include <gtk/gtkunixprint.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -82,6 +84,60 @@ TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
   EXPECT_FALSE(views.create("browser/other", {}));
   g_object_ref_sink(widget->gobj());
   g_object_unref(widget->gobj());
+}
+
+// The print dialog shown on the screen, if any.
+GtkWindow* shownPrintDialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    GObjectPtr<GtkWindow> window(GTK_WINDOW(g_list_model_get_item(toplevels, i)));
+    if (GTK_IS_PRINT_UNIX_DIALOG(window.get()) && gtk_widget_get_mapped(GTK_WIDGET(window.get())))
+      return window.get();
+  }
+  return nullptr;
+}
+
+// A print dialog open over the window keeps neither Control+Q nor closing the window from
+// quitting: the dialog goes first, as cancelled.
+TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
+  server.handle("/doc", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<p>document</p>");
+  });
+  const std::vector<std::pair<const char*, std::function<void(HostWindow&)>>> ways = {
+      {"Control+Q in the dialog",
+       [](HostWindow&) {
+         ASSERT_TRUE(testing::xdotool({"key", "ctrl+q"}));
+       }},
+      {"closing the window", [](HostWindow& window) { window.close(); }},
+      {"a termination signal", [](HostWindow& window) { window.requestExit(); }},
+  };
+  int n = 0;
+  for (const auto& [what, quit] : ways) {
+    SCOPED_TRACE(what);
+    const std::string tileId = "doc" + std::to_string(++n);
+    if (n > 1) {
+      hostWindow->destroy();
+      hostWindow.reset();  // before the next one takes over the channel
+      hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
+      hostWindow->present();
+      ASSERT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
+    }
+    bool exitAsked = false;
+    hostWindow->setExitRequest([&](Task<void>) { exitAsked = true; });
+    WebViewContainer* container = manager->createContainer(tileId, server.url("/doc"), "1");
+    hostWindow->setContent(*container);
+    ASSERT_TRUE(waitForState(tileId, "finish"));
+    call("printPage", Value::map({{"tileId", tileId}}));
+    ASSERT_TRUE(iterateUntil([] {
+      GtkWindow* dialog = shownPrintDialog();
+      return dialog && gtk_window_is_active(dialog);
+    }));
+    quit(*hostWindow);
+    EXPECT_TRUE(iterateUntil([&] { return exitAsked; }));
+    EXPECT_TRUE(iterateUntil([] { return !shownPrintDialog(); }));
+    EXPECT_FALSE(manager->pageTools().printDialogOpen());
+    call("disposeWebView", Value::map({{"tileId", tileId}}));
+  }
 }
 
 TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {

@@ -145,6 +145,8 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
   const Json* theme = fields.value("theme");
   readSection(config.theme, "theme", source,
               [&] { return ThemeConfig::fromJson(theme ? *theme : Json()); });
+  readSection(config.webProcesses, "webProcesses", source,
+              [&] { return WebProcessConfig::fromJson(sectionObject(fields, "webProcesses")); });
   return config;
 }
 

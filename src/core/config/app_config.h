@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config/theme_config.h"
+#include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
 #include "core/utils/json.h"
 
@@ -75,6 +76,7 @@ struct AppConfig {
   SearchConfig search;
   HistoryConfig history;
   ThemeConfig theme;
+  WebProcessConfig webProcesses;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
 

@@ -1,0 +1,84 @@
+#include "host/page_print_dialog.h"
+
+#include <string>
+#include <utility>
+
+#include "core/utils/debug_log.h"
+
+namespace quill {
+namespace {
+
+// What the engine lays out itself; the dialog offers these whatever the printer can do.
+constexpr GtkPrintCapabilities kEngineCapabilities = static_cast<GtkPrintCapabilities>(
+    GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+    GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_COPIES |
+    GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE);
+
+void printFailed(WebKitPrintOperation*, GError* error, gpointer) {
+  debugLog(std::string("Printing the page failed: ") +
+           (error ? error->message : "no reason given"));
+}
+
+void printFinished(WebKitPrintOperation* operation, gpointer) {
+  g_object_unref(operation);
+}
+
+}  // namespace
+
+PagePrintDialog::~PagePrintDialog() {
+  close();
+}
+
+bool PagePrintDialog::open(WebKitWebView* view) {
+  if (dialog_ || !view) return false;
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
+  GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+  view_.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
+  dialog_ = gtk_print_unix_dialog_new("Print", parent);
+  auto* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
+  gtk_print_unix_dialog_set_manual_capabilities(dialog, kEngineCapabilities);
+  gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
+  // GTK fails on a dialog that starts without settings.
+  if (!settings_) settings_.reset(gtk_print_settings_new());
+  gtk_print_unix_dialog_set_settings(dialog, settings_.get());
+  if (pageSetup_) gtk_print_unix_dialog_set_page_setup(dialog, pageSetup_.get());
+  gtk_window_set_modal(GTK_WINDOW(dialog_), FALSE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
+  g_signal_connect(dialog_, "response", G_CALLBACK(responded), this);
+  gtk_window_present(GTK_WINDOW(dialog_));
+  return true;
+}
+
+void PagePrintDialog::cancelFor(WebKitWebView* view) {
+  if (view_.get() == view) close();
+}
+
+void PagePrintDialog::responded(GtkDialog*, int response, gpointer self) {
+  auto* dialog = static_cast<PagePrintDialog*>(self);
+  if (response == GTK_RESPONSE_OK) dialog->print();
+  dialog->close();
+}
+
+void PagePrintDialog::print() {
+  auto* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
+  settings_.reset(gtk_print_unix_dialog_get_settings(dialog));
+  GtkPageSetup* pageSetup = gtk_print_unix_dialog_get_page_setup(dialog);
+  pageSetup_.reset(pageSetup ? GTK_PAGE_SETUP(g_object_ref(pageSetup)) : nullptr);
+  // Holds itself until the engine has sent the pages.
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
+  webkit_print_operation_set_print_settings(operation, settings_.get());
+  if (pageSetup_) webkit_print_operation_set_page_setup(operation, pageSetup_.get());
+  g_signal_connect(operation, "failed", G_CALLBACK(printFailed), nullptr);
+  g_signal_connect(operation, "finished", G_CALLBACK(printFinished), nullptr);
+  webkit_print_operation_print(operation);
+}
+
+void PagePrintDialog::close() {
+  if (!dialog_) return;
+  GtkWidget* dialog = std::exchange(dialog_, nullptr);
+  g_signal_handlers_disconnect_by_data(dialog, this);
+  gtk_window_destroy(GTK_WINDOW(dialog));
+  view_.reset();
+}
+
+}  // namespace quill

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtk/gtkunixprint.h>
+#include <webkit/webkit.h>
+
+#include "core/utils/gobject_ptr.h"
+
+namespace quill {
+
+// The print dialog for one page at a time, over the page's window. It runs on the program's
+// own loop and holds no input grab, so the main window can still be closed and the program
+// quit while it is open; the engine's own dialog runs a loop of its own until it closes, and
+// nothing quits meanwhile. The user's choices (printer, file, pages) are offered again the
+// next time.
+class PagePrintDialog {
+ public:
+  PagePrintDialog() = default;
+  ~PagePrintDialog();
+  PagePrintDialog(const PagePrintDialog&) = delete;
+  PagePrintDialog& operator=(const PagePrintDialog&) = delete;
+
+  // False when a dialog is open already (for this page or another).
+  bool open(WebKitWebView* view);
+  bool isOpen() const { return dialog_ != nullptr; }
+  // The dialog for the view goes as if cancelled: its page goes.
+  void cancelFor(WebKitWebView* view);
+
+ private:
+  static void responded(GtkDialog* dialog, int response, gpointer self);
+  void print();
+  void close();
+
+  GtkWidget* dialog_ = nullptr;
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<GtkPrintSettings> settings_;
+  GObjectPtr<GtkPageSetup> pageSetup_;
+};
+
+}  // namespace quill
