@@ -214,6 +214,28 @@ TEST_F(CommandLineEndToEndTest, WithoutASessionBusASecondLaunchRefusesAndSaysWha
   EXPECT_TRUE(browser->running());
 }
 
+TEST_F(CommandLineEndToEndTest, ADeviceOnTheCommandLineIsRefusedAndOpensNoTile) {
+  const BrowserProcess::EnvironmentChanges env{
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};
+  BrowserProcess browser({"/dev/zero", server.url("/second")}, env);
+  ASSERT_TRUE(browser.waitForWindow()) << browser.log();
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return pageLoads["/second"] >= 1 && savedTiles() == SavedTiles{{server.url("/second"), 1}};
+      },
+      seconds(30)))
+      << browser.log();
+  const std::string refusal =
+      "Not opened: \"/dev/zero\" is a character device; Quill Browser opens regular files and "
+      "directories.";
+  // Once on standard error, once in the log.
+  const auto first = browser.log().find(refusal);
+  ASSERT_NE(first, std::string::npos) << browser.log();
+  EXPECT_NE(browser.log().find(refusal, first + 1), std::string::npos) << browser.log();
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly()) << browser.log();
+}
+
 TEST_F(CommandLineEndToEndTest, HelpAndVersionNeedNoDisplay) {
   const BrowserProcess::EnvironmentChanges noDesktop{
       {"DISPLAY", std::nullopt},
