@@ -30,6 +30,7 @@
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
+#include "host/display_loss_watch.h"
 #include "host/download_handler.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
@@ -135,6 +136,13 @@ class BrowserProgram {
     window_->setExitRequest(
         [this](Task<void> windowStateSaved) { quit(std::move(windowStateSaved)); });
     window_->present();
+    // A hidden window draws nothing and moves no focus while the files are saved; the hold keeps
+    // the application from ending with its last window before they are.
+    displayLoss_ = std::make_unique<DisplayLossWatch>(window_->get_display(), [this] {
+      application_->hold();
+      window_->hide();
+      window_->requestExit();
+    });
   }
 
   ~BrowserProgram() {
@@ -213,6 +221,7 @@ class BrowserProgram {
   DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<MainScreen> screen_;
+  std::unique_ptr<DisplayLossWatch> displayLoss_;
 };
 
 // The options GApplication parses; the running instance receives them with the addresses.
@@ -303,7 +312,8 @@ int main(int argc, char** argv) {
     const CommandLineRequest request = requestOf(line, startup.config);
     if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
     program = std::make_unique<BrowserProgram>(application, std::move(startup), gpu);
-    for (int signal : {SIGTERM, SIGINT}) {
+    // A desktop logout may hang up the terminal: saved like a quit.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
       g_unix_signal_add(
           signal,
           [](gpointer data) -> gboolean {
