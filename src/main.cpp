@@ -1,10 +1,7 @@
 // Wiring only: the host window and its channel end, then the app on the other end.
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <csignal>
@@ -12,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
@@ -22,6 +20,7 @@
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
+#include "core/config/settings_directory_lock.h"
 #include "core/config/settings_loader.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/file_manager.h"
@@ -36,21 +35,13 @@
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
+#include "ui/app/startup_error_window.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
 namespace {
 
 constexpr const char* kApplicationId = "com.larkspire.quillbrowser";
-
-// Keeps a second instance from writing the same files when no session bus makes the
-// application unique.
-bool lockSettingsDirectory() {
-  const std::string directory = settingsDirectory();
-  createPrivateDirectories(directory);
-  const int fd = ::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // held until the process ends
-}
 
 // Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
 void removeLeftoverTemporaryFilesOfKilledRuns() {
@@ -293,16 +284,30 @@ int main(int argc, char** argv) {
       },
       false);
 
+  std::optional<SettingsDirectoryLock> settingsLock;
+  std::unique_ptr<StartupErrorWindow> startupError;
   std::unique_ptr<BrowserProgram> program;
   auto start = [&](GApplicationCommandLine* line) -> int {
-    if (!lockSettingsDirectory()) {
-      std::string message =
-          "Quill Browser is already running with the settings in " + settingsDirectory() + ".\n";
+    // Keeps a second instance from writing the same files when no session bus makes the
+    // application unique, and a session from starting where nothing it changes can be saved.
+    settingsLock.emplace(SettingsDirectoryLock::acquire(settingsDirectory()));
+    if (settingsLock->outcome() == SettingsDirectoryLock::Outcome::alreadyRunning) {
+      std::string message = settingsLock->message() + "\n";
       if (!g_application_get_dbus_connection(gapplication))
         message +=
             "Handing addresses to the running Quill Browser needs a session bus, and none was "
             "found.\n";
       g_application_command_line_printerr(line, "%s", message.c_str());
+      return 1;
+    }
+    if (settingsLock->outcome() == SettingsDirectoryLock::Outcome::cannotWrite) {
+      const std::string message = settingsLock->message();
+      g_application_command_line_printerr(line, "%s\n", message.c_str());
+      debugLog(message);
+      // The program ends when the window is closed.
+      startupError = std::make_unique<StartupErrorWindow>(message);
+      application->add_window(*startupError);
+      startupError->present();
       return 1;
     }
     removeLeftoverTemporaryFilesOfKilledRuns();
@@ -329,6 +334,12 @@ int main(int argc, char** argv) {
   application->signal_command_line().connect(
       [&](const Glib::RefPtr<Gio::ApplicationCommandLine>& line) -> int {
         try {
+          if (startupError) {
+            g_application_command_line_printerr(line->gobj(), "%s\n",
+                                                settingsLock->message().c_str());
+            startupError->present();
+            return 1;
+          }
           if (!program) return start(line->gobj());
           const CommandLineRequest request = requestOf(line->gobj(), program->config());
           if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
@@ -347,5 +358,7 @@ int main(int argc, char** argv) {
   });
   const int result = application->run(argc, argv);
   program.reset();
+  // The status the launch returned is lost when a window kept the application running.
+  if (startupError) return 1;
   return result;
 }

@@ -18,6 +18,7 @@
 #include "main_loop_wait.h"
 #include "temp_home.h"
 #include "test_http_server.h"
+#include "xdotool.h"
 
 namespace quill {
 namespace {
@@ -234,6 +235,37 @@ TEST_F(CommandLineEndToEndTest, ADeviceOnTheCommandLineIsRefusedAndOpensNoTile) 
   EXPECT_NE(browser.log().find(refusal, first + 1), std::string::npos) << browser.log();
   ASSERT_TRUE(browser.terminate());
   EXPECT_TRUE(browser.exitedCleanly()) << browser.log();
+}
+
+// Started from the desktop, nobody reads standard error: a window says it too.
+TEST_F(CommandLineEndToEndTest, ASettingsDirectoryThatCannotBeWrittenStopsTheStartWithAMessage) {
+  const std::string directory = tempHome.home() + "/.config/com.larkspire.quillbrowser";
+  testing::writeTextFile(directory, "a file where the settings directory should be");
+  BrowserProcess browser({server.url("/first")}, {{"DBUS_SESSION_BUS_ADDRESS",
+                                                   "unix:path=" + tempHome.home() + "/no-bus"}});
+  ASSERT_TRUE(iterateUntil(
+      [] {
+        return testing::xdotool(
+            {"search", "--name", "^Quill Browser cannot start$", "windowactivate", "--sync"});
+      },
+      seconds(30)))
+      << browser.log();
+  const std::string message = "Quill Browser cannot write its settings in " + directory +
+                              ": Not a directory (a file stands where a directory should be).";
+  EXPECT_TRUE(
+      iterateUntil([&] { return browser.log().find(message) != std::string::npos; }, seconds(20)))
+      << browser.log();
+  // The window manager reports the window active a moment before it has the keyboard focus; a
+  // key pressed in between reaches no window, as it would for a user.
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return testing::xdotool({"key", "Escape"}) && browser.waitForExit(seconds(1));
+      },
+      seconds(20)))
+      << browser.log();
+  EXPECT_EQ(browser.exitStatus(), 1) << browser.log();
+  EXPECT_EQ(pageLoads["/first"], 0);
+  EXPECT_EQ(testing::readTextFile(directory), "a file where the settings directory should be");
 }
 
 TEST_F(CommandLineEndToEndTest, HelpAndVersionNeedNoDisplay) {
