@@ -1,8 +1,8 @@
 #include "core/config/settings_directory_lock.h"
 
 #include <glib.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,8 +69,7 @@ class SettingsDirectoryLockTest : public testing::TempHomeTest {
  protected:
   SettingsDirectoryLockTest() : base(tempHome.home() + "/cases") {
     // The probe's user must reach the cases.
-    for (const std::string& path :
-         {parentDirectory(tempHome.home()), tempHome.home()}) {
+    for (const std::string& path : {parentDirectory(tempHome.home()), tempHome.home()}) {
       std::filesystem::permissions(path, std::filesystem::perms(0755));
     }
     std::filesystem::create_directory(base);

@@ -20,7 +20,7 @@ std::string reasonFor(int error, const std::string& directory) {
   std::string reason = std::strerror(error);
   if (error == ENOTDIR) return reason + " (a file stands where a directory should be)";
   if (error != EACCES && error != EPERM) return reason;
-  struct stat status{};
+  struct stat status {};
   if (::stat(directory.c_str(), &status) != 0) return reason;
   if (status.st_uid != ::geteuid()) return reason + " (the directory belongs to another user)";
   if (!(status.st_mode & S_IWUSR)) return reason + " (the directory is read-only)";
