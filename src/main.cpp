@@ -137,6 +137,7 @@ class BrowserProgram {
   }
 
   ~BrowserProgram() {
+    displayLoss_->stopTelling();
     if (notificationAction_)
       g_action_map_remove_action(G_ACTION_MAP(application_->gobj()),
                                  GioDesktopNotifier::kActivateAction);
@@ -190,6 +191,8 @@ class BrowserProgram {
     application_->quit();
   }
 
+  // First, so that its deadline covers the whole teardown after the display is lost.
+  std::unique_ptr<DisplayLossWatch> displayLoss_;
   Glib::RefPtr<Gtk::Application> application_;
   GioDesktopNotifier notifier_{G_APPLICATION(application_->gobj())};
   GObjectPtr<GSimpleAction> notificationAction_;
@@ -212,7 +215,6 @@ class BrowserProgram {
   DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<MainScreen> screen_;
-  std::unique_ptr<DisplayLossWatch> displayLoss_;
 };
 
 // The options GApplication parses; the running instance receives them with the addresses.

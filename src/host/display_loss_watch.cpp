@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -29,16 +30,28 @@ DisplayLossWatch::DisplayLossWatch(const Glib::RefPtr<Gdk::Display>& display,
 }
 
 DisplayLossWatch::~DisplayLossWatch() {
-  closed_.disconnect();
-  if (lostSource_) g_source_remove(lostSource_);
+  stopTelling();
+  {
+    const std::lock_guard lock(endMutex_);
+    ending_ = true;
+  }
+  endReached_.notify_all();
+  if (deadline_.joinable()) deadline_.join();
   if (GDK_IS_X11_DISPLAY(display_->gobj()))
     XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display_->gobj()),
                            told_ ? &ignoreLostConnection : nullptr, nullptr);
 }
 
+void DisplayLossWatch::stopTelling() {
+  closed_.disconnect();
+  if (lostSource_) g_source_remove(lostSource_);
+  lostSource_ = 0;
+  onLost_ = [] {};
+}
+
 void DisplayLossWatch::watchX11Connection() {
-  // After these, Xlib returns from the failed call instead of exiting; every later call on the
-  // broken connection fails quietly, so the program runs on until its files are saved.
+  // After these, Xlib returns from the failed call instead of exiting, and most later calls on
+  // the broken connection fail quietly: the program runs on while its files are saved.
   XSetIOErrorHandler(&reportNothingAndReturn);
   XSetIOErrorExitHandler(
       gdk_x11_display_get_xdisplay(display_->gobj()),
@@ -48,6 +61,7 @@ void DisplayLossWatch::watchX11Connection() {
 void DisplayLossWatch::lost() {
   if (told_) return;
   told_ = true;
+  startDeadline();
   // Before the next frame: drawing and focus changes on a lost display can wait forever for an
   // answer from the server.
   lostSource_ = g_idle_add_full(
@@ -60,6 +74,18 @@ void DisplayLossWatch::lost() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+}
+
+void DisplayLossWatch::startDeadline() {
+  deadline_ = std::thread([this] {
+    std::unique_lock lock(endMutex_);
+    if (endReached_.wait_for(lock, kDeadlineToEnd, [this] { return ending_; })) return;
+    // Only what is safe while the main thread may hold any lock: no allocation, no stdio.
+    constexpr char message[] =
+        "Quill Browser: the display went away and saving did not finish in time; quitting.\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(1);
+  });
 }
 
 }  // namespace quill

@@ -62,7 +62,9 @@ std::optional<ProbeResult> acquireAsUser(const std::string& directory) {
 
 // Made by the user the probe runs as.
 void giveToUser(const std::string& path) {
-  if (runningAsRoot()) ASSERT_EQ(::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  if (runningAsRoot()) {
+    ASSERT_EQ(::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  }
 }
 
 class SettingsDirectoryLockTest : public testing::TempHomeTest {
