@@ -60,6 +60,12 @@ bool hasGpu() {
   return false;
 }
 
+// Started under nohup, a hang-up is meant to leave the program running.
+bool ignoredSinceLaunch(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 bool isInWebContent(Gtk::Widget* widget) {
   for (GtkWidget* w = widget ? widget->gobj() : nullptr; w; w = gtk_widget_get_parent(w)) {
     if (WEBKIT_IS_WEB_VIEW(w)) return true;
@@ -321,6 +327,7 @@ int main(int argc, char** argv) {
     program = std::make_unique<BrowserProgram>(application, std::move(startup), gpu);
     // A desktop logout may hang up the terminal: saved like a quit.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      if (ignoredSinceLaunch(signal)) continue;
       g_unix_signal_add(
           signal,
           [](gpointer data) -> gboolean {

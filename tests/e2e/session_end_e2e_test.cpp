@@ -12,6 +12,7 @@
 #include "core/config/session_store.h"
 #include "core/utils/json.h"
 #include "main_loop_wait.h"
+#include "private_session_bus.h"
 #include "temp_home.h"
 #include "test_http_server.h"
 
@@ -76,7 +77,7 @@ class PrivateXServer {
 class SessionEndEndToEndTest : public testing::TempHomeTest {
  protected:
   SessionEndEndToEndTest() {
-    for (const char* path : {"/first", "/second"}) {
+    for (const char* path : {"/first", "/second", "/third"}) {
       server.handle(path, [this, path](SoupServerMessage* message) {
         ++pageLoads[path];
         testing::TestHttpServer::respond(message, 200, "<html><body>page</body></html>");
@@ -115,6 +116,30 @@ class SessionEndEndToEndTest : public testing::TempHomeTest {
 
 TEST_F(SessionEndEndToEndTest, AHangUpSavesTheLastChangeAndExitsCleanly) {
   endRightAfterATileOpens({}, [](BrowserProcess& browser) { ::kill(browser.pid(), SIGHUP); });
+}
+
+TEST_F(SessionEndEndToEndTest, StartedUnderNohupAHangUpLeavesItRunning) {
+  testing::PrivateSessionBus bus;
+  BrowserProcess browser({QUILL_BROWSER_BINARY, server.url("/second")}, bus.environment(),
+                         "/usr/bin/nohup");
+  ASSERT_TRUE(iterateUntil([this] { return pageLoads["/second"] >= 1; }, seconds(30)))
+      << browser.log();
+  ::kill(browser.pid(), SIGHUP);
+  // Still there to take a later launch's address, and to save it after the session's delay:
+  // far longer than a quit takes.
+  BrowserProcess launch({server.url("/third")}, bus.environment());
+  ASSERT_TRUE(launch.waitForExit(seconds(20))) << launch.log();
+  EXPECT_TRUE(launch.exitedCleanly()) << launch.log();
+  ASSERT_TRUE(iterateUntil(
+      [this] {
+        return savedUrls() == std::vector<std::string>{server.url("/first"), server.url("/second"),
+                                                       server.url("/third")};
+      },
+      seconds(30)))
+      << browser.log();
+  EXPECT_TRUE(browser.running()) << browser.log();
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly()) << browser.log();
 }
 
 TEST_F(SessionEndEndToEndTest, TheDisplayGoingAwaySavesTheLastChangeAndExitsCleanly) {
