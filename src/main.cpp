@@ -1,10 +1,7 @@
 // Wiring only: the host window and its channel end, then the app on the other end.
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <csignal>
@@ -12,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
@@ -24,6 +22,7 @@
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
+#include "core/config/settings_directory_lock.h"
 #include "core/config/settings_loader.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/file_manager.h"
@@ -32,27 +31,20 @@
 #include "core/utils/files.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
+#include "host/display_loss_watch.h"
 #include "host/download_handler.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
 #include "ui/app/signal_handler_failure_log.h"
+#include "ui/app/startup_error_window.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
 namespace {
 
 constexpr const char* kApplicationId = "com.larkspire.quillbrowser";
-
-// Keeps a second instance from writing the same files when no session bus makes the
-// application unique.
-bool lockSettingsDirectory() {
-  const std::string directory = settingsDirectory();
-  createPrivateDirectories(directory);
-  const int fd = ::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // held until the process ends
-}
 
 // Holding the lock, no other writer exists: temporary files beside ours are from a killed run.
 void removeLeftoverTemporaryFilesOfKilledRuns() {
@@ -69,6 +61,12 @@ bool hasGpu() {
     if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
   return false;
+}
+
+// Started under nohup, a hang-up is meant to leave the program running.
+bool ignoredSinceLaunch(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
 bool isInWebContent(Gtk::Widget* widget) {
@@ -140,9 +138,17 @@ class BrowserProgram {
     window_->setExitRequest(
         [this](Task<void> windowStateSaved) { quit(std::move(windowStateSaved)); });
     window_->present();
+    // A hidden window draws nothing and moves no focus while the files are saved; the hold keeps
+    // the application from ending with its last window before they are.
+    displayLoss_ = std::make_unique<DisplayLossWatch>(window_->get_display(), [this] {
+      application_->hold();
+      window_->hide();
+      window_->requestExit();
+    });
   }
 
   ~BrowserProgram() {
+    displayLoss_->stopTelling();
     if (notificationAction_)
       g_action_map_remove_action(G_ACTION_MAP(application_->gobj()),
                                  GioDesktopNotifier::kActivateAction);
@@ -197,6 +203,8 @@ class BrowserProgram {
     application_->quit();
   }
 
+  // First, so that its deadline covers the whole teardown after the display is lost.
+  std::unique_ptr<DisplayLossWatch> displayLoss_;
   Glib::RefPtr<Gtk::Application> application_;
   GioDesktopNotifier notifier_{G_APPLICATION(application_->gobj())};
   GObjectPtr<GSimpleAction> notificationAction_;
@@ -291,16 +299,30 @@ int main(int argc, char** argv) {
       },
       false);
 
+  std::optional<SettingsDirectoryLock> settingsLock;
+  std::unique_ptr<StartupErrorWindow> startupError;
   std::unique_ptr<BrowserProgram> program;
   auto start = [&](GApplicationCommandLine* line) -> int {
-    if (!lockSettingsDirectory()) {
-      std::string message =
-          "Quill Browser is already running with the settings in " + settingsDirectory() + ".\n";
+    // Keeps a second instance from writing the same files when no session bus makes the
+    // application unique, and a session from starting where nothing it changes can be saved.
+    settingsLock.emplace(SettingsDirectoryLock::acquire(settingsDirectory()));
+    if (settingsLock->outcome() == SettingsDirectoryLock::Outcome::alreadyRunning) {
+      std::string message = settingsLock->message() + "\n";
       if (!g_application_get_dbus_connection(gapplication))
         message +=
             "Handing addresses to the running Quill Browser needs a session bus, and none was "
             "found.\n";
       g_application_command_line_printerr(line, "%s", message.c_str());
+      return 1;
+    }
+    if (settingsLock->outcome() == SettingsDirectoryLock::Outcome::cannotWrite) {
+      const std::string message = settingsLock->message();
+      g_application_command_line_printerr(line, "%s\n", message.c_str());
+      debugLog(message);
+      // The program ends when the window is closed.
+      startupError = std::make_unique<StartupErrorWindow>(message);
+      application->add_window(*startupError);
+      startupError->present();
       return 1;
     }
     removeLeftoverTemporaryFilesOfKilledRuns();
@@ -310,7 +332,9 @@ int main(int argc, char** argv) {
     const CommandLineRequest request = requestOf(line, startup.config);
     if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
     program = std::make_unique<BrowserProgram>(application, std::move(startup), gpu);
-    for (int signal : {SIGTERM, SIGINT}) {
+    // A desktop logout may hang up the terminal: saved like a quit.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      if (ignoredSinceLaunch(signal)) continue;
       g_unix_signal_add(
           signal,
           [](gpointer data) -> gboolean {
@@ -327,6 +351,12 @@ int main(int argc, char** argv) {
   application->signal_command_line().connect(
       [&](const Glib::RefPtr<Gio::ApplicationCommandLine>& line) -> int {
         try {
+          if (startupError) {
+            g_application_command_line_printerr(line->gobj(), "%s\n",
+                                                settingsLock->message().c_str());
+            startupError->present();
+            return 1;
+          }
           if (!program) return start(line->gobj());
           const CommandLineRequest request = requestOf(line->gobj(), program->config());
           if (request.exitStatus == CommandLineRequest::kUnknownProfile) return request.exitStatus;
@@ -345,5 +375,7 @@ int main(int argc, char** argv) {
   });
   const int result = application->run(argc, argv);
   program.reset();
+  // The status the launch returned is lost when a window kept the application running.
+  if (startupError) return 1;
   return result;
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +12,7 @@
 #include "app_harness.h"
 #include "core/app/command_line_request.h"
 #include "core/config/session_store.h"
+#include "log_capture.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -120,6 +126,61 @@ TEST_F(CommandLineTest, EveryRefusedAddressHasItsOwnLine) {
   ASSERT_EQ(request.errors.size(), 2u);
   EXPECT_NE(request.errors[0].find("ftp://a.example/"), std::string::npos);
   EXPECT_NE(request.errors[1].find("view-source:"), std::string::npos);
+}
+
+// A FIFO or a device reads forever or blocks: it would become a download that never ends.
+TEST_F(CommandLineTest, APathThatIsNotARegularFileIsRefusedAndLogged) {
+  const std::string work = tempHome.workingDirectory();
+  testing::writeTextFile(work + "/page.html", "<p>here</p>");
+  ASSERT_EQ(::mkfifo((work + "/pipe").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = work + "/socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("/dev/zero", work + "/zeros");
+  std::filesystem::create_symlink(work + "/page.html", work + "/linked.html");
+  std::filesystem::create_directory(work + "/folder");
+  struct Case {
+    std::string argument;
+    std::optional<std::string> url;  // nothing: refused
+    std::string kind;
+  } cases[] = {
+      {"/dev/zero", {}, "a character device"},
+      {"file:///dev/zero", {}, "a character device"},
+      {"./zeros", {}, "a character device"},
+      {"pipe", {}, "a named pipe"},
+      {work + "/socket", {}, "a socket"},
+      {"page.html", "file://" + work + "/page.html", ""},
+      {"linked.html", "file://" + work + "/linked.html", ""},
+      {"folder", "file://" + work + "/folder", ""},
+      {"/no/such/file.html", "file:///no/such/file.html", ""},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Block devices exist only where the machine gives the test one.
+  if (std::filesystem::is_block_file("/dev/loop0"))
+    all.push_back({"/dev/loop0", {}, "a block device"});
+  for (const Case& c : all) {
+    testing::LogCapture log;
+    const CommandLineRequest request = CommandLineRequest::fromArguments(
+        {{}, {c.argument, "https://ok.example/"}, work}, twoProfiles());
+    std::vector<std::string> urls{"https://ok.example/"};
+    if (c.url) urls.insert(urls.begin(), *c.url);
+    EXPECT_EQ(request.urls, urls) << c.argument;
+    if (c.url) {
+      EXPECT_EQ(request.exitStatus, 0) << c.argument;
+      EXPECT_TRUE(request.errors.empty()) << c.argument;
+      continue;
+    }
+    EXPECT_EQ(request.exitStatus, CommandLineRequest::kRefusedAddress) << c.argument;
+    const std::string expected = "Not opened: \"" + c.argument + "\" is " + c.kind +
+                                 "; Quill Browser opens regular files and directories.";
+    EXPECT_EQ(request.errors, std::vector<std::string>{expected}) << c.argument;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[CommandLine] " + expected}) << c.argument;
+  }
+  ::close(listening);
 }
 
 // The browser's side: where the tiles of a launch go.

@@ -16,8 +16,10 @@
 #include "core/config/session_store.h"
 #include "core/utils/json.h"
 #include "main_loop_wait.h"
+#include "private_session_bus.h"
 #include "temp_home.h"
 #include "test_http_server.h"
+#include "xdotool.h"
 
 namespace quill {
 namespace {
@@ -25,48 +27,7 @@ namespace {
 using std::chrono::seconds;
 using testing::BrowserProcess;
 using testing::iterateUntil;
-
-// A session bus of the test's own, so that launches find each other on it and on nothing else.
-class PrivateSessionBus {
- public:
-  PrivateSessionBus() {
-    gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"),
-                     const_cast<gchar*>("--nofork"), const_cast<gchar*>("--print-address"),
-                     nullptr};
-    GError* error = nullptr;
-    int output = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
-                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &output, nullptr, &error)) {
-      ADD_FAILURE() << "cannot start dbus-daemon: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    // The daemon prints its address once it listens.
-    GIOChannel* channel = g_io_channel_unix_new(output);
-    g_io_channel_set_close_on_unref(channel, TRUE);
-    gchar* line = nullptr;
-    if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL)
-      address_ = g_strstrip(line);
-    g_free(line);
-    g_io_channel_unref(channel);
-    if (address_.empty()) ADD_FAILURE() << "dbus-daemon printed no address";
-  }
-  ~PrivateSessionBus() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& address() const { return address_; }
-  // For the browser and its launches: this bus, and no accessibility bus started on it.
-  BrowserProcess::EnvironmentChanges environment() const {
-    return {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"GTK_A11Y", "none"}};
-  }
-
- private:
-  GPid pid_ = 0;
-  std::string address_;
-};
+using testing::PrivateSessionBus;
 
 // Sets a variable of this process's environment for the scope.
 class ScopedVariable {
@@ -212,6 +173,59 @@ TEST_F(CommandLineEndToEndTest, WithoutASessionBusASecondLaunchRefusesAndSaysWha
   EXPECT_NE(output.find("needs a session bus"), std::string::npos) << output;
   EXPECT_EQ(pageLoads["/second"], 0);
   EXPECT_TRUE(browser->running());
+}
+
+TEST_F(CommandLineEndToEndTest, ADeviceOnTheCommandLineIsRefusedAndOpensNoTile) {
+  const BrowserProcess::EnvironmentChanges env{
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};
+  BrowserProcess browser({"/dev/zero", server.url("/second")}, env);
+  ASSERT_TRUE(browser.waitForWindow()) << browser.log();
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return pageLoads["/second"] >= 1 && savedTiles() == SavedTiles{{server.url("/second"), 1}};
+      },
+      seconds(30)))
+      << browser.log();
+  const std::string refusal =
+      "Not opened: \"/dev/zero\" is a character device; Quill Browser opens regular files and "
+      "directories.";
+  // Once on standard error, once in the log.
+  const auto first = browser.log().find(refusal);
+  ASSERT_NE(first, std::string::npos) << browser.log();
+  EXPECT_NE(browser.log().find(refusal, first + 1), std::string::npos) << browser.log();
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly()) << browser.log();
+}
+
+// Started from the desktop, nobody reads standard error: a window says it too.
+TEST_F(CommandLineEndToEndTest, ASettingsDirectoryThatCannotBeWrittenStopsTheStartWithAMessage) {
+  const std::string directory = tempHome.home() + "/.config/com.larkspire.quillbrowser";
+  testing::writeTextFile(directory, "a file where the settings directory should be");
+  BrowserProcess browser({server.url("/first")}, {{"DBUS_SESSION_BUS_ADDRESS",
+                                                   "unix:path=" + tempHome.home() + "/no-bus"}});
+  ASSERT_TRUE(iterateUntil(
+      [] {
+        return testing::xdotool(
+            {"search", "--name", "^Quill Browser cannot start$", "windowactivate", "--sync"});
+      },
+      seconds(30)))
+      << browser.log();
+  const std::string message = "Quill Browser cannot write its settings in " + directory +
+                              ": Not a directory (a file stands where a directory should be).";
+  EXPECT_TRUE(
+      iterateUntil([&] { return browser.log().find(message) != std::string::npos; }, seconds(20)))
+      << browser.log();
+  // The window manager reports the window active a moment before it has the keyboard focus; a
+  // key pressed in between reaches no window, as it would for a user.
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return testing::xdotool({"key", "Escape"}) && browser.waitForExit(seconds(1));
+      },
+      seconds(20)))
+      << browser.log();
+  EXPECT_EQ(browser.exitStatus(), 1) << browser.log();
+  EXPECT_EQ(pageLoads["/first"], 0);
+  EXPECT_EQ(testing::readTextFile(directory), "a file where the settings directory should be");
 }
 
 TEST_F(CommandLineEndToEndTest, HelpAndVersionNeedNoDisplay) {

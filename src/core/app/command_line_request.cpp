@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 
@@ -46,6 +47,53 @@ std::string fileUrlOf(const std::filesystem::path& path) {
   std::string result(uri);
   g_free(uri);
   return result;
+}
+
+// The local file a file:// URL names; nothing for a URL GLib cannot read as one.
+std::optional<std::filesystem::path> localPathOfFileUrl(const std::string& url) {
+  gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+  if (!path) return std::nullopt;
+  std::filesystem::path result(path);
+  g_free(path);
+  return result;
+}
+
+// What makes an existing path unfit for a tile, or nothing: a device, a FIFO or a socket would
+// be read as an endless or blocking download. Directories show their listing; a missing file
+// gets the tile's error page, and so does a path that cannot be examined (its status is "none").
+std::optional<std::string> unopenableKindOf(const std::filesystem::path& path) {
+  std::error_code cannotExamine;
+  switch (std::filesystem::status(path, cannotExamine).type()) {
+    case std::filesystem::file_type::character:
+      return "a character device";
+    case std::filesystem::file_type::block:
+      return "a block device";
+    case std::filesystem::file_type::fifo:
+      return "a named pipe";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    case std::filesystem::file_type::unknown:
+      return "of a kind no tile can show";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> unopenableKindOfUrl(const std::string& url) {
+  if (toLowerAscii(std::string_view(url).substr(0, 5)) != "file:") return std::nullopt;
+  const std::optional<std::filesystem::path> path = localPathOfFileUrl(url);
+  return path ? unopenableKindOf(*path) : std::nullopt;
+}
+
+// The message for a local file no tile can show, also logged: the launch's standard error may be
+// a terminal nobody reads.
+std::optional<std::string> refusalOfLocalFile(const std::string& argument, const std::string& url) {
+  const std::optional<std::string> kind = unopenableKindOfUrl(url);
+  if (!kind) return std::nullopt;
+  std::string refusal = "Not opened: \"" + truncatedUtf8(argument, 200) + "\" is " + *kind +
+                        "; Quill Browser opens regular files and directories.";
+  debugLog("[CommandLine] " + refusal);
+  return refusal;
 }
 
 std::string profileList(const AppConfig& config) {
@@ -95,13 +143,17 @@ CommandLineRequest CommandLineRequest::fromArguments(const CommandLineArguments&
   }
   for (const std::string& argument : arguments.addresses) {
     if (trimWhitespace(argument).empty()) continue;
-    if (auto url = commandLineUrl(argument, arguments.workingDirectory, config.search.url)) {
+    std::optional<std::string> url =
+        commandLineUrl(argument, arguments.workingDirectory, config.search.url);
+    std::optional<std::string> refusal =
+        url ? refusalOfLocalFile(argument, *url)
+            : "Not opened: \"" + truncatedUtf8(argument, 200) +
+                  "\". Quill Browser opens http, https and file addresses and about:blank.";
+    if (!refusal) {
       request.urls.push_back(std::move(*url));
       continue;
     }
-    request.errors.push_back("Not opened: \"" + truncatedUtf8(argument, 200) +
-                             "\". Quill Browser opens http, https and file addresses and "
-                             "about:blank.");
+    request.errors.push_back(std::move(*refusal));
     request.exitStatus = kRefusedAddress;
   }
   return request;

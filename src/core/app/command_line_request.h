@@ -33,7 +33,8 @@ struct CommandLineRequest {
   std::vector<std::string> errors;
   int exitStatus = 0;
 
-  // Reads the arguments against the settings in force (their profiles and search engine).
+  // Reads the arguments against the settings in force (their profiles and search engine). A
+  // local path to a device, FIFO or socket is refused: a tile would read it without end.
   static CommandLineRequest fromArguments(const CommandLineArguments& arguments,
                                           const AppConfig& config);
 };

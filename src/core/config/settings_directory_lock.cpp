@@ -1,0 +1,90 @@
+#include "core/config/settings_directory_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "core/utils/files.h"
+
+namespace quill {
+namespace {
+
+// The system's words for the error, and for a refused write what makes it so.
+std::string reasonFor(int error, const std::string& directory) {
+  std::string reason = std::strerror(error);
+  if (error == ENOTDIR) return reason + " (a file stands where a directory should be)";
+  if (error != EACCES && error != EPERM) return reason;
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0) return reason;
+  if (status.st_uid != ::geteuid()) return reason + " (the directory belongs to another user)";
+  if (!(status.st_mode & S_IWUSR)) return reason + " (the directory is read-only)";
+  return reason;
+}
+
+// A file made and removed: the lock file may exist and open in a directory where nothing new
+// can be written, and every save writes a new file beside its target.
+int writeProbeError(const std::string& directory) {
+  std::string probe = directory + "/.write-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return errno;
+  ::close(fd);
+  return ::unlink(probe.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+SettingsDirectoryLock SettingsDirectoryLock::acquire(const std::string& directory) {
+  try {
+    createPrivateDirectories(directory);
+  } catch (const std::system_error& error) {
+    return {directory, Outcome::cannotWrite, reasonFor(error.code().value(), directory), -1};
+  }
+  const int fd = ::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return {directory, Outcome::cannotWrite, reasonFor(errno, directory), -1};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return {directory, Outcome::alreadyRunning, {}, -1};
+    return {directory, Outcome::cannotWrite, reasonFor(error, directory), -1};
+  }
+  if (const int error = writeProbeError(directory)) {
+    ::close(fd);
+    return {directory, Outcome::cannotWrite, reasonFor(error, directory), -1};
+  }
+  return {directory, Outcome::locked, {}, fd};
+}
+
+SettingsDirectoryLock::SettingsDirectoryLock(std::string directory, Outcome outcome,
+                                             std::string reason, int fd)
+    : directory_(std::move(directory)), outcome_(outcome), reason_(std::move(reason)), fd_(fd) {}
+
+SettingsDirectoryLock::SettingsDirectoryLock(SettingsDirectoryLock&& other) noexcept
+    : directory_(std::move(other.directory_)),
+      outcome_(other.outcome_),
+      reason_(std::move(other.reason_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+SettingsDirectoryLock::~SettingsDirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string SettingsDirectoryLock::message() const {
+  switch (outcome_) {
+    case Outcome::locked:
+      return {};
+    case Outcome::alreadyRunning:
+      return "Quill Browser is already running with the settings in " + directory_ + ".";
+    case Outcome::cannotWrite:
+      return "Quill Browser cannot write its settings in " + directory_ + ": " + reason_ +
+             ". It did not start, since none of its changes could be saved.";
+  }
+  return {};
+}
+
+}  // namespace quill

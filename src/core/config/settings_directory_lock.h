@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace quill {
+
+// The settings directory taken for this process alone, or why it cannot be: another instance
+// holds it, or this user cannot write there (read-only, someone else's, a file in the way).
+// A session started without write access would lose every change without a word, so both
+// refuse the start. The lock lasts as long as the object.
+class SettingsDirectoryLock {
+ public:
+  enum class Outcome { locked, alreadyRunning, cannotWrite };
+
+  static SettingsDirectoryLock acquire(const std::string& directory);
+
+  SettingsDirectoryLock(SettingsDirectoryLock&& other) noexcept;
+  SettingsDirectoryLock& operator=(SettingsDirectoryLock&&) = delete;
+  SettingsDirectoryLock(const SettingsDirectoryLock&) = delete;
+  SettingsDirectoryLock& operator=(const SettingsDirectoryLock&) = delete;
+  ~SettingsDirectoryLock();
+
+  Outcome outcome() const { return outcome_; }
+  const std::string& directory() const { return directory_; }
+  // For cannotWrite: the system's words, with the owner or mode when those explain them.
+  const std::string& reason() const { return reason_; }
+  // The line for standard error and the start-up error window; empty when locked.
+  std::string message() const;
+
+ private:
+  SettingsDirectoryLock(std::string directory, Outcome outcome, std::string reason, int fd);
+
+  std::string directory_;
+  Outcome outcome_;
+  std::string reason_;
+  int fd_;
+};
+
+}  // namespace quill
