@@ -26,50 +26,15 @@ using testing::iterateUntil;
 // An X server of the test's own, so that ending it takes nothing else's display away.
 class PrivateXServer {
  public:
-  PrivateXServer() {
-    // With -displayfd the server prints its display number once it accepts clients.
-    gchar* argv[] = {const_cast<gchar*>("Xvfb"),
-                     const_cast<gchar*>("-displayfd"),
-                     const_cast<gchar*>("1"),
-                     const_cast<gchar*>("-screen"),
-                     const_cast<gchar*>("0"),
-                     const_cast<gchar*>("1280x800x24"),
-                     const_cast<gchar*>("-nolisten"),
-                     const_cast<gchar*>("tcp"),
-                     nullptr};
-    GError* error = nullptr;
-    int output = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
-                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                              G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &output, nullptr, &error)) {
-      ADD_FAILURE() << "cannot start Xvfb: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    GIOChannel* channel = g_io_channel_unix_new(output);
-    g_io_channel_set_close_on_unref(channel, TRUE);
-    gchar* line = nullptr;
-    if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL)
-      display_ = std::string(":") + g_strstrip(line);
-    g_free(line);
-    g_io_channel_unref(channel);
-    if (display_.empty()) ADD_FAILURE() << "Xvfb printed no display number";
+  std::string display() const {
+    return server_.readyLine().empty() ? "" : ":" + server_.readyLine();
   }
-  ~PrivateXServer() { stop(); }
-
-  const std::string& display() const { return display_; }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    g_spawn_close_pid(pid_);
-    pid_ = 0;
-  }
+  void stop() { server_.stop(); }
 
  private:
-  GPid pid_ = 0;
-  std::string display_;
+  // With -displayfd the server prints its display number once it accepts clients.
+  testing::ReadyDaemon server_{
+      {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}};
 };
 
 // A desktop logout ends the program by a hang-up or by taking its display away; either way the

@@ -1,11 +1,10 @@
-#include <gtk/gtkunixprint.h>
-
 #include <filesystem>
 #include <optional>
 
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
 #include "host_fixture.h"
+#include "shown_print_dialog.h"
 #include "views/platform_view_registry.h"
 #include "xdotool.h"
 
@@ -14,6 +13,7 @@ namespace {
 
 using testing::HostTest;
 using testing::iterateUntil;
+using testing::shownPrintDialog;
 
 class HostWindowTest : public HostTest {
  protected:
@@ -84,17 +84,6 @@ TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
   EXPECT_FALSE(views.create("browser/other", {}));
   g_object_ref_sink(widget->gobj());
   g_object_unref(widget->gobj());
-}
-
-// The print dialog shown on the screen, if any.
-GtkWindow* shownPrintDialog() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    GObjectPtr<GtkWindow> window(GTK_WINDOW(g_list_model_get_item(toplevels, i)));
-    if (GTK_IS_PRINT_UNIX_DIALOG(window.get()) && gtk_widget_get_mapped(GTK_WIDGET(window.get())))
-      return window.get();
-  }
-  return nullptr;
 }
 
 // A print dialog open over the window keeps neither Control+Q nor closing the window from

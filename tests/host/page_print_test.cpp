@@ -1,9 +1,8 @@
-#include <gtk/gtkunixprint.h>
-
 #include <filesystem>
 #include <string>
 
 #include "host_fixture.h"
+#include "shown_print_dialog.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -11,18 +10,8 @@ namespace {
 
 using testing::HostTest;
 using testing::iterateUntil;
+using testing::shownPrintDialog;
 using testing::TestHttpServer;
-
-// The print dialog shown on the screen, if any.
-GtkWindow* shownPrintDialog() {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    GObjectPtr<GtkWindow> window(GTK_WINDOW(g_list_model_get_item(toplevels, i)));
-    if (GTK_IS_PRINT_UNIX_DIALOG(window.get()) && gtk_widget_get_mapped(GTK_WIDGET(window.get())))
-      return window.get();
-  }
-  return nullptr;
-}
 
 class PagePrintTest : public HostTest {
  protected:
