@@ -14,6 +14,7 @@
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
 #include "core/app/command_line_request.h"
+#include "core/app/exit_deadline.h"
 #include "core/async/glib_event_loop.h"
 #include "core/async/guarded_callback.h"
 #include "core/async/run_without_waiting.h"
@@ -137,6 +138,7 @@ class BrowserProgram {
     window_->add_css_class("quill");
     window_->setExitRequest(
         [this](Task<void> windowStateSaved) { quit(std::move(windowStateSaved)); });
+    window_->setRepeatedExitRequest([this] { exitDeadline_.exitRequested(); });
     window_->present();
     // A hidden window draws nothing and moves no focus while the files are saved; the hold keeps
     // the application from ending with its last window before they are.
@@ -182,6 +184,7 @@ class BrowserProgram {
   }
 
   void quit(Task<void> windowStateSaved) {
+    exitDeadline_.exitRequested();
     Task<bool> exiting = state_->onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
     runWithoutWaiting(waitThenQuit(std::move(exiting), std::move(windowStateSaved)), "Quitting");
@@ -199,6 +202,7 @@ class BrowserProgram {
     } catch (const std::exception& error) {
       debugLog(std::string("Exit: the window's size could not be saved: ") + error.what());
     }
+    exitDeadline_.finished();
     state_->dispose();
     application_->quit();
   }
@@ -210,6 +214,7 @@ class BrowserProgram {
   GObjectPtr<GSimpleAction> notificationAction_;
   StartupConfiguration startup_;
   GlibEventLoop loop_;
+  ExitDeadline exitDeadline_{loop_, [this] { application_->quit(); }};
   InProcessChannel channel_{"browser/webview", loop_};
   HostLog hostLog_;
   ProfileSessions sessions_{hostLog_};

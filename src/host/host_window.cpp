@@ -170,7 +170,10 @@ bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
 }
 
 void HostWindow::requestExit() {
-  if (exitRequested_) return;
+  if (exitRequested_) {
+    if (repeatedExitRequest_) repeatedExitRequest_();
+    return;
+  }
   exitRequested_ = true;
   dialogs_.closeAll();
   int width = 0;

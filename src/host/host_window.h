@@ -46,6 +46,10 @@ class HostWindow : public Gtk::ApplicationWindow {
   // Closing the window, Ctrl+Q (here or in a dialog over it) and the termination signals ask
   // this; it closes the dialogs and decides when to quit.
   void setExitRequest(ExitRequest request) { exitRequest_ = std::move(request); }
+  // Each request after the first, while the program is still saving.
+  void setRepeatedExitRequest(std::function<void()> request) {
+    repeatedExitRequest_ = std::move(request);
+  }
   void requestExit();
 
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
@@ -75,6 +79,7 @@ class HostWindow : public Gtk::ApplicationWindow {
   // state is put back when it does.
   bool restoringFullScreen_ = false;
   bool exitRequested_ = false;
+  std::function<void()> repeatedExitRequest_;
 };
 
 }  // namespace quill

@@ -6,10 +6,11 @@ namespace {
 // The engine's own poll is every 30 s, in which a runaway page takes many gigabytes. It reads
 // the process's memory at most once a second anyway.
 constexpr double kPollIntervalSeconds = 1.0;
-// Fractions of the limit. Trimming starts later than the engine's defaults (0.33 and 0.5): a
-// trim runs at every poll above its threshold, and a poll a second would slow heavy pages.
-constexpr double kConservativeThreshold = 0.5;
-constexpr double kStrictThreshold = 0.75;
+// Fractions of the limit. Trimming starts much later than the engine's defaults (0.33 and 0.5):
+// a trim (a full collection, caches dropped) runs at every poll above its threshold, and a poll
+// a second would keep slowing a heavy page that is nowhere near a runaway.
+constexpr double kConservativeThreshold = 0.8;
+constexpr double kStrictThreshold = 0.9;
 constexpr double kKillThreshold = 1.0;
 
 }  // namespace
