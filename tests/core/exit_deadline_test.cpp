@@ -39,8 +39,7 @@ TEST(ExitDeadline, AskingAgainQuitsAtOnceAndFinishedSavesCancelTheDeadline) {
   asked.loop.advance(milliseconds(500));
   asked.deadline.exitRequested();
   EXPECT_EQ(asked.quits, 1);
-  EXPECT_EQ(asked.log.lines().back(),
-            "Exit: asked again; quitting without waiting for the saves");
+  EXPECT_EQ(asked.log.lines().back(), "Exit: asked again; quitting without waiting for the saves");
   asked.loop.advance(ExitDeadline::kPatience);
   EXPECT_EQ(asked.quits, 1);
 

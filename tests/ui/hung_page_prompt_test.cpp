@@ -114,5 +114,30 @@ TEST_F(HungPagePromptTest, WaitOrClosingTheNoticeHidesItUntilThePageStopsAnsweri
   EXPECT_TRUE(stops().empty());
 }
 
+// An answer given from the keyboard in the first of two tiles: the bar goes, and the keyboard
+// and the active tile stay where the user was, not in the tile GTK would move on to.
+TEST_F(HungPagePromptTest, AnsweringWithTheKeyboardKeepsTheFocusAndTheActiveTile) {
+  openTwoTiles();
+  ASSERT_TRUE(until([&] { return window.is_active(); }));
+  for (const char* answer : {"Wait", "Stop page"}) {
+    SCOPED_TRACE(answer);
+    TilePromptBar& bar = notice(first);
+    report(first, false);
+    ASSERT_TRUE(until([&] { return bar.get_mapped(); }));
+    Gtk::Button* button = bar.actionButton(answer);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->grab_focus());
+    click(button);
+    ASSERT_TRUE(until([&] { return !bar.get_visible(); }));
+    harness->settle();
+    EXPECT_EQ(harness->app().tileManager().activeTileId(), first);
+    Gtk::Widget* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(*screen->tileArea().tileView(first)))
+        << "the keyboard stays in the tile that was answered";
+    report(first, true);
+  }
+}
+
 }  // namespace
 }  // namespace quill

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/root.h>
 
 #include "ui/controls/tooltip.h"
 
@@ -94,7 +95,15 @@ void TilePromptBar::clear() {
   dismiss_ = nullptr;
   runs_.clear();
   shown_.clear();
+  if (get_visible() && focusOnClose_ && hasFocusInside()) focusOnClose_();
   set_visible(false);
+}
+
+bool TilePromptBar::hasFocusInside() {
+  auto* root = get_root();
+  GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+  return focus &&
+         (focus == GTK_WIDGET(gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())));
 }
 
 Gtk::Button* TilePromptBar::actionButton(const std::string& label) {

@@ -33,6 +33,9 @@ class TilePromptBar : public Gtk::Box {
            std::function<void()> dismiss, const std::string& dismissed);
   void clear();
   bool asking() const { return get_visible(); }
+  // Where the keyboard goes when the bar closes while it has it: left to GTK, the focus would
+  // move on to the next tile, which then becomes the active one.
+  void setFocusOnClose(std::function<void()> focus) { focusOnClose_ = std::move(focus); }
 
   // For tests.
   Gtk::Label& message() { return message_; }
@@ -50,11 +53,13 @@ class TilePromptBar : public Gtk::Box {
   ReflowBox content_{texts_, kReadableTextWidth};
   Gtk::Button close_;
   void answer(std::size_t index);
+  bool hasFocusInside();
 
   std::vector<Gtk::Button*> actionButtons_;
   std::vector<std::function<void()>> runs_;
   sigc::connection pendingAnswer_;
   std::function<void()> dismiss_;
+  std::function<void()> focusOnClose_;
   std::string shown_;
 };
 

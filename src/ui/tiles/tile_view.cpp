@@ -73,6 +73,9 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   append(prompt_);
   append(downloadQuestion_);
   append(contentOverlay_);
+  for (TilePromptBar* question :
+       {&hungPrompt_, &prompt_, static_cast<TilePromptBar*>(&downloadQuestion_)})
+    question->setFocusOnClose([this] { keepFocusInTile(); });
 
   // A press anywhere makes the tile active, without taking the press from what is under it.
   auto press = Gtk::GestureClick::create();
@@ -331,6 +334,13 @@ void TileView::focusPage() {
   // The embedded widget knows which of its parts takes the keys; the page's own inner widgets
   // would swallow them.
   webContent_->grab_focus();
+}
+
+void TileView::keepFocusInTile() {
+  Gtk::Widget* shown = content_.get_visible_child();
+  if (shown && shown == webContent_ && webContent_->grab_focus()) return;
+  if (shown && shown->child_focus(Gtk::DirectionType::TAB_FORWARD)) return;
+  entry_.grab_focus();
 }
 
 std::string TileView::visibleContent() const {

@@ -40,6 +40,9 @@ class TileView : public Gtk::Box {
   void logAddressFieldPlace();
   // Moves the keyboard focus into the page, when the tile shows one.
   void focusPage();
+  // Keeps the keyboard in this tile when a question in it closes: its page, else what the tile
+  // shows in its place (an error page's button), else its address field.
+  void keepFocusInTile();
 
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
