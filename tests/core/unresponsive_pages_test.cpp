@@ -69,6 +69,11 @@ TEST_F(UnresponsivePagesTest, TheNoticeFollowsTheHostAndWaitingLastsUntilThePage
       {"it stops again", [&] { report(hung, false); }, true, 3},
       {"it answers without anyone waiting", [&] { report(hung, true); }, false, 4},
       {"waiting for a page that answers", [&] { pages().wait(hung); }, false, 4},
+      {"it stops once more and the user waits", [&] { report(hung, false), pages().wait(hung); },
+       false, 6},
+      {"a moment short of the wait's end",
+       [&] { harness->loop.advance(UnresponsivePages::kWaitLasts - Milliseconds(1)); }, false, 6},
+      {"still hung when the wait ends", [&] { harness->loop.advance(Milliseconds(1)); }, true, 7},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -138,7 +138,8 @@ void BrowserAppState::initState() {
                      [this] { scheduleSaveSession(); }},
       kSaveDelay);
   pageTools_->start();
-  unresponsivePages_ = std::make_unique<UnresponsivePages>(*webviewHost_, *tileManager_);
+  unresponsivePages_ =
+      std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(

@@ -6,8 +6,8 @@
 
 namespace quill {
 
-UnresponsivePages::UnresponsivePages(WebViewHost& host, TileManager& tiles)
-    : host_(host), tiles_(tiles) {}
+UnresponsivePages::UnresponsivePages(EventLoop& loop, WebViewHost& host, TileManager& tiles)
+    : loop_(loop), host_(host), tiles_(tiles) {}
 
 UnresponsivePages::~UnresponsivePages() {
   dispose();
@@ -21,6 +21,7 @@ void UnresponsivePages::start() {
 
 void UnresponsivePages::dispose() {
   subscriptions_.clear();
+  unresponsive_.clear();
   if (tilesListener_) tiles_.removeListener(*tilesListener_);
   tilesListener_.reset();
 }
@@ -33,7 +34,13 @@ bool UnresponsivePages::noticeShown(const std::string& tileId) const {
 void UnresponsivePages::wait(const std::string& tileId) {
   auto it = unresponsive_.find(tileId);
   if (it == unresponsive_.end() || it->second) return;
-  it->second = true;
+  // A page still hung after a while is told again: the user may have given up on it.
+  it->second = loop_.startTimer(kWaitLasts, [this, tileId] {
+    auto waited = unresponsive_.find(tileId);
+    if (waited == unresponsive_.end()) return;
+    waited->second.reset();
+    notifyListeners();
+  });
   notifyListeners();
 }
 
@@ -50,7 +57,7 @@ void UnresponsivePages::handle(const PageResponsiveness& change) {
   if (change.responsive)
     unresponsive_.erase(change.tileId);
   else
-    unresponsive_.emplace(change.tileId, false);
+    unresponsive_.emplace(change.tileId, nullptr);
   if (noticeShown(change.tileId) != shownBefore) notifyListeners();
 }
 
