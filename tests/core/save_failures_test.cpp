@@ -44,8 +44,10 @@ TEST(SaveFailureReasonTest, NamesTheCommonCausesInPlainWords) {
       {EROFS, "the disk is read-only"},
       {EACCES, "the folder is write-protected or not owned by you"},
       {EPERM, "the folder is write-protected or not owned by you"},
-      {EIO, "input/output error"},
-      {EISDIR, "is a directory"},
+      {EIO, "the disk could not be written"},
+      {EISDIR, "a folder stands where its file should be"},
+      {ENOTDIR, "a file stands where its folder should be"},
+      {ENAMETOOLONG, "file name too long"},
   };
   for (const Case& c : cases) {
     const auto failure = std::make_exception_ptr(
@@ -95,7 +97,7 @@ TEST_F(SaveFailuresTest, EveryFailedSaveIsLoggedAndNamedInTheNotice) {
        }},
       {"Saving the sites' zoom levels failed: ", "the sites' zoom levels",
        [](SaveFailuresTest& t) { t.harness.app().pageTools().setZoom(t.tileId(), 1.5); }},
-      {"Saving a tile's back and forward list failed: ", "the tiles' back and forward lists",
+      {"Saving a tile's back and forward list failed: ", "the tiles' Back and Forward history",
        [](SaveFailuresTest& t) {
          t.harness.host.sessionStates[t.tileId()] = "scrolled state";
          t.harness.host.sendEvent("pageScrolled", Value::map({{"tileId", t.tileId()}}));

@@ -16,6 +16,12 @@ std::string plainErrnoReason(int errorNumber) {
     case EACCES:
     case EPERM:
       return "the folder is write-protected or not owned by you";
+    case EISDIR:
+      return "a folder stands where its file should be";
+    case ENOTDIR:
+      return "a file stands where its folder should be";
+    case EIO:
+      return "the disk could not be written";
     default: {
       // It goes after a colon, inside a sentence.
       std::string message = std::generic_category().message(errorNumber);

@@ -56,7 +56,7 @@ std::string savedDataName(SavedData data) {
     case SavedData::siteZoom:
       return "the sites' zoom levels";
     case SavedData::tileStates:
-      return "the tiles' back and forward lists";
+      return "the tiles' Back and Forward history";
   }
   return "some data";
 }
