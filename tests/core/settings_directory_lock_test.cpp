@@ -120,13 +120,13 @@ TEST_F(SettingsDirectoryLockTest, ADirectoryTheUserCannotWriteIsToldApartFromAno
       {"new", base + "/new/quill", "locked", ""},
       {"writable with its lock file", usersDirectory("kept", true, 0700), "locked", ""},
       {"read-only with its lock file", usersDirectory("read-only", true, 0500), "cannotWrite",
-       "Permission denied (the directory is read-only)"},
+       "the folder is read-only"},
       {"read-only without one", usersDirectory("read-only-new", false, 0500), "cannotWrite",
-       "Permission denied (the directory is read-only)"},
+       "the folder is read-only"},
       {"a file in its place", base + "/file-in-the-way", "cannotWrite",
-       "Not a directory (a file stands where a directory should be)"},
+       "a file stands where a folder should be"},
       {"a file in its parent's place", base + "/file-as-parent/quill", "cannotWrite",
-       "Not a directory (a file stands where a directory should be)"},
+       "a file stands where a folder should be"},
   };
   for (const Case& c : cases) {
     const std::optional<ProbeResult> result = acquireAsUser(c.directory);
@@ -159,8 +159,7 @@ TEST_F(SettingsDirectoryLockTest, SomeoneElsesDirectoryIsRefusedEvenWithTheUsers
   const std::optional<ProbeResult> result = acquireAsUser(directory);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome, "cannotWrite");
-  EXPECT_NE(result->message.find(directory + ": Permission denied (the directory belongs to "
-                                             "another user)."),
+  EXPECT_NE(result->message.find(directory + ": the folder belongs to another user."),
             std::string::npos)
       << result->message;
 }

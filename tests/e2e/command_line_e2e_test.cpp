@@ -211,7 +211,7 @@ TEST_F(CommandLineEndToEndTest, ASettingsDirectoryThatCannotBeWrittenStopsTheSta
       seconds(30)))
       << browser.log();
   const std::string message = "Quill Browser cannot write its settings in " + directory +
-                              ": Not a directory (a file stands where a directory should be).";
+                              ": a file stands where a folder should be.";
   EXPECT_TRUE(
       iterateUntil([&] { return browser.log().find(message) != std::string::npos; }, seconds(20)))
       << browser.log();

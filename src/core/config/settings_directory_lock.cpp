@@ -10,21 +10,22 @@
 #include <system_error>
 #include <utility>
 
+#include "core/notifications/save_failure_reason.h"
 #include "core/utils/files.h"
 
 namespace quill {
 namespace {
 
-// The system's words for the error, and for a refused write what makes it so.
+// What makes the directory unusable, in plain words: for a refused write, what makes it so.
 std::string reasonFor(int error, const std::string& directory) {
-  std::string reason = std::strerror(error);
-  if (error == ENOTDIR) return reason + " (a file stands where a directory should be)";
-  if (error != EACCES && error != EPERM) return reason;
+  if (error == ENOTDIR) return "a file stands where a folder should be";
+  if (error != EACCES && error != EPERM) return plainErrnoReason(error);
   struct stat status {};
-  if (::stat(directory.c_str(), &status) != 0) return reason;
-  if (status.st_uid != ::geteuid()) return reason + " (the directory belongs to another user)";
-  if (!(status.st_mode & S_IWUSR)) return reason + " (the directory is read-only)";
-  return reason;
+  if (::stat(directory.c_str(), &status) == 0) {
+    if (status.st_uid != ::geteuid()) return "the folder belongs to another user";
+    if (!(status.st_mode & S_IWUSR)) return "the folder is read-only";
+  }
+  return plainErrnoReason(error);
 }
 
 // A file made and removed: the lock file may exist and open in a directory where nothing new
