@@ -360,6 +360,29 @@ TEST_F(MainScreenTest, HostileErrorTextIsShownAsTextAndDoesNotStallTheWindow) {
   EXPECT_LT(g_get_monotonic_time() - start, 5 * G_USEC_PER_SEC);
 }
 
+// A stopped or crashed page comes back from its own error page, whatever the tile's bar shows.
+TEST_F(MainScreenTest, TheErrorPagesReloadLoadsTheTileAgain) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  const std::string tileId = viewAt(0)->tileId();
+  harness->host.sendEvent("navigationError",
+                          Value::map({{"tileId", tileId},
+                                      {"failingUrl", "https://a/"},
+                                      {"domain", "WebProcessTerminated"},
+                                      {"code", 1},
+                                      {"message", "The page stopped working."}}));
+  ASSERT_TRUE(until([&] { return viewAt(0)->visibleContent() == "error"; }));
+  ASSERT_TRUE(until([&] { return viewAt(0)->errorReloadButton().get_mapped(); }));
+  harness->host.clearCalls();
+  g_signal_emit_by_name(viewAt(0)->errorReloadButton().gobj(), "clicked");
+  EXPECT_TRUE(until([&] {
+    harness->settle();
+    for (const auto& call : harness->host.calls()) {
+      if (call.method == "reload" && call.arguments.stringOr("tileId") == tileId) return true;
+    }
+    return false;
+  }));
+}
+
 TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNot) {
   ASSERT_TRUE(openTiles({"https://a/"}));
   const std::string tileId = viewAt(0)->tileId();

@@ -281,6 +281,14 @@ Gtk::Widget& TileView::buildErrorPage() {
   errorUrl_.set_selectable(true);
   error->append(errorMessage_);
   error->append(errorUrl_);
+  // The tile's bar may have no room for its own Reload, or be hidden.
+  errorReload_.set_label("Reload");
+  errorReload_.set_halign(Gtk::Align::CENTER);
+  errorReload_.add_css_class("suggested-action");
+  errorReload_.signal_clicked().connect([this] {
+    runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
+  });
+  error->append(errorReload_);
   appendReportButton(*error);
   // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -47,6 +47,7 @@ class TileView : public Gtk::Box {
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
   Gtk::Button& contextualButton() { return contextual_; }
+  Gtk::Button& errorReloadButton() { return errorReload_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content.
   bool holdsWebContent(const Gtk::Widget* widget) const;
@@ -109,6 +110,7 @@ class TileView : public Gtk::Box {
   std::string webIdentity_;
   Gtk::Label errorMessage_;
   Gtk::Label errorUrl_;
+  Gtk::Button errorReload_;
   Gtk::Label activeProfileLabel_;
   Gtk::Box activeProfileSwatch_;
   Gtk::Button updateLink_;
