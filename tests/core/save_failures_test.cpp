@@ -293,6 +293,21 @@ TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
   EXPECT_FALSE(saved->barsVisible);
 }
 
+// The history's delay ended just before the quit: its write is on the worker, not pending.
+TEST_F(ExitFlushTest, QuittingWaitsForAWriteAlreadyOnTheWorker) {
+  harness.app().recordHistoryUrl("https://late.example/", 1);
+  harness.holdFileWork = true;
+  harness.loop.advance(milliseconds(500));
+  ASSERT_EQ(harness.heldFileWork.size(), 1u);
+  harness.holdFileWork = false;
+  Task<bool> quitting = harness.app().onExitRequested();
+  harness.loop.advance(milliseconds(500));
+  EXPECT_FALSE(quitting.isReady()) << "the history's write has not ended";
+  harness.releaseHeldFileWork();
+  EXPECT_TRUE(harness.run(std::move(quitting)));
+  EXPECT_NE(readTextFile(historyPath()).find("https://late.example/"), std::string::npos);
+}
+
 TEST_F(ExitFlushTest, QuittingWritesWhatFailedBeforeAndLogsWhatFailsThen) {
   harness.failWritesWith = ENOSPC;
   harness.app().recordHistoryUrl("https://while-full.example/", 1);

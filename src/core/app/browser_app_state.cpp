@@ -284,6 +284,8 @@ Task<bool> BrowserAppState::onExitRequested() {
   // The settings and whatever else failed before and was not tried again above.
   Task<void> retrying = saves_->retryFailing(beforeTheFlush);
   co_await retrying;
+  // A save whose delay ended just before is on the worker, out of reach of the flushes above.
+  co_await environment_.files.whenIdle();
   co_return true;
 }
 

@@ -74,6 +74,18 @@ bool FileQueue::idle() const {
   return true;
 }
 
+Task<void> FileQueue::whenIdle() {
+  if (idle()) co_return;
+  Completion<Done> finished;
+  idleWaiters_.push_back(finished);
+  co_await finished;
+}
+
+void FileQueue::resolveIdleWaiters() {
+  if (idleWaiters_.empty() || !idle()) return;
+  for (auto& waiter : std::exchange(idleWaiters_, {})) waiter.resolve(Done{});
+}
+
 std::shared_ptr<FileQueue::Operation> FileQueue::enqueue(const std::string& path,
                                                          Operation::Kind kind) {
   auto operation = std::make_shared<Operation>();
@@ -190,7 +202,9 @@ void FileQueue::startNext(const std::string& path) {
                 waiter.resolve(Done{});
               }
             }
+            if (alive.expired()) return;
             startNext(path);
+            resolveIdleWaiters();
           });
 }
 

@@ -53,6 +53,9 @@ class FileQueue {
   Task<void> readThen(std::string path,
                       std::function<void(std::optional<std::string> contents)> process);
   bool idle() const;
+  // Completes when no file has an operation running or queued, so that quitting does not
+  // abandon a write already handed to the worker.
+  Task<void> whenIdle();
 
  private:
   struct Operation {
@@ -75,10 +78,12 @@ class FileQueue {
   };
 
   void startNext(const std::string& path);
+  void resolveIdleWaiters();
 
   BackgroundRunner runner_;
   FileWriter writer_;
   std::map<std::string, PathQueue> queues_;
+  std::vector<Completion<Done>> idleWaiters_;
   // Work finishing after the queue is gone must not touch it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
