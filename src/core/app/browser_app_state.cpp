@@ -271,6 +271,7 @@ Task<bool> BrowserAppState::onExitRequested() {
   // an empty one.
   const std::uint64_t beforeTheFlush = saves_->attemptMark();
   if (restoreStartedOpenings_) {
+    if (sessionSaveTimer_) debugLog("[Session] Saving a change still waiting for its save delay");
     sessionSaveTimer_.reset();
     co_await tileStates_->captureAll();
     Task<void> saving =
