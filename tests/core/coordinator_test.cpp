@@ -297,9 +297,8 @@ TEST_F(CoordinatorTest, QuittingBeforeTheRestoreOpenedAnythingKeepsTheSavedSessi
   AppHarness harness;
   // The quit arrives while the restore is still reading the file.
   BrowserAppState& app = harness.startUnsettled();
-  Task<bool> quitting = app.onExitRequested();
-  ASSERT_TRUE(quitting.isReady());
-  EXPECT_TRUE(quitting.get());
+  // It waits for the read in flight, and saves no session over the one still unread.
+  EXPECT_TRUE(harness.run(app.onExitRequested()));
   harness.settle();
   app.dispose();
   EXPECT_EQ(testing::readTextFile(sessionPath()), original);

@@ -206,6 +206,30 @@ TEST_F(PersistenceTest, FileQueueRunsSavesInOrderAndADeleteDropsQueuedSaves) {
   EXPECT_EQ(runs, 4);
 }
 
+TEST_F(PersistenceTest, FileQueueIsIdleOnlyOnceNoFileHasWorkRunningOrQueued) {
+  testing::VirtualEventLoop loop;
+  FileQueue files(testing::inlineRunner(loop));
+  Task<void> idleAtOnce = files.whenIdle();
+  EXPECT_TRUE(idleAtOnce.isReady()) << "nothing to wait for";
+  const std::string first = tempHome.home() + "/q/first.json";
+  const std::string second = tempHome.home() + "/q/second.json";
+  Task<void> writing = files.write(first, "1");
+  Task<void> queuedBehind = files.write(first, "2");
+  Task<void> other = files.write(second, "x");
+  Task<void> idle = files.whenIdle();
+  Task<void> alsoIdle = files.whenIdle();
+  // Each turn ends one operation; the queue is idle only after the last of them.
+  ASSERT_TRUE(loop.runNext());
+  EXPECT_TRUE(writing.isReady());
+  EXPECT_FALSE(idle.isReady());
+  ASSERT_TRUE(loop.runNext());
+  EXPECT_FALSE(idle.isReady()) << "the write queued behind the first is still running";
+  loop.runPending();
+  EXPECT_TRUE(queuedBehind.isReady() && other.isReady());
+  EXPECT_TRUE(idle.isReady() && alsoIdle.isReady());
+  EXPECT_EQ(readTextFile(first), "2");
+}
+
 TEST_F(PersistenceTest, HistoryKeysAreNormalised) {
   struct Case {
     const char* url;

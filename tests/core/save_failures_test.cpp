@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -169,6 +170,37 @@ TEST_F(SaveFailuresTest, TheNoticeSaysOnceWhatFailsAndWhyAndGoesWithTheNextGoodS
   EXPECT_FALSE(saved->barsVisible);
 }
 
+TEST_F(SaveFailuresTest, RetriesLogOnlyWhenTheFailureChangesAndOnceWhenItWorksAgain) {
+  testing::LogCapture log;
+  const auto linesStartingWith = [&](const std::string& start) {
+    return std::count_if(log.lines().begin(), log.lines().end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  };
+  harness.failWritesWith = ENOSPC;
+  harness.app().recordHistoryUrl("https://visited.example/", 1);
+  harness.loop.advance(kPastTheDebounce);
+  for (int retry = 0; retry < 3; ++retry) harness.loop.advance(SaveTracker::kRetryInterval);
+  harness.app().recordHistoryUrl("https://again.example/", 1);
+  harness.loop.advance(kPastTheDebounce);
+  EXPECT_EQ(linesStartingWith("Saving the history failed: "), 1);
+  harness.failWritesWith = EROFS;
+  harness.loop.advance(SaveTracker::kRetryInterval);
+  harness.loop.advance(SaveTracker::kRetryInterval);
+  EXPECT_EQ(linesStartingWith("Saving the history failed: "), 2);
+  EXPECT_TRUE(logHas(log, "Read-only file system"));
+  harness.failWritesWith = 0;
+  harness.loop.advance(SaveTracker::kRetryInterval);
+  harness.app().recordHistoryUrl("https://later.example/", 1);
+  harness.loop.advance(kPastTheDebounce);
+  EXPECT_EQ(linesStartingWith("Saving the history works again"), 1);
+  // Failing anew after it worked is news again.
+  harness.failWritesWith = ENOSPC;
+  harness.app().recordHistoryUrl("https://full-again.example/", 1);
+  harness.loop.advance(kPastTheDebounce);
+  EXPECT_EQ(linesStartingWith("Saving the history failed: "), 3);
+  EXPECT_EQ(linesStartingWith("Saving the session failed: "), 0) << "only what failed is logged";
+}
+
 TEST_F(SaveFailuresTest, HistoryVisitedWhileTheDiskWasFullIsSavedOnceThereIsRoom) {
   harness.failWritesWith = ENOSPC;
   harness.app().recordHistoryUrl("https://first.example/", 1);
@@ -293,6 +325,21 @@ TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->barsVisible);
+}
+
+// The history's delay ended just before the quit: its write is on the worker, not pending.
+TEST_F(ExitFlushTest, QuittingWaitsForAWriteAlreadyOnTheWorker) {
+  harness.app().recordHistoryUrl("https://late.example/", 1);
+  harness.holdFileWork = true;
+  harness.loop.advance(milliseconds(500));
+  ASSERT_EQ(harness.heldFileWork.size(), 1u);
+  harness.holdFileWork = false;
+  Task<bool> quitting = harness.app().onExitRequested();
+  harness.loop.advance(milliseconds(500));
+  EXPECT_FALSE(quitting.isReady()) << "the history's write has not ended";
+  harness.releaseHeldFileWork();
+  EXPECT_TRUE(harness.run(std::move(quitting)));
+  EXPECT_NE(readTextFile(historyPath()).find("https://late.example/"), std::string::npos);
 }
 
 TEST_F(ExitFlushTest, QuittingWritesWhatFailedBeforeAndLogsWhatFailsThen) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/config/tile_state_store.h"
 #include "core/config/unreadable_file.h"
 #include "core/downloads/download_store.h"
+#include "core/notifications/save_tracker.h"
 #include "core/page/site_zoom_store.h"
 #include "core/permissions/site_permission_store.h"
 #include "core/utils/files.h"
@@ -93,6 +95,65 @@ TEST_F(UnreadableFilesTest, ALaterUnreadableFileReplacesTheOlderCopyAndSaysSo) {
   harness.start();
   EXPECT_EQ(readTextFile(unreadableCopyPath(sessionPath())), "second broken");
   EXPECT_TRUE(logHas(log, ", in place of the copy of an earlier one"));
+}
+
+// Links the user made stay links: one into a dotfiles folder, one to a FIFO (standing in for
+// /dev/null, which a test must not risk).
+TEST_F(UnreadableFilesTest, ALinkedFileIsKeptBesideItsTargetAndALinkToNoRegularFileIsLeftAlone) {
+  const std::string dotfiles = tempHome.home() + "/dotfiles";
+  std::filesystem::create_directories(dotfiles);
+  const std::string target = dotfiles + "/history.json";
+  writeTextFile(target, "broken");
+  std::filesystem::create_directories(parentDirectory(historyPath()));
+  std::filesystem::create_symlink(target, historyPath());
+  const std::string fifo = tempHome.home() + "/sink";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(parentDirectory(SiteZoomStore::path()));
+  std::filesystem::create_symlink(fifo, SiteZoomStore::path());
+  testing::LogCapture log;
+  AppHarness harness;
+  harness.start();
+  harness.run(harness.app().browserController().openTile("https://a.example/"));
+  harness.app().recordHistoryUrl("https://a.example/", 1);
+  harness.app().pageTools().setZoom(*harness.app().tileManager().activeTileId(), 1.5);
+  harness.loop.advance(milliseconds(2000));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(historyPath()));
+  EXPECT_EQ(readTextFile(unreadableCopyPath(target)), "broken");
+  EXPECT_TRUE(logHas(log, "; it is kept as " + unreadableCopyPath(target)));
+  EXPECT_NE(readTextFile(target).find("https://a.example/"), std::string::npos)
+      << "saved through the link";
+
+  EXPECT_TRUE(std::filesystem::is_symlink(SiteZoomStore::path()));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "neither moved nor replaced by a regular file";
+  EXPECT_FALSE(std::filesystem::exists(unreadableCopyPath(fifo)));
+  EXPECT_FALSE(std::filesystem::exists(unreadableCopyPath(SiteZoomStore::path())));
+  EXPECT_TRUE(logHas(log, SiteZoomStore::path() + " is not a regular file"));
+  EXPECT_TRUE(logHas(log, "; it is no regular file, so it is left as it is"));
+}
+
+// No permission stops a rename by root: a directory where the copy should go does.
+TEST_F(UnreadableFilesTest, AFileThatCannotBeKeptAsideIsNotSavedOverUntilItCanBe) {
+  writeTextFile(historyPath(), "broken");
+  std::filesystem::create_directories(unreadableCopyPath(historyPath()) + "/in the way");
+  testing::LogCapture log;
+  AppHarness harness;
+  harness.start();
+  EXPECT_TRUE(logHas(log, historyPath() + " cannot be read ("));
+  EXPECT_TRUE(logHas(log, "; keeping it aside failed ("));
+  harness.app().recordHistoryUrl("https://a.example/", 1);
+  harness.loop.advance(milliseconds(500));
+  EXPECT_EQ(readTextFile(historyPath()), "broken");
+  EXPECT_TRUE(logHas(log, "Saving the history failed: "));
+  EXPECT_NE(harness.app().saveTracker().notice().find("the browsing history"), std::string::npos);
+  // Out of the way: the retry keeps the file aside first, then saves.
+  std::filesystem::remove_all(unreadableCopyPath(historyPath()));
+  harness.loop.advance(SaveTracker::kRetryInterval);
+  EXPECT_EQ(readTextFile(unreadableCopyPath(historyPath())), "broken");
+  EXPECT_TRUE(logHas(log, historyPath() + " that could not be read is kept as " +
+                              unreadableCopyPath(historyPath())));
+  EXPECT_NE(readTextFile(historyPath()).find("https://a.example/"), std::string::npos);
+  EXPECT_EQ(harness.app().saveTracker().notice(), "");
 }
 
 }  // namespace

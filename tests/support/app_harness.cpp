@@ -30,6 +30,23 @@ FileWriter failingWriter(const int* failWith) {
 AppHarness::AppHarness(AppConfig config, AppInfoConfig appInfo)
     : config_(std::move(config)), appInfo_(std::move(appInfo)) {}
 
+BackgroundRunner AppHarness::holdingRunner() {
+  return [this, runAtOnce = inlineRunner(loop, &fileOperations)](
+             std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+    if (!holdFileWork) return runAtOnce(std::move(work), std::move(done));
+    heldFileWork.push_back(
+        [runAtOnce, work = std::move(work), done = std::move(done)] { runAtOnce(work, done); });
+  };
+}
+
+void AppHarness::releaseHeldFileWork() {
+  while (!heldFileWork.empty()) {
+    std::function<void()> next = std::move(heldFileWork.front());
+    heldFileWork.pop_front();
+    next();
+  }
+}
+
 AppHarness::~AppHarness() {
   if (app_) app_->dispose();
 }

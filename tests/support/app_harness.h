@@ -77,7 +77,11 @@ class AppHarness {
   int fileOperations = 0;
   // Set: every write fails with this errno, as on a full or read-only disk.
   int failWritesWith = 0;
-  FileQueue files{inlineRunner(loop, &fileOperations), failingWriter(&failWritesWith)};
+  // Set: file work waits in `heldFileWork` until releaseHeldFileWork(), as on a slow disk.
+  bool holdFileWork = false;
+  std::deque<std::function<void()>> heldFileWork;
+  void releaseHeldFileWork();
+  FileQueue files{holdingRunner(), failingWriter(&failWritesWith)};
   ScriptedVersionSource versions;
   RecordingNotifier notifier;
   // Replaces the recording notifier when set before start().
@@ -98,6 +102,8 @@ class AppHarness {
   std::function<void(const std::string& tileId)> onFocusPage;
 
  private:
+  BackgroundRunner holdingRunner();
+
   AppConfig config_;
   AppInfoConfig appInfo_;
   std::unique_ptr<BrowserAppState> app_;

@@ -272,6 +272,7 @@ Task<bool> BrowserAppState::onExitRequested() {
   // an empty one.
   const std::uint64_t beforeTheFlush = saves_->attemptMark();
   if (restoreStartedOpenings_) {
+    if (sessionSaveTimer_) debugLog("[Session] Saving a change still waiting for its save delay");
     sessionSaveTimer_.reset();
     co_await tileStates_->captureAll();
     Task<void> saving =
@@ -285,6 +286,8 @@ Task<bool> BrowserAppState::onExitRequested() {
   // The settings and whatever else failed before and was not tried again above.
   Task<void> retrying = saves_->retryFailing(beforeTheFlush);
   co_await retrying;
+  // A save whose delay ended just before is on the worker, out of reach of the flushes above.
+  co_await environment_.files.whenIdle();
   co_return true;
 }
 

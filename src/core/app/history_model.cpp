@@ -170,6 +170,7 @@ void HistoryModel::forgetRemovedProfiles(const std::vector<std::int64_t>& remove
 Task<void> HistoryModel::flush() {
   if (!loaded_ || disposed_) co_return;
   if (!saveTimer_ && !saves_.isFailing(historyPath())) co_return;
+  if (saveTimer_) debugLog("[History] Saving the visits still waiting for their save delay");
   saveTimer_.reset();
   Task<void> saving = saves_.run(SavedData::history, historyPath(), [this] { return writeNow(); });
   co_await saving;

@@ -5,9 +5,14 @@
 #include "core/utils/debug_log.h"
 
 namespace quill {
+namespace {
+
+constexpr const char* kUnreadableSuffix = ".unreadable";
+
+}  // namespace
 
 std::string unreadableCopyPath(const std::string& path) {
-  return path + ".unreadable";
+  return path + kUnreadableSuffix;
 }
 
 std::string jsonObjectProblem(const JsonFileContent& content) {
@@ -31,20 +36,28 @@ std::string jsonObjectProblem(const std::optional<std::string>& text) {
 
 Task<void> keepUnreadableFile(FileQueue& files, std::string label, std::string path,
                               std::string problem) {
-  const std::string copy = unreadableCopyPath(path);
-  std::string failure;
-  bool replaced = false;
-  try {
-    replaced = co_await files.moveAside(path, copy);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
   const std::string start = label + " " + path + " cannot be read (" + problem + ")";
-  if (!failure.empty()) {
-    debugLog(start + "; keeping it aside failed (" + failure + "), so the next save replaces it");
-  } else {
-    debugLog(start + "; it is kept as " + copy +
-             (replaced ? ", in place of the copy of an earlier one" : ""));
+  MovedAside moved;
+  try {
+    moved = co_await files.moveAside(path, kUnreadableSuffix);
+  } catch (const std::exception& error) {
+    debugLog(start + "; keeping it aside failed (" + error.what() +
+             "), so it is not saved over until it can be");
+    co_return;
+  }
+  switch (moved.outcome) {
+    case MovedAside::Outcome::moved:
+    case MovedAside::Outcome::replacedEarlierCopy:
+      debugLog(start + "; it is kept as " + moved.copy +
+               (moved.outcome == MovedAside::Outcome::replacedEarlierCopy
+                    ? ", in place of the copy of an earlier one"
+                    : ""));
+      break;
+    case MovedAside::Outcome::notARegularFile:
+      debugLog(start + "; it is no regular file, so it is left as it is");
+      break;
+    case MovedAside::Outcome::missing:
+      break;
   }
 }
 

@@ -17,9 +17,11 @@ std::string unreadableCopyPath(const std::string& path);
 std::string jsonObjectProblem(const JsonFileContent& content);
 std::string jsonObjectProblem(const std::optional<std::string>& text);
 
-// Moves a file that could not be read or parsed out of the way of the next save, so that the
-// save never overwrites it: only the newest such copy is kept, and the log says when it
-// replaced an older one. Never throws: a copy that cannot be made is logged as well.
+// Moves a regular file that could not be read or parsed (through its links) out of the way of
+// the next save, so that the save never overwrites it: only the newest such copy is kept, and
+// the log says when it replaced an older one. Anything else (a link to /dev/null) is left
+// alone. Never throws: a copy that cannot be made is logged, and the file is not saved over
+// until it can be.
 // `label` starts the log line ("[Session]").
 Task<void> keepUnreadableFile(FileQueue& files, std::string label, std::string path,
                               std::string problem);

@@ -100,16 +100,20 @@ Task<void> SaveTracker::attempt(std::string file) {
   const SavedData data = it->second.data;
   const std::weak_ptr<bool> alive = alive_;
   std::exception_ptr failure;
+  std::string logLine;
   try {
     Task<void> saving = save();
     co_await saving;
   } catch (...) {
     failure = std::current_exception();
-    debugLog(describeCurrentFailure(savingDescription(data)));
+    logLine = describeCurrentFailure(savingDescription(data));
   }
-  if (alive.expired() || disposed_) co_return;
+  if (alive.expired() || disposed_) {
+    if (failure) debugLog(logLine);
+    co_return;
+  }
   if (failure) {
-    failed(file, failure);
+    failed(file, failure, logLine);
   } else {
     succeeded(file);
   }
@@ -118,14 +122,24 @@ Task<void> SaveTracker::attempt(std::string file) {
 void SaveTracker::succeeded(const std::string& file) {
   auto it = files_.find(file);
   if (it == files_.end()) return;
+  if (!it->second.loggedFailure.empty())
+    debugLog(savingDescription(it->second.data) + " works again");
+  it->second.loggedFailure.clear();
   it->second.failureReason.clear();
   it->second.retry.reset();
   failuresMayHaveChanged();
 }
 
-void SaveTracker::failed(const std::string& file, std::exception_ptr failure) {
+void SaveTracker::failed(const std::string& file, std::exception_ptr failure,
+                         const std::string& logLine) {
   auto it = files_.find(file);
-  if (it == files_.end()) return;
+  if (it == files_.end()) {
+    debugLog(logLine);
+    return;
+  }
+  // A retry failing as the one before would only repeat the line every interval.
+  if (logLine != it->second.loggedFailure) debugLog(logLine);
+  it->second.loggedFailure = logLine;
   it->second.failureReason = plainSaveFailureReason(failure);
   if (!it->second.retry || !it->second.retry->isActive()) {
     const SavedData data = it->second.data;

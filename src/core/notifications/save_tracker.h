@@ -37,6 +37,7 @@ struct SaveFailure {
 };
 
 // Follows every save of every file: a failed save is logged ("Saving the history failed: ..."),
+// again only when the failure changes, and once when the file saves again;
 // its data stays in memory with its owner, and the newest save of that file is tried again on
 // a timer until one succeeds (a later change tries at once, by starting a save itself). Listeners
 // hear when the set of failing data or their reasons change, so that the window says once what
@@ -80,12 +81,13 @@ class SaveTracker : public Observable {
     SavedData data = SavedData::session;
     Save newest;
     std::string failureReason;  // empty: the last save worked
+    std::string loggedFailure;  // the log line of the failure, until a save works
     std::unique_ptr<Timer> retry;
     std::uint64_t lastAttempt = 0;
   };
   Task<void> attempt(std::string file);
   void succeeded(const std::string& file);
-  void failed(const std::string& file, std::exception_ptr failure);
+  void failed(const std::string& file, std::exception_ptr failure, const std::string& logLine);
   void failuresMayHaveChanged();
 
   EventLoop& loop_;

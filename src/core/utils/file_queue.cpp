@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/async/guarded_callback.h"
+#include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 
 namespace quill {
@@ -26,14 +27,21 @@ void removeFile(const std::string& path) {
     throw std::system_error(errno, std::generic_category(), "cannot delete " + path);
 }
 
-// True when it replaced a file at the destination.
-bool moveFile(const std::string& path, const std::string& destination) {
+MovedAside moveRegularFileAside(const std::string& path, const std::string& suffix) {
+  // A link stays where the user put it; what it points to is what could not be read.
+  const std::string target = resolveSymlinks(path);
   struct stat info {};
-  const bool replacing = ::lstat(destination.c_str(), &info) == 0;
-  if (std::rename(path.c_str(), destination.c_str()) != 0)
+  if (::lstat(target.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {MovedAside::Outcome::missing, ""};
+    throw std::system_error(errno, std::generic_category(), "cannot look at " + target);
+  }
+  if (!S_ISREG(info.st_mode)) return {MovedAside::Outcome::notARegularFile, ""};
+  const std::string copy = target + suffix;
+  const bool replacing = ::lstat(copy.c_str(), &info) == 0;
+  if (std::rename(target.c_str(), copy.c_str()) != 0)
     throw std::system_error(errno, std::generic_category(),
-                            "cannot rename " + path + " to " + destination);
-  return replacing;
+                            "cannot rename " + target + " to " + copy);
+  return {replacing ? MovedAside::Outcome::replacedEarlierCopy : MovedAside::Outcome::moved, copy};
 }
 
 }  // namespace
@@ -72,6 +80,18 @@ bool FileQueue::idle() const {
     if (queue.busy || !queue.pending.empty()) return false;
   }
   return true;
+}
+
+Task<void> FileQueue::whenIdle() {
+  if (idle()) co_return;
+  Completion<Done> finished;
+  idleWaiters_.push_back(finished);
+  co_await finished;
+}
+
+void FileQueue::resolveIdleWaiters() {
+  if (idleWaiters_.empty() || !idle()) return;
+  for (auto& waiter : std::exchange(idleWaiters_, {})) waiter.resolve(Done{});
 }
 
 std::shared_ptr<FileQueue::Operation> FileQueue::enqueue(const std::string& path,
@@ -125,14 +145,14 @@ Task<void> FileQueue::remove(std::string path) {
   co_await finished;
 }
 
-Task<bool> FileQueue::moveAside(std::string path, std::string destination) {
+Task<MovedAside> FileQueue::moveAside(std::string path, std::string suffix) {
   auto operation = enqueue(path, Operation::Kind::move);
-  operation->contents = std::move(destination);
+  operation->contents = std::move(suffix);
   Completion<Done> finished;
   operation->waiters.push_back(finished);
   startNext(path);
   co_await finished;
-  co_return operation->replaced;
+  co_return operation->moved;
 }
 
 Task<std::optional<std::string>> FileQueue::read(std::string path) {
@@ -154,25 +174,44 @@ Task<void> FileQueue::readThen(std::string path,
   co_await finished;
 }
 
+void FileQueue::noteWhetherToOverwrite(const std::string& path, const Operation& operation,
+                                       bool failed) {
+  const bool moveTried =
+      operation.kind == Operation::Kind::move || !operation.moveAsideFirst.empty();
+  if (operation.kind == Operation::Kind::remove || (moveTried && !failed)) {
+    const bool movedNow = !operation.moveAsideFirst.empty() && !operation.moved.copy.empty();
+    if (movedNow) debugLog(path + " that could not be read is kept as " + operation.moved.copy);
+    notToOverwrite_.erase(path);
+  } else if (operation.kind == Operation::Kind::move && failed) {
+    notToOverwrite_[path] = operation.contents;
+  }
+}
+
 void FileQueue::startNext(const std::string& path) {
   PathQueue& queue = queues_[path];
   if (queue.busy || queue.pending.empty()) return;
   std::shared_ptr<Operation> operation = queue.pending.front();
   queue.pending.pop_front();
   queue.busy = true;
+  if (operation->kind == Operation::Kind::write) {
+    auto kept = notToOverwrite_.find(path);
+    if (kept != notToOverwrite_.end()) operation->moveAsideFirst = kept->second;
+  }
   auto work = [path, operation, writer = writer_] {
     switch (operation->kind) {
       case Operation::Kind::remove:
         removeFile(path);
         break;
       case Operation::Kind::move:
-        operation->replaced = moveFile(path, operation->contents);
+        operation->moved = moveRegularFileAside(path, operation->contents);
         break;
       case Operation::Kind::read:
         operation->readResult = readFileIfExists(path);
         if (operation->process) operation->process(std::exchange(operation->readResult, {}));
         break;
       case Operation::Kind::write:
+        if (!operation->moveAsideFirst.empty())
+          operation->moved = moveRegularFileAside(path, operation->moveAsideFirst);
         if (operation->produce) operation->contents = operation->produce();
         createPrivateDirectories(parentDirectory(path));
         writer(path, operation->contents);
@@ -183,6 +222,7 @@ void FileQueue::startNext(const std::string& path) {
           [this, alive = std::weak_ptr<bool>(alive_), path, operation](std::exception_ptr failure) {
             if (alive.expired()) return;
             queues_[path].busy = false;
+            noteWhetherToOverwrite(path, *operation, failure != nullptr);
             for (auto& waiter : operation->waiters) {
               if (failure) {
                 waiter.fail(failure);
@@ -190,7 +230,9 @@ void FileQueue::startNext(const std::string& path) {
                 waiter.resolve(Done{});
               }
             }
+            if (alive.expired()) return;
             startNext(path);
+            resolveIdleWaiters();
           });
 }
 

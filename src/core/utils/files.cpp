@@ -19,16 +19,6 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::filesystem::path followSymlinks(std::filesystem::path path) {
-  std::error_code error;
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
-    std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
-}
-
 void writeAll(int fd, const std::string& contents, const std::string& path) {
   const char* data = contents.data();
   std::size_t left = contents.size();
@@ -43,12 +33,36 @@ void writeAll(int fd, const std::string& contents, const std::string& path) {
   }
 }
 
+// A link to /dev/null put there on purpose: written into, never replaced by a regular file.
+// Non-blocking, so that a FIFO without a reader fails instead of hanging.
+void writeIntoSpecialFile(const std::string& target, const std::string& contents,
+                          const std::string& path) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throwErrno("cannot write " + path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  writeAll(fd, contents, path);
+}
+
 RefusedFileError tooLarge(const std::string& path, std::size_t maxSize) {
   return RefusedFileError(EFBIG, std::generic_category(),
                           path + " is larger than " + std::to_string(maxSize) + " bytes");
 }
 
 }  // namespace
+
+std::string resolveSymlinks(const std::string& start) {
+  std::filesystem::path path = start;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
 
 std::optional<std::string> readFileIfExists(const std::string& path, std::size_t maxSize) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
@@ -108,7 +122,7 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
 }  // namespace
 
 void removeLeftoverTemporaryFiles(const std::string& path) {
-  const std::filesystem::path target = followSymlinks(path);
+  const std::filesystem::path target = resolveSymlinks(path);
   const std::string prefix = temporaryPrefix(target);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
@@ -122,8 +136,14 @@ void removeLeftoverTemporaryFiles(const std::string& path) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& contents) {
-  const std::filesystem::path target = followSymlinks(path);
+  const std::filesystem::path target = resolveSymlinks(path);
   const std::string targetText = target.string();
+  struct stat current {};
+  if (::stat(targetText.c_str(), &current) == 0 && !S_ISREG(current.st_mode) &&
+      !S_ISDIR(current.st_mode)) {
+    writeIntoSpecialFile(targetText, contents, path);
+    return;
+  }
   std::string temporary =
       (target.parent_path() / (temporaryPrefix(target) + std::string(kTemporarySuffix))).string();
   const int fd = ::mkstemp(temporary.data());

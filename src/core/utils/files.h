@@ -31,13 +31,18 @@ void createPrivateDirectories(const std::string& path);
 
 // Replaces the file's content atomically: a temporary file in the same directory is written,
 // flushed to disk and renamed over the target, so a crash never leaves a half-written file.
-// A symbolic link is written through to its target. New files are created 0600; an existing
+// A symbolic link is written through to its target; a target that is a device or a FIFO is
+// written into, never replaced. New files are created 0600; an existing
 // file keeps its mode. Throws std::system_error on failure and leaves the old file intact.
 void writeFileAtomically(const std::string& path, const std::string& contents);
 
 // Deletes the temporary files writeFileAtomically() leaves beside `path` when the process is
 // killed mid-write. Only for a moment when no write of that file can be under way.
 void removeLeftoverTemporaryFiles(const std::string& path);
+
+// What the path names once its symbolic links are followed: the path itself when it is no
+// link. A dangling link gives the path it points to.
+std::string resolveSymlinks(const std::string& path);
 
 // Parent directory of a path as written ("." for a bare file name).
 std::string parentDirectory(const std::string& path);
