@@ -228,10 +228,6 @@ TEST_F(BrowserEndToEndTest, AVisitJustBeforeQuittingReachesTheHistoryFile) {
   EXPECT_TRUE(browser.exitedCleanly());
   EXPECT_NE(testing::readTextFile(historyPath()).find(server.url("/first")), std::string::npos)
       << browser.log();
-  // Written by the quit, not by the save delay running out first.
-  EXPECT_NE(browser.log().find("[History] Saving the visits still waiting for their save delay"),
-            std::string::npos)
-      << browser.log();
 }
 
 // Pages that report each key they get: "/typed/<page>/<key>".

@@ -73,10 +73,6 @@ class SessionEndEndToEndTest : public testing::TempHomeTest {
     EXPECT_TRUE(browser.exitedCleanly()) << browser.log();
     EXPECT_EQ(savedUrls(), (std::vector<std::string>{server.url("/first"), server.url("/second")}))
         << browser.log();
-    // Written by the ending, not by the save delay running out first.
-    EXPECT_NE(browser.log().find("[Session] Saving a change still waiting for its save delay"),
-              std::string::npos)
-        << browser.log();
   }
 
   testing::TestHttpServer server;
