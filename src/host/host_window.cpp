@@ -172,6 +172,8 @@ bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
 void HostWindow::requestExit() {
   if (exitRequested_) return;
   exitRequested_ = true;
+  // The window may go before anything would close a dialog opened while the files are saved.
+  manager_.pageTools().refusePrinting();
   dialogs_.closeAll();
   int width = 0;
   int height = 0;

@@ -56,6 +56,9 @@ class PageToolsHandler {
   // The print dialog for the page, unless one is open already.
   void print(WebKitWebView* view);
   bool printDialogOpen() const { return printDialog_.isOpen(); }
+  // The program is quitting: the print dialog goes as if cancelled, and no page or command
+  // opens it again.
+  void refusePrinting() { printDialog_.refuseAll(); }
   // A press or a key in the page: the page may open the print dialog once for it.
   void userActed(WebKitWebView* view);
   // Prints without a dialog into a PDF file at the URI.

@@ -107,6 +107,7 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     if (n > 1) {
       hostWindow->destroy();
       hostWindow.reset();  // before the next one takes over the channel
+      rebuildHost();       // a host that has quit prints no more
       hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
       hostWindow->present();
       ASSERT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
@@ -127,6 +128,49 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     EXPECT_FALSE(manager->pageTools().printDialogOpen());
     call("disposeWebView", Value::map({{"tileId", tileId}}));
   }
+}
+
+// The dialog goes with its window, as the program's teardown takes the window first: the tile
+// that goes after it finds no dialog left to close.
+TEST_F(HostWindowTest, ThePrintDialogGoesWithItsWindow) {
+  server.handle("/doc", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<p>document</p>");
+  });
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  hostWindow->setContent(*container);
+  ASSERT_TRUE(waitForState("doc", "finish"));
+  call("printPage", Value::map({{"tileId", "doc"}}));
+  ASSERT_TRUE(iterateUntil([] { return shownPrintDialog() != nullptr; }));
+  hostWindow->destroy();
+  hostWindow.reset();
+  EXPECT_TRUE(iterateUntil([] { return !shownPrintDialog(); }));
+  EXPECT_FALSE(manager->pageTools().printDialogOpen());
+  call("disposeWebView", Value::map({{"tileId", "doc"}}));
+  hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
+}
+
+// While the files are saved on the way out, neither a page after a click nor the app opens the
+// print dialog: nothing would close it again before the window goes.
+TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
+  server.handle("/doc", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<p>document</p>");
+  });
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  hostWindow->setContent(*container);
+  ASSERT_TRUE(waitForState("doc", "finish"));
+  bool exitAsked = false;
+  hostWindow->setExitRequest([&](Task<void>) { exitAsked = true; });
+  hostWindow->requestExit();
+  ASSERT_TRUE(exitAsked);
+
+  call("printPage", Value::map({{"tileId", "doc"}}));
+  EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the app's print";
+  manager->pageTools().userActed(manager->webView("doc"));
+  // print() returns once the request has been answered.
+  EXPECT_EQ(evaluate("doc", "print(), 'asked'"), "asked");
+  EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the page's print after a click";
+  EXPECT_FALSE(shownPrintDialog());
+  call("disposeWebView", Value::map({{"tileId", "doc"}}));
 }
 
 TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
