@@ -165,7 +165,7 @@ TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
 
   call("printPage", Value::map({{"tileId", "doc"}}));
   EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the app's print";
-  manager->pageTools().userActed(manager->webView("doc"));
+  manager->pageTools().userClicked(manager->webView("doc"));
   // print() returns once the request has been answered.
   EXPECT_EQ(evaluate("doc", "print(), 'asked'"), "asked");
   EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the page's print after a click";
