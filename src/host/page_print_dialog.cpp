@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/debug_log.h"
 
 namespace quill {
@@ -45,8 +46,10 @@ bool PagePrintDialog::open(WebKitWebView* view) {
   if (pageSetup_) gtk_print_unix_dialog_set_page_setup(dialog, pageSetup_.get());
   gtk_window_set_modal(dialog_, FALSE);
   gtk_window_set_destroy_with_parent(dialog_, TRUE);
-  g_signal_connect(dialog_, "response", G_CALLBACK(responded), this);
-  g_signal_connect(dialog_, "destroy", G_CALLBACK(destroyed), this);
+  connectGuarded<"Answering the print dialog", &PagePrintDialog::responded>(dialog_, "response",
+                                                                            this);
+  connectGuarded<"Letting the print dialog go", &PagePrintDialog::destroyed>(dialog_, "destroy",
+                                                                             this);
   gtk_window_present(dialog_);
   return true;
 }
@@ -78,8 +81,8 @@ void PagePrintDialog::print() {
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
   webkit_print_operation_set_print_settings(operation.get(), settings_.get());
   if (pageSetup_) webkit_print_operation_set_page_setup(operation.get(), pageSetup_.get());
-  g_signal_connect(operation.get(), "failed", G_CALLBACK(printFailed), nullptr);
-  g_signal_connect(operation.get(), "finished", G_CALLBACK(printFinished), nullptr);
+  connectGuarded<"Noting a failed print", &printFailed>(operation.get(), "failed", nullptr);
+  connectGuarded<"Ending a print", &printFinished>(operation.get(), "finished", nullptr);
   webkit_print_operation_print(operation.get());
   // Held until the engine has sent the pages: "finished" lets it go.
   operation.release();
