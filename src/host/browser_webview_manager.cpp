@@ -462,21 +462,21 @@ struct ManagedViewCallbacks {
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->userActionUnspent = true;
-    managed->manager->pageTools_->userActed(managed->view.get());
+    managed->manager->pageTools_->userClicked(managed->view.get());
     managed->keysDown.clear();  // releases may have gone elsewhere while the view had no focus
     managed->manager->emitWebViewFocus(managed->tileId);
   }
 
   // A fresh press of a key that is not a modifier is an action; its repeats are not, or a
   // held key would let a page open a tile for each.
-  static gboolean keyPressed(GtkEventControllerKey* keys, guint, guint keycode, GdkModifierType,
-                             gpointer data) {
+  static gboolean keyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode,
+                             GdkModifierType, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
     const bool modifier = event && gdk_key_event_is_modifier(event);
     if (managed->keysDown.insert(keycode).second && !modifier) {
       managed->userActionUnspent = true;
-      managed->manager->pageTools_->userActed(managed->view.get());
+      managed->manager->pageTools_->userPressedKey(managed->view.get(), keyval);
     }
     managed->manager->scrollInput(*managed);
     return FALSE;  // the page still gets the key

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/debug_log.h"
 
 namespace quill {
@@ -25,7 +26,8 @@ void ignoreLostConnection(Display*, void*) {}
 DisplayLossWatch::DisplayLossWatch(const Glib::RefPtr<Gdk::Display>& display,
                                    std::function<void()> onLost)
     : display_(display), onLost_(std::move(onLost)) {
-  closed_ = display_->signal_closed().connect([this](bool) { lost(); });
+  closed_ = display_->signal_closed().connect(
+      [this](bool) { guardCallback("Noting that the display went away", [this] { lost(); }); });
   if (GDK_IS_X11_DISPLAY(display_->gobj())) watchX11Connection();
 }
 
@@ -55,25 +57,32 @@ void DisplayLossWatch::watchX11Connection() {
   XSetIOErrorHandler(&reportNothingAndReturn);
   XSetIOErrorExitHandler(
       gdk_x11_display_get_xdisplay(display_->gobj()),
-      [](Display*, void* data) { static_cast<DisplayLossWatch*>(data)->lost(); }, this);
+      [](Display*, void* data) {
+        guardCallback("Noting that the display went away",
+                      [data] { static_cast<DisplayLossWatch*>(data)->lost(); });
+      },
+      this);
 }
 
 void DisplayLossWatch::lost() {
   if (told_) return;
   told_ = true;
-  startDeadline();
   // Before the next frame: drawing and focus changes on a lost display can wait forever for an
   // answer from the server.
-  lostSource_ = g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<DisplayLossWatch*>(data);
-        self->lostSource_ = 0;
-        debugLog("[Display] The display went away: saving, then quitting");
-        self->onLost_();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  lostSource_ = g_idle_add_full(G_PRIORITY_HIGH,
+                                guardedCallback<"Saving and quitting after the display went away",
+                                                &DisplayLossWatch::tellLost>,
+                                this, nullptr);
+  // After the saving is on its way, which a deadline that cannot start must not keep back.
+  startDeadline();
+}
+
+gboolean DisplayLossWatch::tellLost(gpointer data) {
+  auto* self = static_cast<DisplayLossWatch*>(data);
+  self->lostSource_ = 0;
+  debugLog("[Display] The display went away: saving, then quitting");
+  self->onLost_();
+  return G_SOURCE_REMOVE;
 }
 
 void DisplayLossWatch::startDeadline() {

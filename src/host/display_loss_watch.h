@@ -31,6 +31,8 @@ class DisplayLossWatch {
   void watchX11Connection();
   // Called from inside Xlib: only schedules, never re-enters the toolkit.
   void lost();
+  // On the loop, once.
+  static gboolean tellLost(gpointer self);
   // A toolkit call that waits for an answer from the lost server never returns; past the
   // deadline the process ends without the rest of its saving rather than spin for ever.
   void startDeadline();

@@ -175,6 +175,8 @@ void HostWindow::requestExit() {
     return;
   }
   exitRequested_ = true;
+  // The window may go before anything would close a dialog opened while the files are saved.
+  manager_.pageTools().refusePrinting();
   dialogs_.closeAll();
   int width = 0;
   int height = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/async/guarded_callback.h"
 #include "core/utils/debug_log.h"
 
 namespace quill {
@@ -19,8 +20,9 @@ void printFailed(WebKitPrintOperation*, GError* error, gpointer) {
            (error ? error->message : "no reason given"));
 }
 
+// The reference given up when the print started.
 void printFinished(WebKitPrintOperation* operation, gpointer) {
-  g_object_unref(operation);
+  const GObjectPtr<WebKitPrintOperation> finished(operation);
 }
 
 }  // namespace
@@ -30,11 +32,11 @@ PagePrintDialog::~PagePrintDialog() {
 }
 
 bool PagePrintDialog::open(WebKitWebView* view) {
-  if (dialog_ || !view) return false;
+  if (dialog_ || refused_ || !view) return false;
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
   GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
-  dialog_ = gtk_print_unix_dialog_new("Print", parent);
+  dialog_ = GTK_WINDOW(gtk_print_unix_dialog_new("Print", parent));
   auto* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
   gtk_print_unix_dialog_set_manual_capabilities(dialog, kEngineCapabilities);
   gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
@@ -42,15 +44,23 @@ bool PagePrintDialog::open(WebKitWebView* view) {
   if (!settings_) settings_.reset(gtk_print_settings_new());
   gtk_print_unix_dialog_set_settings(dialog, settings_.get());
   if (pageSetup_) gtk_print_unix_dialog_set_page_setup(dialog, pageSetup_.get());
-  gtk_window_set_modal(GTK_WINDOW(dialog_), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
-  g_signal_connect(dialog_, "response", G_CALLBACK(responded), this);
-  gtk_window_present(GTK_WINDOW(dialog_));
+  gtk_window_set_modal(dialog_, FALSE);
+  gtk_window_set_destroy_with_parent(dialog_, TRUE);
+  connectGuarded<"Answering the print dialog", &PagePrintDialog::responded>(dialog_, "response",
+                                                                            this);
+  connectGuarded<"Letting the print dialog go", &PagePrintDialog::destroyed>(dialog_, "destroy",
+                                                                             this);
+  gtk_window_present(dialog_);
   return true;
 }
 
 void PagePrintDialog::cancelFor(WebKitWebView* view) {
   if (view_.get() == view) close();
+}
+
+void PagePrintDialog::refuseAll() {
+  refused_ = true;
+  close();
 }
 
 void PagePrintDialog::responded(GtkDialog*, int response, gpointer self) {
@@ -59,25 +69,35 @@ void PagePrintDialog::responded(GtkDialog*, int response, gpointer self) {
   dialog->close();
 }
 
+void PagePrintDialog::destroyed(GtkWidget*, gpointer self) {
+  static_cast<PagePrintDialog*>(self)->forget();
+}
+
 void PagePrintDialog::print() {
   auto* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
   settings_.reset(gtk_print_unix_dialog_get_settings(dialog));
   GtkPageSetup* pageSetup = gtk_print_unix_dialog_get_page_setup(dialog);
   pageSetup_.reset(pageSetup ? GTK_PAGE_SETUP(g_object_ref(pageSetup)) : nullptr);
-  // Holds itself until the engine has sent the pages.
-  WebKitPrintOperation* operation = webkit_print_operation_new(view_.get());
-  webkit_print_operation_set_print_settings(operation, settings_.get());
-  if (pageSetup_) webkit_print_operation_set_page_setup(operation, pageSetup_.get());
-  g_signal_connect(operation, "failed", G_CALLBACK(printFailed), nullptr);
-  g_signal_connect(operation, "finished", G_CALLBACK(printFinished), nullptr);
-  webkit_print_operation_print(operation);
+  GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view_.get()));
+  webkit_print_operation_set_print_settings(operation.get(), settings_.get());
+  if (pageSetup_) webkit_print_operation_set_page_setup(operation.get(), pageSetup_.get());
+  connectGuarded<"Noting a failed print", &printFailed>(operation.get(), "failed", nullptr);
+  connectGuarded<"Ending a print", &printFinished>(operation.get(), "finished", nullptr);
+  webkit_print_operation_print(operation.get());
+  // Held until the engine has sent the pages: "finished" lets it go.
+  operation.release();
 }
 
 void PagePrintDialog::close() {
   if (!dialog_) return;
-  GtkWidget* dialog = std::exchange(dialog_, nullptr);
+  GtkWindow* dialog = std::exchange(dialog_, nullptr);
   g_signal_handlers_disconnect_by_data(dialog, this);
-  gtk_window_destroy(GTK_WINDOW(dialog));
+  gtk_window_destroy(dialog);
+  view_.reset();
+}
+
+void PagePrintDialog::forget() {
+  g_signal_handlers_disconnect_by_data(std::exchange(dialog_, nullptr), this);
   view_.reset();
 }
 

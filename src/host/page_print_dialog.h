@@ -19,18 +19,25 @@ class PagePrintDialog {
   PagePrintDialog(const PagePrintDialog&) = delete;
   PagePrintDialog& operator=(const PagePrintDialog&) = delete;
 
-  // False when a dialog is open already (for this page or another).
+  // False when a dialog is open already (for this page or another), or after refuseAll().
   bool open(WebKitWebView* view);
   bool isOpen() const { return dialog_ != nullptr; }
   // The dialog for the view goes as if cancelled: its page goes.
   void cancelFor(WebKitWebView* view);
+  // The program is quitting: the open dialog goes as if cancelled, and none opens again.
+  void refuseAll();
 
  private:
   static void responded(GtkDialog* dialog, int response, gpointer self);
+  // Its window went first and took the dialog with it.
+  static void destroyed(GtkWidget* dialog, gpointer self);
   void print();
   void close();
+  void forget();
 
-  GtkWidget* dialog_ = nullptr;
+  // GTK's list of windows owns it; "destroy" clears this however it goes.
+  GtkWindow* dialog_ = nullptr;
+  bool refused_ = false;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GtkPrintSettings> settings_;
   GObjectPtr<GtkPageSetup> pageSetup_;

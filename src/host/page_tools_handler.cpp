@@ -37,7 +37,7 @@ struct PageToolsHandler::ViewTools {
   int maxMatches = 1000;
   // Smooth scrolling reports fractions of a step.
   double scrolled = 0;
-  // The user's last press or key in the page that has not opened the print dialog yet.
+  // The user's last click (or Enter, Space) in the page that has not opened the print dialog.
   std::optional<std::int64_t> unspentActionUs;
 };
 
@@ -215,8 +215,22 @@ void PageToolsHandler::print(WebKitWebView* view) {
   if (tools(view)) printDialog_.open(view);
 }
 
-void PageToolsHandler::userActed(WebKitWebView* view) {
+void PageToolsHandler::userClicked(WebKitWebView* view) {
   if (ViewTools* entry = tools(view)) entry->unspentActionUs = loop_.nowUs();
+}
+
+void PageToolsHandler::userPressedKey(WebKitWebView* view, guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      userClicked(view);
+      break;
+    default:
+      break;
+  }
 }
 
 void PageToolsHandler::printToFile(WebKitWebView* view, const std::string& uri, PrintDone done) {

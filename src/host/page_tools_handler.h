@@ -30,8 +30,8 @@ class PageToolsHandler {
   using PrintDone = std::function<void(bool printed, std::string error)>;
 
   // A page's own request for the print dialog counts as the user's when it comes this soon
-  // after a press or key in the page.
-  static constexpr std::int64_t kPagePrintActionUs = 2'000'000;
+  // after a click in the page or a key that presses its buttons.
+  static constexpr std::int64_t kPagePrintActionUs = 1'000'000;
 
   PageToolsHandler(EventLoop& loop, const HostLog& log, SendEvent send);
   ~PageToolsHandler();
@@ -56,8 +56,15 @@ class PageToolsHandler {
   // The print dialog for the page, unless one is open already.
   void print(WebKitWebView* view);
   bool printDialogOpen() const { return printDialog_.isOpen(); }
-  // A press or a key in the page: the page may open the print dialog once for it.
-  void userActed(WebKitWebView* view);
+  // The program is quitting: the print dialog goes as if cancelled, and no page or command
+  // opens it again.
+  void refusePrinting() { printDialog_.refuseAll(); }
+  // A click in the page: the page may open the print dialog once for it.
+  void userClicked(WebKitWebView* view);
+  // A fresh key press in the page. Only Enter and Space count as for a click: they press the
+  // page's buttons, where letters typed into a field would let a page that asks all the time
+  // open the dialog at each one.
+  void userPressedKey(WebKitWebView* view, guint keyval);
   // Prints without a dialog into a PDF file at the URI.
   static void printToFile(WebKitWebView* view, const std::string& uri, PrintDone done);
   void leaveFullScreen(WebKitWebView* view);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "core/async/guarded_callback.h"
+
 namespace quill {
 
 TransientDialogs::TransientDialogs(GtkWindow* main, std::function<void()> quit)
     : main_(main), quit_(std::move(quit)), toplevels_(gtk_window_get_toplevels()) {
-  g_signal_connect(toplevels_, "items-changed", G_CALLBACK(toplevelsChanged), this);
+  connectGuarded<"Watching the windows over the main one", &TransientDialogs::toplevelsChanged>(
+      toplevels_, "items-changed", this);
 }
 
 TransientDialogs::~TransientDialogs() {
@@ -29,7 +32,8 @@ void TransientDialogs::toplevelsChanged(GListModel* toplevels, guint position, g
 void TransientDialogs::watch(GtkWindow* window) {
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), this);
+  connectGuarded<"Quitting from a dialog", &TransientDialogs::keyPressed>(keys, "key-pressed",
+                                                                          this);
   keys_.emplace_back(GTK_EVENT_CONTROLLER(g_object_ref(keys)));
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }

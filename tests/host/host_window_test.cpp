@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
+#include "host/display_loss_watch.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
+#include "host/transient_dialogs.h"
 #include "host_fixture.h"
+#include "log_capture.h"
 #include "shown_print_dialog.h"
 #include "views/platform_view_registry.h"
 #include "xdotool.h"
@@ -14,6 +19,10 @@ namespace {
 using testing::HostTest;
 using testing::iterateUntil;
 using testing::shownPrintDialog;
+
+bool logged(const testing::LogCapture& log, const std::string& line) {
+  return std::ranges::find(log.lines(), line) != log.lines().end();
+}
 
 class HostWindowTest : public HostTest {
  protected:
@@ -107,6 +116,7 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     if (n > 1) {
       hostWindow->destroy();
       hostWindow.reset();  // before the next one takes over the channel
+      rebuildHost();       // a host that has quit prints no more
       hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
       hostWindow->present();
       ASSERT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
@@ -127,6 +137,93 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     EXPECT_FALSE(manager->pageTools().printDialogOpen());
     call("disposeWebView", Value::map({{"tileId", tileId}}));
   }
+}
+
+// The dialog goes with its window, as the program's teardown takes the window first: the tile
+// that goes after it finds no dialog left to close.
+TEST_F(HostWindowTest, ThePrintDialogGoesWithItsWindow) {
+  server.handle("/doc", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<p>document</p>");
+  });
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  hostWindow->setContent(*container);
+  ASSERT_TRUE(waitForState("doc", "finish"));
+  call("printPage", Value::map({{"tileId", "doc"}}));
+  ASSERT_TRUE(iterateUntil([] { return shownPrintDialog() != nullptr; }));
+  hostWindow->destroy();
+  hostWindow.reset();
+  EXPECT_TRUE(iterateUntil([] { return !shownPrintDialog(); }));
+  EXPECT_FALSE(manager->pageTools().printDialogOpen());
+  call("disposeWebView", Value::map({{"tileId", "doc"}}));
+  hostWindow = std::make_unique<HostWindow>(channel.hostEnd(), *manager, views, files);
+}
+
+// While the files are saved on the way out, neither a page after a click nor the app opens the
+// print dialog: nothing would close it again before the window goes.
+TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
+  server.handle("/doc", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<p>document</p>");
+  });
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  hostWindow->setContent(*container);
+  ASSERT_TRUE(waitForState("doc", "finish"));
+  bool exitAsked = false;
+  hostWindow->setExitRequest([&](Task<void>) { exitAsked = true; });
+  hostWindow->requestExit();
+  ASSERT_TRUE(exitAsked);
+
+  call("printPage", Value::map({{"tileId", "doc"}}));
+  EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the app's print";
+  manager->pageTools().userClicked(manager->webView("doc"));
+  // print() returns once the request has been answered.
+  EXPECT_EQ(evaluate("doc", "print(), 'asked'"), "asked");
+  EXPECT_FALSE(manager->pageTools().printDialogOpen()) << "the page's print after a click";
+  EXPECT_FALSE(shownPrintDialog());
+  call("disposeWebView", Value::map({{"tileId", "doc"}}));
+}
+
+// Control+Q in a dialog runs the whole quit; when that fails, the log says so and the program
+// runs on.
+TEST(TransientDialogs, AQuitFromADialogThatFailsIsLoggedAndTheProgramRunsOn) {
+  testing::LogCapture log;
+  Gtk::Window main;
+  main.present();
+  int quits = 0;
+  TransientDialogs dialogs(main.gobj(), [&] {
+    ++quits;
+    throw std::runtime_error("the disk is full");
+  });
+  Gtk::Window dialog;
+  dialog.set_transient_for(main);
+  dialog.present();
+  ASSERT_TRUE(iterateUntil([&] { return dialog.is_active(); }));
+  ASSERT_TRUE(testing::xdotool({"key", "ctrl+q"}));
+  ASSERT_TRUE(iterateUntil([&] { return quits == 1; }));
+  EXPECT_TRUE(logged(log, "Quitting from a dialog failed: the disk is full"));
+  dialog.destroy();
+  main.destroy();
+}
+
+// A connection of the test's own goes away as a logout takes the display: the watch tells once,
+// on the loop, and a failure of what that sets off is logged rather than ending the program.
+TEST(DisplayLossWatch, TellsOnceWhenTheDisplayGoesAndLogsAFailureOfTheSaving) {
+  testing::LogCapture log;
+  const Glib::RefPtr<Gdk::Display> display =
+      Gdk::Display::open(Gdk::Display::get_default()->get_name());
+  ASSERT_TRUE(display);
+  int told = 0;
+  {
+    DisplayLossWatch watch(display, [&] {
+      ++told;
+      throw std::runtime_error("no room to save");
+    });
+    display->close();
+    ASSERT_TRUE(iterateUntil([&] { return told > 0; }));
+    EXPECT_TRUE(
+        logged(log, "Saving and quitting after the display went away failed: no room to save"));
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+  }
+  EXPECT_EQ(told, 1);
 }
 
 TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {

@@ -87,6 +87,53 @@ TEST_F(PagePrintTest, AClickOpensThePrintDialogOnceAndTheNextClickAgain) {
   EXPECT_FALSE(manager->pageTools().printDialogOpen());
 }
 
+// A page that asks all the time gets the dialog for Enter, which presses a page's buttons, but
+// not for the letters typed into one of its fields; a click anywhere counts, once.
+TEST_F(PagePrintTest, APageAskingAllTheTimeGetsNoDialogForTypedLetters) {
+  showPage("nagging",
+           "<body style='margin:0'><input id='field' style='width:100vw;height:100vh'><script>"
+           "window.n = 0; setInterval(() => { print(); ++n; }, 50);</script></body>");
+  // Each print() returns once its request has been answered.
+  const auto asksMore = [&] {
+    const std::string more = std::to_string(std::stoi(evaluate("nagging", "String(n)")) + 3);
+    return iterateUntil([&] { return evaluate("nagging", "String(n >= " + more + ")") == "true"; });
+  };
+  ASSERT_TRUE(gtk_widget_grab_focus(GTK_WIDGET(manager->webView("nagging"))));
+  evaluate("nagging", "document.getElementById('field').focus(); ''");
+  ASSERT_TRUE(iterateUntil([&] {
+    return evaluate("nagging", "String(document.hasFocus()) + document.activeElement.id") ==
+           "truefield";
+  }));
+  ASSERT_TRUE(testing::xdotool({"type", "--delay", "30", "Quill"}));
+  ASSERT_TRUE(iterateUntil(
+      [&] { return evaluate("nagging", "document.getElementById('field').value") == "Quill"; }));
+  ASSERT_TRUE(asksMore());
+  EXPECT_FALSE(shownPrintDialog());
+  EXPECT_FALSE(manager->pageTools().printDialogOpen());
+
+  ASSERT_TRUE(testing::xdotool({"key", "Return"}));
+  EXPECT_TRUE(iterateUntil([] { return shownPrintDialog() != nullptr; }));
+  ASSERT_TRUE(cancelDialog());
+
+  ASSERT_TRUE(clickWindow());
+  EXPECT_TRUE(iterateUntil([] { return shownPrintDialog() != nullptr; }));
+  ASSERT_TRUE(cancelDialog());
+  ASSERT_TRUE(asksMore());
+  EXPECT_FALSE(shownPrintDialog()) << "the click is spent";
+}
+
+// A click lets the page ask for a moment only, not whenever it likes later.
+TEST_F(PagePrintTest, AClickCountsOnlyForTheMomentAfterIt) {
+  showPage("late",
+           "<body style='margin:0'><button style='width:100vw;height:100vh' onclick='"
+           "setTimeout(() => { print(); document.title = \"late\"; }, 1500)'>Print</button>"
+           "</body>");
+  ASSERT_TRUE(clickWindow());
+  ASSERT_TRUE(titleArrives("late", "late"));
+  EXPECT_FALSE(shownPrintDialog());
+  EXPECT_FALSE(manager->pageTools().printDialogOpen());
+}
+
 TEST_F(PagePrintTest, PrintInTheDialogPrintsThePageWithTheChosenPrinter) {
   showPage("doc", "<p>a page to print</p>");
   manager->pageTools().print(manager->webView("doc"));
