@@ -183,6 +183,7 @@ struct ManagedViewCallbacks {
         managed->requestTimeout.reset();
         managed->loadRetry.committed();
         manager.permissions_.pageChanged(managed->tileId);
+        manager.pageTools_->pageChanged(view);
         // The new page shows: what led to it cannot account for a download of its script.
         managed->navigationGesture = false;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");

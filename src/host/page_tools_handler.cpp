@@ -219,6 +219,10 @@ void PageToolsHandler::userClicked(WebKitWebView* view) {
   if (ViewTools* entry = tools(view)) entry->unspentActionUs = loop_.nowUs();
 }
 
+void PageToolsHandler::pageChanged(WebKitWebView* view) {
+  if (ViewTools* entry = tools(view)) entry->unspentActionUs.reset();
+}
+
 void PageToolsHandler::userPressedKey(WebKitWebView* view, guint keyval) {
   switch (keyval) {
     case GDK_KEY_Return:

@@ -61,6 +61,8 @@ class PageToolsHandler {
   void refusePrinting() { printDialog_.refuseAll(); }
   // A click in the page: the page may open the print dialog once for it.
   void userClicked(WebKitWebView* view);
+  // A new page has come: an action in the one before it lets this one print nothing.
+  void pageChanged(WebKitWebView* view);
   // A fresh key press in the page. Only Enter and Space count as for a click: they press the
   // page's buttons, where letters typed into a field would let a page that asks all the time
   // open the dialog at each one.

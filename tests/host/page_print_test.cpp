@@ -61,6 +61,23 @@ TEST_F(PagePrintTest, APageAskingToPrintWithoutTheUsersActionOpensNothing) {
   EXPECT_FALSE(manager->pageTools().printDialogOpen());
 }
 
+// The click that followed a link was for the page it left, not for the one that prints on load.
+TEST_F(PagePrintTest, AClickOnALinkLetsThePageItOpensPrintNothing) {
+  server.handle("/prints", [](SoupServerMessage* m) {
+    TestHttpServer::respond(
+        m, 200,
+        "<script>addEventListener('load', () => { print(); document.title = 'asked'; });"
+        "</script>");
+  });
+  showPage("link",
+           "<body style='margin:0'><a href='/prints' style='display:block;height:100vh'>go</a>"
+           "</body>");
+  ASSERT_TRUE(clickWindow());
+  ASSERT_TRUE(titleArrives("link", "asked"));
+  EXPECT_FALSE(shownPrintDialog());
+  EXPECT_FALSE(manager->pageTools().printDialogOpen());
+}
+
 TEST_F(PagePrintTest, AClickOpensThePrintDialogOnceAndTheNextClickAgain) {
   showPage("button",
            "<body style='margin:0'><button style='width:100vw;height:100vh' "
