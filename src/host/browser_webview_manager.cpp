@@ -459,6 +459,12 @@ struct ManagedViewCallbacks {
     managed->manager->responsivenessChanged(*managed);
   }
 
+  // An open dialog holds the page's process until the user answers: that wait is no hang.
+  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+    static_cast<Managed*>(data)->probe->dialogShown();
+    return FALSE;  // WebKit shows it
+  }
+
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->userActionUnspent = true;
@@ -641,6 +647,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   connectGuarded<"Noting a page that stops answering",
                  &ManagedViewCallbacks::responsivenessChanged>(
       view, "notify::is-web-process-responsive", managed);
+  connectGuarded<"Noting a page's dialog", &ManagedViewCallbacks::scriptDialog>(
+      view, "script-dialog", managed);
   // Sees the press without taking it from the page.
   managed->click.reset(gtk_gesture_click_new());
   GtkGesture* click = managed->click.get();
@@ -947,7 +955,8 @@ void BrowserWebViewManager::restartForAwaitedLoad(const std::string& tileId) {
   loop_.post([this, alive = std::weak_ptr<bool>(alive_), tileId] {
     if (alive.expired()) return;
     ManagedView* entry = managed(tileId);
-    if (!entry || entry->awaitedLoadUrl.empty()) return;
+    // A dialog shown meanwhile (the leave-page question) holds the load, not a hang.
+    if (!entry || entry->awaitedLoadUrl.empty() || responds(*entry)) return;
     const std::string url = entry->awaitedLoadUrl;
     log_.write("Tile %s: its hung page held up a new load; ending it", tileId.c_str());
     endProcessForLoad(*entry);

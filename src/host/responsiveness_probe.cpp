@@ -20,7 +20,14 @@ void ResponsivenessProbe::pause() {
   running_ = false;
   timer_.reset();
   questionOut_ = false;
+  dialogUp_ = false;
   ++lastQuestion_;
+  setOverdue(false);
+}
+
+void ResponsivenessProbe::dialogShown() {
+  dialogUp_ = true;
+  if (questionOut_) timer_.reset();
   setOverdue(false);
 }
 
@@ -45,6 +52,7 @@ void ResponsivenessProbe::ask() {
         if (!question->alive.expired()) question->probe->answered(question->number);
       },
       question);
+  if (dialogUp_) return;
   timer_ = loop_.startTimer(kDeadline, [this] {
     timer_.reset();
     setOverdue(true);
@@ -54,6 +62,7 @@ void ResponsivenessProbe::ask() {
 void ResponsivenessProbe::answered(std::uint64_t question) {
   if (!running_ || question != lastQuestion_ || !questionOut_) return;
   questionOut_ = false;
+  dialogUp_ = false;
   timer_ = loop_.startTimer(kInterval, [this] {
     timer_.reset();
     ask();

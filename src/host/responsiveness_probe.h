@@ -29,6 +29,10 @@ class ResponsivenessProbe {
   ResponsivenessProbe& operator=(const ResponsivenessProbe&) = delete;
 
   bool overdue() const { return overdue_; }
+  // The page shows a dialog (an alert, the leave-page question): its process waits for the user
+  // and answers only once the dialog closes, so no answer counts as overdue until the next one.
+  void dialogShown();
+  bool dialogUp() const { return dialogUp_; }
   // While a process starts (or there is none) a slow answer means nothing: asks nothing, and a
   // question still out no longer counts.
   void pause();
@@ -50,6 +54,7 @@ class ResponsivenessProbe {
   // Numbers the questions: an answer to one asked before a pause is not counted.
   std::uint64_t lastQuestion_ = 0;
   bool questionOut_ = false;
+  bool dialogUp_ = false;
   bool overdue_ = false;
   bool running_ = false;
 };
