@@ -13,6 +13,7 @@
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
+#include "host/awaited_load.h"
 #include "host/load_retry.h"
 #include "host/navigation_error.h"
 #include "host/responsiveness_probe.h"
@@ -118,8 +119,7 @@ struct BrowserWebViewManager::ManagedView {
   bool restartingProcess = false;
   // The process is being ended because the user chose to stop the page.
   bool stoppingPage = false;
-  // A load the app asked for that WebKit has not started yet.
-  std::string awaitedLoadUrl;
+  AwaitedLoad awaitedLoad;
   unsigned int tlsErrors = 0;
   // The user cancelled a login of the load under way: the host whose page shows when it fails.
   std::optional<std::string> cancelledLoginHost;
@@ -168,7 +168,7 @@ struct ManagedViewCallbacks {
         managed->failed = false;
         managed->responseBecameDownload = false;
         managed->started = true;
-        managed->awaitedLoadUrl.clear();
+        managed->awaitedLoad.clear();
         managed->tlsErrors = 0;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
         managed->navigationTimeout =
@@ -208,7 +208,7 @@ struct ManagedViewCallbacks {
                              GError* error, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->failed = true;
-    managed->awaitedLoadUrl.clear();
+    managed->awaitedLoad.clear();
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     // The response is being downloaded: the tile keeps its page, and the load has not failed.
@@ -428,8 +428,16 @@ struct ManagedViewCallbacks {
     auto* managed = static_cast<Managed*>(data);
     const std::string tileId = managed->manager->tileIdOf(view);
     const std::string url = uriOf(view);
+    // Outside a load the address changes only within the page: nothing more is coming.
+    if (!webkit_web_view_is_loading(view)) managed->awaitedLoad.clear();
     if (!tileId.empty() && !url.empty())
       managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
+  }
+
+  // WebKit let go of the load asked for without starting it (a jump within the page, a
+  // navigation the policy ignored, the user staying on the page).
+  static void loadingChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(view)) static_cast<Managed*>(data)->awaitedLoad.clear();
   }
 
   // A crashed or stopped web process leaves a dead page: the tile shows its error page, and
@@ -636,6 +644,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
       view, "show-notification", managed);
   connectGuarded<"Reporting a page's address", &ManagedViewCallbacks::uriChanged>(
       view, "notify::uri", managed);
+  connectGuarded<"Noting the end of a page's load", &ManagedViewCallbacks::loadingChanged>(
+      view, "notify::is-loading", managed);
   connectGuarded<"Reporting a page's title", &ManagedViewCallbacks::titleChanged>(
       view, "notify::title", managed);
   connectGuarded<"Reporting the link under the pointer", &ManagedViewCallbacks::mouseTargetChanged>(
@@ -775,7 +785,7 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   }
   endHungProcess(managed);
   startRequestTimer(managed, url);
-  managed.awaitedLoadUrl = url;
+  managed.awaitedLoad.expect(url, loop_.nowUs());
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
@@ -801,6 +811,7 @@ void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::s
   ManagedView* target = &managed;
   managed.requestTimeout = loop_.startTimer(timeouts_.request, [this, target, url] {
     target->requestTimeout.reset();
+    target->awaitedLoad.clear();
     if (!target->started) {
       // Stopped before WebKit started the load, it reports nothing at all: report it here.
       webkit_web_view_stop_loading(target->view.get());
@@ -891,7 +902,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   endHungProcess(*entry);
   entry->retryStart.reset();
   entry->appNavigationPending = true;
-  entry->awaitedLoadUrl = currentUrl(entry->view.get());
+  entry->awaitedLoad.expect(currentUrl(entry->view.get()), loop_.nowUs());
   if (bypassCache)
     webkit_web_view_reload_bypass_cache(entry->view.get());
   else
@@ -901,7 +912,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
-  entry->awaitedLoadUrl.clear();
+  entry->awaitedLoad.clear();
   // A retry about to start has no load for the engine to stop and report.
   if (std::exchange(entry->retryStart, nullptr)) {
     emitNavigationError(entry->view.get(), entry->loadRetry.retriedUrl(), kUrlErrorDomain,
@@ -942,7 +953,7 @@ bool BrowserWebViewManager::responds(const ManagedView& managed) const {
 
 void BrowserWebViewManager::responsivenessChanged(ManagedView& managed) {
   const bool responsive = responds(managed);
-  if (!responsive && !managed.awaitedLoadUrl.empty()) {
+  if (!responsive && !managed.awaitedLoad.pending(loop_.nowUs()).empty()) {
     restartForAwaitedLoad(managed.tileId);
     return;
   }
@@ -956,8 +967,9 @@ void BrowserWebViewManager::restartForAwaitedLoad(const std::string& tileId) {
     if (alive.expired()) return;
     ManagedView* entry = managed(tileId);
     // A dialog shown meanwhile (the leave-page question) holds the load, not a hang.
-    if (!entry || entry->awaitedLoadUrl.empty() || responds(*entry)) return;
-    const std::string url = entry->awaitedLoadUrl;
+    if (!entry || responds(*entry)) return;
+    const std::string url = entry->awaitedLoad.pending(loop_.nowUs());
+    if (url.empty()) return;
     log_.write("Tile %s: its hung page held up a new load; ending it", tileId.c_str());
     endProcessForLoad(*entry);
     load(*entry, url);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/awaited_load.h"
 #include "host_fixture.h"
 #include "xdotool.h"
 
@@ -116,6 +117,12 @@ class HungPageTest : public testing::HostTest {
     server.handle("/calm", [](SoupServerMessage* m) {
       TestHttpServer::respond(m, 200, "<title>calm</title><p>calm</p>");
     });
+    server.handle("/unsaved", [](SoupServerMessage* m) {
+      TestHttpServer::respond(m, 200,
+                              "<title>unsaved</title><script>onbeforeunload = (e) => { "
+                              "e.preventDefault(); e.returnValue = ''; }; onmousedown = () => "
+                              "document.title = 'touched';</script>");
+    });
   }
 
   std::optional<MethodCall> waitForResponsiveness(
@@ -138,6 +145,17 @@ class HungPageTest : public testing::HostTest {
                },
                from)
         .has_value();
+  }
+
+  // Shows the page and clicks it: WebKit asks whether to leave only a page the user has touched.
+  void showTouchedPage(const std::string& tileId, const std::string& path) {
+    embed(tileId, server.url(path));
+    ASSERT_TRUE(waitForState(tileId, "finish"));
+    GtkWidget* view = GTK_WIDGET(manager->webView(tileId));
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(view) > 0 && window.is_active(); }));
+    ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test",
+                                  "mousemove", "--window", "%1", "400", "300", "click", "1"}));
+    ASSERT_TRUE(titleArrives(tileId, "touched"));
   }
 
   // Longer than the probe gives a question before it calls the page hung.
@@ -228,12 +246,6 @@ TEST_F(HungPageTest, APageWaitingOnItsAlertIsNotCalledHungAndIsWatchedAgainOnceA
 // A page with unsaved changes asks whether to leave before a typed address loads; the load waits
 // on the user's answer, never on a new process.
 TEST_F(HungPageTest, TheLeavePageQuestionHoldsATypedAddressUntilTheUserAnswers) {
-  server.handle("/unsaved", [](SoupServerMessage* m) {
-    TestHttpServer::respond(m, 200,
-                            "<title>unsaved</title><script>onbeforeunload = (e) => { "
-                            "e.preventDefault(); e.returnValue = ''; }; onmousedown = () => "
-                            "document.title = 'touched';</script>");
-  });
   struct Answer {
     const char* name;
     bool leave;
@@ -241,14 +253,8 @@ TEST_F(HungPageTest, TheLeavePageQuestionHoldsATypedAddressUntilTheUserAnswers) 
   for (const Answer& answer : {Answer{"Leave", true}, Answer{"Stay", false}}) {
     SCOPED_TRACE(answer.name);
     const std::string tileId = std::string("unsaved-") + answer.name;
-    embed(tileId, server.url("/unsaved"));
-    ASSERT_TRUE(waitForState(tileId, "finish"));
-    GtkWidget* view = GTK_WIDGET(manager->webView(tileId));
-    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(view) > 0 && window.is_active(); }));
-    // WebKit asks only on a page the user has touched.
-    ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test",
-                                  "mousemove", "--window", "%1", "400", "300", "click", "1"}));
-    ASSERT_TRUE(titleArrives(tileId, "touched"));
+    showTouchedPage(tileId, "/unsaved");
+    if (HasFatalFailure()) return;
     {
       DialogWatch dialogs(manager->webView(tileId));
       const int requests = server.requestCount("/calm");
@@ -272,6 +278,29 @@ TEST_F(HungPageTest, TheLeavePageQuestionHoldsATypedAddressUntilTheUserAnswers) 
     }
     call("disposeWebView", Value::map({{"tileId", tileId}}));
   }
+}
+
+// A jump within the page never starts a load: when the page hangs on its own later, it is
+// reported as hung and stays, instead of being ended and loaded again unasked.
+TEST_F(HungPageTest, AJumpWithinThePageIsNotLoadedAgainWhenThePageHangsLater) {
+  embed("jump", server.url("/calm"));
+  ASSERT_TRUE(waitForState("jump", "finish"));
+  DialogWatch watch(manager->webView("jump"));
+  const int requests = server.requestCount("/calm");
+  const std::size_t mark = events.size();
+  call("navigate", Value::map({{"tileId", "jump"}, {"url", server.url("/calm#part")}}));
+  ASSERT_TRUE(waitForEvent(
+      [&](const MethodCall& e) {
+        return e.method == "navigationEvent" && e.arguments.stringOr("tileId") == "jump" &&
+               e.arguments.stringOr("state") == "urlChanged" &&
+               e.arguments.stringOr("url") == server.url("/calm#part");
+      },
+      mark));
+  manager->executeJS("jump", "setTimeout(() => { for (;;) {} }, 0)");
+  EXPECT_TRUE(waitForResponsiveness("jump", false, mark));
+  EXPECT_EQ(server.requestCount("/calm"), requests);
+  EXPECT_EQ(watch.processEnds(), 0);
+  call("stopPage", Value::map({{"tileId", "jump"}}));
 }
 
 // The request's own time-out (a minute) is never what ends the wait.
@@ -315,6 +344,19 @@ TEST_F(HungPageTest, ALoadAskedForInAHungTileStartsInANewProcess) {
     EXPECT_EQ(errorsOf(tileId, mark), 0u) << "ending the hung process is no failure of the load";
     call("disposeWebView", Value::map({{"tileId", tileId}}));
   }
+}
+
+TEST(AwaitedLoad, AnAddressIsAwaitedOnlyForAMomentAfterItWasAskedFor) {
+  constexpr std::int64_t second = 1'000'000;
+  AwaitedLoad awaited;
+  EXPECT_EQ(awaited.pending(0), "");
+  awaited.expect("http://a/", 100 * second);
+  EXPECT_EQ(awaited.pending(109 * second), "http://a/");
+  EXPECT_EQ(awaited.pending(111 * second), "") << "too old to be what the user waits for";
+  awaited.expect("http://b/", 200 * second);
+  EXPECT_EQ(awaited.pending(201 * second), "http://b/") << "a new request counts afresh";
+  awaited.clear();
+  EXPECT_EQ(awaited.pending(201 * second), "");
 }
 
 }  // namespace
