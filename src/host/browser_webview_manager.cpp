@@ -37,6 +37,9 @@ constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessag
 // Input that may scroll the page is reported once this long after it began: the app keeps the
 // scroll position, and wheel events come by the hundred.
 constexpr Milliseconds kScrollReportDelay{1000};
+// A healthy page answers the probe within milliseconds; one silent for this long is taken as
+// hung when its tile closes.
+constexpr Milliseconds kSilentOnClose{1000};
 
 std::string uriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -842,9 +845,14 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   g_signal_handlers_disconnect_by_data(entry->keys.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
   webkit_web_view_stop_loading(view);
-  // Dropped, the view asks its process to close; a page in an endless loop never reads that and
-  // keeps a core busy until WebKit gives up on it. Each view has a process of its own.
-  webkit_web_view_terminate_web_process(view);
+  // Dropped, the view asks its process to close, and the page runs its unload handlers. A page
+  // that does not answer never reads that and keeps a core busy until WebKit gives up on it:
+  // only that one is ended at once. Each view has a process of its own.
+  if (!webkit_web_view_get_is_web_process_responsive(view) ||
+      entry->probe->silentFor(kSilentOnClose)) {
+    log_.write("Tile %s: ending its page, which does not answer", tileId.c_str());
+    webkit_web_view_terminate_web_process(view);
+  }
   ScriptMessageBridge::uninstall(entry->contentManager.get(), "registryChanged");
   for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {

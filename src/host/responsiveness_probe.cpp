@@ -31,6 +31,11 @@ void ResponsivenessProbe::dialogShown() {
   setOverdue(false);
 }
 
+bool ResponsivenessProbe::silentFor(Milliseconds time) const {
+  return running_ && questionOut_ && !dialogUp_ &&
+         loop_.nowUs() - askedAtUs_ > std::chrono::microseconds(time).count();
+}
+
 void ResponsivenessProbe::resume() {
   if (running_) return;
   running_ = true;
@@ -39,6 +44,7 @@ void ResponsivenessProbe::resume() {
 
 void ResponsivenessProbe::ask() {
   questionOut_ = true;
+  askedAtUs_ = loop_.nowUs();
   auto* question = new Question{alive_, this, ++lastQuestion_};
   webkit_web_view_can_execute_editing_command(
       view_, WEBKIT_EDITING_COMMAND_COPY, cancellable_.get(),

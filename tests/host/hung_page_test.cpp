@@ -303,6 +303,20 @@ TEST_F(HungPageTest, AJumpWithinThePageIsNotLoadedAgainWhenThePageHangsLater) {
   call("stopPage", Value::map({{"tileId", "jump"}}));
 }
 
+// A page that answers is closed, not ended: its unload handlers still run.
+TEST_F(HungPageTest, ClosingAHealthyTileLetsItsPageRunItsUnloadHandlers) {
+  server.handle("/goodbye", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200,
+                            "<title>goodbye</title><script>addEventListener('pagehide', () => "
+                            "navigator.sendBeacon('/beacon', 'bye'));</script>");
+  });
+  server.handle("/beacon", [](SoupServerMessage* m) { TestHttpServer::respond(m, 204, ""); });
+  embed("goodbye", server.url("/goodbye"));
+  ASSERT_TRUE(waitForState("goodbye", "finish"));
+  call("disposeWebView", Value::map({{"tileId", "goodbye"}}));
+  EXPECT_TRUE(iterateUntil([&] { return server.requestCount("/beacon") == 1; }));
+}
+
 // The request's own time-out (a minute) is never what ends the wait.
 struct LoadInHungTile {
   const char* name;
