@@ -275,9 +275,7 @@ struct ManagedViewCallbacks {
                                    std::exchange(managed->appNavigationPending, false);
       const WebKitNavigationType navigationType =
           webkit_navigation_action_get_navigation_type(action);
-      managed->loadRetry.navigationDecided(
-          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED);
+      managed->loadRetry.navigationDecided(retryKindOf(navigationType));
       return FALSE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -295,6 +293,20 @@ struct ManagedViewCallbacks {
     managed->responseBecameDownload = true;
     webkit_policy_decision_download(decision);
     return TRUE;
+  }
+
+  static LoadRetry::Navigation retryKindOf(WebKitNavigationType type) {
+    switch (type) {
+      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return LoadRetry::Navigation::formSubmission;
+      case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return LoadRetry::Navigation::backForward;
+      case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return LoadRetry::Navigation::reload;
+      default:
+        return LoadRetry::Navigation::other;
+    }
   }
 
   // Middle click, Control+click and Shift+click on a link open it in a tile of its own (Shift
@@ -797,12 +809,17 @@ void BrowserWebViewManager::retryLoad(ManagedView& managed, const std::string& u
   log_.write("Tile %s: the engine lost the load of %s; loading it once more",
              managed.tileId.c_str(), url.c_str());
   const bool byUser = managed.navigationGesture;
+  const bool reload = managed.loadRetry.retryIsReload();
   ManagedView* target = &managed;
-  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser] {
+  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser, reload] {
     target->retryStart.reset();
     startRequestTimer(*target, url);
     target->appNavigationPending = byUser;
-    webkit_web_view_load_uri(target->view.get(), url.c_str());
+    // Retried as what it was: a new load of the address would be a new visit, not a reload.
+    if (reload)
+      webkit_web_view_reload(target->view.get());
+    else
+      webkit_web_view_load_uri(target->view.get(), url.c_str());
   });
 }
 
