@@ -13,6 +13,7 @@
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 #include "host/authentication_handler.h"
+#include "host/awaited_load.h"
 #include "host/load_retry.h"
 #include "host/navigation_error.h"
 #include "host/responsiveness_probe.h"
@@ -36,6 +37,9 @@ constexpr std::size_t kScriptMessagesPerSecond = ScriptMessageLimits().maxMessag
 // Input that may scroll the page is reported once this long after it began: the app keeps the
 // scroll position, and wheel events come by the hundred.
 constexpr Milliseconds kScrollReportDelay{1000};
+// A healthy page answers the probe within milliseconds; one silent for this long is taken as
+// hung when its tile closes.
+constexpr Milliseconds kSilentOnClose{1000};
 
 std::string uriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -118,8 +122,7 @@ struct BrowserWebViewManager::ManagedView {
   bool restartingProcess = false;
   // The process is being ended because the user chose to stop the page.
   bool stoppingPage = false;
-  // A load the app asked for that WebKit has not started yet.
-  std::string awaitedLoadUrl;
+  AwaitedLoad awaitedLoad;
   unsigned int tlsErrors = 0;
   // The user cancelled a login of the load under way: the host whose page shows when it fails.
   std::optional<std::string> cancelledLoginHost;
@@ -168,7 +171,7 @@ struct ManagedViewCallbacks {
         managed->failed = false;
         managed->responseBecameDownload = false;
         managed->started = true;
-        managed->awaitedLoadUrl.clear();
+        managed->awaitedLoad.clear();
         managed->tlsErrors = 0;
         manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
         managed->navigationTimeout =
@@ -209,7 +212,7 @@ struct ManagedViewCallbacks {
                              GError* error, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->failed = true;
-    managed->awaitedLoadUrl.clear();
+    managed->awaitedLoad.clear();
     managed->navigationTimeout.reset();
     managed->requestTimeout.reset();
     // The response is being downloaded: the tile keeps its page, and the load has not failed.
@@ -273,9 +276,7 @@ struct ManagedViewCallbacks {
                                    std::exchange(managed->appNavigationPending, false);
       const WebKitNavigationType navigationType =
           webkit_navigation_action_get_navigation_type(action);
-      managed->loadRetry.navigationDecided(
-          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-          navigationType == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED);
+      managed->loadRetry.navigationDecided(retryKindOf(navigationType));
       return FALSE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -293,6 +294,20 @@ struct ManagedViewCallbacks {
     managed->responseBecameDownload = true;
     webkit_policy_decision_download(decision);
     return TRUE;
+  }
+
+  static LoadRetry::Navigation retryKindOf(WebKitNavigationType type) {
+    switch (type) {
+      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return LoadRetry::Navigation::formSubmission;
+      case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return LoadRetry::Navigation::backForward;
+      case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return LoadRetry::Navigation::reload;
+      default:
+        return LoadRetry::Navigation::other;
+    }
   }
 
   // Middle click, Control+click and Shift+click on a link open it in a tile of its own (Shift
@@ -429,8 +444,16 @@ struct ManagedViewCallbacks {
     auto* managed = static_cast<Managed*>(data);
     const std::string tileId = managed->manager->tileIdOf(view);
     const std::string url = uriOf(view);
+    // Outside a load the address changes only within the page: nothing more is coming.
+    if (!webkit_web_view_is_loading(view)) managed->awaitedLoad.clear();
     if (!tileId.empty() && !url.empty())
       managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
+  }
+
+  // WebKit let go of the load asked for without starting it (a jump within the page, a
+  // navigation the policy ignored, the user staying on the page).
+  static void loadingChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(view)) static_cast<Managed*>(data)->awaitedLoad.clear();
   }
 
   // A crashed or stopped web process leaves a dead page: the tile shows its error page, and
@@ -458,6 +481,12 @@ struct ManagedViewCallbacks {
   static void responsivenessChanged(WebKitWebView*, GParamSpec*, gpointer data) {
     auto* managed = static_cast<Managed*>(data);
     managed->manager->responsivenessChanged(*managed);
+  }
+
+  // An open dialog holds the page's process until the user answers: that wait is no hang.
+  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+    static_cast<Managed*>(data)->probe->dialogShown();
+    return FALSE;  // WebKit shows it
   }
 
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
@@ -631,6 +660,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
       view, "show-notification", managed);
   connectGuarded<"Reporting a page's address", &ManagedViewCallbacks::uriChanged>(
       view, "notify::uri", managed);
+  connectGuarded<"Noting the end of a page's load", &ManagedViewCallbacks::loadingChanged>(
+      view, "notify::is-loading", managed);
   connectGuarded<"Reporting a page's title", &ManagedViewCallbacks::titleChanged>(
       view, "notify::title", managed);
   connectGuarded<"Reporting the link under the pointer", &ManagedViewCallbacks::mouseTargetChanged>(
@@ -642,6 +673,8 @@ WebKitWebView* BrowserWebViewManager::createWebView(const std::string& tileId,
   connectGuarded<"Noting a page that stops answering",
                  &ManagedViewCallbacks::responsivenessChanged>(
       view, "notify::is-web-process-responsive", managed);
+  connectGuarded<"Noting a page's dialog", &ManagedViewCallbacks::scriptDialog>(
+      view, "script-dialog", managed);
   // Sees the press without taking it from the page.
   managed->click.reset(gtk_gesture_click_new());
   GtkGesture* click = managed->click.get();
@@ -768,7 +801,7 @@ void BrowserWebViewManager::load(ManagedView& managed, const std::string& url) {
   }
   endHungProcess(managed);
   startRequestTimer(managed, url);
-  managed.awaitedLoadUrl = url;
+  managed.awaitedLoad.expect(url, loop_.nowUs());
   webkit_web_view_load_uri(managed.view.get(), url.c_str());
 }
 
@@ -777,12 +810,17 @@ void BrowserWebViewManager::retryLoad(ManagedView& managed, const std::string& u
   log_.write("Tile %s: the engine lost the load of %s; loading it once more",
              managed.tileId.c_str(), url.c_str());
   const bool byUser = managed.navigationGesture;
+  const bool reload = managed.loadRetry.retryIsReload();
   ManagedView* target = &managed;
-  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser] {
+  managed.retryStart = loop_.startTimer(Milliseconds(0), [this, target, url, byUser, reload] {
     target->retryStart.reset();
     startRequestTimer(*target, url);
     target->appNavigationPending = byUser;
-    webkit_web_view_load_uri(target->view.get(), url.c_str());
+    // Retried as what it was: a new load of the address would be a new visit, not a reload.
+    if (reload)
+      webkit_web_view_reload(target->view.get());
+    else
+      webkit_web_view_load_uri(target->view.get(), url.c_str());
   });
 }
 
@@ -794,6 +832,7 @@ void BrowserWebViewManager::startRequestTimer(ManagedView& managed, const std::s
   ManagedView* target = &managed;
   managed.requestTimeout = loop_.startTimer(timeouts_.request, [this, target, url] {
     target->requestTimeout.reset();
+    target->awaitedLoad.clear();
     if (!target->started) {
       // Stopped before WebKit started the load, it reports nothing at all: report it here.
       webkit_web_view_stop_loading(target->view.get());
@@ -824,9 +863,14 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   g_signal_handlers_disconnect_by_data(entry->keys.get(), entry.get());
   g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
   webkit_web_view_stop_loading(view);
-  // Dropped, the view asks its process to close; a page in an endless loop never reads that and
-  // keeps a core busy until WebKit gives up on it. Each view has a process of its own.
-  webkit_web_view_terminate_web_process(view);
+  // Dropped, the view asks its process to close, and the page runs its unload handlers. A page
+  // that does not answer never reads that and keeps a core busy until WebKit gives up on it:
+  // only that one is ended at once. Each view has a process of its own.
+  if (!webkit_web_view_get_is_web_process_responsive(view) ||
+      entry->probe->silentFor(kSilentOnClose)) {
+    log_.write("Tile %s: ending its page, which does not answer", tileId.c_str());
+    webkit_web_view_terminate_web_process(view);
+  }
   ScriptMessageBridge::uninstall(entry->contentManager.get(), "registryChanged");
   for (WebViewContainer* container : containers_[tileId]) container->release(GTK_WIDGET(view));
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
@@ -884,7 +928,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
   endHungProcess(*entry);
   entry->retryStart.reset();
   entry->appNavigationPending = true;
-  entry->awaitedLoadUrl = currentUrl(entry->view.get());
+  entry->awaitedLoad.expect(currentUrl(entry->view.get()), loop_.nowUs());
   if (bypassCache)
     webkit_web_view_reload_bypass_cache(entry->view.get());
   else
@@ -894,7 +938,7 @@ void BrowserWebViewManager::reload(const std::string& tileId, bool bypassCache) 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   ManagedView* entry = managed(tileId);
   if (!entry) return;
-  entry->awaitedLoadUrl.clear();
+  entry->awaitedLoad.clear();
   // A retry about to start has no load for the engine to stop and report.
   if (std::exchange(entry->retryStart, nullptr)) {
     emitNavigationError(entry->view.get(), entry->loadRetry.retriedUrl(), kUrlErrorDomain,
@@ -935,7 +979,7 @@ bool BrowserWebViewManager::responds(const ManagedView& managed) const {
 
 void BrowserWebViewManager::responsivenessChanged(ManagedView& managed) {
   const bool responsive = responds(managed);
-  if (!responsive && !managed.awaitedLoadUrl.empty()) {
+  if (!responsive && !managed.awaitedLoad.pending(loop_.nowUs()).empty()) {
     restartForAwaitedLoad(managed.tileId);
     return;
   }
@@ -948,8 +992,10 @@ void BrowserWebViewManager::restartForAwaitedLoad(const std::string& tileId) {
   loop_.post([this, alive = std::weak_ptr<bool>(alive_), tileId] {
     if (alive.expired()) return;
     ManagedView* entry = managed(tileId);
-    if (!entry || entry->awaitedLoadUrl.empty()) return;
-    const std::string url = entry->awaitedLoadUrl;
+    // A dialog shown meanwhile (the leave-page question) holds the load, not a hang.
+    if (!entry || responds(*entry)) return;
+    const std::string url = entry->awaitedLoad.pending(loop_.nowUs());
+    if (url.empty()) return;
     log_.write("Tile %s: its hung page held up a new load; ending it", tileId.c_str());
     endProcessForLoad(*entry);
     load(*entry, url);

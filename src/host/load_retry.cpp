@@ -17,8 +17,9 @@ bool isEngineInternalError(const GError* error) {
 }
 
 bool LoadRetry::retryAfter(const GError* error, const std::string& url) {
-  const bool again =
-      isEngineInternalError(error) && !formSubmission_ && !url.empty() && url != retried_;
+  const bool retriable =
+      navigation_ != Navigation::formSubmission && navigation_ != Navigation::backForward;
+  const bool again = isEngineInternalError(error) && retriable && !url.empty() && url != retried_;
   retried_ = again ? url : std::string();
   return again;
 }

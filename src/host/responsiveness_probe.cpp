@@ -20,8 +20,20 @@ void ResponsivenessProbe::pause() {
   running_ = false;
   timer_.reset();
   questionOut_ = false;
+  dialogUp_ = false;
   ++lastQuestion_;
   setOverdue(false);
+}
+
+void ResponsivenessProbe::dialogShown() {
+  dialogUp_ = true;
+  if (questionOut_) timer_.reset();
+  setOverdue(false);
+}
+
+bool ResponsivenessProbe::silentFor(Milliseconds time) const {
+  return running_ && questionOut_ && !dialogUp_ &&
+         loop_.nowUs() - askedAtUs_ > std::chrono::microseconds(time).count();
 }
 
 void ResponsivenessProbe::resume() {
@@ -32,6 +44,7 @@ void ResponsivenessProbe::resume() {
 
 void ResponsivenessProbe::ask() {
   questionOut_ = true;
+  askedAtUs_ = loop_.nowUs();
   auto* question = new Question{alive_, this, ++lastQuestion_};
   webkit_web_view_can_execute_editing_command(
       view_, WEBKIT_EDITING_COMMAND_COPY, cancellable_.get(),
@@ -45,6 +58,7 @@ void ResponsivenessProbe::ask() {
         if (!question->alive.expired()) question->probe->answered(question->number);
       },
       question);
+  if (dialogUp_) return;
   timer_ = loop_.startTimer(kDeadline, [this] {
     timer_.reset();
     setOverdue(true);
@@ -54,6 +68,7 @@ void ResponsivenessProbe::ask() {
 void ResponsivenessProbe::answered(std::uint64_t question) {
   if (!running_ || question != lastQuestion_ || !questionOut_) return;
   questionOut_ = false;
+  dialogUp_ = false;
   timer_ = loop_.startTimer(kInterval, [this] {
     timer_.reset();
     ask();

@@ -29,6 +29,12 @@ class ResponsivenessProbe {
   ResponsivenessProbe& operator=(const ResponsivenessProbe&) = delete;
 
   bool overdue() const { return overdue_; }
+  // The page shows a dialog (an alert, the leave-page question): its process waits for the user
+  // and answers only once the dialog closes, so no answer counts as overdue until the next one.
+  void dialogShown();
+  bool dialogUp() const { return dialogUp_; }
+  // A question has been out for longer than `time`, and no dialog explains the wait.
+  bool silentFor(Milliseconds time) const;
   // While a process starts (or there is none) a slow answer means nothing: asks nothing, and a
   // question still out no longer counts.
   void pause();
@@ -49,7 +55,9 @@ class ResponsivenessProbe {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Numbers the questions: an answer to one asked before a pause is not counted.
   std::uint64_t lastQuestion_ = 0;
+  std::int64_t askedAtUs_ = 0;
   bool questionOut_ = false;
+  bool dialogUp_ = false;
   bool overdue_ = false;
   bool running_ = false;
 };

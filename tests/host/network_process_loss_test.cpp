@@ -48,6 +48,48 @@ class NetworkProcessLossTest : public HostTest {
       }
       TestHttpServer::respond(m, 200, "<p>answered</p>");
     });
+    // Pages of a history; never from a cache, so that a step back asks the server.
+    for (const char* path : {"/first", "/second"}) {
+      server.handle(path, [this, path](SoupServerMessage* m) {
+        if (holdPages) {
+          soup_server_message_pause(m);
+          held.push_back(m);
+          return;
+        }
+        TestHttpServer::respond(m, 200, std::string("<p>") + path + "</p>");
+        soup_message_headers_replace(soup_server_message_get_response_headers(m), "Cache-Control",
+                                     "no-store");
+      });
+    }
+  }
+
+  // The addresses of the tile's back/forward list, oldest first, and where it stands.
+  std::pair<std::vector<std::string>, std::size_t> historyOf(const std::string& tileId) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(manager->webView(tileId));
+    GList* back = webkit_back_forward_list_get_back_list(list);
+    GList* forward = webkit_back_forward_list_get_forward_list(list);
+    const int backLength = static_cast<int>(g_list_length(back));
+    const int forwardLength = static_cast<int>(g_list_length(forward));
+    g_list_free(back);
+    g_list_free(forward);
+    std::vector<std::string> uris;
+    for (int index = -backLength; index <= forwardLength; ++index) {
+      WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, index);
+      uris.emplace_back(item ? webkit_back_forward_list_item_get_uri(item) : "");
+    }
+    return {uris, static_cast<std::size_t>(backLength)};
+  }
+
+  // Shows /first, then /second, then steps back to /first.
+  void visitTwoPagesAndStepBack() {
+    call("createWebView", Value::map({{"tileId", "t"}, {"url", server.url("/first")}}));
+    ASSERT_TRUE(waitForState("t", "finish"));
+    std::size_t mark = events.size();
+    call("navigate", Value::map({{"tileId", "t"}, {"url", server.url("/second")}}));
+    ASSERT_TRUE(waitForState("t", "finish", mark));
+    mark = events.size();
+    call("goBack", Value::map({{"tileId", "t"}}));
+    ASSERT_TRUE(waitForState("t", "finish", mark));
   }
 
   // Waits for the page's request to stall at the server, then kills the network process.
@@ -59,6 +101,7 @@ class NetworkProcessLossTest : public HostTest {
   }
 
   int stalledRequests = 1;
+  bool holdPages = false;
   std::vector<SoupServerMessage*> held;
 };
 
@@ -122,6 +165,46 @@ TEST_F(NetworkProcessLossTest, AFormIsNotSentTwice) {
   EXPECT_EQ(server.requestCount("/stall"), 1);
 }
 
+TEST_F(NetworkProcessLossTest, ALostStepForwardShowsItsFailureAndKeepsTheHistory) {
+  visitTwoPagesAndStepBack();
+  ASSERT_FALSE(HasFatalFailure());
+  const int requests = server.requestCount("/second");
+  holdPages = true;
+  const std::size_t mark = events.size();
+  call("goForward", Value::map({{"tileId", "t"}}));
+  killNetworkProcessWhileStalled(1);
+  const auto error = waitForEvent(
+      [](const MethodCall& e) {
+        return e.method == "navigationError" && e.arguments.stringOr("tileId") == "t";
+      },
+      mark);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->arguments["code"], Value(300));
+  // A fixed time only to show that no retry follows.
+  testing::iterateUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(server.requestCount("/second"), requests + 1);
+  EXPECT_EQ(historyOf("t").first,
+            (std::vector<std::string>{server.url("/first"), server.url("/second")}));
+}
+
+TEST_F(NetworkProcessLossTest, ALostReloadIsRetriedAsAReloadAndKeepsTheForwardList) {
+  visitTwoPagesAndStepBack();
+  ASSERT_FALSE(HasFatalFailure());
+  holdPages = true;
+  const std::size_t mark = events.size();
+  call("reload", Value::map({{"tileId", "t"}}));
+  killNetworkProcessWhileStalled(1);
+  holdPages = false;
+  ASSERT_TRUE(waitForState("t", "finish", mark));
+  EXPECT_EQ(evaluate("t", "performance.getEntriesByType('navigation')[0].type"), "reload")
+      << "the page sees the retry as the reload it was";
+  const auto [uris, current] = historyOf("t");
+  EXPECT_EQ(uris, (std::vector<std::string>{server.url("/first"), server.url("/second")}));
+  EXPECT_EQ(current, 0u);
+  const std::vector<std::string> states = statesOf("t", mark);
+  EXPECT_EQ(std::count(states.begin(), states.end(), "error"), 0);
+}
+
 TEST(LoadRetry, OnlyTheEnginesInternalErrorIsRetriedAndOnlyOncePerAddress) {
   const GQuark engine = g_quark_from_static_string("WebKitErrorDomain");
   GError internal{engine, 300, const_cast<char*>("WebKit encountered an internal error")};
@@ -141,10 +224,16 @@ TEST(LoadRetry, OnlyTheEnginesInternalErrorIsRetriedAndOnlyOncePerAddress) {
   EXPECT_TRUE(retry.retryAfter(&internal, "http://b/")) << "another address";
   EXPECT_FALSE(retry.retryAfter(&refused, "http://b/"));
   EXPECT_TRUE(retry.retryAfter(&internal, "http://b/")) << "the other failure was shown";
-  retry.navigationDecided(/*formSubmission=*/true);
+  retry.navigationDecided(LoadRetry::Navigation::formSubmission);
   EXPECT_FALSE(retry.retryAfter(&internal, "http://c/"));
-  retry.navigationDecided(/*formSubmission=*/false);
+  retry.navigationDecided(LoadRetry::Navigation::backForward);
+  EXPECT_FALSE(retry.retryAfter(&internal, "http://c/"));
+  retry.navigationDecided(LoadRetry::Navigation::reload);
   EXPECT_TRUE(retry.retryAfter(&internal, "http://c/"));
+  EXPECT_TRUE(retry.retryIsReload());
+  retry.navigationDecided(LoadRetry::Navigation::other);
+  EXPECT_TRUE(retry.retryAfter(&internal, "http://d/"));
+  EXPECT_FALSE(retry.retryIsReload());
 }
 
 }  // namespace
