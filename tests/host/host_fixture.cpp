@@ -49,7 +49,8 @@ void HostTest::expectTrackedObjectsGone() {
     if (object) g_object_unref(object);
     return object != nullptr;
   };
-  // A widget's last reference may go on a later turn.
+  // A widget's last reference may go on a later turn, and a view whose hung process was ended
+  // is let go only when that process's connection has closed: seconds on a busy machine.
   iterateUntil(
       [&] {
         for (TrackedObject& entry : tracked_) {
@@ -57,7 +58,7 @@ void HostTest::expectTrackedObjectsGone() {
         }
         return true;
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(30));
   for (TrackedObject& entry : tracked_) {
     if (GObject* object = static_cast<GObject*>(g_weak_ref_get(&entry.reference))) {
       ADD_FAILURE() << entry.what << " is still alive after the test";
