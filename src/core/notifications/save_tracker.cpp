@@ -166,7 +166,8 @@ bool SaveTracker::isFailing(const std::string& file) const {
 
 std::vector<SaveFailure> SaveTracker::failures() const {
   std::vector<SaveFailure> list;
-  for (const auto& [file, saves] : files_) {
+  for (const auto& entry : files_) {
+    const auto& saves = entry.second;
     if (saves.failureReason.empty()) continue;
     const bool known = std::any_of(list.begin(), list.end(), [&](const SaveFailure& failure) {
       return failure.data == saves.data;
