@@ -115,7 +115,6 @@ Task<void> FileQueue::writeProduced(std::string path, std::function<std::string(
 Completion<Done> FileQueue::queueWrite(const std::string& path, std::string contents,
                                        std::function<std::string()> produce) {
   PathQueue& queue = queues_[path];
-  Completion<Done> finished;
   std::shared_ptr<Operation> operation;
   if (!queue.pending.empty() && queue.pending.back()->kind == Operation::Kind::write) {
     // Not started yet: the newer content replaces it, and both callers learn of its outcome.
@@ -125,7 +124,12 @@ Completion<Done> FileQueue::queueWrite(const std::string& path, std::string cont
   }
   operation->contents = std::move(contents);
   operation->produce = std::move(produce);
-  operation->waiters.push_back(finished);
+  return startWaiting(path, *operation);
+}
+
+Completion<Done> FileQueue::startWaiting(const std::string& path, Operation& operation) {
+  Completion<Done> finished;
+  operation.waiters.push_back(finished);
   startNext(path);
   return finished;
 }
@@ -139,28 +143,19 @@ Task<void> FileQueue::remove(std::string path) {
     return true;
   });
   auto operation = enqueue(path, Operation::Kind::remove);
-  Completion<Done> finished;
-  operation->waiters.push_back(finished);
-  startNext(path);
-  co_await finished;
+  co_await startWaiting(path, *operation);
 }
 
 Task<MovedAside> FileQueue::moveAside(std::string path, std::string suffix) {
   auto operation = enqueue(path, Operation::Kind::move);
   operation->contents = std::move(suffix);
-  Completion<Done> finished;
-  operation->waiters.push_back(finished);
-  startNext(path);
-  co_await finished;
+  co_await startWaiting(path, *operation);
   co_return operation->moved;
 }
 
 Task<std::optional<std::string>> FileQueue::read(std::string path) {
   auto operation = enqueue(path, Operation::Kind::read);
-  Completion<Done> finished;
-  operation->waiters.push_back(finished);
-  startNext(path);
-  co_await finished;
+  co_await startWaiting(path, *operation);
   co_return std::move(operation->readResult);
 }
 
@@ -168,10 +163,7 @@ Task<void> FileQueue::readThen(std::string path,
                                std::function<void(std::optional<std::string>)> process) {
   auto operation = enqueue(path, Operation::Kind::read);
   operation->process = std::move(process);
-  Completion<Done> finished;
-  operation->waiters.push_back(finished);
-  startNext(path);
-  co_await finished;
+  co_await startWaiting(path, *operation);
 }
 
 void FileQueue::noteWhetherToOverwrite(const std::string& path, const Operation& operation,

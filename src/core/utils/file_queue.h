@@ -81,6 +81,8 @@ class FileQueue {
     std::vector<Completion<Done>> waiters;
   };
   std::shared_ptr<Operation> enqueue(const std::string& path, Operation::Kind kind);
+  // The operation's outcome, once it is queued on the path and the queue moves on.
+  Completion<Done> startWaiting(const std::string& path, Operation& operation);
   Completion<Done> queueWrite(const std::string& path, std::string contents,
                               std::function<std::string()> produce);
   struct PathQueue {
