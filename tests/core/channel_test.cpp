@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/channel/method_channel.h"
+#include "core/channel/profile_id.h"
 #include "virtual_event_loop.h"
 
 namespace quill {
@@ -218,6 +222,31 @@ TEST_F(ChannelTest, EventsFromTheHostNeedNoReply) {
   EXPECT_TRUE(received.empty());
   loop.runPending();
   EXPECT_EQ(received, (std::vector<std::string>{"webviewFocus a", "webviewFocus b"}));
+}
+
+TEST(ProfileIdText, OnlyWholeDecimalNumbersAreIds) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int64_t> number;
+  };
+  for (const Case& c : std::vector<Case>{{"1", 1},
+                                         {"42", 42},
+                                         {"-3", -3},
+                                         {"9223372036854775807", INT64_MAX},
+                                         {"9223372036854775808", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"+1", std::nullopt},
+                                         {" 1", std::nullopt},
+                                         {"1 ", std::nullopt},
+                                         {"1a", std::nullopt},
+                                         {"0x10", std::nullopt}}) {
+    const std::optional<ProfileId> id = ProfileId::fromText(c.text);
+    ASSERT_EQ(id.has_value(), c.number.has_value()) << c.text;
+    if (id) {
+      EXPECT_EQ(id->number(), *c.number);
+      EXPECT_EQ(id->text(), c.text);
+    }
+  }
 }
 
 }  // namespace
