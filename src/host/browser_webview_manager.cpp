@@ -876,6 +876,10 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));
   }
+  // A call still out to the page (the hang probe's question, a script's result) holds the view
+  // until the page answers, and a page that has begun to spin never does: the view would keep
+  // its process and network session for good. Disposed now, it closes its page whoever holds it.
+  g_object_run_dispose(G_OBJECT(view));
   return state;
 }
 

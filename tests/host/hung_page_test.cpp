@@ -221,6 +221,41 @@ TEST_F(HungPageTest, ClosingAHungTileEndsItsProcessAndNoOther) {
   EXPECT_EQ(errorsOf("calm"), 0u);
 }
 
+TEST_F(HungPageTest, ATileClosedAsItsPageBeginsToSpinLetsItsViewAndProcessGo) {
+  // Spins before WebKit or the probe could call it hung, with the probe's first question unread.
+  server.handle("/spin-at-once", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200, "<title>spin</title><script>for (;;) {}</script>");
+  });
+  const std::set<int> before = webProcesses();
+  embed("spinner", server.url("/spin-at-once"));
+  ASSERT_TRUE(waitForState("spinner", "commit"));
+  std::set<int> spinning;
+  for (int pid : webProcesses()) {
+    if (!before.count(pid)) spinning.insert(pid);
+  }
+  GWeakRef view;
+  g_weak_ref_init(&view, manager->webView("spinner"));
+
+  call("disposeWebView", Value::map({{"tileId", "spinner"}}));
+  const auto viewGone = [&] {
+    GObject* object = static_cast<GObject*>(g_weak_ref_get(&view));
+    if (object) g_object_unref(object);
+    return object == nullptr;
+  };
+  EXPECT_TRUE(iterateUntil(viewGone, std::chrono::seconds(25)))
+      << "an unanswered question to the page keeps its view";
+  g_weak_ref_clear(&view);
+  // WebKit ends a process that ignores the close after about ten seconds.
+  EXPECT_TRUE(iterateUntil(
+      [&] {
+        for (int pid : spinning) {
+          if (webProcesses().count(pid)) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(20)));
+}
+
 TEST_F(HungPageTest, APageWaitingOnItsAlertIsNotCalledHungAndIsWatchedAgainOnceAnswered) {
   server.handle("/alert", [](SoupServerMessage* m) {
     TestHttpServer::respond(m, 200,

@@ -155,8 +155,9 @@ class PressesOnWidget {
   int count_ = 0;
 };
 
-// Something else may hold a web view after its tile has gone; a click on it then must not
-// reach the manager's record of the tile, which is gone too.
+// Something else may hold a web view after its tile has gone (a call still out to its page
+// does): the view is closed with its tile all the same, so a click where it shows reaches
+// nothing, least of all the manager's record of the tile, which is gone too.
 TEST_F(WebViewLifecycleTest, AClickOnADisposedViewThatLivesOnReportsNothing) {
   WebViewContainer* container = embed("t", server.url("/a"));
   ASSERT_TRUE(waitForState("t", "finish"));
@@ -165,16 +166,18 @@ TEST_F(WebViewLifecycleTest, AClickOnADisposedViewThatLivesOnReportsNothing) {
   ASSERT_EQ(gtk_widget_get_parent(GTK_WIDGET(kept.get())), nullptr);
   box.remove(*container);
   gtk_box_append(box.gobj(), GTK_WIDGET(kept.get()));
-  PressesOnWidget presses(GTK_WIDGET(kept.get()));
-  // Allocated, not only mapped: a view of size 0 is never what the pointer is over.
-  ASSERT_TRUE(
-      testing::iterateUntil([&] { return gtk_widget_get_width(GTK_WIDGET(kept.get())) > 0; }));
+  gtk_widget_set_vexpand(GTK_WIDGET(kept.get()), true);
+  // Every press in the window passes the window's own gesture first.
+  GtkGesture* windowPresses = gtk_gesture_click_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(windowPresses),
+                                             GTK_PHASE_CAPTURE);
+  gtk_widget_add_controller(GTK_WIDGET(window.gobj()), GTK_EVENT_CONTROLLER(windowPresses));
+  PressesOnWidget presses(GTK_WIDGET(window.gobj()));
   ASSERT_TRUE(testing::iterateUntil([&] { return window.is_active(); }));
 
   const std::size_t mark = events.size();
   ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
                                 "--window", "%1", "200", "200", "click", "1"}));
-  // The view's click gestures have all seen the press once the dispatch that counted it is over.
   ASSERT_TRUE(testing::iterateUntil([&] { return presses.count() > 0; }));
   // Events arrive in the order they were sent: a report of the click would come before this.
   manager->emitWebViewFocus("marker");
@@ -186,6 +189,7 @@ TEST_F(WebViewLifecycleTest, AClickOnADisposedViewThatLivesOnReportsNothing) {
   EXPECT_TRUE(
       std::none_of(events.begin() + static_cast<std::ptrdiff_t>(mark), events.end(),
                    [](const MethodCall& e) { return e.arguments.stringOr("tileId") != "marker"; }));
+  gtk_widget_remove_controller(GTK_WIDGET(window.gobj()), GTK_EVENT_CONTROLLER(windowPresses));
   gtk_box_remove(box.gobj(), GTK_WIDGET(kept.get()));
 }
 
