@@ -8,6 +8,7 @@
 #include "core/permissions/gio_desktop_notifier.h"
 #include "core/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
+#include "private_session_bus.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -123,10 +124,9 @@ TEST(DesktopNotificationTest, ReachesTheServiceAndItsClickMakesTheTileActive) {
   // The stand-in is the desktop's own service; GIO would go through the portal instead where
   // it believes it runs sandboxed (a stray /.flatpak-info is enough).
   g_setenv("GNOTIFICATION_BACKEND", "freedesktop", TRUE);
-  GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-  g_test_dbus_up(bus);
+  testing::PrivateSessionBus bus;
   {
-    StandInNotificationService service(g_test_dbus_get_bus_address(bus));
+    StandInNotificationService service(bus.address());
     GObjectPtr<GApplication> application(
         g_application_new("org.quillbrowser.NotificationTest", G_APPLICATION_NON_UNIQUE));
     ASSERT_TRUE(g_application_register(application.get(), nullptr, nullptr));
@@ -181,8 +181,6 @@ TEST(DesktopNotificationTest, ReachesTheServiceAndItsClickMakesTheTileActive) {
     g_action_map_remove_action(G_ACTION_MAP(application.get()),
                                GioDesktopNotifier::kActivateAction);
   }
-  g_test_dbus_down(bus);
-  g_object_unref(bus);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
+#include "private_session_bus.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
@@ -46,10 +47,9 @@ GDBusConnection* connectTo(const char* address) {
 // test says so.
 class StandInPortal {
  public:
-  StandInPortal() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
-    g_test_dbus_up(bus_.get());
-    service_.reset(connectTo(g_test_dbus_get_bus_address(bus_.get())));
-    client_.reset(connectTo(g_test_dbus_get_bus_address(bus_.get())));
+  StandInPortal() {
+    service_.reset(connectTo(bus_.address()));
+    client_.reset(connectTo(bus_.address()));
     GError* error = nullptr;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kSettingsInterface, &error);
     static const GDBusInterfaceVTable vtable = {
@@ -81,7 +81,6 @@ class StandInPortal {
     g_dbus_connection_close_sync(service_.get(), nullptr, nullptr);
     client_.reset();
     service_.reset();
-    g_test_dbus_down(bus_.get());
   }
 
   GDBusConnection* client() { return client_.get(); }
@@ -104,7 +103,7 @@ class StandInPortal {
   }
 
  private:
-  GObjectPtr<GTestDBus> bus_;
+  testing::PrivateSessionBus bus_;
   GObjectPtr<GDBusConnection> service_;
   GObjectPtr<GDBusConnection> client_;
   guint registration_ = 0;
