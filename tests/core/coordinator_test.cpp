@@ -59,8 +59,8 @@ TEST_F(CoordinatorTest, LoggingSwitchedOffWritesNoLine) {
   harness.host.sendNavigationEvent("", "", "nativePing");
   harness.host.sendEvent("navigationError", Value::map({{"message", "boom"}}));
   harness.settle();
-  harness.run(
-      harness.app().handleUndoEviction({{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
+  harness.run(harness.app().pageOpenings().handleUndoEviction(
+      {{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(CoordinatorTest, EvictionOffersUndoAndUndoFailuresAreOnlyLogged) {
   EXPECT_EQ(offer.evicted.url, "https://b/");
   testing::LogCapture log;
   harness.host.failMethod("createWebView");
-  EXPECT_NO_THROW(harness.run(harness.app().handleUndoEviction(offer)));
+  EXPECT_NO_THROW(harness.run(harness.app().pageOpenings().handleUndoEviction(offer)));
   EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                           [](const std::string& line) {
                             return line.rfind("Failed to undo eviction: host_failure", 0) == 0;
@@ -212,14 +212,13 @@ TEST_F(CoordinatorTest, WebViewClickTakesTheFocusAndActivatesTheTile) {
   AppHarness harness;
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
-  harness.app().syncUrlControllers(harness.app().tileManager().tiles());
   const auto ids = harness.tileIds();
-  harness.app().addressField(ids[0])->requestFocus();
+  harness.app().pageStates().addressField(ids[0])->requestFocus();
   harness.host.sendEvent("webviewFocus", Value::map({{"tileId", ids[1]}}));
   harness.host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
   harness.settle();
   EXPECT_EQ(harness.uiFocusCleared, 1);
-  EXPECT_FALSE(harness.app().addressField(ids[0])->hasFocus());
+  EXPECT_FALSE(harness.app().pageStates().addressField(ids[0])->hasFocus());
   EXPECT_EQ(harness.app().tileManager().activeTileId(), ids[1]);
   EXPECT_TRUE(harness.app().isFullScreen());
 }
@@ -283,7 +282,7 @@ TEST_F(CoordinatorTest, QuittingWritesTheSessionEvenWithASavePending) {
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
   harness.app().uiVisibility().hideBars();  // schedules a save
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->workspaces[0].tiles.size(), 2u);
@@ -298,7 +297,7 @@ TEST_F(CoordinatorTest, QuittingBeforeTheRestoreOpenedAnythingKeepsTheSavedSessi
   // The quit arrives while the restore is still reading the file.
   BrowserAppState& app = harness.startUnsettled();
   // It waits for the read in flight, and saves no session over the one still unread.
-  EXPECT_TRUE(harness.run(app.onExitRequested()));
+  EXPECT_TRUE(harness.run(app.session().onExitRequested()));
   harness.settle();
   app.dispose();
   EXPECT_EQ(testing::readTextFile(sessionPath()), original);
@@ -310,7 +309,7 @@ TEST_F(CoordinatorTest, FailingExitSaveStillExits) {
   // A directory where the session file should be: the write fails.
   std::filesystem::create_directories(sessionPath() + "/blocked");
   testing::LogCapture log;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].rfind("Saving the session failed: ", 0), 0u);
 }

@@ -23,9 +23,7 @@ class FocusPolicyTest : public ::testing::Test {
     tiles.addListener([this] { focus.activeTileChanged(); });
   }
 
-  void open(const std::string& id, const std::string& url) {
-    tiles.openTile(makeTile(id, url, 1));
-  }
+  void open(const std::string& id, const std::string& url) { tiles.openTile(makeTile(id, url, 1)); }
   // Draws a frame and says where the focus went.
   std::vector<std::string> drawFrame() {
     std::deque<std::function<void()>> due;

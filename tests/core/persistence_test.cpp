@@ -174,7 +174,7 @@ TEST_F(PersistenceTest, HiddenBarsAreSavedAndHideBothBarsAtTheNextStart) {
     harness.start();
     harness.run(harness.app().browserController().openTile("https://a/"));
     harness.app().uiVisibility().hideBars();
-    harness.run(harness.app().onExitRequested());
+    harness.run(harness.app().session().onExitRequested());
   }
   AppHarness next;
   next.start();
@@ -493,7 +493,7 @@ TEST_F(PersistenceTest, SessionAndHistoryFilesThatAreFifosDoNotHangTheStart) {
   AppHarness harness;
   harness.start();
   EXPECT_TRUE(harness.app().historyEntries().empty());
-  EXPECT_TRUE(harness.app().sessionRestoreStarted());
+  EXPECT_TRUE(harness.app().session().restoreStarted());
   std::vector<std::string> refusals;
   for (const std::string& line : log.lines())
     if (line.find("is not a regular file") != std::string::npos)
@@ -522,7 +522,7 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   // Its address field shows the beginning only.
   bool shownCut = false;
   for (const std::string& id : harness.tileIds()) {
-    const std::string text = harness.app().addressField(id)->text();
+    const std::string text = harness.app().pageStates().addressField(id)->text();
     if (text.rfind("https://long.example/?aaa", 0) != 0) continue;
     shownCut = text.size() < overlong.size() / 16 && text.ends_with("\u2026");
   }
@@ -695,7 +695,8 @@ TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankFi
     ASSERT_EQ(ids.size(), 3u) << c.tiles;
     EXPECT_EQ(harness.app().tileManager().activeTileId(), ids[0]) << c.tiles;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      EXPECT_EQ(harness.app().addressField(ids[i])->hasFocus(), i == 0 && c.firstFocused)
+      EXPECT_EQ(harness.app().pageStates().addressField(ids[i])->hasFocus(),
+                i == 0 && c.firstFocused)
           << c.tiles << " tile " << i;
     }
     EXPECT_EQ(harness.pageFocus,

@@ -106,7 +106,7 @@ TEST_F(SaveFailuresTest, EveryFailedSaveIsLoggedAndNamedInTheNotice) {
       {"Saving the settings failed: ", "the settings",
        [](SaveFailuresTest& t) {
          SettingsDraft draft{"dark", 4, {{1, "A", "#43A047"}}, kBraveSearchTemplate};
-         t.harness.run(t.harness.app().saveSettingsFromDialog(draft));
+         t.harness.run(t.harness.app().settingsWriter().saveFromDialog(draft));
        }},
   };
   for (const Case& c : cases) {
@@ -220,7 +220,7 @@ TEST_F(SaveFailuresTest, HistoryVisitedWhileTheDiskWasFullIsSavedOnceThereIsRoom
 TEST_F(SaveFailuresTest, ASettingsRetryKeepsWhatWasEditedInTheFileMeanwhile) {
   harness.failWritesWith = ENOSPC;
   SettingsDraft draft{"dark", 4, {{1, "A", "#43A047"}}, kBraveSearchTemplate};
-  harness.run(harness.app().saveSettingsFromDialog(draft));
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
   EXPECT_EQ(harness.app().config().theme.mode, "dark") << "in force while it cannot be saved";
   ASSERT_NE(tracker().notice().find("the settings"), std::string::npos);
   // The user mends things by hand; then there is room again.
@@ -316,7 +316,7 @@ class ExitFlushTest : public testing::TempHomeTest {
 TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
   changeEverythingJustBeforeQuitting();
   // No time passes: every debounce is still running when the quit comes.
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   EXPECT_NE(readTextFile(historyPath()).find("https://late.example/"), std::string::npos);
   EXPECT_NE(readTextFile(SiteZoomStore::path()).find("a.example"), std::string::npos);
   EXPECT_NE(readTextFile(sitePermissionsPath()).find("https://a.example"), std::string::npos);
@@ -334,7 +334,7 @@ TEST_F(ExitFlushTest, QuittingWaitsForAWriteAlreadyOnTheWorker) {
   harness.loop.advance(milliseconds(500));
   ASSERT_EQ(harness.heldFileWork.size(), 1u);
   harness.holdFileWork = false;
-  Task<bool> quitting = harness.app().onExitRequested();
+  Task<bool> quitting = harness.app().session().onExitRequested();
   harness.loop.advance(milliseconds(500));
   EXPECT_FALSE(quitting.isReady()) << "the history's write has not ended";
   harness.releaseHeldFileWork();
@@ -349,14 +349,14 @@ TEST_F(ExitFlushTest, QuittingWritesWhatFailedBeforeAndLogsWhatFailsThen) {
   ASSERT_NE(harness.app().saveTracker().notice(), "");
   // Room again, before the retry is due: quitting saves it.
   harness.failWritesWith = 0;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   EXPECT_NE(readTextFile(historyPath()).find("https://while-full.example/"), std::string::npos);
 
   // Still full at the quit: each save says so, once, and the quit goes on.
   changeEverythingJustBeforeQuitting();
   harness.failWritesWith = ENOSPC;
   testing::LogCapture log;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   for (const char* what :
        {"Saving the session failed: ", "Saving the history failed: ",
         "Saving the site permissions failed: ", "Saving the sites' zoom levels failed: ",

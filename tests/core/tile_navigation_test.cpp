@@ -9,8 +9,8 @@ namespace quill {
 namespace {
 
 TEST(NavigationRecordsTest, EventFieldsReadMissingAndNullAsEmpty) {
-  const NavigationEventFields full = readNavigationEvent(Value::map(
-      {{"tileId", "t"}, {"state", "response"}, {"url", "https://a/"}, {"status", 404}}));
+  const NavigationEventFields full = readNavigationEvent(
+      Value::map({{"tileId", "t"}, {"state", "response"}, {"url", "https://a/"}, {"status", 404}}));
   EXPECT_EQ(full.tileId, "t");
   EXPECT_EQ(full.state, "response");
   EXPECT_EQ(full.url, "https://a/");
@@ -28,11 +28,8 @@ TEST(NavigationRecordsTest, ErrorCodesReadFromNumbersOrTheirTextOnly) {
     Value code;
     std::optional<std::int64_t> read;
   } cases[] = {
-      {Value(std::int64_t{-1003}), -1003},
-      {Value("-1003"), -1003},
-      {Value("-1003x"), std::nullopt},
-      {Value(""), std::nullopt},
-      {Value(), std::nullopt},
+      {Value(std::int64_t{-1003}), -1003}, {Value("-1003"), -1003}, {Value("-1003x"), std::nullopt},
+      {Value(""), std::nullopt},           {Value(), std::nullopt},
   };
   for (const Case& c : cases) {
     const NavigationErrorFields error =
@@ -42,9 +39,11 @@ TEST(NavigationRecordsTest, ErrorCodesReadFromNumbersOrTheirTextOnly) {
 }
 
 TEST(NavigationRecordsTest, AnErrorNamesTheFailingAddressBeforeItsUrl) {
-  const NavigationErrorFields both = readNavigationError(
-      Value::map({{"url", "https://a/"}, {"failingUrl", "https://b/"}, {"message", "m"},
-                  {"domain", "NSURLErrorDomain"}}));
+  const NavigationErrorFields both =
+      readNavigationError(Value::map({{"url", "https://a/"},
+                                      {"failingUrl", "https://b/"},
+                                      {"message", "m"},
+                                      {"domain", "NSURLErrorDomain"}}));
   EXPECT_EQ(both.url, "https://b/");
   EXPECT_EQ(both.message, "m");
   EXPECT_EQ(both.domain, "NSURLErrorDomain");

@@ -15,9 +15,7 @@ class TilePageStatesTest : public ::testing::Test {
     tiles.addListener([this] { pages.followTiles(); });
   }
 
-  void open(const std::string& id, const std::string& url) {
-    tiles.openTile(makeTile(id, url, 1));
-  }
+  void open(const std::string& id, const std::string& url) { tiles.openTile(makeTile(id, url, 1)); }
   AddressFieldModel& field(const std::string& id) { return *pages.addressField(id); }
 
   TileManager tiles{4};

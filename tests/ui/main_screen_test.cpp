@@ -409,7 +409,7 @@ TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNo
                                                            {"code", -1004},
                                                            {"message", c.message}}));
     ASSERT_TRUE(until([&] {
-      const auto failure = harness->app().navigationFailure(tileId);
+      const auto failure = harness->app().pageStates().navigationFailure(tileId);
       return failure && failure->url == c.url;
     })) << c.what;
     view.refresh();
@@ -591,11 +591,12 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   screen->openHelpDialog();
   screen->openHelpDialog();
   EXPECT_TRUE(screen->dialogOpen());
-  EXPECT_TRUE(harness->app().helpDialogOpen);
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::help));
   screen->openSettingsDialog();
-  EXPECT_FALSE(harness->app().settingsDialogOpen) << "settings never opens over another dialog";
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings))
+      << "settings never opens over another dialog";
   screen->closeDialog();
-  EXPECT_FALSE(harness->app().helpDialogOpen);
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::help));
 
   screen->openSettingsDialog();
   ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
@@ -614,7 +615,7 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
-  EXPECT_FALSE(harness->app().settingsDialogOpen);
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings));
 }
 
 // The settings dialog leaves the global keys working: Ctrl+H puts the help dialog over it, and
@@ -633,19 +634,19 @@ TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturns
   ASSERT_TRUE(until([&] { return settings->get_mapped(); }));
 
   ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
-  ASSERT_TRUE(until([&] { return harness->app().helpDialogOpen; }));
-  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  ASSERT_TRUE(until([&] { return harness->app().focus().dialogOpen(AppDialog::help); }));
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::settings));
   EXPECT_NE(screen->dialog(), settings) << "the help dialog is on top";
   ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(until([&] { return helpRequests() == 2; }));
   EXPECT_EQ(screen->dialogCount(), 2u) << "a second Ctrl+H finds the help dialog open";
 
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
-  ASSERT_TRUE(until([&] { return !harness->app().helpDialogOpen; }));
+  ASSERT_TRUE(until([&] { return !harness->app().focus().dialogOpen(AppDialog::help); }));
   EXPECT_EQ(screen->dialog(), settings);
-  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::settings));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
-  ASSERT_TRUE(until([&] { return !harness->app().settingsDialogOpen; }))
+  ASSERT_TRUE(until([&] { return !harness->app().focus().dialogOpen(AppDialog::settings); }))
       << "the keyboard went back to the settings dialog";
   EXPECT_FALSE(screen->dialogOpen());
 }
@@ -826,8 +827,8 @@ class EmptyLinksTest : public MainScreenTest {
 
 TEST_F(EmptyLinksTest, ShowNoButtonsThatWouldDoNothing) {
   harness->versions.nextReply = "2.0.0";
-  harness->loop.advance(BrowserAppState::kUpdateInterval);
-  ASSERT_TRUE(until([&] { return harness->app().updateAvailable(); }));
+  harness->loop.advance(UpdateCheck::kInterval);
+  ASSERT_TRUE(until([&] { return harness->app().updateCheck().updateAvailable(); }));
   ASSERT_TRUE(untilRebuiltSince(screen->rebuildCount()));
   ASSERT_TRUE(screen->tileArea().welcomeShown());
   screen->openHelpDialog();
@@ -866,7 +867,7 @@ class UpdateNoticeTest : public MainScreenTest {
   // A day passes and the next check hears of this version.
   void nextDayTheLatestVersionIs(const std::string& version) {
     harness->versions.nextReply = version;
-    harness->loop.advance(BrowserAppState::kUpdateInterval);
+    harness->loop.advance(UpdateCheck::kInterval);
   }
 };
 

@@ -13,8 +13,7 @@ CommandLineOpenings::CommandLineOpenings(const AppConfig& config, TileManager& t
 void CommandLineOpenings::open(const std::vector<std::string>& urls,
                                std::optional<std::int64_t> profileId) {
   for (const std::string& url : urls) queue_.push_back({url, profileId});
-  if (restoreDone_)
-    runWithoutWaiting(openQueued(), "Opening the addresses from the command line");
+  if (restoreDone_) runWithoutWaiting(openQueued(), "Opening the addresses from the command line");
 }
 
 Task<void> CommandLineOpenings::restoreDone() {

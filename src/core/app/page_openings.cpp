@@ -43,8 +43,7 @@ Task<void> PageOpenings::openTileForPage(std::string sourceTileId,
     bool& flag;
     ~Reset() { flag = false; }
   } reset{pageOpeningInFlight_};
-  co_await controller_.openTileAfter(std::move(sourceTileId), profileId, std::move(url),
-                                     activate);
+  co_await controller_.openTileAfter(std::move(sourceTileId), profileId, std::move(url), activate);
 }
 
 Task<void> PageOpenings::reopenClosedTile() {

@@ -61,8 +61,7 @@ class SessionKeeper {
   // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
   Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
   void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
-  void openRestoredTiles(const SessionWorkspace& workspace,
-                         const std::vector<std::string>& states);
+  void openRestoredTiles(const SessionWorkspace& workspace, const std::vector<std::string>& states);
   void notifyChanged();
 
   EventLoop& loop_;

@@ -165,9 +165,8 @@ void TileNavigation::searchInsteadIfNoHost(const std::string& tileId,
 
   record->searchFallbackUsed = true;
   record->fieldAwaitsCommit = true;
-  runWithoutWaiting(
-      controller_.openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId),
-      "Searching for what was typed");
+  runWithoutWaiting(controller_.openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId),
+                    "Searching for what was typed");
 }
 
 }  // namespace quill

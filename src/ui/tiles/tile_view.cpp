@@ -61,8 +61,9 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       tileId_(std::move(tileId)),
       entry_({[this](const std::string& text) { return app_.suggestionsFor(tileId_, text); },
               [this](const std::string& text) { submit(text); },
-              [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
-              [this] { app_.addressFieldLeft(tileId_); }}),
+              [this] { refreshContextualButton(); },
+              [this] { app_.focus().cancelAddressEdit(tileId_); },
+              [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
       downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
@@ -82,13 +83,13 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->set_button(0);
   press->signal_pressed().connect(
-      [this](int, double, double) { app_.activateTileInPlace(tileId_); });
+      [this](int, double, double) { app_.focus().activateTileInPlace(tileId_); });
   add_controller(press);
   // Wherever the focus comes from, the tile that has it is the active one: keys never land in
   // another tile.
   auto focus = Gtk::EventControllerFocus::create();
   focus->signal_enter().connect([this] {
-    if (app_.tileManager().activeTileId() != tileId_) app_.activateTileInPlace(tileId_);
+    if (app_.tileManager().activeTileId() != tileId_) app_.focus().activateTileInPlace(tileId_);
   });
   add_controller(focus);
   followMouseNavigationButtons();
@@ -168,7 +169,7 @@ void TileView::buildBar() {
   contextual_.signal_clicked().connect([this] {
     if (entry_.fieldHasFocus()) {
       entry_.submitText();
-    } else if (app_.isLoading(tileId_)) {
+    } else if (app_.pageStates().isLoading(tileId_)) {
       runWithoutWaiting(app_.browserController().stopLoading(tileId_), "Stopping the page's load");
     } else {
       runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
@@ -253,7 +254,7 @@ Gtk::Widget& TileView::buildBlankPage() {
   updateLink_.set_halign(Gtk::Align::CENTER);
   updateLink_.set_cursor("pointer");
   updateLink_.add_css_class("quill-update");
-  updateLink_.signal_clicked().connect([this] { app_.openDownloadLink(); });
+  updateLink_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
   blank->append(updateLink_);
   appendReportButton(*blank);
   // Centred while it fits; scrolled in a tile too low for it.
@@ -304,7 +305,7 @@ void TileView::appendReportButton(Gtk::Box& page) {
   auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
   report->set_has_frame(false);
   report->set_halign(Gtk::Align::CENTER);
-  report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
+  report->signal_clicked().connect([this, reportBug] { app_.externalLinks().openLink(reportBug); });
   page.append(*report);
 }
 
@@ -375,7 +376,7 @@ void TileView::followBarWidth() {
 void TileView::refresh() {
   const TilePtr current = tile();
   if (!current) return;
-  entry_.bind(app_.addressField(tileId_));
+  entry_.bind(app_.pageStates().addressField(tileId_));
   const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
@@ -471,13 +472,13 @@ FindBar& TileView::findBar() {
 }
 
 void TileView::refreshPageTexts() {
-  const std::string title = app_.pageTitle(tileId_);
+  const std::string title = app_.pageStates().pageTitle(tileId_);
   if (title != shownTitle_) {
     shownTitle_ = title;
     setTooltip(entry_, title);
     if (title.empty()) entry_.set_has_tooltip(false);
   }
-  const std::string link = app_.hoveredLink(tileId_);
+  const std::string link = app_.pageStates().hoveredLink(tileId_);
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
@@ -541,7 +542,7 @@ void TileView::refreshContextualButton() {
   if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
     tooltip = "Go";
-  } else if (app_.isLoading(tileId_)) {
+  } else if (app_.pageStates().isLoading(tileId_)) {
     icon = "process-stop-symbolic";
     tooltip = "Stop";
   }
@@ -558,7 +559,7 @@ void TileView::refreshContextualButton() {
 
 // Follows the update check: the app asks for a rebuild when its answer changes.
 void TileView::refreshUpdateLink() {
-  updateLink_.set_visible(app_.updateAvailable() &&
+  updateLink_.set_visible(app_.updateCheck().updateAvailable() &&
                           !trimWhitespace(app_.appInfo().links.download).empty());
 }
 
@@ -566,7 +567,7 @@ void TileView::refreshContent(const TileInfo& tile) {
   // The embedded view follows the tile's profile: a new profile means a new native view.
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
   const bool blank = tile.url.empty() || tile.url == "about:blank";
-  if (auto failure = app_.navigationFailure(tileId_)) {
+  if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
     errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
                                                     : shortened(failure->message));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
@@ -592,7 +593,7 @@ void TileView::refreshContent(const TileInfo& tile) {
 }
 
 void TileView::submit(const std::string& text) {
-  if (const TilePtr current = tile()) app_.submitUrl(*current, text);
+  if (const TilePtr current = tile()) app_.navigation().submitUrl(*current, text);
 }
 
 }  // namespace quill
