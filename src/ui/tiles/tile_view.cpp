@@ -17,7 +17,6 @@
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
-#include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
@@ -414,18 +413,12 @@ void TileView::refreshPermissionPrompt(const TileInfo& tile) {
     prompt_.clear();
     return;
   }
-  std::string asked;
-  for (const std::string& permission : pending->permissions)
-    asked += (asked.empty() ? "" : " and ") + permissionPhrase(permission);
-  std::string profile = std::to_string(tile.profileId);
-  for (const ProfileConfig& config : app_.config().profiles) {
-    if (config.id == tile.profileId) profile = config.label;
-  }
+  const PermissionPromptText text =
+      permissionPromptText(*pending, profileLabel(app_.config().profiles, tile.profileId));
   auto answer = [this](PermissionAnswer answer) {
     return [this, answer] { app_.sitePermissions().answer(tileId_, answer); };
   };
-  prompt_.ask(displayableText(pending->origin, 80) + " wants to " + asked,
-              "In profile " + displayableText(profile, 40),
+  prompt_.ask(text.question, text.detail,
               {{"Deny", answer(PermissionAnswer::deny)},
                {"Only this time", answer(PermissionAnswer::allowOnce)},
                {"Allow", answer(PermissionAnswer::allow), true}},
@@ -486,7 +479,7 @@ void TileView::refreshPageTexts() {
 
 void TileView::applyFrameStyle(const TileInfo& tile) {
   const bool active = app_.tileManager().activeTileId() == tileId_;
-  const bool blank = tile.url.empty() || tile.url == "about:blank";
+  const bool blank = isBlankTileUrl(tile.url);
   for (const char* name : {"active", "inactive", "blank"}) remove_css_class(name);
   add_css_class(blank ? "blank" : active ? "active" : "inactive");
   // The active tile's frame is drawn in full colour, blank or not.
@@ -510,8 +503,7 @@ void TileView::refreshProfiles(const TileInfo& tile) {
   std::string signature = std::to_string(tile.profileId);
   for (const ProfileConfig& profile : profiles)
     signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
-  const ProfileConfig* active = findProfile(profiles, tile.profileId);
-  activeProfileLabel_.set_text(active ? active->label : std::to_string(tile.profileId));
+  activeProfileLabel_.set_text(profileLabel(profiles, tile.profileId));
   if (signature == shownProfiles_) return;
   shownProfiles_ = signature;
   while (Gtk::Widget* child = profileBox_.get_first_child()) profileBox_.remove(*child);
@@ -566,7 +558,7 @@ void TileView::refreshUpdateLink() {
 void TileView::refreshContent(const TileInfo& tile) {
   // The embedded view follows the tile's profile: a new profile means a new native view.
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
-  const bool blank = tile.url.empty() || tile.url == "about:blank";
+  const bool blank = isBlankTileUrl(tile.url);
   if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
     errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
                                                     : shortened(failure->message));
