@@ -122,20 +122,18 @@ void TilePageStates::addressFieldLeft(const std::string& tileId) {
 }
 
 void TilePageStates::titleChanged(const std::string& tileId, const std::string& title) {
-  TileRecord* record = find(tileId);
-  if (!record) return;
-  std::string cleaned = PageTexts::cleanTitle(title);
-  if (cleaned == record->pageTitle) return;
-  record->pageTitle = std::move(cleaned);
-  if (changed_) changed_();
+  setShownText(tileId, &TileRecord::pageTitle, PageTexts::cleanTitle(title));
 }
 
 void TilePageStates::linkHovered(const std::string& tileId, const std::string& link) {
+  setShownText(tileId, &TileRecord::hoveredLink, PageTexts::linkTarget(link));
+}
+
+void TilePageStates::setShownText(const std::string& tileId, std::string TileRecord::*text,
+                                  std::string value) {
   TileRecord* record = find(tileId);
-  if (!record) return;
-  std::string target = PageTexts::linkTarget(link);
-  if (target == record->hoveredLink) return;
-  record->hoveredLink = std::move(target);
+  if (!record || record->*text == value) return;
+  record->*text = std::move(value);
   if (changed_) changed_();
 }
 

@@ -54,6 +54,8 @@ class TilePageStates {
   void linkHovered(const std::string& tileId, const std::string& link);
 
  private:
+  void setShownText(const std::string& tileId, std::string TileRecord::*text, std::string value);
+
   TileManager& tiles_;
   std::function<void(const std::string&)> tileOpened_;
   std::function<void()> changed_;
