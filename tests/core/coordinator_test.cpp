@@ -229,7 +229,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   AppHarness harness(config);
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
-  harness.app().recordHistoryUrl("https://a/", 1);
+  harness.app().history().recordVisit("https://a/", 1);
   harness.app().layoutManager().setLayout("grid");
   harness.app().uiVisibility().hideBars();
   harness.loop.advance(milliseconds(400));
@@ -237,8 +237,9 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   ASSERT_TRUE(std::filesystem::exists(sessionPath()));
   ASSERT_TRUE(std::filesystem::exists(historyPath()));
 
-  harness.app().recordHistoryUrl("https://pending/", 1);  // a save is pending when the clear starts
-  Task<void> clearing = harness.app().clearAllData();
+  harness.app().history().recordVisit("https://pending/",
+                                      1);  // a save is pending when the clear starts
+  Task<void> clearing = harness.app().dataReset().run();
   harness.host.sendNavigationEvent(harness.tileIds()[0], "https://late/", "finish");
   harness.run(std::move(clearing));
   EXPECT_FALSE(std::filesystem::exists(sessionPath()));
@@ -248,7 +249,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   EXPECT_TRUE(harness.app().uiVisibility().topBarVisible());
   EXPECT_TRUE(harness.app().uiVisibility().tileBarsVisible());
   EXPECT_EQ(harness.app().layoutManager().currentLayoutName(), "split-vertical");
-  EXPECT_TRUE(harness.app().historyEntries().empty());
+  EXPECT_TRUE(harness.app().history().entries().empty());
   const auto methods = harness.host.callSummary();
   EXPECT_EQ(methods[methods.size() - 2], "clearAllWebsiteData ");
   EXPECT_EQ(harness.host.calls()[methods.size() - 2].arguments["profileIds"],
@@ -266,7 +267,7 @@ TEST_F(CoordinatorTest, FailingClearAllDataPassesTheFailureOnAndSavesResume) {
   harness.start();
   openTiles(harness, {"https://a/"});
   harness.host.failMethod("clearAllWebsiteData");
-  Task<void> clearing = harness.app().clearAllData();
+  Task<void> clearing = harness.app().dataReset().run();
   harness.loop.runUntil([&] { return clearing.isReady(); });
   EXPECT_THROW(clearing.get(), MethodCallError);
   harness.loop.advance(milliseconds(1000));

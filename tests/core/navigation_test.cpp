@@ -74,7 +74,7 @@ TEST_F(NavigationTest, SubmittingAnAddressNavigatesAndTheRequestMarksLoading) {
   EXPECT_EQ(tile().url, "https://example.com");
   event("finish", "https://example.com/");
   EXPECT_FALSE(app().pageStates().isLoading(tileId));
-  EXPECT_EQ(app().historyEntries().size(), 1u);
+  EXPECT_EQ(app().history().entries().size(), 1u);
 }
 
 TEST_F(NavigationTest, BlankSubmissionDoesNothing) {
@@ -107,16 +107,16 @@ TEST_F(NavigationTest, BlankPageWithoutASubmissionEmptiesTheField) {
 TEST_F(NavigationTest, FinishRecordsHistoryExceptSearchPagesAndUrlChangedRecordsNothing) {
   event("finish", "https://search.example/search?q=cats");
   EXPECT_EQ(field().text(), "https://search.example/search?q=cats");
-  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_TRUE(app().history().entries().empty());
   event("provisional", "");
   EXPECT_TRUE(app().pageStates().isLoading(tileId));
   event("urlChanged", "https://page.example/#part");
   EXPECT_EQ(tile().url, "https://page.example/#part");
   EXPECT_TRUE(app().pageStates().isLoading(tileId)) << "urlChanged does not touch the loading flag";
-  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_TRUE(app().history().entries().empty());
   event("finish", "https://page.example/#part");
-  ASSERT_EQ(app().historyEntries().size(), 1u);
-  EXPECT_EQ(app().historyEntries().entries()[0].url, "https://page.example/");
+  ASSERT_EQ(app().history().entries().size(), 1u);
+  EXPECT_EQ(app().history().entries().entries()[0].url, "https://page.example/");
 }
 
 TEST_F(NavigationTest, EditedFieldSurvivesATileChangeButNotACommit) {
@@ -242,7 +242,7 @@ TEST_F(NavigationTest, LateEventsForAClosedTileLeaveNoStateBehind) {
   EXPECT_FALSE(app().pageStates().addressField(tileId));
   EXPECT_FALSE(app().pageStates().isLoading(tileId));
   EXPECT_TRUE(navigations().empty()) << "no search fall-back for a tile that is gone";
-  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_TRUE(app().history().entries().empty());
   EXPECT_EQ(app().pageStates().displayedUrl(tileId), "");
 }
 

@@ -149,7 +149,7 @@ TEST_F(TileOpeningsTest, TheListOfClosedTilesIsBoundedAndResetAllDataEmptiesIt) 
   harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls().back(), urls.back()) << "the last closed comes first";
 
-  harness.run(harness.app().clearAllData());
+  harness.run(harness.app().dataReset().run());
   EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), 0u);
   harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank"}))

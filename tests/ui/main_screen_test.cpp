@@ -513,7 +513,7 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
-    harness->app().recordHistoryUrl(url, 1);
+    harness->app().history().recordVisit(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -532,7 +532,7 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
 
 TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   for (const char* url : {"https://example.com/one", "https://example.org/two"})
-    harness->app().recordHistoryUrl(url, 1);
+    harness->app().history().recordVisit(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -751,7 +751,7 @@ TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
 }
 
 TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialogFirst) {
-  harness->app().recordHistoryUrl("https://kept.example/", 1);
+  harness->app().history().recordVisit("https://kept.example/", 1);
   const std::vector<std::string> tiles{"https://a/", "https://b/"};
   ASSERT_TRUE(openTiles(tiles));
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -765,7 +765,7 @@ TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialog
   }));
   const auto click = [](Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); };
   const auto nothingLost = [&] {
-    return harness->tileUrls() == tiles && harness->app().historyEntries().size() == 1 &&
+    return harness->tileUrls() == tiles && harness->app().history().entries().size() == 1 &&
            harness->host.calls().empty();
   };
   harness->host.clearCalls();
@@ -804,7 +804,7 @@ TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialog
 
   click(dialog->clearHistoryButton());
   click(dialog->confirmButton());
-  EXPECT_TRUE(until([&] { return harness->app().historyEntries().empty(); }));
+  EXPECT_TRUE(until([&] { return harness->app().history().entries().empty(); }));
   EXPECT_EQ(harness->tileUrls(), tiles);
   click(dialog->resetDataButton());
   click(dialog->confirmButton());
@@ -1047,7 +1047,7 @@ TEST_F(MainScreenTest, AFailedSaveIsToldAboveTheTilesUntilASaveWorksAgain) {
   EXPECT_FALSE(notice.get_visible());
   testing::LogCapture log;
   harness->failWritesWith = ENOSPC;
-  harness->app().recordHistoryUrl("https://visited.example/", 1);
+  harness->app().history().recordVisit("https://visited.example/", 1);
   harness->loop.advance(milliseconds(500));
   ASSERT_TRUE(until([&] { return notice.get_mapped(); }));
   EXPECT_EQ(std::string(notice.message().get_text()),

@@ -8,17 +8,10 @@
 
 #include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
-#include "core/config/session_store.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
 
 namespace quill {
-namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
-
-}  // namespace
-
 BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
                                  AppInfoConfig appInfo, ScreenHooks hooks)
     : environment_(std::move(environment)),
@@ -83,7 +76,7 @@ void BrowserAppState::initState() {
       });
   browserController_->setOnTileClosed([this](ClosedTile closed) {
     // Reset all data forgets the tiles it closes.
-    if (!clearingAllData_) pageOpenings_->tileClosed(std::move(closed));
+    if (!dataReset_->inProgress()) pageOpenings_->tileClosed(std::move(closed));
   });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
@@ -108,6 +101,7 @@ void BrowserAppState::initState() {
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
   buildSessionKeeper();
+  buildDataReset();
   subscribeToHost();
   sendProfilesToHost();
 
@@ -122,7 +116,7 @@ void BrowserAppState::initState() {
   // Before the restore opens tiles: their pages see the notification grants from the start.
   permissions_->start([this] { rebuild(); });
   session_->attachListeners();
-  runWithoutWaiting(loadHistory(), "Loading the history");
+  runWithoutWaiting(browsingHistory_->load(), "Loading the history");
   runWithoutWaiting(downloads_->load(), "Loading the list of downloads");
   runWithoutWaiting(restoreSessionThenCommandLine(), "Restoring the session");
   updateCheck_->schedule();
@@ -135,9 +129,14 @@ void BrowserAppState::buildBehaviour() {
       *tileManager_, [this](const std::string& tileId) { focus_->tileOpened(tileId); },
       [this] { rebuild(); });
   focus_ = std::make_unique<FocusPolicy>(*tileManager_, *pageStates_, hooks_);
+  browsingHistory_ =
+      std::make_unique<BrowsingHistory>(config_, environment_.loop, *history_, *tileManager_,
+                                        [this] { return dataReset_ && dataReset_->inProgress(); });
   navigation_ = std::make_unique<TileNavigation>(
       config_, *tileManager_, *browserController_, *pageStates_, *focus_, *tileStates_,
-      [this](const std::string& url, std::int64_t profileId) { recordHistoryUrl(url, profileId); },
+      [this](const std::string& url, std::int64_t profileId) {
+        browsingHistory_->recordVisit(url, profileId);
+      },
       [this] { rebuild(); });
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
@@ -159,6 +158,13 @@ void BrowserAppState::buildSessionKeeper() {
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
                    *tileStates_},
       *focus_, kSaveDelay, std::move(exitFlushes), [this] { rebuild(); });
+}
+
+void BrowserAppState::buildDataReset() {
+  dataReset_ = std::make_unique<AllDataReset>(
+      config_, ResetParts{environment_.files, *saves_, *history_, *session_, *pageTools_,
+                          *tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
+                          *webviewHost_, *pageOpenings_});
 }
 
 void BrowserAppState::subscribeToHost() {
@@ -269,73 +275,12 @@ Task<void> BrowserAppState::reassignMissingProfiles(AppConfig config) {
   }
 }
 
-Task<void> BrowserAppState::clearAllData() {
-  session_->holdSaves();
-  clearingAllData_ = true;
-  try {
-    co_await history_->clear();
-    saves_->forget(sessionPath());
-    co_await clearSession(environment_.files);
-    co_await pageTools_->clearSiteZoom();
-    std::vector<std::string> ids;
-    for (const TilePtr& tile : tileManager_->tiles()) ids.push_back(tile->tileId);
-    for (const std::string& tileId : ids) co_await browserController_->closeTile(tileId);
-    layoutManager_->setLayout(config_.layout.defaultLayout);
-    layoutManager_->setAllShares({});
-    uiVisibility_->setVisibility(true, true);
-    co_await browserController_->openTile(std::string(kBlankUrl), config_.defaultProfile().id);
-    std::vector<std::int64_t> profileIds;
-    for (const ProfileConfig& profile : config_.profiles) profileIds.push_back(profile.id);
-    co_await webviewHost_->clearAllWebsiteData(std::move(profileIds));
-    co_await webviewHost_->clearCredentials();
-  } catch (...) {
-    session_->releaseSaves();
-    clearingAllData_ = false;
-    throw;
-  }
-  session_->releaseSaves();
-  clearingAllData_ = false;
-  pageOpenings_->forgetClosedTiles();
-  session_->scheduleSave();
-}
-
 void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
   for (const ProfileConfig& profile : config_.profiles)
     profiles.push_back({profile.id, profile.label});
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
-}
-
-// ------------------------------------------------------------------------------------ history
-
-Task<void> BrowserAppState::loadHistory() {
-  co_await history_->load(config_.history.maxEntries);
-}
-
-void BrowserAppState::recordHistoryUrl(const std::string& url, std::int64_t profileId) {
-  // Visits arriving while all data is cleared would bring a history back.
-  if (clearingAllData_) return;
-  history_->recordVisit(url, environment_.loop.nowMs(), config_.history.maxEntries, profileId);
-}
-
-Task<void> BrowserAppState::clearHistory(std::optional<std::int64_t> profileId) {
-  if (!profileId) {
-    co_await history_->clear();
-    co_return;
-  }
-  std::vector<std::int64_t> everyone;
-  for (const ProfileConfig& profile : config_.profiles) everyone.push_back(profile.id);
-  history_->clearProfile(*profileId, everyone);
-}
-
-std::vector<std::string> BrowserAppState::suggestionsFor(const std::string& tileId,
-                                                         std::string_view text) const {
-  std::optional<std::int64_t> profile;
-  if (!config_.history.shareAcrossProfiles) {
-    if (const TilePtr tile = tileManager_->findTile(tileId)) profile = tile->profileId;
-  }
-  return history_->completionIndex().suggestions(text, 8, profile);
 }
 
 // ------------------------------------------------------------------------------------ session

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app/all_data_reset.h"
+#include "core/app/browsing_history.h"
 #include "core/app/command_line_openings.h"
 #include "core/app/completion_index.h"
 #include "core/app/external_links.h"
@@ -89,7 +91,6 @@ class BrowserAppState : public Observable {
   Task<void> applyConfig(AppConfig config);
   Task<void> trimTilesToMax(std::int64_t maxTiles);
   Task<void> reassignMissingProfiles(AppConfig config);
-  Task<void> clearAllData();
 
   // --- managers
   WebViewHost& webviewHost() { return *webviewHost_; }
@@ -126,26 +127,16 @@ class BrowserAppState : public Observable {
   const UpdateCheck& updateCheck() const { return *updateCheck_; }
   SettingsWriter& settingsWriter() { return *settingsWriter_; }
   ExternalLinks& externalLinks() { return externalLinks_; }
-
-  // --- history
-  Task<void> loadHistory();
-  void recordHistoryUrl(const std::string& url, std::int64_t profileId);
-  // Without a profile: everyone's history, and the file goes.
-  Task<void> clearHistory(std::optional<std::int64_t> profileId = std::nullopt);
-  // The address field's completions in the tile: its own profile's addresses, or every
-  // profile's when history is shared.
-  std::vector<std::string> suggestionsFor(const std::string& tileId, std::string_view text) const;
-  const HistoryData& historyEntries() const { return history_->entries(); }
-  std::vector<HistoryEntry> sortedHistory() const {
-    return buildSortedHistoryEntries(history_->entries());
-  }
-  const CompletionIndex& completionIndex() const { return history_->completionIndex(); }
+  BrowsingHistory& history() { return *browsingHistory_; }
+  const BrowsingHistory& history() const { return *browsingHistory_; }
+  AllDataReset& dataReset() { return *dataReset_; }
 
  private:
   HotkeyTargets hotkeyTargets();
   DownloadDesktop downloadDesktop();
   void buildBehaviour();
   void buildSessionKeeper();
+  void buildDataReset();
   void subscribeToHost();
   void rebuild();
   Task<void> restoreSessionThenCommandLine();
@@ -183,12 +174,13 @@ class BrowserAppState : public Observable {
   std::unique_ptr<CommandLineOpenings> commandLine_;
   std::unique_ptr<UpdateCheck> updateCheck_;
   std::unique_ptr<SettingsWriter> settingsWriter_;
+  std::unique_ptr<BrowsingHistory> browsingHistory_;
+  std::unique_ptr<AllDataReset> dataReset_;
 
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;
   std::optional<Observable::ListenerId> activeTileListener_;
   std::optional<Observable::ListenerId> historyListener_;
-  bool clearingAllData_ = false;
   bool isFullScreen_ = false;
   bool mounted_ = false;
 };

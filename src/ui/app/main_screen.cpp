@@ -258,8 +258,8 @@ void MainScreen::openSettingsDialog() {
           [this](SettingsDraft draft) {
             return app_.settingsWriter().saveFromDialog(std::move(draft));
           },
-          [this](std::optional<std::int64_t> profileId) { return app_.clearHistory(profileId); },
-          [this] { return app_.clearAllData(); },
+          [this](std::optional<std::int64_t> profileId) { return app_.history().clear(profileId); },
+          [this] { return app_.dataReset().run(); },
           [this](std::optional<std::int64_t> profileId) {
             return app_.downloads().clearEnded(profileId);
           }});

@@ -58,11 +58,11 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       app_(app),
       views_(views),
       tileId_(std::move(tileId)),
-      entry_({[this](const std::string& text) { return app_.suggestionsFor(tileId_, text); },
-              [this](const std::string& text) { submit(text); },
-              [this] { refreshContextualButton(); },
-              [this] { app_.focus().cancelAddressEdit(tileId_); },
-              [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
+      entry_(
+          {[this](const std::string& text) { return app_.history().suggestionsFor(tileId_, text); },
+           [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
+           [this] { app_.focus().cancelAddressEdit(tileId_); },
+           [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
       downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
