@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/app/history_model.h"
 #include "core/app/page_openings.h"
 #include "core/app/session_keeper.h"
-#include "core/app/history_model.h"
 #include "core/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"

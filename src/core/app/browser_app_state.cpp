@@ -1,10 +1,7 @@
 #include "core/app/browser_app_state.h"
 
 #include <algorithm>
-#include <set>
 #include <stdexcept>
-
-#include <glib.h>
 
 #include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
@@ -49,10 +46,8 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
   std::function<bool(const std::string&)> openUri = environment_.openUrlExternally;
   std::function<void(const std::string&)> showInFolder = environment_.showInFolder;
   if (!showInFolder) {
-    showInFolder = [openUri](const std::string& path) {
-      gchar* uri = g_filename_to_uri(parentDirectory(path).c_str(), nullptr, nullptr);
-      if (uri && openUri) openUri(uri);
-      g_free(uri);
+    showInFolder = [this](const std::string& path) {
+      externalLinks_.openFile(parentDirectory(path));
     };
   }
   return {openUri, showInFolder};
@@ -140,6 +135,7 @@ void BrowserAppState::buildBehaviour() {
       [this] { rebuild(); });
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
+  tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
   commandLine_ = std::make_unique<CommandLineOpenings>(config_, *tileManager_, *browserController_);
   updateCheck_ = std::make_unique<UpdateCheck>(environment_.loop, environment_.versions, appInfo_,
                                                externalLinks_, [this] { rebuild(); });
@@ -244,35 +240,8 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
   history_->enforceLimit(config_.history.maxEntries);
-  const std::int64_t maxTiles = config_.layout.tiles;
-  co_await trimTilesToMax(maxTiles);
   AppConfig current = config_;
-  co_await reassignMissingProfiles(std::move(current));
-}
-
-Task<void> BrowserAppState::trimTilesToMax(std::int64_t maxTiles) {
-  const auto tiles = tileManager_->tiles();
-  const auto count = static_cast<std::int64_t>(tiles.size());
-  if (maxTiles <= 0 || count <= maxTiles) co_return;
-  const auto active = tileManager_->activeTileId();
-  std::vector<std::string> chosen;
-  for (auto it = tiles.rbegin(); it != tiles.rend(); ++it) {
-    if (count - static_cast<std::int64_t>(chosen.size()) <= maxTiles) break;
-    if ((*it)->tileId == active) continue;
-    chosen.push_back((*it)->tileId);
-  }
-  for (const std::string& tileId : chosen) co_await browserController_->closeTile(tileId);
-}
-
-Task<void> BrowserAppState::reassignMissingProfiles(AppConfig config) {
-  if (config.profiles.empty()) co_return;
-  std::set<std::int64_t> known;
-  for (const ProfileConfig& profile : config.profiles) known.insert(profile.id);
-  const std::int64_t fallback = config.profiles.front().id;
-  for (const TilePtr& tile : tileManager_->tiles()) {
-    if (known.count(tile->profileId)) continue;
-    co_await browserController_->switchProfile(tile->tileId, fallback, tile->url);
-  }
+  co_await tileConfigFit_->fit(std::move(current));
 }
 
 void BrowserAppState::sendProfilesToHost() {

@@ -20,6 +20,7 @@
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/app/settings_writer.h"
+#include "core/app/tile_config_fit.h"
 #include "core/app/tile_navigation.h"
 #include "core/app/tile_page_states.h"
 #include "core/app/tile_state_keeper.h"
@@ -88,9 +89,8 @@ class BrowserAppState : public Observable {
   const AppConfig& config() const { return config_; }
   const AppInfoConfig& appInfo() const { return appInfo_; }
   EventLoop& environmentLoop() { return environment_.loop; }
+  // Puts the configuration in force in every part of the app.
   Task<void> applyConfig(AppConfig config);
-  Task<void> trimTilesToMax(std::int64_t maxTiles);
-  Task<void> reassignMissingProfiles(AppConfig config);
 
   // --- managers
   WebViewHost& webviewHost() { return *webviewHost_; }
@@ -171,6 +171,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileNavigation> navigation_;
   std::unique_ptr<PageOpenings> pageOpenings_;
   std::unique_ptr<SessionKeeper> session_;
+  std::unique_ptr<TileConfigFit> tileConfigFit_;
   std::unique_ptr<CommandLineOpenings> commandLine_;
   std::unique_ptr<UpdateCheck> updateCheck_;
   std::unique_ptr<SettingsWriter> settingsWriter_;
