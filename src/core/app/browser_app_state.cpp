@@ -9,6 +9,7 @@
 #include "core/utils/files.h"
 
 namespace quill {
+
 BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
                                  AppInfoConfig appInfo, ScreenHooks hooks)
     : environment_(std::move(environment)),

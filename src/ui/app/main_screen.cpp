@@ -55,7 +55,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 
   tileArea_.setWelcomeFactory([this]() -> HelpContent* {
     auto* welcome = Gtk::make_managed<HelpContent>(
-        app_.appInfo(), app_.updateCheck().updateAvailable(), true,
+        app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::fill,
         [this](const std::string& url) {
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
@@ -236,7 +236,7 @@ void MainScreen::openHelpDialog() {
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(std::clamp(get_height() - 120, 0, 720));
   helpContent_ = Gtk::make_managed<HelpContent>(
-      app_.appInfo(), app_.updateCheck().updateAvailable(), false,
+      app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::natural,
       [this](const std::string& url) { app_.externalLinks().openLink(url); },
       [this](const std::string& url) { app_.externalLinks().openLink(url); });
   scroller->set_child(*helpContent_);
