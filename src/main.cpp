@@ -159,7 +159,7 @@ class BrowserProgram {
   HostWindow& window() { return *window_; }
   const AppConfig& config() const { return state_->config(); }
   void open(const CommandLineRequest& request) {
-    state_->openFromCommandLine(request.urls, request.profileId);
+    state_->commandLine().open(request.urls, request.profileId);
   }
 
  private:
@@ -185,7 +185,7 @@ class BrowserProgram {
 
   void quit(Task<void> windowStateSaved) {
     exitDeadline_.exitRequested();
-    Task<bool> exiting = state_->onExitRequested();
+    Task<bool> exiting = state_->session().onExitRequested();
     // Runs on by itself and always ends in quitting: it catches what it awaits.
     runWithoutWaiting(waitThenQuit(std::move(exiting), std::move(windowStateSaved)), "Quitting");
   }

@@ -212,7 +212,7 @@ TEST_F(CommandLineOpeningTest, ALaunchsUrlsFollowTheRestoredActiveTileInItsProfi
   AppHarness harness(twoProfiles());
   // Asked for before the saved session has even been read.
   BrowserAppState& app = harness.startUnsettled();
-  app.openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  app.commandLine().open({"https://c1/", "https://c2/"}, std::nullopt);
   harness.settle();
   EXPECT_EQ(harness.tileUrls(),
             (std::vector<std::string>{"https://s1/", "https://c1/", "https://c2/", "https://s2/"}));
@@ -225,9 +225,9 @@ TEST_F(CommandLineOpeningTest, ALaterLaunchOpensAfterTheActiveTileOrInTheProfile
   AppHarness harness(twoProfiles());
   BrowserAppState& app = harness.start();
   app.tileManager().switchToIndex(1);
-  app.openFromCommandLine({"https://c1/"}, 2);
+  app.commandLine().open({"https://c1/"}, 2);
   harness.settle();
-  app.openFromCommandLine({"https://c2/"}, std::nullopt);
+  app.commandLine().open({"https://c2/"}, std::nullopt);
   harness.settle();
   EXPECT_EQ(harness.tileUrls(),
             (std::vector<std::string>{"https://s1/", "https://s2/", "https://c1/", "https://c2/",
@@ -241,7 +241,7 @@ TEST_F(CommandLineOpeningTest, WhatDoesNotFitEvictsTheLastTileWithAnUndoOffer) {
   AppConfig config = twoProfiles();
   config.layout.tiles = 3;
   AppHarness harness(config);
-  harness.startUnsettled().openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.startUnsettled().commandLine().open({"https://c1/", "https://c2/"}, std::nullopt);
   harness.settle();
   EXPECT_EQ(harness.tileUrls(),
             (std::vector<std::string>{"https://s1/", "https://c1/", "https://c2/"}));
@@ -252,7 +252,7 @@ TEST_F(CommandLineOpeningTest, WhatDoesNotFitEvictsTheLastTileWithAnUndoOffer) {
 
 TEST_F(CommandLineOpeningTest, WithoutASavedSessionTheUrlsAreTheTiles) {
   AppHarness harness(twoProfiles());
-  harness.startUnsettled().openFromCommandLine({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.startUnsettled().commandLine().open({"https://c1/", "https://c2/"}, std::nullopt);
   harness.settle();
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://c1/", "https://c2/"}));
   EXPECT_EQ(profilesOf(harness), (std::vector<std::int64_t>{1, 1}));

@@ -59,8 +59,8 @@ TEST_F(CoordinatorTest, LoggingSwitchedOffWritesNoLine) {
   harness.host.sendNavigationEvent("", "", "nativePing");
   harness.host.sendEvent("navigationError", Value::map({{"message", "boom"}}));
   harness.settle();
-  harness.run(
-      harness.app().handleUndoEviction({{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
+  harness.run(harness.app().pageOpenings().handleUndoEviction(
+      {{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(CoordinatorTest, EvictionOffersUndoAndUndoFailuresAreOnlyLogged) {
   EXPECT_EQ(offer.evicted.url, "https://b/");
   testing::LogCapture log;
   harness.host.failMethod("createWebView");
-  EXPECT_NO_THROW(harness.run(harness.app().handleUndoEviction(offer)));
+  EXPECT_NO_THROW(harness.run(harness.app().pageOpenings().handleUndoEviction(offer)));
   EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                           [](const std::string& line) {
                             return line.rfind("Failed to undo eviction: host_failure", 0) == 0;
@@ -212,14 +212,13 @@ TEST_F(CoordinatorTest, WebViewClickTakesTheFocusAndActivatesTheTile) {
   AppHarness harness;
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
-  harness.app().syncUrlControllers(harness.app().tileManager().tiles());
   const auto ids = harness.tileIds();
-  harness.app().addressField(ids[0])->requestFocus();
+  harness.app().pageStates().addressField(ids[0])->requestFocus();
   harness.host.sendEvent("webviewFocus", Value::map({{"tileId", ids[1]}}));
   harness.host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
   harness.settle();
   EXPECT_EQ(harness.uiFocusCleared, 1);
-  EXPECT_FALSE(harness.app().addressField(ids[0])->hasFocus());
+  EXPECT_FALSE(harness.app().pageStates().addressField(ids[0])->hasFocus());
   EXPECT_EQ(harness.app().tileManager().activeTileId(), ids[1]);
   EXPECT_TRUE(harness.app().isFullScreen());
 }
@@ -230,7 +229,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   AppHarness harness(config);
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
-  harness.app().recordHistoryUrl("https://a/", 1);
+  harness.app().history().recordVisit("https://a/", 1);
   harness.app().layoutManager().setLayout("grid");
   harness.app().uiVisibility().hideBars();
   harness.loop.advance(milliseconds(400));
@@ -238,8 +237,9 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   ASSERT_TRUE(std::filesystem::exists(sessionPath()));
   ASSERT_TRUE(std::filesystem::exists(historyPath()));
 
-  harness.app().recordHistoryUrl("https://pending/", 1);  // a save is pending when the clear starts
-  Task<void> clearing = harness.app().clearAllData();
+  harness.app().history().recordVisit("https://pending/",
+                                      1);  // a save is pending when the clear starts
+  Task<void> clearing = harness.app().dataReset().run();
   harness.host.sendNavigationEvent(harness.tileIds()[0], "https://late/", "finish");
   harness.run(std::move(clearing));
   EXPECT_FALSE(std::filesystem::exists(sessionPath()));
@@ -249,7 +249,7 @@ TEST_F(CoordinatorTest, ClearAllDataLeavesOneBlankTileAndNoFilesUntilTheNextSave
   EXPECT_TRUE(harness.app().uiVisibility().topBarVisible());
   EXPECT_TRUE(harness.app().uiVisibility().tileBarsVisible());
   EXPECT_EQ(harness.app().layoutManager().currentLayoutName(), "split-vertical");
-  EXPECT_TRUE(harness.app().historyEntries().empty());
+  EXPECT_TRUE(harness.app().history().entries().empty());
   const auto methods = harness.host.callSummary();
   EXPECT_EQ(methods[methods.size() - 2], "clearAllWebsiteData ");
   EXPECT_EQ(harness.host.calls()[methods.size() - 2].arguments["profileIds"],
@@ -267,7 +267,7 @@ TEST_F(CoordinatorTest, FailingClearAllDataPassesTheFailureOnAndSavesResume) {
   harness.start();
   openTiles(harness, {"https://a/"});
   harness.host.failMethod("clearAllWebsiteData");
-  Task<void> clearing = harness.app().clearAllData();
+  Task<void> clearing = harness.app().dataReset().run();
   harness.loop.runUntil([&] { return clearing.isReady(); });
   EXPECT_THROW(clearing.get(), MethodCallError);
   harness.loop.advance(milliseconds(1000));
@@ -283,7 +283,7 @@ TEST_F(CoordinatorTest, QuittingWritesTheSessionEvenWithASavePending) {
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
   harness.app().uiVisibility().hideBars();  // schedules a save
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->workspaces[0].tiles.size(), 2u);
@@ -298,7 +298,7 @@ TEST_F(CoordinatorTest, QuittingBeforeTheRestoreOpenedAnythingKeepsTheSavedSessi
   // The quit arrives while the restore is still reading the file.
   BrowserAppState& app = harness.startUnsettled();
   // It waits for the read in flight, and saves no session over the one still unread.
-  EXPECT_TRUE(harness.run(app.onExitRequested()));
+  EXPECT_TRUE(harness.run(app.session().onExitRequested()));
   harness.settle();
   app.dispose();
   EXPECT_EQ(testing::readTextFile(sessionPath()), original);
@@ -310,7 +310,7 @@ TEST_F(CoordinatorTest, FailingExitSaveStillExits) {
   // A directory where the session file should be: the write fails.
   std::filesystem::create_directories(sessionPath() + "/blocked");
   testing::LogCapture log;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].rfind("Saving the session failed: ", 0), 0u);
 }

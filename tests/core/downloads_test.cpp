@@ -409,11 +409,11 @@ TEST_F(DownloadManagerTest, TheListSurvivesARestartAndAnInterruptedDownloadLeave
 TEST_F(DownloadManagerTest, ANavigationThatBecameADownloadEndsTheLoadWithoutAnError) {
   harness->host.sendNavigationEvent(tileId, "https://a.test/file.zip", "provisional");
   harness->settle();
-  EXPECT_TRUE(harness->app().isLoading(tileId));
+  EXPECT_TRUE(harness->app().pageStates().isLoading(tileId));
   harness->host.sendNavigationEvent(tileId, "https://a.test/", "download");
   harness->settle();
-  EXPECT_FALSE(harness->app().isLoading(tileId));
-  EXPECT_FALSE(harness->app().navigationFailure(tileId).has_value());
+  EXPECT_FALSE(harness->app().pageStates().isLoading(tileId));
+  EXPECT_FALSE(harness->app().pageStates().navigationFailure(tileId).has_value());
   EXPECT_EQ(harness->app().tileManager().findTile(tileId)->url, "https://a.test/");
 
   // A tile opened at the file itself has no page to stay on: it must not download it again at
@@ -423,7 +423,7 @@ TEST_F(DownloadManagerTest, ANavigationThatBecameADownloadEndsTheLoadWithoutAnEr
   harness->host.sendNavigationEvent(fresh, "", "download");
   harness->settle();
   EXPECT_EQ(harness->app().tileManager().findTile(fresh)->url, "about:blank");
-  EXPECT_FALSE(harness->app().isLoading(fresh));
+  EXPECT_FALSE(harness->app().pageStates().isLoading(fresh));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(HeadlessAppTest, StartsFromAFreshHomeRestoresTheSessionAndSavesItOnQuit) 
   harness.host.sendNavigationEvent(harness.tileIds()[0], "https://one.example/home", "commit");
   harness.settle();
 
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   const auto saved = harness.run(loadSession(harness.files));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->workspaces[0].layout, "split-horizontal");

@@ -19,12 +19,14 @@ class KeyboardFocusTest : public testing::TempHomeTest {
       harness.run(app().browserController().openTile(url));
     ids = harness.tileIds();
     harness.drawFrame();
-    for (const std::string& id : ids) app().addressField(id)->unfocus();
+    for (const std::string& id : ids) app().pageStates().addressField(id)->unfocus();
     harness.pageFocus.clear();
   }
 
   BrowserAppState& app() { return harness.app(); }
-  AddressFieldModel& field(std::size_t index) { return *app().addressField(ids[index]); }
+  AddressFieldModel& field(std::size_t index) {
+    return *app().pageStates().addressField(ids[index]);
+  }
   // Where the focus was sent, as "page 2" or "field 1", over the next frame.
   std::vector<std::string> focusAfterFrame() {
     harness.pageFocus.clear();
@@ -52,7 +54,7 @@ TEST_F(KeyboardFocusTest, ATileMadeActiveByTheKeyboardGetsTheFocusInItsPageOrBla
     app().tileManager().switchToIndex(static_cast<std::int64_t>(c.index));
     EXPECT_TRUE(harness.pageFocus.empty()) << "only once the tile has been drawn";
     EXPECT_EQ(focusAfterFrame(), c.focus) << "tile " << c.index;
-    EXPECT_EQ(app().focusWish(ids[c.index]),
+    EXPECT_EQ(app().focus().focusWish(ids[c.index]),
               c.index == 1 ? FocusWish::addressField : FocusWish::page);
   }
 
@@ -82,12 +84,12 @@ TEST_F(KeyboardFocusTest, FocusIsNeverSentToATileThatIsNoLongerActive) {
 
 TEST_F(KeyboardFocusTest, APressOrFocusInAPageTileLeavesTheFocusWhereItWent) {
   field(0).requestFocus();
-  app().activateTileInPlace(ids[2]);
+  app().focus().activateTileInPlace(ids[2]);
   EXPECT_EQ(app().tileManager().activeTileId(), ids[2]);
   EXPECT_FALSE(field(0).hasFocus());
   EXPECT_TRUE(focusAfterFrame().empty());
   // A blank tile's field takes the focus however the tile became active.
-  app().activateTileInPlace(ids[1]);
+  app().focus().activateTileInPlace(ids[1]);
   EXPECT_EQ(focusAfterFrame(), (std::vector<std::string>{"field 1"}));
   // A click into a page, reported by the host, leaves the focus there too.
   harness.host.sendEvent("webviewFocus", Value::map({{"tileId", ids[0]}}));
@@ -108,7 +110,7 @@ TEST_F(KeyboardFocusTest, TheAddressFieldKeyFocusesTheActiveFieldAndEscapeGoesBa
   EXPECT_FALSE(field(0).hasFocus());
 
   field(2).textEditedByUser("something else", 14);
-  app().cancelAddressEdit(ids[2]);
+  app().focus().cancelAddressEdit(ids[2]);
   EXPECT_EQ(field(2).text(), "https://c.example/");
   EXPECT_FALSE(field(2).hasFocus());
   EXPECT_EQ(harness.pageFocus, std::vector<std::string>{ids[2]}) << "at once, no frame needed";
@@ -118,7 +120,7 @@ TEST_F(KeyboardFocusTest, TheAddressFieldKeyFocusesTheActiveFieldAndEscapeGoesBa
   harness.drawFrame();
   harness.pageFocus.clear();
   field(1).textEditedByUser("abc", 3);
-  app().cancelAddressEdit(ids[1]);
+  app().focus().cancelAddressEdit(ids[1]);
   EXPECT_EQ(field(1).text(), "");
   EXPECT_TRUE(field(1).hasFocus());
   EXPECT_TRUE(harness.pageFocus.empty());
@@ -127,12 +129,12 @@ TEST_F(KeyboardFocusTest, TheAddressFieldKeyFocusesTheActiveFieldAndEscapeGoesBa
 TEST_F(KeyboardFocusTest, LeavingTheFieldRestoresTheAddressUnlessSubmitted) {
   field(0).requestFocus();
   field(0).textEditedByUser("typed", 5);
-  app().addressFieldLeft(ids[0]);
+  app().pageStates().addressFieldLeft(ids[0]);
   EXPECT_EQ(field(0).text(), "https://a.example/");
 
   field(0).requestFocus();
-  app().submitUrl(*app().tileManager().findTile(ids[0]), "example.com");
-  app().addressFieldLeft(ids[0]);
+  app().navigation().submitUrl(*app().tileManager().findTile(ids[0]), "example.com");
+  app().pageStates().addressFieldLeft(ids[0]);
   EXPECT_EQ(field(0).text(), "https://example.com");
   EXPECT_EQ(focusAfterFrame(), (std::vector<std::string>{"page 0"}))
       << "the page takes the keys after a submission";
@@ -140,13 +142,13 @@ TEST_F(KeyboardFocusTest, LeavingTheFieldRestoresTheAddressUnlessSubmitted) {
 }
 
 TEST_F(KeyboardFocusTest, AnOpenDialogKeepsTheKeys) {
-  for (bool* open : {&app().helpDialogOpen, &app().settingsDialogOpen}) {
-    *open = true;
+  for (const AppDialog dialog : {AppDialog::help, AppDialog::settings}) {
+    app().focus().dialogOpened(dialog);
     app().tileManager().switchToIndex(2);
     EXPECT_TRUE(focusAfterFrame().empty());
     app().tileManager().switchToIndex(0);
     EXPECT_TRUE(focusAfterFrame().empty());
-    *open = false;
+    app().focus().dialogClosed(dialog);
   }
 }
 
@@ -162,7 +164,7 @@ TEST(RestoredFocusTest, TheStartFocusesTheFirstPageUnlessTheUserFocusedAFieldFir
     harness.start();
     const std::vector<std::string> ids = harness.tileIds();
     ASSERT_EQ(ids.size(), 2u);
-    AddressFieldModel& second = *harness.app().addressField(ids[1]);
+    AddressFieldModel& second = *harness.app().pageStates().addressField(ids[1]);
     if (userClicks) second.focusChangedByUser(true);
     harness.drawFrame();
     harness.settle();

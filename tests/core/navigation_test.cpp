@@ -23,7 +23,6 @@ class NavigationTest : public testing::TempHomeTest {
     harness->start();
     harness->run(app().browserController().openTile());
     tileId = harness->tileIds()[0];
-    app().syncUrlControllers(app().tileManager().tiles());
     harness->drawFrame();
     event("finish", "about:blank");
     harness->host.clearCalls();
@@ -31,7 +30,7 @@ class NavigationTest : public testing::TempHomeTest {
 
   BrowserAppState& app() { return harness->app(); }
   TileInfo tile() { return *app().tileManager().findTile(tileId); }
-  AddressFieldModel& field() { return *app().addressField(tileId); }
+  AddressFieldModel& field() { return *app().pageStates().addressField(tileId); }
   void event(const std::string& state, const std::string& url) {
     harness->host.sendNavigationEvent(tileId, url, state);
     harness->settle();
@@ -46,8 +45,8 @@ class NavigationTest : public testing::TempHomeTest {
                                                            {"domain", domain},
                                                            {"code", code},
                                                            {"message", message}}));
-    const bool shown =
-        harness->loop.runUntil([&] { return app().navigationFailure(tileId).has_value(); });
+    const bool shown = harness->loop.runUntil(
+        [&] { return app().pageStates().navigationFailure(tileId).has_value(); });
     harness->settle();
     return shown;
   }
@@ -64,34 +63,35 @@ class NavigationTest : public testing::TempHomeTest {
 
 TEST_F(NavigationTest, SubmittingAnAddressNavigatesAndTheRequestMarksLoading) {
   field().requestFocus();
-  app().submitUrl(tile(), "  example.com ");
+  app().navigation().submitUrl(tile(), "  example.com ");
   EXPECT_EQ(field().text(), "https://example.com");
   EXPECT_FALSE(field().hasFocus());
-  EXPECT_FALSE(app().isLoading(tileId)) << "the request event arrives after submitUrl returns";
+  EXPECT_FALSE(app().pageStates().isLoading(tileId))
+      << "the request event arrives after submitUrl returns";
   harness->settle();
-  EXPECT_TRUE(app().isLoading(tileId));
+  EXPECT_TRUE(app().pageStates().isLoading(tileId));
   EXPECT_EQ(navigations(), std::vector<std::string>{"https://example.com"});
   EXPECT_EQ(tile().url, "https://example.com");
   event("finish", "https://example.com/");
-  EXPECT_FALSE(app().isLoading(tileId));
-  EXPECT_EQ(app().historyEntries().size(), 1u);
+  EXPECT_FALSE(app().pageStates().isLoading(tileId));
+  EXPECT_EQ(app().history().entries().size(), 1u);
 }
 
 TEST_F(NavigationTest, BlankSubmissionDoesNothing) {
-  app().submitUrl(tile(), " \t ");
+  app().navigation().submitUrl(tile(), " \t ");
   harness->settle();
   EXPECT_TRUE(navigations().empty());
   EXPECT_EQ(field().text(), "");
 }
 
 TEST_F(NavigationTest, BlankPageReportsAfterASubmissionChangeOnlyTheFailure) {
-  app().submitUrl(tile(), "example.com");
+  app().navigation().submitUrl(tile(), "example.com");
   harness->settle();
   ASSERT_TRUE(error(-1004, "https://example.com/"));
-  EXPECT_EQ(app().navigationFailure(tileId)->message, "not found");
-  EXPECT_EQ(app().navigationFailure(tileId)->url, "https://example.com/");
+  EXPECT_EQ(app().pageStates().navigationFailure(tileId)->message, "not found");
+  EXPECT_EQ(app().pageStates().navigationFailure(tileId)->url, "https://example.com/");
   event("commit", "about:blank");
-  EXPECT_FALSE(app().navigationFailure(tileId));
+  EXPECT_FALSE(app().pageStates().navigationFailure(tileId));
   EXPECT_EQ(tile().url, "https://example.com");
   EXPECT_EQ(field().text(), "https://example.com");
 }
@@ -107,35 +107,36 @@ TEST_F(NavigationTest, BlankPageWithoutASubmissionEmptiesTheField) {
 TEST_F(NavigationTest, FinishRecordsHistoryExceptSearchPagesAndUrlChangedRecordsNothing) {
   event("finish", "https://search.example/search?q=cats");
   EXPECT_EQ(field().text(), "https://search.example/search?q=cats");
-  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_TRUE(app().history().entries().empty());
   event("provisional", "");
-  EXPECT_TRUE(app().isLoading(tileId));
+  EXPECT_TRUE(app().pageStates().isLoading(tileId));
   event("urlChanged", "https://page.example/#part");
   EXPECT_EQ(tile().url, "https://page.example/#part");
-  EXPECT_TRUE(app().isLoading(tileId)) << "urlChanged does not touch the loading flag";
-  EXPECT_TRUE(app().historyEntries().empty());
+  EXPECT_TRUE(app().pageStates().isLoading(tileId)) << "urlChanged does not touch the loading flag";
+  EXPECT_TRUE(app().history().entries().empty());
   event("finish", "https://page.example/#part");
-  ASSERT_EQ(app().historyEntries().size(), 1u);
-  EXPECT_EQ(app().historyEntries().entries()[0].url, "https://page.example/");
+  ASSERT_EQ(app().history().entries().size(), 1u);
+  EXPECT_EQ(app().history().entries().entries()[0].url, "https://page.example/");
 }
 
-TEST_F(NavigationTest, EditedFieldSurvivesASyncButNotACommit) {
+TEST_F(NavigationTest, EditedFieldSurvivesATileChangeButNotACommit) {
   event("commit", "https://a.example/");
   field().textEditedByUser("typing", 6);
-  app().syncUrlControllers(app().tileManager().tiles());
+  app().tileManager().updateTileUrl(tileId, "https://elsewhere.example/");
   EXPECT_EQ(field().text(), "typing");
   event("commit", "https://b.example/");
   EXPECT_EQ(field().text(), "https://b.example/");
 }
 
 TEST_F(NavigationTest, FailedTypedAddressFallsBackToASearchOnce) {
-  app().submitUrl(tile(), "printer.test");
+  app().navigation().submitUrl(tile(), "printer.test");
   harness->settle();
   EXPECT_TRUE(error(Value("-1003"), "https://printer.test/")) << "the failure shows first";
   EXPECT_EQ(navigations(),
             (std::vector<std::string>{"https://printer.test",
                                       "https://search.example/search?q=printer.test"}));
-  EXPECT_FALSE(app().navigationFailure(tileId)) << "the search's request removed the failure";
+  EXPECT_FALSE(app().pageStates().navigationFailure(tileId))
+      << "the search's request removed the failure";
   EXPECT_EQ(field().text(), "https://printer.test") << "the field stays until the search commits";
   error(-1003, "https://search.example/search?q=printer.test");
   EXPECT_EQ(navigations().size(), 2u) << "no second fallback";
@@ -157,12 +158,12 @@ TEST_F(NavigationTest, NoFallbackForExplicitSchemesOtherErrorsOrOtherPages) {
       {"already a search", "hello world", Value(-1003), "NSURLErrorDomain", ""},
   };
   for (const Case& c : cases) {
-    app().submitUrl(tile(), c.input);
+    app().navigation().submitUrl(tile(), c.input);
     harness->settle();
     harness->host.clearCalls();
     error(c.code, c.failingUrl, c.domain);
     EXPECT_TRUE(navigations().empty()) << c.what;
-    EXPECT_TRUE(app().navigationFailure(tileId)) << c.what;
+    EXPECT_TRUE(app().pageStates().navigationFailure(tileId)) << c.what;
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(NavigationTest, ErrorsAndEventsWithoutContentAreDroppedOrOnlyLogged) {
                           Value::map({{"message", "lost"}, {"url", "https://u:pw@h.example/"}}));
   harness->host.sendNavigationEvent("", "https://user:secret@h.example/", "response", 200);
   harness->settle();
-  EXPECT_FALSE(app().navigationFailure(tileId));
+  EXPECT_FALSE(app().pageStates().navigationFailure(tileId));
   EXPECT_EQ(log.lines(),
             (std::vector<std::string>{
                 "Navigation error tile=" + tileId + " url= domain= code= message=  ",
@@ -185,29 +186,27 @@ TEST_F(NavigationTest, ErrorsAndEventsWithoutContentAreDroppedOrOnlyLogged) {
 
 TEST_F(NavigationTest, ClosedTilesLoseTheirStateAndNewBlankTilesTakeTheFocus) {
   const std::string first = tileId;
-  app().submitUrl(tile(), "example.com");
+  app().navigation().submitUrl(tile(), "example.com");
   harness->settle();
   harness->run(app().browserController().openTile());
   const std::string second = harness->tileIds()[0];
-  app().syncUrlControllers(app().tileManager().tiles());
-  ASSERT_TRUE(app().addressField(second));
-  EXPECT_FALSE(app().addressField(second)->hasFocus()) << "only after the frame";
+  ASSERT_TRUE(app().pageStates().addressField(second));
+  EXPECT_FALSE(app().pageStates().addressField(second)->hasFocus()) << "only after the frame";
   harness->drawFrame();
-  EXPECT_TRUE(app().addressField(second)->hasFocus());
-  EXPECT_EQ(app().addressField(second)->selectionEnd(), 0);
+  EXPECT_TRUE(app().pageStates().addressField(second)->hasFocus());
+  EXPECT_EQ(app().pageStates().addressField(second)->selectionEnd(), 0);
 
   // Back to the first tile: the second field loses the focus; the first holds a page, so
   // it does not take it.
   app().tileManager().switchToTile(first);
   harness->drawFrame();
-  EXPECT_FALSE(app().addressField(second)->hasFocus());
-  EXPECT_FALSE(app().addressField(first)->hasFocus());
+  EXPECT_FALSE(app().pageStates().addressField(second)->hasFocus());
+  EXPECT_FALSE(app().pageStates().addressField(first)->hasFocus());
 
   harness->run(app().browserController().closeTile(first));
-  app().syncUrlControllers(app().tileManager().tiles());
-  EXPECT_FALSE(app().addressField(first));
-  EXPECT_FALSE(app().isLoading(first));
-  EXPECT_EQ(app().displayedUrl(first), "");
+  EXPECT_FALSE(app().pageStates().addressField(first));
+  EXPECT_FALSE(app().pageStates().isLoading(first));
+  EXPECT_EQ(app().pageStates().displayedUrl(first), "");
 }
 
 TEST_F(NavigationTest, AnErrorEndsTheLoadButTheTimeOutNoticeDoesNot) {
@@ -226,40 +225,39 @@ TEST_F(NavigationTest, AnErrorEndsTheLoadButTheTimeOutNoticeDoesNot) {
   };
   for (const Case& c : cases) {
     event("request", "https://slow.example/");
-    ASSERT_TRUE(app().isLoading(tileId)) << c.what;
+    ASSERT_TRUE(app().pageStates().isLoading(tileId)) << c.what;
     EXPECT_TRUE(error(Value(c.code), "https://slow.example/", c.domain, c.message)) << c.what;
-    EXPECT_EQ(app().isLoading(tileId), c.stillLoading) << c.what;
+    EXPECT_EQ(app().pageStates().isLoading(tileId), c.stillLoading) << c.what;
   }
 }
 
 TEST_F(NavigationTest, LateEventsForAClosedTileLeaveNoStateBehind) {
-  app().submitUrl(tile(), "example.com");
+  app().navigation().submitUrl(tile(), "example.com");
   harness->settle();
   harness->run(app().browserController().closeTile(tileId));
   harness->host.clearCalls();
   event("request", "https://example.com/");
   EXPECT_FALSE(error(Value(std::int64_t{-1003}), "https://example.com/"));
   event("finish", "https://example.com/");
-  EXPECT_FALSE(app().addressField(tileId));
-  EXPECT_FALSE(app().isLoading(tileId));
+  EXPECT_FALSE(app().pageStates().addressField(tileId));
+  EXPECT_FALSE(app().pageStates().isLoading(tileId));
   EXPECT_TRUE(navigations().empty()) << "no search fall-back for a tile that is gone";
-  EXPECT_TRUE(app().historyEntries().empty());
-  EXPECT_EQ(app().displayedUrl(tileId), "");
+  EXPECT_TRUE(app().history().entries().empty());
+  EXPECT_EQ(app().pageStates().displayedUrl(tileId), "");
 }
 
 TEST_F(NavigationTest, SwitchingToABlankTileFocusesItsFieldWithTheTextSelected) {
   event("commit", "https://a.example/");
   harness->run(app().browserController().openTile());
   const std::string blank = harness->tileIds()[0];
-  app().syncUrlControllers(app().tileManager().tiles());
   harness->drawFrame();
-  app().addressField(blank)->textEditedByUser("abc", 3);
+  app().pageStates().addressField(blank)->textEditedByUser("abc", 3);
   app().tileManager().switchToTile(tileId);
   app().tileManager().switchToTile(blank);
   harness->drawFrame();
-  EXPECT_TRUE(app().addressField(blank)->hasFocus());
-  EXPECT_EQ(app().addressField(blank)->selectionStart(), 0);
-  EXPECT_EQ(app().addressField(blank)->selectionEnd(), 3);
+  EXPECT_TRUE(app().pageStates().addressField(blank)->hasFocus());
+  EXPECT_EQ(app().pageStates().addressField(blank)->selectionStart(), 0);
+  EXPECT_EQ(app().pageStates().addressField(blank)->selectionEnd(), 3);
 }
 
 }  // namespace

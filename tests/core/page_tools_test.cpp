@@ -293,7 +293,7 @@ TEST_F(PageToolsTest, AHostThatRefusesAKeysWorkIsLoggedOnceForEachPressWithWhatI
 
 TEST_F(PageToolsTest, ZoomTravelsWithTheTileThroughTheSessionAProfileSwitchAndAnEvictionUndo) {
   tools().setZoom(ids[1], 1.5);
-  harness->run(app().onExitRequested());
+  harness->run(app().session().onExitRequested());
   const std::string session = readTextFile(sessionPath());
   EXPECT_NE(session.find("\"zoom\": 1.5"), std::string::npos) << session;
 
@@ -333,7 +333,7 @@ TEST_F(PageToolsTest, ZoomTravelsWithTheTileThroughTheSessionAProfileSwitchAndAn
   ASSERT_FALSE(offers.empty());
   EXPECT_EQ(offers.back().evicted.url, "https://docs.example/b");
   EXPECT_DOUBLE_EQ(offers.back().evicted.zoom, 1.5);
-  harness->run(app().handleUndoEviction(offers.back()));
+  harness->run(app().pageOpenings().handleUndoEviction(offers.back()));
   const auto tiles = app().tileManager().tiles();
   EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [](const TilePtr& tile) {
     return tile->url == "https://docs.example/b" && tile->zoom == 1.5;

@@ -174,7 +174,7 @@ TEST_F(PersistenceTest, HiddenBarsAreSavedAndHideBothBarsAtTheNextStart) {
     harness.start();
     harness.run(harness.app().browserController().openTile("https://a/"));
     harness.app().uiVisibility().hideBars();
-    harness.run(harness.app().onExitRequested());
+    harness.run(harness.app().session().onExitRequested());
   }
   AppHarness next;
   next.start();
@@ -254,20 +254,20 @@ TEST_F(PersistenceTest, RecordingCountsTrimsByAgeAndSortsForCompletion) {
   AppHarness harness(config);
   harness.start();
   BrowserAppState& app = harness.app();
-  app.recordHistoryUrl("https://example.com/a#top", 1);
-  app.recordHistoryUrl("https://example.com/a", 1);
-  app.recordHistoryUrl("about:blank", 1);
-  app.recordHistoryUrl(" ", 1);
-  ASSERT_EQ(app.historyEntries().size(), 1u);
-  EXPECT_EQ(app.historyEntries().entries()[0].count, 2);
+  app.history().recordVisit("https://example.com/a#top", 1);
+  app.history().recordVisit("https://example.com/a", 1);
+  app.history().recordVisit("about:blank", 1);
+  app.history().recordVisit(" ", 1);
+  ASSERT_EQ(app.history().entries().size(), 1u);
+  EXPECT_EQ(app.history().entries().entries()[0].count, 2);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://b/", 1);
+  app.history().recordVisit("https://b/", 1);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://c/", 1);
+  app.history().recordVisit("https://c/", 1);
   harness.loop.advance(milliseconds(10));
-  app.recordHistoryUrl("https://d/", 1);  // the oldest, /a with two visits, goes
+  app.history().recordVisit("https://d/", 1);  // the oldest, /a with two visits, goes
   std::vector<std::string> sorted;
-  for (const auto& entry : app.sortedHistory()) sorted.push_back(entry.url);
+  for (const auto& entry : app.history().sortedEntries()) sorted.push_back(entry.url);
   EXPECT_EQ(sorted, (std::vector<std::string>{"https://d/", "https://c/", "https://b/"}));
 }
 
@@ -385,7 +385,7 @@ TEST_F(PersistenceTest, TenVisitsWithin400MsWriteOnce) {
   harness.start();
   const int reads = harness.fileOperations;
   for (int i = 0; i < 10; ++i) {
-    harness.app().recordHistoryUrl("https://site/" + std::to_string(i), 1);
+    harness.app().history().recordVisit("https://site/" + std::to_string(i), 1);
     harness.loop.advance(milliseconds(30));
   }
   EXPECT_EQ(harness.fileOperations, reads);
@@ -438,8 +438,9 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileAndCountsOnceItI
   AppHarness harness;
   // Start without letting the loop turn: the load is still reading when the visit comes.
   BrowserAppState& app = harness.startUnsettled();
-  app.recordHistoryUrl("https://early/", 1);
-  EXPECT_EQ(app.completionIndex().suggestions("early"), std::vector<std::string>{"https://early/"})
+  app.history().recordVisit("https://early/", 1);
+  EXPECT_EQ(app.history().completionIndex().suggestions("early"),
+            std::vector<std::string>{"https://early/"})
       << "completion offers what there is so far";
   harness.loop.advance(milliseconds(1000));
   harness.settle();
@@ -449,10 +450,10 @@ TEST_F(PersistenceTest, EarlyVisitDoesNotOverwriteTheHistoryFileAndCountsOnceItI
   const HistoryData file = parseHistoryText(readTextFile(historyPath()));
   for (const HistoryEntry& entry : file.entries()) saved.push_back(entry.url);
   EXPECT_EQ(saved, (std::vector<std::string>{"https://old/", "https://early/"}));
-  ASSERT_EQ(app.historyEntries().size(), 2u);
-  EXPECT_EQ(app.historyEntries().entries()[0].url, "https://old/");
-  EXPECT_EQ(app.historyEntries().entries()[1].url, "https://early/");
-  EXPECT_EQ(app.historyEntries().entries()[1].count, 1);
+  ASSERT_EQ(app.history().entries().size(), 2u);
+  EXPECT_EQ(app.history().entries().entries()[0].url, "https://old/");
+  EXPECT_EQ(app.history().entries().entries()[1].url, "https://early/");
+  EXPECT_EQ(app.history().entries().entries()[1].count, 1);
   app.dispose();
 }
 
@@ -461,8 +462,8 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
     const char* what;
     std::function<Task<void>(BrowserAppState&)> clear;
   } cases[] = {
-      {"reset all data", [](BrowserAppState& app) { return app.clearAllData(); }},
-      {"clear history", [](BrowserAppState& app) { return app.clearHistory(); }},
+      {"reset all data", [](BrowserAppState& app) { return app.dataReset().run(); }},
+      {"clear history", [](BrowserAppState& app) { return app.history().clear(); }},
   };
   for (const Case& c : cases) {
     writeTextFile(historyPath(),
@@ -473,8 +474,9 @@ TEST_F(PersistenceTest, AClearWhileTheStartUpReadIsPendingWinsAndSavingResumes) 
     harness.loop.runUntil([&] { return clearing.isReady(); });
     clearing.get();
     harness.settle();
-    EXPECT_TRUE(app.historyEntries().empty()) << c.what << ": the old history does not come back";
-    app.recordHistoryUrl("https://new/", 1);
+    EXPECT_TRUE(app.history().entries().empty())
+        << c.what << ": the old history does not come back";
+    app.history().recordVisit("https://new/", 1);
     harness.loop.advance(milliseconds(400));
     harness.settle();
     ASSERT_TRUE(std::filesystem::exists(historyPath())) << c.what << ": saving resumed";
@@ -492,8 +494,8 @@ TEST_F(PersistenceTest, SessionAndHistoryFilesThatAreFifosDoNotHangTheStart) {
   testing::LogCapture log;
   AppHarness harness;
   harness.start();
-  EXPECT_TRUE(harness.app().historyEntries().empty());
-  EXPECT_TRUE(harness.app().sessionRestoreStarted());
+  EXPECT_TRUE(harness.app().history().entries().empty());
+  EXPECT_TRUE(harness.app().session().restoreStarted());
   std::vector<std::string> refusals;
   for (const std::string& line : log.lines())
     if (line.find("is not a regular file") != std::string::npos)
@@ -508,8 +510,8 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   const std::string overlong = "https://long.example/?" + std::string(kMaxStoredUrlLength, 'a');
   harness.run(harness.app().browserController().openTile("https://short.example/"));
   harness.run(harness.app().browserController().openTile(overlong));
-  harness.app().recordHistoryUrl(overlong, 1);
-  harness.app().recordHistoryUrl("https://short.example/", 1);
+  harness.app().history().recordVisit(overlong, 1);
+  harness.app().history().recordVisit("https://short.example/", 1);
   harness.loop.advance(milliseconds(400));
   harness.settle();
   const auto history = parseHistoryText(readTextFile(historyPath()));
@@ -522,7 +524,7 @@ TEST_F(PersistenceTest, OverlongAddressesReachNeitherHistoryNorTheSession) {
   // Its address field shows the beginning only.
   bool shownCut = false;
   for (const std::string& id : harness.tileIds()) {
-    const std::string text = harness.app().addressField(id)->text();
+    const std::string text = harness.app().pageStates().addressField(id)->text();
     if (text.rfind("https://long.example/?aaa", 0) != 0) continue;
     shownCut = text.size() < overlong.size() / 16 && text.ends_with("\u2026");
   }
@@ -546,13 +548,13 @@ TEST_F(PersistenceTest, AFloodOfGiantAddressesLeavesAHistoryFileThatLoadsWithThe
     AppHarness harness(config);
     harness.start();
     for (int i = 0; i < floodSize; ++i) {
-      if (i % 20 == 0) harness.app().recordHistoryUrl(ordinary(i / 20), 1);
-      harness.app().recordHistoryUrl(giant(i, kMaxHistoryUrlLength), 1);
-      if (i % 100 == 0) harness.app().recordHistoryUrl(giant(i, 1900 * 1000), 1);
+      if (i % 20 == 0) harness.app().history().recordVisit(ordinary(i / 20), 1);
+      harness.app().history().recordVisit(giant(i, kMaxHistoryUrlLength), 1);
+      if (i % 100 == 0) harness.app().history().recordVisit(giant(i, 1900 * 1000), 1);
     }
     harness.loop.advance(milliseconds(400));
     harness.settle();
-    EXPECT_LE(harness.app().historyEntries().formattedBytes(), kMaxHistoryFileBytes);
+    EXPECT_LE(harness.app().history().entries().formattedBytes(), kMaxHistoryFileBytes);
   }
   const std::string file = readTextFile(historyPath());
   EXPECT_LE(file.size(), kMaxHistoryFileBytes);
@@ -567,7 +569,7 @@ TEST_F(PersistenceTest, AFloodOfGiantAddressesLeavesAHistoryFileThatLoadsWithThe
 
   AppHarness restarted(config);
   restarted.start();
-  const HistoryData& loaded = restarted.app().historyEntries();
+  const HistoryData& loaded = restarted.app().history().entries();
   const int ordinaryCount = (floodSize + 19) / 20;
   int floodKept = 0;
   for (const HistoryEntry& entry : loaded.entries()) {
@@ -596,7 +598,7 @@ TEST_F(PersistenceTest, AnOversizedHistoryFileOfBeforeIsCutToTheBudgetAndRewritt
   config.history.maxEntries = 5000;
   AppHarness harness(config);
   harness.start();
-  const HistoryData& loaded = harness.app().historyEntries();
+  const HistoryData& loaded = harness.app().history().entries();
   EXPECT_LE(loaded.formattedBytes(), kMaxHistoryFileBytes);
   ASSERT_FALSE(loaded.empty());
   EXPECT_EQ(loaded.entries().back().url, "https://ordinary.example/");
@@ -653,9 +655,9 @@ TEST_F(PersistenceTest, TheBrowsersOwnPagesReachNoFileAndFilesOfBeforeLoseThem) 
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank", "https://kept.example/"}));
   EXPECT_EQ(harness.app().tileManager().tiles().at(0)->profileId, 2) << "the tile stays";
   const std::string tileId = harness.tileIds().at(1);
-  EXPECT_TRUE(harness.app().suggestionsFor(tileId, "about").empty());
+  EXPECT_TRUE(harness.app().history().suggestionsFor(tileId, "about").empty());
   for (const char* url : {"about:auth-cancelled", "About:Srcdoc", "https://visited.example/"})
-    harness.app().recordHistoryUrl(url, 1);
+    harness.app().history().recordVisit(url, 1);
   // A tile of the browser's own page is saved as a blank tile.
   harness.host.sendEvent(
       "navigationEvent",
@@ -695,7 +697,8 @@ TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankFi
     ASSERT_EQ(ids.size(), 3u) << c.tiles;
     EXPECT_EQ(harness.app().tileManager().activeTileId(), ids[0]) << c.tiles;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      EXPECT_EQ(harness.app().addressField(ids[i])->hasFocus(), i == 0 && c.firstFocused)
+      EXPECT_EQ(harness.app().pageStates().addressField(ids[i])->hasFocus(),
+                i == 0 && c.firstFocused)
           << c.tiles << " tile " << i;
     }
     EXPECT_EQ(harness.pageFocus,
@@ -707,15 +710,15 @@ TEST_F(PersistenceTest, AfterARestoreTheFocusIsInTheFirstTileItsPageOrItsBlankFi
 TEST_F(PersistenceTest, ClearingHistoryRemovesTheFileAndAPendingSave) {
   AppHarness harness;
   harness.start();
-  harness.app().recordHistoryUrl("https://a/", 1);
+  harness.app().history().recordVisit("https://a/", 1);
   harness.loop.advance(milliseconds(400));
   harness.settle();
   ASSERT_TRUE(std::filesystem::exists(historyPath()));
-  harness.app().recordHistoryUrl("https://b/", 1);
-  harness.run(harness.app().clearHistory());
+  harness.app().history().recordVisit("https://b/", 1);
+  harness.run(harness.app().history().clear());
   harness.loop.advance(milliseconds(1000));
   EXPECT_FALSE(std::filesystem::exists(historyPath()));
-  EXPECT_TRUE(harness.app().sortedHistory().empty());
+  EXPECT_TRUE(harness.app().history().sortedEntries().empty());
 }
 
 }  // namespace

@@ -41,13 +41,13 @@ class ProfileHistoryTest : public testing::TempHomeTest {
       harness->run(harness->app().browserController().openTile("about:blank", profile));
       tileOf[profile] = harness->app().tileManager().tiles().front()->tileId;
     }
-    harness->app().recordHistoryUrl("https://bank.one.example/", 1);
-    harness->app().recordHistoryUrl("https://both.example/", 1);
-    harness->app().recordHistoryUrl("https://work.two.example/", 2);
-    harness->app().recordHistoryUrl("https://both.example/", 2);
+    harness->app().history().recordVisit("https://bank.one.example/", 1);
+    harness->app().history().recordVisit("https://both.example/", 1);
+    harness->app().history().recordVisit("https://work.two.example/", 2);
+    harness->app().history().recordVisit("https://both.example/", 2);
   }
   Urls offered(std::int64_t profile, const std::string& text = "example") {
-    return harness->app().suggestionsFor(tileOf.at(profile), text);
+    return harness->app().history().suggestionsFor(tileOf.at(profile), text);
   }
   std::unique_ptr<AppHarness> harness;
   std::map<std::int64_t, std::string> tileOf;
@@ -85,14 +85,14 @@ TEST_F(ProfileHistoryTest, CompletionOffersATilesOwnProfilesAddressesUnlessShare
   start(threeProfiles());
   EXPECT_EQ(offered(2, "ONE"), Urls{}) << "profile 1's address is not offered in profile 2";
   EXPECT_EQ(offered(1, "ONE"), Urls{"https://bank.one.example/"});
-  const HistoryEntry* both = &harness->app().historyEntries().entries().at(2);
+  const HistoryEntry* both = &harness->app().history().entries().entries().at(2);
   EXPECT_EQ(both->url, "https://both.example/");
   EXPECT_EQ(both->count, 2) << "one entry counts the visits of every profile";
 }
 
 TEST_F(ProfileHistoryTest, ClearingOneProfilesHistoryLeavesTheOthers) {
   start(threeProfiles());
-  harness->run(harness->app().clearHistory(1));
+  harness->run(harness->app().history().clear(1));
   EXPECT_EQ(offered(1), Urls{});
   EXPECT_EQ(offered(2),
             (Urls{"https://old.example/", "https://both.example/", "https://work.two.example/"}));
@@ -105,7 +105,7 @@ TEST_F(ProfileHistoryTest, ClearingOneProfilesHistoryLeavesTheOthers) {
       << "an entry of before is kept for the others by name";
   EXPECT_EQ(saved.find("https://bank.one.example/"), nullptr);
 
-  harness->run(harness->app().clearHistory(std::nullopt));
+  harness->run(harness->app().history().clear(std::nullopt));
   EXPECT_EQ(offered(2), Urls{});
   EXPECT_FALSE(std::filesystem::exists(historyPath()));
 }
@@ -116,11 +116,12 @@ TEST_F(ProfileHistoryTest, AnAddressOnlyARemovedProfileVisitedGoesWithIt) {
   withoutPersonal.profiles.erase(withoutPersonal.profiles.begin());
   harness->run(harness->app().applyConfig(withoutPersonal));
   Urls left;
-  for (const HistoryEntry& entry : harness->app().historyEntries().entries())
+  for (const HistoryEntry& entry : harness->app().history().entries().entries())
     left.push_back(entry.url);
   EXPECT_EQ(left,
             (Urls{"https://old.example/", "https://both.example/", "https://work.two.example/"}));
-  EXPECT_EQ(harness->app().historyEntries().entries()[1].profiles, (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(harness->app().history().entries().entries()[1].profiles,
+            (std::vector<std::int64_t>{2}));
 }
 
 TEST(ProfileHistoryFile, ProfilesAreAnAddedKeyThatNeverMakesAFileUnreadable) {

@@ -89,7 +89,7 @@ TEST_F(SaveFailuresTest, EveryFailedSaveIsLoggedAndNamedInTheNotice) {
        [](SaveFailuresTest& t) { t.harness.app().uiVisibility().hideBars(); }},
       {"Saving the history failed: ", "the browsing history",
        [](SaveFailuresTest& t) {
-         t.harness.app().recordHistoryUrl("https://visited.example/", 1);
+         t.harness.app().history().recordVisit("https://visited.example/", 1);
        }},
       {"Saving the site permissions failed: ", "the site permissions",
        [](SaveFailuresTest& t) {
@@ -106,7 +106,7 @@ TEST_F(SaveFailuresTest, EveryFailedSaveIsLoggedAndNamedInTheNotice) {
       {"Saving the settings failed: ", "the settings",
        [](SaveFailuresTest& t) {
          SettingsDraft draft{"dark", 4, {{1, "A", "#43A047"}}, kBraveSearchTemplate};
-         t.harness.run(t.harness.app().saveSettingsFromDialog(draft));
+         t.harness.run(t.harness.app().settingsWriter().saveFromDialog(draft));
        }},
   };
   for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST_F(SaveFailuresTest, TheNoticeSaysOnceWhatFailsAndWhyAndGoesWithTheNextGoodS
   EXPECT_EQ(noticeChanges, 1);
   // Two kinds of data, two reasons.
   harness.failWritesWith = EROFS;
-  harness.app().recordHistoryUrl("https://visited.example/", 1);
+  harness.app().history().recordVisit("https://visited.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_EQ(tracker().notice(),
             "Quill Browser could not save the open tiles (the disk is full) and the browsing "
@@ -150,7 +150,7 @@ TEST_F(SaveFailuresTest, TheNoticeSaysOnceWhatFailsAndWhyAndGoesWithTheNextGoodS
   // Closed by the user: it stays closed while the same things fail, and comes back with news.
   tracker().dismissNotice();
   EXPECT_EQ(tracker().notice(), "");
-  harness.app().recordHistoryUrl("https://again.example/", 1);
+  harness.app().history().recordVisit("https://again.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_EQ(tracker().notice(), "") << "the history fails for the same reason";
   harness.loop.advance(SaveTracker::kRetryInterval);
@@ -161,7 +161,7 @@ TEST_F(SaveFailuresTest, TheNoticeSaysOnceWhatFailsAndWhyAndGoesWithTheNextGoodS
   // The next change saves at once when the disk works again, before any retry is due.
   harness.failWritesWith = 0;
   harness.app().uiVisibility().hideBars();
-  harness.app().recordHistoryUrl("https://visited.example/", 1);
+  harness.app().history().recordVisit("https://visited.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_TRUE(tracker().failures().empty());
   EXPECT_EQ(tracker().notice(), "");
@@ -177,10 +177,10 @@ TEST_F(SaveFailuresTest, RetriesLogOnlyWhenTheFailureChangesAndOnceWhenItWorksAg
                          [&](const std::string& line) { return line.rfind(start, 0) == 0; });
   };
   harness.failWritesWith = ENOSPC;
-  harness.app().recordHistoryUrl("https://visited.example/", 1);
+  harness.app().history().recordVisit("https://visited.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   for (int retry = 0; retry < 3; ++retry) harness.loop.advance(SaveTracker::kRetryInterval);
-  harness.app().recordHistoryUrl("https://again.example/", 1);
+  harness.app().history().recordVisit("https://again.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_EQ(linesStartingWith("Saving the history failed: "), 1);
   harness.failWritesWith = EROFS;
@@ -190,12 +190,12 @@ TEST_F(SaveFailuresTest, RetriesLogOnlyWhenTheFailureChangesAndOnceWhenItWorksAg
   EXPECT_TRUE(logHas(log, "Read-only file system"));
   harness.failWritesWith = 0;
   harness.loop.advance(SaveTracker::kRetryInterval);
-  harness.app().recordHistoryUrl("https://later.example/", 1);
+  harness.app().history().recordVisit("https://later.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_EQ(linesStartingWith("Saving the history works again"), 1);
   // Failing anew after it worked is news again.
   harness.failWritesWith = ENOSPC;
-  harness.app().recordHistoryUrl("https://full-again.example/", 1);
+  harness.app().history().recordVisit("https://full-again.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_EQ(linesStartingWith("Saving the history failed: "), 3);
   EXPECT_EQ(linesStartingWith("Saving the session failed: "), 0) << "only what failed is logged";
@@ -203,9 +203,9 @@ TEST_F(SaveFailuresTest, RetriesLogOnlyWhenTheFailureChangesAndOnceWhenItWorksAg
 
 TEST_F(SaveFailuresTest, HistoryVisitedWhileTheDiskWasFullIsSavedOnceThereIsRoom) {
   harness.failWritesWith = ENOSPC;
-  harness.app().recordHistoryUrl("https://first.example/", 1);
+  harness.app().history().recordVisit("https://first.example/", 1);
   harness.loop.advance(kPastTheDebounce);
-  harness.app().recordHistoryUrl("https://second.example/", 1);
+  harness.app().history().recordVisit("https://second.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   EXPECT_FALSE(std::filesystem::exists(historyPath()));
   harness.failWritesWith = 0;
@@ -220,7 +220,7 @@ TEST_F(SaveFailuresTest, HistoryVisitedWhileTheDiskWasFullIsSavedOnceThereIsRoom
 TEST_F(SaveFailuresTest, ASettingsRetryKeepsWhatWasEditedInTheFileMeanwhile) {
   harness.failWritesWith = ENOSPC;
   SettingsDraft draft{"dark", 4, {{1, "A", "#43A047"}}, kBraveSearchTemplate};
-  harness.run(harness.app().saveSettingsFromDialog(draft));
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
   EXPECT_EQ(harness.app().config().theme.mode, "dark") << "in force while it cannot be saved";
   ASSERT_NE(tracker().notice().find("the settings"), std::string::npos);
   // The user mends things by hand; then there is room again.
@@ -275,10 +275,10 @@ TEST_F(DownloadsSaveFailureTest, AFailedSaveOfTheListIsLoggedNoticedAndRetried) 
 
 TEST_F(SaveFailuresTest, ClearingTheHistoryEndsItsFailure) {
   harness.failWritesWith = ENOSPC;
-  harness.app().recordHistoryUrl("https://visited.example/", 1);
+  harness.app().history().recordVisit("https://visited.example/", 1);
   harness.loop.advance(kPastTheDebounce);
   ASSERT_NE(tracker().notice(), "");
-  harness.run(harness.app().clearHistory());
+  harness.run(harness.app().history().clear());
   EXPECT_EQ(tracker().notice(), "");
   harness.failWritesWith = 0;
   harness.loop.advance(SaveTracker::kRetryInterval);
@@ -301,7 +301,7 @@ class ExitFlushTest : public testing::TempHomeTest {
   std::string tileId() { return *harness.app().tileManager().activeTileId(); }
   // The changes of the last moment before quitting, each with its save still pending.
   void changeEverythingJustBeforeQuitting() {
-    harness.app().recordHistoryUrl("https://late.example/", 1);
+    harness.app().history().recordVisit("https://late.example/", 1);
     harness.app().pageTools().setZoom(tileId(), 1.5);
     harness.app().sitePermissions().change(1, "https://a.example", "notifications",
                                            PermissionDecision::allow);
@@ -316,7 +316,7 @@ class ExitFlushTest : public testing::TempHomeTest {
 TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
   changeEverythingJustBeforeQuitting();
   // No time passes: every debounce is still running when the quit comes.
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   EXPECT_NE(readTextFile(historyPath()).find("https://late.example/"), std::string::npos);
   EXPECT_NE(readTextFile(SiteZoomStore::path()).find("a.example"), std::string::npos);
   EXPECT_NE(readTextFile(sitePermissionsPath()).find("https://a.example"), std::string::npos);
@@ -329,12 +329,12 @@ TEST_F(ExitFlushTest, QuittingWritesEverySaveStillPending) {
 
 // The history's delay ended just before the quit: its write is on the worker, not pending.
 TEST_F(ExitFlushTest, QuittingWaitsForAWriteAlreadyOnTheWorker) {
-  harness.app().recordHistoryUrl("https://late.example/", 1);
+  harness.app().history().recordVisit("https://late.example/", 1);
   harness.holdFileWork = true;
   harness.loop.advance(milliseconds(500));
   ASSERT_EQ(harness.heldFileWork.size(), 1u);
   harness.holdFileWork = false;
-  Task<bool> quitting = harness.app().onExitRequested();
+  Task<bool> quitting = harness.app().session().onExitRequested();
   harness.loop.advance(milliseconds(500));
   EXPECT_FALSE(quitting.isReady()) << "the history's write has not ended";
   harness.releaseHeldFileWork();
@@ -344,19 +344,19 @@ TEST_F(ExitFlushTest, QuittingWaitsForAWriteAlreadyOnTheWorker) {
 
 TEST_F(ExitFlushTest, QuittingWritesWhatFailedBeforeAndLogsWhatFailsThen) {
   harness.failWritesWith = ENOSPC;
-  harness.app().recordHistoryUrl("https://while-full.example/", 1);
+  harness.app().history().recordVisit("https://while-full.example/", 1);
   harness.loop.advance(milliseconds(500));
   ASSERT_NE(harness.app().saveTracker().notice(), "");
   // Room again, before the retry is due: quitting saves it.
   harness.failWritesWith = 0;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   EXPECT_NE(readTextFile(historyPath()).find("https://while-full.example/"), std::string::npos);
 
   // Still full at the quit: each save says so, once, and the quit goes on.
   changeEverythingJustBeforeQuitting();
   harness.failWritesWith = ENOSPC;
   testing::LogCapture log;
-  EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+  EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
   for (const char* what :
        {"Saving the session failed: ", "Saving the history failed: ",
         "Saving the site permissions failed: ", "Saving the sites' zoom levels failed: ",

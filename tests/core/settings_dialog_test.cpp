@@ -206,7 +206,7 @@ TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
   testing::AppHarness harness;
   harness.start();
   SettingsDraft draft{"dark", 6, {{1, "A", "#43A047"}, {3, "B", "#E53935"}}, kBraveSearchTemplate};
-  harness.run(harness.app().saveSettingsFromDialog(draft));
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
   EXPECT_EQ(
       testing::readTextFile(tempHome.settingsPath()),
       "{\n  \"hotkeys\": {\n    \"enabled\": false\n  },\n  \"theme\": {\n    \"mode\": \"dark\",\n"
@@ -227,7 +227,7 @@ TEST_F(SettingsSaveTest, AFileRemovedWhileRunningIsRebuiltFromThePackagedOneAway
   harness.start();
   std::filesystem::remove(tempHome.settingsPath());
   const int operationsBefore = harness.fileOperations;
-  harness.run(harness.app().saveSettingsFromDialog(
+  harness.run(harness.app().settingsWriter().saveFromDialog(
       {"dark", 2, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
   const Json saved = parseJsonText(testing::readTextFile(tempHome.settingsPath()));
   EXPECT_EQ(saved["layout"]["tiles"], 2);
@@ -243,7 +243,7 @@ TEST_F(SettingsSaveTest, AFileThatCannotBeReadIsNeverRewritten) {
     testing::writeTextFile(tempHome.settingsPath(), broken);
     testing::AppHarness harness;
     harness.start();
-    Task<void> saving = harness.app().saveSettingsFromDialog(
+    Task<void> saving = harness.app().settingsWriter().saveFromDialog(
         {"dark", 3, {{1, "A", "#43A047"}}, kDefaultSearchTemplate});
     harness.loop.runUntil([&] { return saving.isReady(); });
     EXPECT_THROW(saving.get(), std::runtime_error) << broken;
@@ -256,7 +256,7 @@ TEST_F(SettingsSaveTest, ThemeTextStaysText) {
   testing::writeTextFile(tempHome.settingsPath(), R"({"theme": "light"})");
   testing::AppHarness harness;
   harness.start();
-  harness.run(harness.app().saveSettingsFromDialog(
+  harness.run(harness.app().settingsWriter().saveFromDialog(
       {"dark", 4, {{1, "A", "#43A047"}}, kDefaultSearchTemplate}));
   EXPECT_EQ(harness.app().config().theme.mode, "dark");
   EXPECT_NE(testing::readTextFile(tempHome.settingsPath()).find("\"theme\": \"dark\""),
@@ -266,13 +266,13 @@ TEST_F(SettingsSaveTest, ThemeTextStaysText) {
 TEST_F(SettingsSaveTest, OpeningTheSettingsFileCreatesItAndHandsItToTheDesktop) {
   testing::AppHarness harness;
   harness.start();
-  harness.run(harness.app().openSettingsFile());
+  harness.run(harness.app().settingsWriter().openSettingsFile());
   EXPECT_TRUE(std::filesystem::exists(tempHome.settingsPath()));
   EXPECT_EQ(harness.openedLinks, std::vector<std::string>{"file://" + tempHome.settingsPath()});
 
   harness.linkOpenerWorks = false;
   testing::LogCapture log;
-  harness.run(harness.app().openSettingsFile());
+  harness.run(harness.app().settingsWriter().openSettingsFile());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Failed to open the settings file: " +
                                                   tempHome.settingsPath()});
 }

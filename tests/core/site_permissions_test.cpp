@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "core/config/profile_display.h"
 #include "core/permissions/site_permission.h"
 #include "core/permissions/site_permission_store.h"
 #include "core/utils/files.h"
@@ -63,6 +64,39 @@ TEST(PermissionNameTest, KnowsThePermissionsAndFramedStorageDomains) {
   EXPECT_EQ(permissionPhrase("geolocation"), "know your location");
   EXPECT_EQ(permissionPhrase("storageAccess:cdn.example.net"),
             "let cdn.example.net use its cookies and data here");
+}
+
+TEST(PermissionPromptTextTest, AsksForEachPermissionInTheNamedProfile) {
+  PendingPermission pending;
+  pending.origin = "https://a.example";
+  pending.permissions = {"geolocation", "storageAccess:cdn.example.net"};
+  const PermissionPromptText text = permissionPromptText(pending, "Home");
+  EXPECT_EQ(text.question,
+            "https://a.example wants to know your location and let cdn.example.net use its "
+            "cookies and data here");
+  EXPECT_EQ(text.detail, "In profile Home");
+
+  pending.origin = "https://" + std::string(200, 'o') + ".example";
+  const PermissionPromptText cut = permissionPromptText(pending, std::string(100, 'L'));
+  EXPECT_LT(cut.question.size(), pending.origin.size()) << "a page's origin is cut to fit";
+  EXPECT_LT(cut.detail.size(), std::string("In profile ").size() + 100);
+}
+
+TEST(ProfileLabelTest, NamesAProfileByItsLabelElseItsNumber) {
+  std::vector<ProfileConfig> profiles(2);
+  profiles[0].id = 1;
+  profiles[0].label = "Home";
+  profiles[1].id = 2;
+  profiles[1].label = "Work";
+  EXPECT_EQ(profileLabel(profiles, 2), "Work");
+  EXPECT_EQ(profileLabel(profiles, 7), "7");
+  EXPECT_EQ(profileLabel({}, 1), "1");
+}
+
+TEST(BlankTileTest, OnlyAnEmptyAddressOrAboutBlankIsBlank) {
+  for (const char* url : {"", "about:blank"}) EXPECT_TRUE(isBlankTileUrl(url)) << url;
+  for (const char* url : {"about:blank#x", "ABOUT:BLANK", "https://a.example/", " "})
+    EXPECT_FALSE(isBlankTileUrl(url)) << url;
 }
 
 TEST(SitePermissionStoreTest, ReadsWhatItUnderstandsAndSkipsTheRest) {

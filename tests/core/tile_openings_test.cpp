@@ -104,7 +104,7 @@ TEST_F(TileOpeningsTest, ClosedTilesComeBackLastFirstAtTheirPlaceWithTheirHistor
   harness.run(browser.closeTile(ids[0]));  // a
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://b/", "https://d/"}));
 
-  harness.run(harness.app().reopenClosedTile());
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls(),
             (std::vector<std::string>{"https://a/", "https://b/", "https://d/"}));
   const auto& create = harness.host.calls().back();
@@ -113,11 +113,11 @@ TEST_F(TileOpeningsTest, ClosedTilesComeBackLastFirstAtTheirPlaceWithTheirHistor
       << "the back/forward list goes back to the host";
   EXPECT_EQ(harness.app().tileManager().activeTileId(), harness.tileIds()[0]);
 
-  harness.run(harness.app().reopenClosedTile());
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls(),
             (std::vector<std::string>{"https://a/", "https://b/", "https://c/", "https://d/"}));
   EXPECT_EQ(profiles(harness), (std::vector<std::int64_t>{1, 1, 2, 1}));
-  harness.run(harness.app().reopenClosedTile());
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.app().tileManager().count(), 4u) << "nothing more to reopen";
 }
 
@@ -131,7 +131,7 @@ TEST_F(TileOpeningsTest, AReopenedTileWhoseProfileIsGoneOpensInTheDefaultProfile
   AppConfig fewer = configWithProfiles();
   fewer.profiles.pop_back();
   harness.run(harness.app().applyConfig(fewer));
-  harness.run(harness.app().reopenClosedTile());
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://a/", "https://b/"}));
   EXPECT_EQ(profiles(harness), (std::vector<std::int64_t>{1, 1}));
 }
@@ -145,13 +145,13 @@ TEST_F(TileOpeningsTest, TheListOfClosedTilesIsBoundedAndResetAllDataEmptiesIt) 
   openTiles(harness, urls);
   for (const std::string& id : harness.tileIds())
     harness.run(harness.app().browserController().closeTile(id));
-  EXPECT_EQ(harness.app().closedTiles().size(), ClosedTiles::kMaxEntries);
-  harness.run(harness.app().reopenClosedTile());
+  EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), ClosedTiles::kMaxEntries);
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls().back(), urls.back()) << "the last closed comes first";
 
-  harness.run(harness.app().clearAllData());
-  EXPECT_EQ(harness.app().closedTiles().size(), 0u);
-  harness.run(harness.app().reopenClosedTile());
+  harness.run(harness.app().dataReset().run());
+  EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), 0u);
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank"}))
       << "the tiles reset all data closed do not come back";
 }
@@ -161,39 +161,40 @@ TEST_F(TileOpeningsTest, AnEvictedTileComesBackOnceWhetherByUndoOrByReopening) {
   harness.start();
   openTiles(harness, {"https://a/", "https://b/"});
   harness.run(harness.app().browserController().openTile("https://c/"));
-  EXPECT_EQ(harness.app().closedTiles().size(), 1u);
+  EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), 1u);
   const EvictionState offer = *harness.app().notificationManager().evictionState();
-  harness.run(harness.app().handleUndoEviction(offer));
+  harness.run(harness.app().pageOpenings().handleUndoEviction(offer));
   EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://a/", "https://b/"}));
   // The undo closed the tile that took the place; that one can come back, the evicted one is
   // already there.
-  ASSERT_EQ(harness.app().closedTiles().size(), 1u);
-  harness.run(harness.app().reopenClosedTile());
+  ASSERT_EQ(harness.app().pageOpenings().closedTiles().size(), 1u);
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
   EXPECT_EQ(harness.tileUrls().front(), "https://c/");
-  EXPECT_EQ(harness.app().closedTiles().size(), 1u) << "the tile evicted to make room for it";
+  EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), 1u)
+      << "the tile evicted to make room for it";
 }
 
 TEST_F(TileOpeningsTest, TheWindowIsNamedAfterTheActiveTilesPage) {
   AppHarness harness(configWithProfiles());
   harness.start();
-  EXPECT_EQ(harness.app().windowTitle(), "Quill Browser") << "no tile";
+  EXPECT_EQ(harness.app().pageStates().windowTitle(), "Quill Browser") << "no tile";
   openTiles(harness, {"https://a/", "https://b/"});
   const auto ids = harness.tileIds();
   harness.host.sendEvent("titleChanged", Value::map({{"tileId", ids[0]}, {"title", "Alpha"}}));
   harness.host.sendEvent("titleChanged", Value::map({{"tileId", ids[1]}, {"title", " Beta\n"}}));
   harness.settle();
-  EXPECT_EQ(harness.app().windowTitle(), "Alpha — Quill Browser");
-  EXPECT_EQ(harness.app().pageTitle(ids[1]), "Beta");
+  EXPECT_EQ(harness.app().pageStates().windowTitle(), "Alpha — Quill Browser");
+  EXPECT_EQ(harness.app().pageStates().pageTitle(ids[1]), "Beta");
   harness.app().tileManager().switchToTile(ids[1]);
-  EXPECT_EQ(harness.app().windowTitle(), "Beta — Quill Browser");
+  EXPECT_EQ(harness.app().pageStates().windowTitle(), "Beta — Quill Browser");
   harness.host.sendEvent("linkHovered", Value::map({{"tileId", ids[1]}, {"url", "https://x/"}}));
   harness.host.sendEvent("titleChanged", Value::map({{"tileId", "closed"}, {"title", "Gone"}}));
   harness.settle();
-  EXPECT_EQ(harness.app().hoveredLink(ids[1]), "https://x/");
-  EXPECT_EQ(harness.app().hoveredLink(ids[0]), "");
+  EXPECT_EQ(harness.app().pageStates().hoveredLink(ids[1]), "https://x/");
+  EXPECT_EQ(harness.app().pageStates().hoveredLink(ids[0]), "");
   harness.host.sendEvent("linkHovered", Value::map({{"tileId", ids[1]}, {"url", ""}}));
   harness.settle();
-  EXPECT_EQ(harness.app().hoveredLink(ids[1]), "") << "the pointer left the link";
+  EXPECT_EQ(harness.app().pageStates().hoveredLink(ids[1]), "") << "the pointer left the link";
 }
 
 TEST(PageTexts, TitlesAreOneShortLineAndTheWindowTitleFallsBackToTheAddress) {

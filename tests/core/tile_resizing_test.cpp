@@ -563,7 +563,7 @@ TEST_F(TileArrangementKeysTest, SharesAreSavedPerLayoutAndRestored) {
   EXPECT_NEAR(restored.app().layoutManager().calculateRects(4, 1200, 750)[0].right, 654, 1e-9);
 
   // Resetting all data forgets the sizes too.
-  restored.run(restored.app().clearAllData());
+  restored.run(restored.app().dataReset().run());
   EXPECT_TRUE(restored.app().layoutManager().allShares().empty());
 }
 

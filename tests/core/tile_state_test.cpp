@@ -96,7 +96,7 @@ TEST_F(TileStateTest, QuittingCapturesEveryTileAndTheNextStartHandsEachItsOwn) {
     const TilePtr first = openTile(harness, "https://a.example/");
     harness.host.sessionStates[first->tileId] = "state of a";
     harness.host.sessionStates[second->tileId] = "state of b";
-    EXPECT_TRUE(harness.run(harness.app().onExitRequested()));
+    EXPECT_TRUE(harness.run(harness.app().session().onExitRequested()));
     EXPECT_EQ(stateOnDisk(first), "state of a");
     EXPECT_EQ(stateOnDisk(second), "state of b");
     EXPECT_EQ(stateOnDisk(blank), std::nullopt) << "a tile without a list writes nothing";
@@ -155,7 +155,7 @@ TEST_F(TileStateTest, AnUndoneEvictionComesBackWithItsListAndEverythingItKept) {
   ASSERT_TRUE(offered);
   EXPECT_EQ(offered->evicted.sessionState, "kept list");
   harness.host.clearCalls();
-  harness.run(harness.app().handleUndoEviction(*offered));
+  harness.run(harness.app().pageOpenings().handleUndoEviction(*offered));
   const TilePtr back = harness.app().tileManager().tiles().front();
   EXPECT_EQ(back->url, "https://kept.example/");
   EXPECT_EQ(back->profileId, 2);

@@ -45,7 +45,7 @@ TEST_F(UnreadableFilesTest, EachUnparsableFileIsKeptBesideAndTheNextSaveWritesAG
   harness.start();
   harness.run(harness.app().browserController().openTile("https://a.example/"));
   const std::string tileId = *harness.app().tileManager().activeTileId();
-  harness.app().recordHistoryUrl("https://a.example/", 1);
+  harness.app().history().recordVisit("https://a.example/", 1);
   harness.app().sitePermissions().change(1, "https://a.example", "notifications",
                                          PermissionDecision::allow);
   harness.app().pageTools().setZoom(tileId, 1.5);
@@ -114,7 +114,7 @@ TEST_F(UnreadableFilesTest, ALinkedFileIsKeptBesideItsTargetAndALinkToNoRegularF
   AppHarness harness;
   harness.start();
   harness.run(harness.app().browserController().openTile("https://a.example/"));
-  harness.app().recordHistoryUrl("https://a.example/", 1);
+  harness.app().history().recordVisit("https://a.example/", 1);
   harness.app().pageTools().setZoom(*harness.app().tileManager().activeTileId(), 1.5);
   harness.loop.advance(milliseconds(2000));
 
@@ -141,7 +141,7 @@ TEST_F(UnreadableFilesTest, AFileThatCannotBeKeptAsideIsNotSavedOverUntilItCanBe
   harness.start();
   EXPECT_TRUE(logHas(log, historyPath() + " cannot be read ("));
   EXPECT_TRUE(logHas(log, "; keeping it aside failed ("));
-  harness.app().recordHistoryUrl("https://a.example/", 1);
+  harness.app().history().recordVisit("https://a.example/", 1);
   harness.loop.advance(milliseconds(500));
   EXPECT_EQ(readTextFile(historyPath()), "broken");
   EXPECT_TRUE(logHas(log, "Saving the history failed: "));

@@ -101,17 +101,17 @@ TEST_F(UnresponsivePagesTest, StopEndsThePageItsErrorPageFollowsAndReloadGoesOut
                   {"code", 2},
                   {"message", "The page was stopped because it was not responding."}}));
   report(hung, true);
-  ASSERT_TRUE(app().navigationFailure(hung));
-  EXPECT_EQ(app().navigationFailure(hung)->message,
+  ASSERT_TRUE(app().pageStates().navigationFailure(hung));
+  EXPECT_EQ(app().pageStates().navigationFailure(hung)->message,
             "The page was stopped because it was not responding.");
-  EXPECT_FALSE(app().isLoading(hung)) << "the bar offers Reload";
-  EXPECT_EQ(app().navigationFailure(ids[1]), std::nullopt);
+  EXPECT_FALSE(app().pageStates().isLoading(hung)) << "the bar offers Reload";
+  EXPECT_EQ(app().pageStates().navigationFailure(ids[1]), std::nullopt);
 
   // A load asked for in a hung tile: the host ends the process first, the app waits for nothing.
   report(hung, false);
   harness->host.clearCalls();
   harness->run(app().browserController().reload(hung));
-  app().submitUrl(*app().tileManager().findTile(hung), "calm.example/next");
+  app().navigation().submitUrl(*app().tileManager().findTile(hung), "calm.example/next");
   harness->settle();
   EXPECT_EQ(hostCalls(), (std::vector<std::string>{"reload " + hung, "navigate " + hung}));
 }

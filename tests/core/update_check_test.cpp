@@ -85,7 +85,7 @@ TEST_F(UpdateCheckTest, ComparesTheAnnouncedVersionAtStartAndDaily) {
   harness.versions.nextReply = "v1.5.0";
   harness.start();
   EXPECT_EQ(harness.versions.requests, std::vector<std::string>{"https://updates.example/latest"});
-  EXPECT_TRUE(harness.app().updateAvailable());
+  EXPECT_TRUE(harness.app().updateCheck().updateAvailable());
 
   struct Step {
     std::optional<std::string> reply;
@@ -94,9 +94,10 @@ TEST_F(UpdateCheckTest, ComparesTheAnnouncedVersionAtStartAndDaily) {
       {std::nullopt, true}, {"   ", true}, {"1.4.2", false}, {"2.0", true}, {"1.3.9", false}};
   for (const Step& step : steps) {
     harness.versions.nextReply = step.reply;
-    harness.loop.advance(BrowserAppState::kUpdateInterval);
+    harness.loop.advance(UpdateCheck::kInterval);
     harness.settle();
-    EXPECT_EQ(harness.app().updateAvailable(), step.expected) << step.reply.value_or("(failure)");
+    EXPECT_EQ(harness.app().updateCheck().updateAvailable(), step.expected)
+        << step.reply.value_or("(failure)");
   }
   EXPECT_EQ(harness.versions.requests.size(), 6u);
 }
@@ -105,14 +106,14 @@ TEST_F(UpdateCheckTest, EmptyVersionCountsAsOlderThanAnyRelease) {
   AppHarness harness(AppConfig{}, info("", "https://updates.example/latest"));
   harness.versions.nextReply = "0.0.1";
   harness.start();
-  EXPECT_TRUE(harness.app().updateAvailable());
+  EXPECT_TRUE(harness.app().updateCheck().updateAvailable());
 }
 
 TEST_F(UpdateCheckTest, BlankEndpointSendsNothingAndStartsNoTimer) {
   AppHarness harness(AppConfig{}, info("1.0.0", "   "));
   harness.start();
   const std::size_t scheduled = harness.loop.scheduledCount();
-  harness.loop.advance(BrowserAppState::kUpdateInterval * 3);
+  harness.loop.advance(UpdateCheck::kInterval * 3);
   EXPECT_TRUE(harness.versions.requests.empty());
   EXPECT_EQ(scheduled, 0u);
 }
@@ -120,18 +121,18 @@ TEST_F(UpdateCheckTest, BlankEndpointSendsNothingAndStartsNoTimer) {
 TEST_F(UpdateCheckTest, DownloadLinkOpensTrimmedOrNotAtAll) {
   AppHarness harness(AppConfig{}, info("1.0.0", ""));
   harness.start();
-  harness.app().openDownloadLink();
+  harness.app().updateCheck().openDownloadLink();
   EXPECT_EQ(harness.openedLinks, std::vector<std::string>{"https://download.example/"});
   harness.linkOpenerWorks = false;
   testing::LogCapture log;
-  harness.app().openExternalLink("https://nowhere.example/");
+  harness.app().externalLinks().openLink("https://nowhere.example/");
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Failed to open link: https://nowhere.example/"});
 
   AppInfoConfig noLink = info("1.0.0", "");
   noLink.links.download = "  ";
   AppHarness other(AppConfig{}, noLink);
   other.start();
-  other.app().openDownloadLink();
+  other.app().updateCheck().openDownloadLink();
   EXPECT_TRUE(other.openedLinks.empty());
 }
 

@@ -30,7 +30,7 @@ void AppOnHostTest::startApp() {
 }
 
 void AppOnHostTest::quitApp() {
-  Task<bool> exiting = app->onExitRequested();
+  Task<bool> exiting = app->session().onExitRequested();
   ASSERT_TRUE(iterateUntil([&] { return exiting.isReady() && files.idle(); }));
 }
 

@@ -240,9 +240,9 @@ TEST_F(CancelledLoginTest, TheTileKeepsTheAskedAddressAndNoFileOrCompletionHolds
   EXPECT_EQ(evaluate(tileId, "document.querySelector('h1').textContent"),
             "Authentication Cancelled");
   EXPECT_EQ(app->tileManager().findTile(tileId)->url, asked);
-  EXPECT_EQ(app->addressField(tileId)->text(), asked);
-  EXPECT_TRUE(app->suggestionsFor(tileId, "about:").empty());
-  EXPECT_EQ(app->suggestionsFor(tileId, "protected"), std::vector<std::string>{asked});
+  EXPECT_EQ(app->pageStates().addressField(tileId)->text(), asked);
+  EXPECT_TRUE(app->history().suggestionsFor(tileId, "about:").empty());
+  EXPECT_EQ(app->history().suggestionsFor(tileId, "protected"), std::vector<std::string>{asked});
 
   quitApp();
   for (const std::string& path : {sessionPath(), historyPath()})

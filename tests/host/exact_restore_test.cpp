@@ -52,7 +52,7 @@ TEST_F(ExactRestoreTest, BackForwardListScrollAndZoomComeBackAfterARestartLoadin
   std::string tileId = openedTile();
   ASSERT_TRUE(finishedAt("/one"));
   for (const char* page : {"/two", "/three"}) {
-    app->submitUrl(*app->tileManager().findTile(tileId), server.url(page));
+    app->navigation().submitUrl(*app->tileManager().findTile(tileId), server.url(page));
     ASSERT_TRUE(finishedAt(page)) << page;
   }
   const std::string unscrolled = manager->sessionState(tileId);

@@ -409,7 +409,7 @@ TEST_F(MainScreenTest, TheErrorPageCentresWhatFitsAndScrollsToTheEndOfWhatDoesNo
                                                            {"code", -1004},
                                                            {"message", c.message}}));
     ASSERT_TRUE(until([&] {
-      const auto failure = harness->app().navigationFailure(tileId);
+      const auto failure = harness->app().pageStates().navigationFailure(tileId);
       return failure && failure->url == c.url;
     })) << c.what;
     view.refresh();
@@ -513,7 +513,7 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
-    harness->app().recordHistoryUrl(url, 1);
+    harness->app().history().recordVisit(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -532,7 +532,7 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
 
 TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   for (const char* url : {"https://example.com/one", "https://example.org/two"})
-    harness->app().recordHistoryUrl(url, 1);
+    harness->app().history().recordVisit(url, 1);
   ASSERT_TRUE(openTiles({"about:blank"}));
   TileView* view = viewAt(0);
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -591,11 +591,12 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   screen->openHelpDialog();
   screen->openHelpDialog();
   EXPECT_TRUE(screen->dialogOpen());
-  EXPECT_TRUE(harness->app().helpDialogOpen);
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::help));
   screen->openSettingsDialog();
-  EXPECT_FALSE(harness->app().settingsDialogOpen) << "settings never opens over another dialog";
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings))
+      << "settings never opens over another dialog";
   screen->closeDialog();
-  EXPECT_FALSE(harness->app().helpDialogOpen);
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::help));
 
   screen->openSettingsDialog();
   ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
@@ -614,7 +615,7 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
-  EXPECT_FALSE(harness->app().settingsDialogOpen);
+  EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings));
 }
 
 // The settings dialog leaves the global keys working: Ctrl+H puts the help dialog over it, and
@@ -633,19 +634,19 @@ TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturns
   ASSERT_TRUE(until([&] { return settings->get_mapped(); }));
 
   ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
-  ASSERT_TRUE(until([&] { return harness->app().helpDialogOpen; }));
-  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  ASSERT_TRUE(until([&] { return harness->app().focus().dialogOpen(AppDialog::help); }));
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::settings));
   EXPECT_NE(screen->dialog(), settings) << "the help dialog is on top";
   ASSERT_TRUE(testing::xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(until([&] { return helpRequests() == 2; }));
   EXPECT_EQ(screen->dialogCount(), 2u) << "a second Ctrl+H finds the help dialog open";
 
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
-  ASSERT_TRUE(until([&] { return !harness->app().helpDialogOpen; }));
+  ASSERT_TRUE(until([&] { return !harness->app().focus().dialogOpen(AppDialog::help); }));
   EXPECT_EQ(screen->dialog(), settings);
-  EXPECT_TRUE(harness->app().settingsDialogOpen);
+  EXPECT_TRUE(harness->app().focus().dialogOpen(AppDialog::settings));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
-  ASSERT_TRUE(until([&] { return !harness->app().settingsDialogOpen; }))
+  ASSERT_TRUE(until([&] { return !harness->app().focus().dialogOpen(AppDialog::settings); }))
       << "the keyboard went back to the settings dialog";
   EXPECT_FALSE(screen->dialogOpen());
 }
@@ -750,7 +751,7 @@ TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
 }
 
 TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialogFirst) {
-  harness->app().recordHistoryUrl("https://kept.example/", 1);
+  harness->app().history().recordVisit("https://kept.example/", 1);
   const std::vector<std::string> tiles{"https://a/", "https://b/"};
   ASSERT_TRUE(openTiles(tiles));
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
@@ -764,7 +765,7 @@ TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialog
   }));
   const auto click = [](Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); };
   const auto nothingLost = [&] {
-    return harness->tileUrls() == tiles && harness->app().historyEntries().size() == 1 &&
+    return harness->tileUrls() == tiles && harness->app().history().entries().size() == 1 &&
            harness->host.calls().empty();
   };
   harness->host.clearCalls();
@@ -803,7 +804,7 @@ TEST_F(MainScreenTest, ClearingHistoryAndResettingDataAskInsideTheSettingsDialog
 
   click(dialog->clearHistoryButton());
   click(dialog->confirmButton());
-  EXPECT_TRUE(until([&] { return harness->app().historyEntries().empty(); }));
+  EXPECT_TRUE(until([&] { return harness->app().history().entries().empty(); }));
   EXPECT_EQ(harness->tileUrls(), tiles);
   click(dialog->resetDataButton());
   click(dialog->confirmButton());
@@ -826,8 +827,8 @@ class EmptyLinksTest : public MainScreenTest {
 
 TEST_F(EmptyLinksTest, ShowNoButtonsThatWouldDoNothing) {
   harness->versions.nextReply = "2.0.0";
-  harness->loop.advance(BrowserAppState::kUpdateInterval);
-  ASSERT_TRUE(until([&] { return harness->app().updateAvailable(); }));
+  harness->loop.advance(UpdateCheck::kInterval);
+  ASSERT_TRUE(until([&] { return harness->app().updateCheck().updateAvailable(); }));
   ASSERT_TRUE(untilRebuiltSince(screen->rebuildCount()));
   ASSERT_TRUE(screen->tileArea().welcomeShown());
   screen->openHelpDialog();
@@ -866,7 +867,7 @@ class UpdateNoticeTest : public MainScreenTest {
   // A day passes and the next check hears of this version.
   void nextDayTheLatestVersionIs(const std::string& version) {
     harness->versions.nextReply = version;
-    harness->loop.advance(BrowserAppState::kUpdateInterval);
+    harness->loop.advance(UpdateCheck::kInterval);
   }
 };
 
@@ -1046,7 +1047,7 @@ TEST_F(MainScreenTest, AFailedSaveIsToldAboveTheTilesUntilASaveWorksAgain) {
   EXPECT_FALSE(notice.get_visible());
   testing::LogCapture log;
   harness->failWritesWith = ENOSPC;
-  harness->app().recordHistoryUrl("https://visited.example/", 1);
+  harness->app().history().recordVisit("https://visited.example/", 1);
   harness->loop.advance(milliseconds(500));
   ASSERT_TRUE(until([&] { return notice.get_mapped(); }));
   EXPECT_EQ(std::string(notice.message().get_text()),

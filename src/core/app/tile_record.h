@@ -29,6 +29,9 @@ struct TileRecord {
   std::string submittedInput;
   std::string submittedUrl;
   bool searchFallbackUsed = false;
+  // The fall-back's search is under way: the field keeps the submitted address until the
+  // search commits, however the tile's URL changes meanwhile.
+  bool fieldAwaitsCommit = false;
   // The page's title, cleaned; empty until the page names one.
   std::string pageTitle;
   // The address of the link under the pointer, cleaned; empty when there is none.

@@ -38,4 +38,9 @@ const ProfileConfig* findProfile(const std::vector<ProfileConfig>& profiles, std
   return it == profiles.end() ? nullptr : &*it;
 }
 
+std::string profileLabel(const std::vector<ProfileConfig>& profiles, std::int64_t id) {
+  const ProfileConfig* profile = findProfile(profiles, id);
+  return profile ? profile->label : std::to_string(id);
+}
+
 }  // namespace quill

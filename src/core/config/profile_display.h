@@ -16,5 +16,7 @@ Argb colorFromHex(std::string_view text);
 // The trimmed label's first character (a code point) in upper case, or "?".
 std::string profileLabelInitial(std::string_view label);
 const ProfileConfig* findProfile(const std::vector<ProfileConfig>& profiles, std::int64_t id);
+// What the screens call the profile: its label, or its number when it is not configured.
+std::string profileLabel(const std::vector<ProfileConfig>& profiles, std::int64_t id);
 
 }  // namespace quill

@@ -1,5 +1,7 @@
 #include "core/hotkeys/ui_visibility_state.h"
 
+#include "core/tiles/tile_info.h"
+
 namespace quill {
 
 void UiVisibilityState::toggleBarsVisibility() {
@@ -28,7 +30,7 @@ void UiVisibilityState::setVisibility(bool topBarVisible, bool tileBarsVisible) 
 }
 
 bool UiVisibilityState::shouldShowTileBarForUrl(const std::string& url) const {
-  return url.empty() || url == "about:blank" || tileBarsVisible_;
+  return isBlankTileUrl(url) || tileBarsVisible_;
 }
 
 }  // namespace quill

@@ -9,8 +9,6 @@
 namespace quill {
 namespace {
 
-constexpr const char* kBlankUrl = "about:blank";
-
 bool isZoomInLabel(const std::string& label) {
   return label == "=" || label == "+" || label == "KP_Add";
 }
@@ -82,7 +80,7 @@ std::optional<std::string> PageTools::activeTile() const {
 
 bool PageTools::showsPage(const std::string& tileId) const {
   const TilePtr tile = tiles_.findTile(tileId);
-  return tile && !tile->url.empty() && tile->url != kBlankUrl;
+  return tile && !isBlankTileUrl(tile->url);
 }
 
 void PageTools::forgetClosedTiles() {

@@ -7,6 +7,7 @@
 #include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/files.h"
+#include "core/utils/text.h"
 
 namespace quill {
 namespace {
@@ -207,6 +208,16 @@ void SitePermissions::sendNotificationGrants(std::int64_t profileId) {
           profileId, store_.origins(profileId, "notifications", PermissionDecision::allow),
           store_.origins(profileId, "notifications", PermissionDecision::deny)),
       "Sending the notification permissions to the host");
+}
+
+PermissionPromptText permissionPromptText(const PendingPermission& pending,
+                                          std::string_view profileLabel) {
+  std::string asked;
+  for (const std::string& permission : pending.permissions)
+    asked += (asked.empty() ? "" : " and ") + permissionPhrase(permission);
+  // A page names its own origin and the user the profile: both are cut to fit the bar.
+  return {displayableText(pending.origin, 80) + " wants to " + asked,
+          "In profile " + displayableText(profileLabel, 40)};
 }
 
 }  // namespace quill

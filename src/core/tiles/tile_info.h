@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quill {
 
@@ -16,6 +17,11 @@ struct TileInfo {
   std::string stateKey;
   double zoom = 1.0;  // the page's zoom level in this tile
 };
+
+// An empty tile shows the blank page, not a web page.
+inline bool isBlankTileUrl(std::string_view url) {
+  return url.empty() || url == "about:blank";
+}
 
 using TilePtr = std::shared_ptr<TileInfo>;
 

@@ -55,11 +55,11 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 
   tileArea_.setWelcomeFactory([this]() -> HelpContent* {
     auto* welcome = Gtk::make_managed<HelpContent>(
-        app_.appInfo(), app_.updateAvailable(), true,
+        app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::fill,
         [this](const std::string& url) {
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
-        [this](const std::string& url) { app_.openExternalLink(url); });
+        [this](const std::string& url) { app_.externalLinks().openLink(url); });
     welcome->add_css_class("quill-welcome");
     welcome->set_margin_start(24);
     welcome->set_margin_end(24);
@@ -76,7 +76,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   add_overlay(showBars_);
 
   toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
-    runWithoutWaiting(app_.handleUndoEviction(std::move(state)), "Bringing back a replaced tile");
+    runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
+                      "Bringing back a replaced tile");
   });
   add_overlay(*toast_);
 
@@ -109,7 +110,7 @@ void MainScreen::buildTopBar() {
   topBar_.append(*spacer);
   iconButton(updateButton_, "software-update-available-symbolic", "New version is available");
   updateButton_.add_css_class("quill-update");
-  updateButton_.signal_clicked().connect([this] { app_.openDownloadLink(); });
+  updateButton_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
   iconButton(layoutButton_, "view-grid-symbolic",
              std::string("Change layout (") + kModifier + "L)");
   layoutButton_.signal_clicked().connect([this] { app_.layoutManager().cycleLayout(); });
@@ -170,17 +171,17 @@ void MainScreen::rebuild() {
   showBars_.set_visible(!topBar && !pageFullScreen);
   leadingGap_.set_size_request(app_.isFullScreen() ? 12 : 4, -1);
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
-  updateButton_.set_visible(app_.updateAvailable() &&
+  updateButton_.set_visible(app_.updateCheck().updateAvailable() &&
                             !trimWhitespace(app_.appInfo().links.download).empty());
   tileArea_.sync();
   // Task switchers and window lists name the window after the active tile's page.
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
-    const std::string title = app_.windowTitle();
+    const std::string title = app_.pageStates().windowTitle();
     if (std::string(window->get_title()) != title) window->set_title(title);
   }
   // The help content on screen follows the update check like the top bar's button.
   for (HelpContent* help : {tileArea_.welcome(), helpContent_}) {
-    if (help) help->setUpdateAvailable(app_.updateAvailable());
+    if (help) help->setUpdateAvailable(app_.updateCheck().updateAvailable());
   }
   if (!afterFrame_.empty()) {
     auto actions = std::move(afterFrame_);
@@ -219,8 +220,8 @@ ScreenHooks MainScreen::hooks() {
 }
 
 void MainScreen::openHelpDialog() {
-  if (app_.helpDialogOpen) return;
-  app_.helpDialogOpen = true;
+  if (app_.focus().dialogOpen(AppDialog::help)) return;
+  app_.focus().dialogOpened(AppDialog::help);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   box->add_css_class("quill-dialog");
   box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
@@ -235,38 +236,43 @@ void MainScreen::openHelpDialog() {
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(std::clamp(get_height() - 120, 0, 720));
   helpContent_ = Gtk::make_managed<HelpContent>(
-      app_.appInfo(), app_.updateAvailable(), false,
-      [this](const std::string& url) { app_.openExternalLink(url); },
-      [this](const std::string& url) { app_.openExternalLink(url); });
+      app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::natural,
+      [this](const std::string& url) { app_.externalLinks().openLink(url); },
+      [this](const std::string& url) { app_.externalLinks().openLink(url); });
   scroller->set_child(*helpContent_);
   box->append(*close);
   box->append(*scroller);
   presentDialog(*box, [this] {
-    app_.helpDialogOpen = false;
+    app_.focus().dialogClosed(AppDialog::help);
     helpContent_ = nullptr;
   });
 }
 
 void MainScreen::openSettingsDialog() {
   // Its button lies under any open dialog: only the help dialog, which a key opens, stacks.
-  if (dialogOpen() || app_.settingsDialogOpen) return;
-  app_.settingsDialogOpen = true;
+  if (dialogOpen() || app_.focus().dialogOpen(AppDialog::settings)) return;
+  app_.focus().dialogOpened(AppDialog::settings);
   auto model = std::make_unique<SettingsDialogModel>(
       app_.environmentLoop(), app_.config(),
       SettingsDialogModel::Actions{
-          [this](SettingsDraft draft) { return app_.saveSettingsFromDialog(std::move(draft)); },
-          [this](std::optional<std::int64_t> profileId) { return app_.clearHistory(profileId); },
-          [this] { return app_.clearAllData(); },
+          [this](SettingsDraft draft) {
+            return app_.settingsWriter().saveFromDialog(std::move(draft));
+          },
+          [this](std::optional<std::int64_t> profileId) { return app_.history().clear(profileId); },
+          [this] { return app_.dataReset().run(); },
           [this](std::optional<std::int64_t> profileId) {
             return app_.downloads().clearEnded(profileId);
           }});
   auto* dialog = Gtk::make_managed<SettingsDialog>(
       std::move(model),
       SettingsDialog::Links{
-          [this] { runWithoutWaiting(app_.openSettingsFile(), "Opening the settings file"); },
+          [this] {
+            runWithoutWaiting(app_.settingsWriter().openSettingsFile(),
+                              "Opening the settings file");
+          },
           trimWhitespace(app_.appInfo().links.docs.config).empty()
               ? std::function<void()>()
-              : [this] { app_.openExternalLink(app_.appInfo().links.docs.config); },
+              : [this] { app_.externalLinks().openLink(app_.appInfo().links.docs.config); },
           [this] { closeDialog(); }, defaultBrowser_,
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(),
                                                     app_.config().profiles)});
@@ -276,7 +282,7 @@ void MainScreen::openSettingsDialog() {
   scroller->set_max_content_height(std::clamp(get_height() - 80, 0, 820));
   scroller->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
   scroller->set_child(*dialog);
-  presentDialog(*scroller, [this] { app_.settingsDialogOpen = false; });
+  presentDialog(*scroller, [this] { app_.focus().dialogClosed(AppDialog::settings); });
 }
 
 void MainScreen::presentDialog(Gtk::Widget& box, std::function<void()> onClosed) {

@@ -119,7 +119,7 @@ void TileArea::setWelcomeFactory(std::function<HelpContent*()> makeWelcome) {
 
 void TileArea::syncWelcome(bool noTiles) {
   // Not before the session is read: a restored window must not flash the welcome screen.
-  const bool wanted = noTiles && app_.sessionRestoreStarted() && makeWelcome_;
+  const bool wanted = noTiles && app_.session().restoreStarted() && makeWelcome_;
   if (wanted && !welcome_) {
     welcome_ = makeWelcome_();
     welcome_->set_parent(*this);
@@ -148,7 +148,6 @@ std::optional<Rect> TileArea::targetOf(const std::string& tileId) const {
 
 void TileArea::sync() {
   const auto all = app_.tileManager().tiles();
-  app_.syncUrlControllers(all);
   // Only the first maxTiles tiles are shown; the others stay open.
   const auto shownCount =
       std::min<std::int64_t>(static_cast<std::int64_t>(all.size()),

@@ -59,7 +59,7 @@ Gtk::Button* linkButton(const std::string& text, const char* icon, std::function
 
 }  // namespace
 
-HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool fillHeight,
+HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHeight height,
                          OpenLink onOpenLink, OpenLink onOpenExternalLink)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 10) {
   auto* main = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
@@ -163,7 +163,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, bool f
     footer->append(*versionButton);
   }
 
-  if (fillHeight) {
+  if (height == HelpHeight::fill) {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller->set_vexpand(true);

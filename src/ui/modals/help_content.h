@@ -9,14 +9,18 @@
 
 namespace quill {
 
+// Whether the content scrolls within the height it is given (the welcome screen) or takes the
+// height it needs (inside the help dialog's own scroller).
+enum class HelpHeight { natural, fill };
+
 // The product, its keyboard commands and links: the help dialog's content and the welcome
 // screen shown when no tile is open.
 class HelpContent : public Gtk::Box {
  public:
   using OpenLink = std::function<void(const std::string& url)>;
 
-  HelpContent(const AppInfoConfig& info, bool updateAvailable, bool fillHeight, OpenLink onOpenLink,
-              OpenLink onOpenExternalLink);
+  HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHeight height,
+              OpenLink onOpenLink, OpenLink onOpenExternalLink);
 
   // Shows or hides the new-version button (there is none without a download link).
   void setUpdateAvailable(bool updateAvailable);

@@ -170,7 +170,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*links_.sitePermissions);
   }
 
-  append(*section("Advanced", true));
+  append(*section("Advanced", SectionStyle::muted));
   auto* careful = Gtk::make_managed<Gtk::Label>(
       "Be careful - only change these if you know what you're doing.");
   careful->set_xalign(0);
@@ -213,11 +213,11 @@ SettingsDialog::~SettingsDialog() {
   model_->close();
 }
 
-Gtk::Widget* SettingsDialog::section(const std::string& title, bool muted) {
+Gtk::Widget* SettingsDialog::section(const std::string& title, SectionStyle style) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->set_margin_top(8);
   auto* label = Gtk::make_managed<Gtk::Label>(toUpperAscii(title));
-  label->add_css_class(muted ? "quill-muted" : "quill-section");
+  label->add_css_class(style == SectionStyle::muted ? "quill-muted" : "quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);
   rule->set_valign(Gtk::Align::CENTER);

@@ -56,7 +56,8 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Button& cancelButton() { return cancel_; }
 
  private:
-  Gtk::Widget* section(const std::string& title, bool muted = false);
+  enum class SectionStyle { plain, muted };
+  Gtk::Widget* section(const std::string& title, SectionStyle style = SectionStyle::plain);
   void buildProfileRows();
   void refresh();
   void buildConfirmation();

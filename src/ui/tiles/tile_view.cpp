@@ -17,7 +17,6 @@
 #include "core/channel/message_codec.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
-#include "core/permissions/site_permission.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
@@ -59,10 +58,11 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       app_(app),
       views_(views),
       tileId_(std::move(tileId)),
-      entry_({[this](const std::string& text) { return app_.suggestionsFor(tileId_, text); },
-              [this](const std::string& text) { submit(text); },
-              [this] { refreshContextualButton(); }, [this] { app_.cancelAddressEdit(tileId_); },
-              [this] { app_.addressFieldLeft(tileId_); }}),
+      entry_(
+          {[this](const std::string& text) { return app_.history().suggestionsFor(tileId_, text); },
+           [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
+           [this] { app_.focus().cancelAddressEdit(tileId_); },
+           [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
       downloadQuestion_(app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
@@ -82,13 +82,13 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->set_button(0);
   press->signal_pressed().connect(
-      [this](int, double, double) { app_.activateTileInPlace(tileId_); });
+      [this](int, double, double) { app_.focus().activateTileInPlace(tileId_); });
   add_controller(press);
   // Wherever the focus comes from, the tile that has it is the active one: keys never land in
   // another tile.
   auto focus = Gtk::EventControllerFocus::create();
   focus->signal_enter().connect([this] {
-    if (app_.tileManager().activeTileId() != tileId_) app_.activateTileInPlace(tileId_);
+    if (app_.tileManager().activeTileId() != tileId_) app_.focus().activateTileInPlace(tileId_);
   });
   add_controller(focus);
   followMouseNavigationButtons();
@@ -168,7 +168,7 @@ void TileView::buildBar() {
   contextual_.signal_clicked().connect([this] {
     if (entry_.fieldHasFocus()) {
       entry_.submitText();
-    } else if (app_.isLoading(tileId_)) {
+    } else if (app_.pageStates().isLoading(tileId_)) {
       runWithoutWaiting(app_.browserController().stopLoading(tileId_), "Stopping the page's load");
     } else {
       runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
@@ -253,7 +253,7 @@ Gtk::Widget& TileView::buildBlankPage() {
   updateLink_.set_halign(Gtk::Align::CENTER);
   updateLink_.set_cursor("pointer");
   updateLink_.add_css_class("quill-update");
-  updateLink_.signal_clicked().connect([this] { app_.openDownloadLink(); });
+  updateLink_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
   blank->append(updateLink_);
   appendReportButton(*blank);
   // Centred while it fits; scrolled in a tile too low for it.
@@ -304,7 +304,7 @@ void TileView::appendReportButton(Gtk::Box& page) {
   auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
   report->set_has_frame(false);
   report->set_halign(Gtk::Align::CENTER);
-  report->signal_clicked().connect([this, reportBug] { app_.openExternalLink(reportBug); });
+  report->signal_clicked().connect([this, reportBug] { app_.externalLinks().openLink(reportBug); });
   page.append(*report);
 }
 
@@ -375,7 +375,7 @@ void TileView::followBarWidth() {
 void TileView::refresh() {
   const TilePtr current = tile();
   if (!current) return;
-  entry_.bind(app_.addressField(tileId_));
+  entry_.bind(app_.pageStates().addressField(tileId_));
   const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
@@ -413,18 +413,12 @@ void TileView::refreshPermissionPrompt(const TileInfo& tile) {
     prompt_.clear();
     return;
   }
-  std::string asked;
-  for (const std::string& permission : pending->permissions)
-    asked += (asked.empty() ? "" : " and ") + permissionPhrase(permission);
-  std::string profile = std::to_string(tile.profileId);
-  for (const ProfileConfig& config : app_.config().profiles) {
-    if (config.id == tile.profileId) profile = config.label;
-  }
+  const PermissionPromptText text =
+      permissionPromptText(*pending, profileLabel(app_.config().profiles, tile.profileId));
   auto answer = [this](PermissionAnswer answer) {
     return [this, answer] { app_.sitePermissions().answer(tileId_, answer); };
   };
-  prompt_.ask(displayableText(pending->origin, 80) + " wants to " + asked,
-              "In profile " + displayableText(profile, 40),
+  prompt_.ask(text.question, text.detail,
               {{"Deny", answer(PermissionAnswer::deny)},
                {"Only this time", answer(PermissionAnswer::allowOnce)},
                {"Allow", answer(PermissionAnswer::allow), true}},
@@ -471,13 +465,13 @@ FindBar& TileView::findBar() {
 }
 
 void TileView::refreshPageTexts() {
-  const std::string title = app_.pageTitle(tileId_);
+  const std::string title = app_.pageStates().pageTitle(tileId_);
   if (title != shownTitle_) {
     shownTitle_ = title;
     setTooltip(entry_, title);
     if (title.empty()) entry_.set_has_tooltip(false);
   }
-  const std::string link = app_.hoveredLink(tileId_);
+  const std::string link = app_.pageStates().hoveredLink(tileId_);
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
@@ -485,7 +479,7 @@ void TileView::refreshPageTexts() {
 
 void TileView::applyFrameStyle(const TileInfo& tile) {
   const bool active = app_.tileManager().activeTileId() == tileId_;
-  const bool blank = tile.url.empty() || tile.url == "about:blank";
+  const bool blank = isBlankTileUrl(tile.url);
   for (const char* name : {"active", "inactive", "blank"}) remove_css_class(name);
   add_css_class(blank ? "blank" : active ? "active" : "inactive");
   // The active tile's frame is drawn in full colour, blank or not.
@@ -509,8 +503,7 @@ void TileView::refreshProfiles(const TileInfo& tile) {
   std::string signature = std::to_string(tile.profileId);
   for (const ProfileConfig& profile : profiles)
     signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
-  const ProfileConfig* active = findProfile(profiles, tile.profileId);
-  activeProfileLabel_.set_text(active ? active->label : std::to_string(tile.profileId));
+  activeProfileLabel_.set_text(profileLabel(profiles, tile.profileId));
   if (signature == shownProfiles_) return;
   shownProfiles_ = signature;
   while (Gtk::Widget* child = profileBox_.get_first_child()) profileBox_.remove(*child);
@@ -541,7 +534,7 @@ void TileView::refreshContextualButton() {
   if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
     tooltip = "Go";
-  } else if (app_.isLoading(tileId_)) {
+  } else if (app_.pageStates().isLoading(tileId_)) {
     icon = "process-stop-symbolic";
     tooltip = "Stop";
   }
@@ -558,15 +551,15 @@ void TileView::refreshContextualButton() {
 
 // Follows the update check: the app asks for a rebuild when its answer changes.
 void TileView::refreshUpdateLink() {
-  updateLink_.set_visible(app_.updateAvailable() &&
+  updateLink_.set_visible(app_.updateCheck().updateAvailable() &&
                           !trimWhitespace(app_.appInfo().links.download).empty());
 }
 
 void TileView::refreshContent(const TileInfo& tile) {
   // The embedded view follows the tile's profile: a new profile means a new native view.
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
-  const bool blank = tile.url.empty() || tile.url == "about:blank";
-  if (auto failure = app_.navigationFailure(tileId_)) {
+  const bool blank = isBlankTileUrl(tile.url);
+  if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
     errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
                                                     : shortened(failure->message));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
@@ -592,7 +585,7 @@ void TileView::refreshContent(const TileInfo& tile) {
 }
 
 void TileView::submit(const std::string& text) {
-  if (const TilePtr current = tile()) app_.submitUrl(*current, text);
+  if (const TilePtr current = tile()) app_.navigation().submitUrl(*current, text);
 }
 
 }  // namespace quill

@@ -1,0 +1,51 @@
+#include "core/app/all_data_reset.h"
+
+#include <string>
+#include <vector>
+
+#include "core/config/session_store.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kBlankUrl = "about:blank";
+
+}  // namespace
+
+Task<void> AllDataReset::run() {
+  {
+    // The session is saved once, at the end, and never half reset.
+    parts_.session.holdSaves();
+    inProgress_ = true;
+    struct Release {
+      AllDataReset& reset;
+      ~Release() {
+        reset.parts_.session.releaseSaves();
+        reset.inProgress_ = false;
+      }
+    } release{*this};
+    co_await clearEverything();
+  }
+  parts_.openings.forgetClosedTiles();
+  parts_.session.scheduleSave();
+}
+
+Task<void> AllDataReset::clearEverything() {
+  co_await parts_.history.clear();
+  parts_.saves.forget(sessionPath());
+  co_await clearSession(parts_.files);
+  co_await parts_.pageTools.clearSiteZoom();
+  std::vector<std::string> ids;
+  for (const TilePtr& tile : parts_.tiles.tiles()) ids.push_back(tile->tileId);
+  for (const std::string& tileId : ids) co_await parts_.controller.closeTile(tileId);
+  parts_.layout.setLayout(config_.layout.defaultLayout);
+  parts_.layout.setAllShares({});
+  parts_.visibility.setVisibility(true, true);
+  co_await parts_.controller.openTile(std::string(kBlankUrl), config_.defaultProfile().id);
+  std::vector<std::int64_t> profileIds;
+  for (const ProfileConfig& profile : config_.profiles) profileIds.push_back(profile.id);
+  co_await parts_.host.clearAllWebsiteData(std::move(profileIds));
+  co_await parts_.host.clearCredentials();
+}
+
+}  // namespace quill

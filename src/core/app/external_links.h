@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quill {
+
+// Hands links and local files to the desktop's default application for them, logging a
+// refusal.
+class ExternalLinks {
+ public:
+  // `openUrlExternally` answers false when it could not; unset, nothing opens.
+  explicit ExternalLinks(std::function<bool(const std::string& url)> openUrlExternally)
+      : openUrlExternally_(std::move(openUrlExternally)) {}
+
+  void openLink(const std::string& url);
+  // False when the file could not be handed over.
+  bool openFile(const std::string& path);
+
+ private:
+  bool open(const std::string& url) const;
+
+  std::function<bool(const std::string&)> openUrlExternally_;
+};
+
+}  // namespace quill

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quill {
+
+// What the screens do for the coordinator. Unset hooks do nothing.
+struct ScreenHooks {
+  // Runs the callback after the next frame has been drawn.
+  std::function<void(std::function<void()>)> afterNextFrame;
+  // Takes the keyboard focus from whatever widget of the app holds it.
+  std::function<void()> clearUiFocus;
+  std::function<void()> openHelpDialog;
+  // Moves the keyboard focus into the tile's page (its web view).
+  std::function<void(const std::string& tileId)> focusPage;
+  std::function<void()> openSettingsDialog;
+};
+
+}  // namespace quill

@@ -1,0 +1,176 @@
+#include "core/app/session_keeper.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/async/run_without_waiting.h"
+#include "core/config/tile_state_store.h"
+#include "core/utils/debug_log.h"
+
+namespace quill {
+
+SessionKeeper::SessionKeeper(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                             SessionParts parts, FocusPolicy& focus, Milliseconds saveDelay,
+                             std::vector<ExitFlush> exitFlushes, std::function<void()> changed)
+    : loop_(loop),
+      files_(files),
+      saves_(saves),
+      parts_(parts),
+      focus_(focus),
+      saveDelay_(saveDelay),
+      exitFlushes_(std::move(exitFlushes)),
+      changed_(std::move(changed)) {}
+
+void SessionKeeper::attachListeners() {
+  if (listeners_) return;
+  listeners_ = Listeners{parts_.tiles.addListener([this] { scheduleSave(); }),
+                         parts_.layout.addListener([this] { scheduleSave(); }),
+                         parts_.visibility.addListener([this] { scheduleSave(); })};
+}
+
+void SessionKeeper::detachListeners() {
+  if (!listeners_) return;
+  parts_.tiles.removeListener(listeners_->tiles);
+  parts_.layout.removeListener(listeners_->layout);
+  parts_.visibility.removeListener(listeners_->visibility);
+  listeners_.reset();
+}
+
+void SessionKeeper::scheduleSave() {
+  if (saveHolds_ > 0) return;
+  // Debounced: a burst of changes (a drag, a restore) is written once, after it settles.
+  saveTimer_ = loop_.startTimer(saveDelay_, [this] {
+    saveTimer_.reset();
+    saves_.start(SavedData::session, sessionPath(), [this] { return save(); });
+  });
+}
+
+Task<void> SessionKeeper::save() {
+  SessionWorkspace workspace;
+  workspace.workspaceId = "0";
+  workspace.layout = parts_.layout.currentLayoutName();
+  workspace.tileShares = parts_.layout.allShares();
+  for (const TilePtr& tile : parts_.tiles.tiles()) {
+    SessionTile saved;
+    saved.url = tile->url;
+    saved.profileId = tile->profileId;
+    saved.stateKey = tile->stateKey;
+    saved.zoom = tile->zoom;
+    workspace.tiles.push_back(std::move(saved));
+  }
+  SessionData session;
+  session.workspaces.push_back(std::move(workspace));
+  session.barsVisible = parts_.visibility.topBarVisible() && parts_.visibility.tileBarsVisible();
+  co_await saveSession(files_, std::move(session));
+}
+
+Task<void> SessionKeeper::restore() {
+  ++saveHolds_;
+  std::optional<SessionData> session = co_await loadSession(files_);
+  if (disposed_) co_return;
+  if (!session) {
+    --saveHolds_;
+    restoreStartedOpenings_ = true;
+    notifyChanged();
+    co_return;
+  }
+  const auto& workspaces = session->workspaces;
+  auto chosen = std::find_if(workspaces.begin(), workspaces.end(), [&](const auto& workspace) {
+    return workspace.workspaceId == session->activeWorkspaceId;
+  });
+  SessionWorkspace workspace = chosen == workspaces.end() ? workspaces.front() : *chosen;
+  const std::vector<std::string> states = co_await loadTileStates(workspace.tiles);
+  if (disposed_) co_return;
+  removeUnreferencedTileStates(workspace.tiles);
+  parts_.layout.setAllShares(workspace.tileShares);
+  parts_.layout.setLayout(workspace.layout);
+  parts_.visibility.setVisibility(session->barsVisible, session->barsVisible);
+  restoreStartedOpenings_ = true;
+  if (workspace.tiles.empty()) {
+    --saveHolds_;
+    notifyChanged();
+    co_return;
+  }
+  openRestoredTiles(workspace, states);
+  --saveHolds_;
+  scheduleSave();
+}
+
+void SessionKeeper::openRestoredTiles(const SessionWorkspace& workspace,
+                                      const std::vector<std::string>& states) {
+  // Each opening inserts at the front before it first waits, so starting them from the last
+  // saved tile to the first leaves the list in the saved order.
+  focus_.setRestoringTiles(true);
+  for (std::size_t i = workspace.tiles.size(); i-- > 0;)
+    runWithoutWaiting(parts_.controller.openSavedTile(workspace.tiles[i], states[i]),
+                      "Restoring a saved tile");
+  focus_.setRestoringTiles(false);
+  parts_.tiles.switchToIndex(0);
+  // The start's own wish: a field the user has clicked into by then keeps the focus.
+  if (const TilePtr first = parts_.tiles.activeTile())
+    focus_.fulfilFocusWishAfterFrame(first->tileId, UserFocus::yieldTo);
+}
+
+Task<std::vector<std::string>> SessionKeeper::loadTileStates(std::vector<SessionTile>& tiles) {
+  std::vector<std::string> states;
+  std::set<std::string> seen;
+  for (SessionTile& tile : tiles) {
+    // Two tiles must never write one file.
+    if (!tile.stateKey.empty() && !seen.insert(tile.stateKey).second) tile.stateKey.clear();
+    std::optional<std::string> state;
+    if (!tile.stateKey.empty()) state = co_await loadTileState(files_, tile.stateKey);
+    states.push_back(state.value_or(""));
+  }
+  co_return states;
+}
+
+// States of tiles that closed while their removal could not happen (the program was killed).
+void SessionKeeper::removeUnreferencedTileStates(const std::vector<SessionTile>& tiles) {
+  std::set<std::string> referenced;
+  for (const SessionTile& tile : tiles) referenced.insert(tile.stateKey);
+  for (const std::string& key : storedStateKeys()) {
+    if (!referenced.count(key))
+      runWithoutWaiting(removeTileState(files_, key), "Removing the saved state of a closed tile");
+  }
+}
+
+void SessionKeeper::holdSaves() {
+  saveTimer_.reset();
+  ++saveHolds_;
+}
+
+Task<bool> SessionKeeper::onExitRequested() {
+  // Each save logs its own failure: one that fails does not keep the others from their turn.
+  // Quitting before the restore has opened anything must not replace a good session file with
+  // an empty one.
+  const std::uint64_t beforeTheFlush = saves_.attemptMark();
+  if (restoreStartedOpenings_) {
+    if (saveTimer_) debugLog("[Session] Saving a change still waiting for its save delay");
+    saveTimer_.reset();
+    co_await parts_.tileStates.captureAll();
+    Task<void> saving = saves_.run(SavedData::session, sessionPath(), [this] { return save(); });
+    co_await saving;
+  }
+  for (const ExitFlush& flush : exitFlushes_) {
+    Task<void> flushing = flush();
+    co_await flushing;
+  }
+  // The settings and whatever else failed before and was not tried again above.
+  Task<void> retrying = saves_.retryFailing(beforeTheFlush);
+  co_await retrying;
+  // A save whose delay ended just before is on the worker, out of reach of the flushes above.
+  co_await files_.whenIdle();
+  co_return true;
+}
+
+void SessionKeeper::dispose() {
+  disposed_ = true;
+  saveTimer_.reset();
+  detachListeners();
+}
+
+void SessionKeeper::notifyChanged() {
+  if (changed_) changed_();
+}
+
+}  // namespace quill

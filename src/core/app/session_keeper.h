@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/focus_policy.h"
+#include "core/app/tile_state_keeper.h"
+#include "core/async/event_loop.h"
+#include "core/async/task.h"
+#include "core/browser/browser_controller.h"
+#include "core/config/session_store.h"
+#include "core/hotkeys/ui_visibility_state.h"
+#include "core/layout/layout_manager.h"
+#include "core/notifications/save_tracker.h"
+#include "core/tiles/tile_manager.h"
+#include "core/utils/file_queue.h"
+
+namespace quill {
+
+// What the session is made of, and who opens its tiles again.
+struct SessionParts {
+  TileManager& tiles;
+  LayoutManager& layout;
+  UiVisibilityState& visibility;
+  BrowserController& controller;
+  TileStateKeeper& tileStates;
+};
+
+// Keeps the session in its file: saves each change after a delay, restores the saved session at
+// the start, and writes everything still pending when the program exits.
+class SessionKeeper {
+ public:
+  // Each flush writes one other store's pending changes at the exit.
+  using ExitFlush = std::function<Task<void>()>;
+
+  SessionKeeper(EventLoop& loop, FileQueue& files, SaveTracker& saves, SessionParts parts,
+                FocusPolicy& focus, Milliseconds saveDelay, std::vector<ExitFlush> exitFlushes,
+                std::function<void()> changed);
+  SessionKeeper(const SessionKeeper&) = delete;
+  SessionKeeper& operator=(const SessionKeeper&) = delete;
+
+  // Saves follow the tiles, the layout and the bars while attached.
+  void attachListeners();
+  void detachListeners();
+  void scheduleSave();
+  Task<void> save();
+  Task<void> restore();
+  // False until the saved session has been read and its tiles are being opened.
+  bool restoreStarted() const { return restoreStartedOpenings_; }
+  // Drops a pending save and holds off new ones until released; holds may nest.
+  void holdSaves();
+  void releaseSaves() { --saveHolds_; }
+  // Writes every pending or failed save (the session, its tiles' states and the other stores)
+  // and answers that the app may exit (always true).
+  Task<bool> onExitRequested();
+  void dispose();
+
+ private:
+  // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
+  Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
+  void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
+  void openRestoredTiles(const SessionWorkspace& workspace, const std::vector<std::string>& states);
+  void notifyChanged();
+
+  EventLoop& loop_;
+  FileQueue& files_;
+  SaveTracker& saves_;
+  SessionParts parts_;
+  FocusPolicy& focus_;
+  Milliseconds saveDelay_;
+  std::vector<ExitFlush> exitFlushes_;
+  std::function<void()> changed_;
+
+  struct Listeners {
+    Observable::ListenerId tiles;
+    Observable::ListenerId layout;
+    Observable::ListenerId visibility;
+  };
+  std::optional<Listeners> listeners_;
+  std::unique_ptr<Timer> saveTimer_;
+  // The restore and clearing all data each hold one; saves resume when none is held.
+  int saveHolds_ = 0;
+  // Until the restore starts opening tiles, the file on disk is the only copy of the session.
+  bool restoreStartedOpenings_ = false;
+  bool disposed_ = false;
+};
+
+}  // namespace quill

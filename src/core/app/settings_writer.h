@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "core/app/external_links.h"
+#include "core/async/task.h"
+#include "core/config/app_config.h"
+#include "core/config/settings_loader.h"
+#include "core/notifications/save_tracker.h"
+#include "core/utils/file_queue.h"
+
+namespace quill {
+
+// Writes the settings dialog's values into settings.json and opens the file for editing.
+class SettingsWriter {
+ public:
+  // `apply` puts a configuration in force.
+  SettingsWriter(FileQueue& files, SaveTracker& saves, ExternalLinks& links,
+                 std::function<Task<void>(AppConfig)> apply);
+  SettingsWriter(const SettingsWriter&) = delete;
+  SettingsWriter& operator=(const SettingsWriter&) = delete;
+
+  // Merges the dialog's values into settings.json and puts the result in force. Fails without
+  // writing when the file cannot be read as settings (the configuration in force stays).
+  Task<void> saveFromDialog(SettingsDraft draft);
+  // Opens settings.json in the desktop's default application for it.
+  Task<void> openSettingsFile();
+
+ private:
+  FileQueue& files_;
+  SaveTracker& saves_;
+  ExternalLinks& links_;
+  std::function<Task<void>(AppConfig)> apply_;
+};
+
+}  // namespace quill

@@ -1,0 +1,172 @@
+#include "core/app/tile_navigation.h"
+
+#include <charconv>
+
+#include "core/async/run_without_waiting.h"
+#include "core/channel/navigation_error_codes.h"
+#include "core/utils/debug_log.h"
+#include "core/utils/text.h"
+#include "core/utils/url_utils.h"
+
+namespace quill {
+namespace {
+
+constexpr const char* kBlankUrl = "about:blank";
+
+std::string textOf(const Value& record, std::string_view key) {
+  const Value& value = record[key];
+  return value.isNull() ? std::string() : value.toText();
+}
+
+std::optional<std::int64_t> codeOf(const Value& record) {
+  const Value& value = record["code"];
+  if (value.isInt()) return value.asInt();
+  if (value.isNull()) return std::nullopt;
+  const std::string text = value.toText();
+  std::int64_t code = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return code;
+}
+
+}  // namespace
+
+NavigationEventFields readNavigationEvent(const Value& event) {
+  NavigationEventFields fields{textOf(event, "tileId"), textOf(event, "state"),
+                               textOf(event, "url"), std::nullopt};
+  if (event.contains("status")) fields.status = event["status"].toText();
+  return fields;
+}
+
+NavigationErrorFields readNavigationError(const Value& error) {
+  NavigationErrorFields fields{textOf(error, "tileId"), textOf(error, "url"),
+                               textOf(error, "message"), textOf(error, "domain"), codeOf(error)};
+  if (std::string failing = textOf(error, "failingUrl"); !failing.empty())
+    fields.url = std::move(failing);
+  return fields;
+}
+
+TileNavigation::TileNavigation(
+    const AppConfig& config, TileManager& tiles, BrowserController& controller,
+    TilePageStates& pages, FocusPolicy& focus, TileStateKeeper& tileStates,
+    std::function<void(const std::string& url, std::int64_t profileId)> recordVisit,
+    std::function<void()> changed)
+    : config_(config),
+      tiles_(tiles),
+      controller_(controller),
+      pages_(pages),
+      focus_(focus),
+      tileStates_(tileStates),
+      recordVisit_(std::move(recordVisit)),
+      changed_(std::move(changed)) {}
+
+void TileNavigation::submitUrl(const TileInfo& tile, const std::string& text) {
+  const std::string trimmed(trimWhitespace(text));
+  if (trimmed.empty()) return;
+  const bool isAddress = classifyInput(trimmed).isUrl;
+  TileRecord* record = pages_.find(tile.tileId);
+  if (!record) return;
+  const std::string target =
+      isAddress ? normalizeUrl(trimmed) : buildSearchUrl(trimmed, config_.search.url);
+  record->submittedInput = trimmed;
+  record->submittedUrl = target;
+  record->searchFallbackUsed = !isAddress;
+  record->fieldAwaitsCommit = false;
+  record->displayedUrl = shownUrlOf(target);
+  const std::shared_ptr<AddressFieldModel> field = record->addressField;
+  const std::string displayed = record->displayedUrl;
+  runWithoutWaiting(controller_.openUrl(target, tile.tileId), "Opening the typed address");
+  field->setText(displayed);
+  field->unfocus();
+  focus_.fulfilFocusWishAfterFrame(tile.tileId);
+}
+
+void TileNavigation::handleNavigationEvent(const Value& event) {
+  const auto [tileId, state, url, status] = readNavigationEvent(event);
+  if (state.empty()) return;
+  std::string line = "Navigation event: " + state;
+  if (!url.empty()) line += " " + redactUrlPassword(url);
+  if (status) line += " status=" + *status;
+  debugLog(line);
+
+  TileRecord* record = pages_.find(tileId);
+  if (!record) return;
+  bool changed = false;
+  // "download": the page's navigation became a download, and the page stays as it was.
+  if (state == "request" || state == "provisional" || state == "finish" || state == "download") {
+    record->loading = state == "request" || state == "provisional";
+    changed = true;
+  }
+  if (state == "request" || state == "provisional" || state == "finish" || state == "commit" ||
+      state == "download") {
+    changed = changed || record->failure.has_value();
+    record->failure.reset();
+  }
+  // The tile stays on the page it showed: a restore must not download the file again.
+  if (state == "download") tiles_.updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
+  if (changed && changed_) changed_();
+  // The screen's rebuild may have closed tiles.
+  record = pages_.find(tileId);
+  if (!record || url.empty()) return;
+  if (state != "commit" && state != "finish" && state != "urlChanged") return;
+
+  const std::string shown = shownUrlOf(url);
+  if (shown.empty() && !record->submittedUrl.empty()) return;
+  const std::shared_ptr<AddressFieldModel> field = record->addressField;
+  // The tile list's listeners may run here; the record is looked up again after.
+  tiles_.updateTileUrl(tileId, url);
+  if (TileRecord* current = pages_.find(tileId)) {
+    current->displayedUrl = shown;
+    current->fieldAwaitsCommit = false;
+  }
+  if (field->text() != shown) field->setText(shown);
+  if (state == "finish" || state == "urlChanged") tileStates_.pageChanged(tileId);
+  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
+    if (const TilePtr tile = tiles_.findTile(tileId)) recordVisit_(url, tile->profileId);
+  }
+}
+
+void TileNavigation::handleNavigationError(const Value& event) {
+  const NavigationErrorFields error = readNavigationError(event);
+  const std::string& url = error.url;
+  const std::string& message = error.message;
+  const std::string description = url.empty() ? message : message + " (" + url + ")";
+  if (trimWhitespace(description).empty()) return;
+  debugLog("Navigation error: " +
+           (url.empty() ? message : message + " (" + redactUrlPassword(url) + ")"));
+  // A late error for a tile that has closed meanwhile has nothing left to show it on.
+  TileRecord* record = pages_.find(error.tileId);
+  if (!record) return;
+
+  record->failure = NavigationFailure{std::string(trimWhitespace(message)), url};
+  // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
+  const bool loadGoesOn = error.domain == kUrlErrorDomain && error.code == url_error::kTimedOut &&
+                          message == kNavigationTimedOutMessage;
+  if (!loadGoesOn) record->loading = false;
+  if (changed_) changed_();
+  searchInsteadIfNoHost(error.tileId, error);
+}
+
+void TileNavigation::searchInsteadIfNoHost(const std::string& tileId,
+                                           const NavigationErrorFields& error) {
+  TileRecord* record = pages_.find(tileId);
+  if (!record) return;
+  if (error.domain != kUrlErrorDomain || !error.code) return;
+  const std::int64_t code = *error.code;
+  if (code != url_error::kCannotFindHost && code != url_error::kDnsLookupFailed &&
+      code != url_error::kUnsupportedUrl)
+    return;
+  if (record->searchFallbackUsed) return;
+  const std::string submittedInput(trimWhitespace(record->submittedInput));
+  if (submittedInput.empty() || startsWithScheme(submittedInput)) return;
+  if (record->submittedUrl.empty()) return;
+  const std::string& url = error.url;
+  if (!url.empty() && url != kBlankUrl && !matchesSubmittedUrl(url, record->submittedUrl)) return;
+
+  record->searchFallbackUsed = true;
+  record->fieldAwaitsCommit = true;
+  runWithoutWaiting(controller_.openUrl(buildSearchUrl(submittedInput, config_.search.url), tileId),
+                    "Searching for what was typed");
+}
+
+}  // namespace quill

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/app/focus_policy.h"
+#include "core/app/tile_page_states.h"
+#include "core/app/tile_state_keeper.h"
+#include "core/browser/browser_controller.h"
+#include "core/channel/value.h"
+#include "core/config/app_config.h"
+#include "core/tiles/tile_manager.h"
+
+namespace quill {
+
+// A navigation event's fields: a missing or null value reads as "".
+struct NavigationEventFields {
+  std::string tileId;
+  std::string state;
+  std::string url;
+  std::optional<std::string> status;
+};
+NavigationEventFields readNavigationEvent(const Value& event);
+
+// A navigation error's fields; `url` is the failing address where the host names one.
+struct NavigationErrorFields {
+  std::string tileId;
+  std::string url;
+  std::string message;
+  std::string domain;
+  std::optional<std::int64_t> code;
+};
+NavigationErrorFields readNavigationError(const Value& error);
+
+// Takes a tile where the user sends it and follows where it goes: the submission from the
+// address field, the host's navigation events and errors, and the fall-back to a search for
+// typed words that turned out to name no host.
+class TileNavigation {
+ public:
+  // `recordVisit` hears each finished page load worth keeping in the history; `changed` each
+  // change the screen shows.
+  TileNavigation(const AppConfig& config, TileManager& tiles, BrowserController& controller,
+                 TilePageStates& pages, FocusPolicy& focus, TileStateKeeper& tileStates,
+                 std::function<void(const std::string& url, std::int64_t profileId)> recordVisit,
+                 std::function<void()> changed);
+  TileNavigation(const TileNavigation&) = delete;
+  TileNavigation& operator=(const TileNavigation&) = delete;
+
+  void submitUrl(const TileInfo& tile, const std::string& text);
+  void handleNavigationEvent(const Value& event);
+  void handleNavigationError(const Value& error);
+
+ private:
+  void searchInsteadIfNoHost(const std::string& tileId, const NavigationErrorFields& error);
+
+  const AppConfig& config_;
+  TileManager& tiles_;
+  BrowserController& controller_;
+  TilePageStates& pages_;
+  FocusPolicy& focus_;
+  TileStateKeeper& tileStates_;
+  std::function<void(const std::string&, std::int64_t)> recordVisit_;
+  std::function<void()> changed_;
+};
+
+}  // namespace quill

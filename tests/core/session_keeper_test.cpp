@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "core/app/session_keeper.h"
+#include "core/utils/files.h"
+#include "temp_home.h"
+
+namespace quill {
+namespace {
+
+// The keeper over real tiles, layout and bars against the stand-in host, without the rest of
+// the app; the other stores' exit flushes only say that they ran.
+class SessionKeeperTest : public testing::TempHomeTest {
+ protected:
+  SessionKeeperTest() {
+    tiles.addListener([this] { pages.followTiles(); });
+  }
+  ~SessionKeeperTest() override {
+    keeper.dispose();
+    tileStates.dispose();
+    host.dispose();
+  }
+
+  template <typename T>
+  T run(Task<T> task) {
+    loop.runUntil([&] { return task.isReady(); });
+    loop.runPending();
+    return task.get();
+  }
+  void openTile(const std::string& url) { run(controller.openTile(url)); }
+
+  testing::VirtualEventLoop loop;
+  InProcessChannel channel{"browser/webview", loop};
+  testing::FakeHost fakeHost{channel.hostEnd(), loop};
+  testing::RecordingProbes probes;
+  FileQueue files{testing::inlineRunner(loop)};
+  SaveTracker saves{loop};
+  WebViewHost host{channel.appEnd(), loop};
+  TileManager tiles{4};
+  LayoutManager layout{LayoutConfig{}};
+  UiVisibilityState visibility;
+  BrowserController controller{tiles, host, loop, 1, probes};
+  TileStateKeeper tileStates{loop, files, saves, host, tiles};
+  ScreenHooks hooks;
+  TilePageStates pages{tiles, nullptr, nullptr};
+  FocusPolicy focus{tiles, pages, hooks};
+  std::vector<std::string> flushed;
+  SessionKeeper keeper{loop,
+                       files,
+                       saves,
+                       SessionParts{tiles, layout, visibility, controller, tileStates},
+                       focus,
+                       Milliseconds{400},
+                       {[this]() -> Task<void> {
+                          flushed.push_back("history");
+                          co_return;
+                        },
+                        [this]() -> Task<void> {
+                          flushed.push_back("downloads");
+                          co_return;
+                        }},
+                       nullptr};
+};
+
+TEST_F(SessionKeeperTest, ChangesWithinTheDelayAreSavedOnceAfterIt) {
+  run(keeper.restore());
+  ASSERT_TRUE(keeper.restoreStarted());
+  keeper.attachListeners();
+  openTile("https://a.example/");
+  openTile("https://b.example/");
+  loop.advance(Milliseconds{399});
+  EXPECT_FALSE(fileExists(sessionPath()));
+  loop.advance(Milliseconds{1});
+  loop.runPending();
+  ASSERT_TRUE(fileExists(sessionPath()));
+  const std::string saved = testing::readTextFile(sessionPath());
+  EXPECT_NE(saved.find("https://a.example/"), std::string::npos);
+  EXPECT_NE(saved.find("https://b.example/"), std::string::npos);
+}
+
+TEST_F(SessionKeeperTest, HeldSavesWaitForTheirRelease) {
+  run(keeper.restore());
+  keeper.attachListeners();
+  keeper.holdSaves();
+  openTile("https://a.example/");
+  loop.advance(Milliseconds{1000});
+  EXPECT_FALSE(fileExists(sessionPath()));
+  keeper.releaseSaves();
+  keeper.scheduleSave();
+  loop.advance(Milliseconds{400});
+  loop.runPending();
+  EXPECT_TRUE(fileExists(sessionPath()));
+}
+
+TEST_F(SessionKeeperTest, AnExitBeforeTheRestoreKeepsTheSessionFileAndFlushesTheOthersInTurn) {
+  const std::string before = R"({"workspaces": [{"tiles": [{"url": "https://kept.example/"}]}]})";
+  testing::writeTextFile(sessionPath(), before);
+  EXPECT_TRUE(run(keeper.onExitRequested()));
+  EXPECT_EQ(testing::readTextFile(sessionPath()), before);
+  EXPECT_EQ(flushed, (std::vector<std::string>{"history", "downloads"}));
+}
+
+TEST_F(SessionKeeperTest, AnExitAfterTheRestoreWritesAChangeStillWaitingForItsDelay) {
+  run(keeper.restore());
+  keeper.attachListeners();
+  openTile("https://a.example/");
+  EXPECT_TRUE(run(keeper.onExitRequested()));
+  EXPECT_NE(testing::readTextFile(sessionPath()).find("https://a.example/"), std::string::npos);
+  EXPECT_EQ(flushed.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quill
