@@ -32,7 +32,7 @@ struct HistoryEntry {
   std::int64_t lastVisited = 0;  // milliseconds since the Unix epoch
   // The profiles that visited it, ascending ("profiles"); none: every profile, as for entries
   // of files written before profiles were recorded, when history was one list for all.
-  std::optional<std::vector<std::int64_t>> profiles;
+  std::optional<std::vector<std::int64_t>> profiles = std::nullopt;
 
   static HistoryEntry fromJson(const Json& object);  // throws std::invalid_argument
   Json toJson() const;
