@@ -1,7 +1,15 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
+#include <cmath>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +156,72 @@ TEST(AppThemeTest, AThemeGoneBeforeThePortalAnswersIsNotCalled) {
   portal.announce("color-scheme", 0);
   ASSERT_TRUE(testing::iterateUntil([&] { return changes == 2; }));
   EXPECT_EQ(goneChanges, 0);
+}
+
+std::set<std::string> namesMatching(const std::string& sheet, const std::regex& pattern) {
+  std::set<std::string> names;
+  for (auto match = std::sregex_iterator(sheet.begin(), sheet.end(), pattern);
+       match != std::sregex_iterator(); ++match)
+    names.insert((*match)[1]);
+  return names;
+}
+
+// GTK draws a colour it cannot resolve in the inherited one without a parse error: every name
+// the packaged sheets use must come from the palette block.
+TEST(AppThemeSheets, EveryColourTheSheetsNameIsInThePaletteAndTheSheetsParse) {
+  const std::vector<ProfileConfig> profiles = {{1, "Personal", "#43A047"}};
+  for (const AppTheme::Shade shade : {AppTheme::Shade::light, AppTheme::Shade::dark}) {
+    const ModeColors colors =
+        shade == AppTheme::Shade::dark ? ModeColors::darkDefaults() : ModeColors::lightDefaults();
+    const std::string sheet = AppTheme::css(colors, shade) + AppTheme::profileCss(profiles, 0);
+    const std::set<std::string> defined =
+        namesMatching(AppTheme::paletteCss(colors), std::regex(R"(@define-color (\w+) )"));
+    for (const std::string& used : namesMatching(sheet, std::regex(R"(@(\w+))"))) {
+      EXPECT_TRUE(used == "define" || defined.contains(used)) << "@" << used;
+    }
+    std::vector<std::string> errors;
+    auto provider = Gtk::CssProvider::create();
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& error) {
+          errors.push_back(error.what());
+        });
+    provider->load_from_data(sheet);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+}
+
+// The named colours reach the widgets, with the sheets' opacity on top.
+TEST(AppThemeSheets, WidgetsTakeThePaletteColours) {
+  ModeColors colors = ModeColors::lightDefaults();
+  colors.text = 0xFF336699;
+  colors.warning = 0xFFCC3300;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(AppTheme::css(colors));
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::Window window;
+  window.add_css_class("quill");
+  Gtk::Label muted("muted");
+  muted.add_css_class("quill-muted");
+  Gtk::Label update("update");
+  update.add_css_class("quill-update");
+  Gtk::Box box;
+  box.append(muted);
+  box.append(update);
+  window.set_child(box);
+  struct Case {
+    Gtk::Label& label;
+    double red, green, blue, alpha;
+  };
+  for (const Case& expected : {Case{muted, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 0.6},
+                               Case{update, 0xCC / 255.0, 0x33 / 255.0, 0.0, 1.0}}) {
+    const Gdk::RGBA color = expected.label.get_style_context()->get_color();
+    EXPECT_NEAR(color.get_red(), expected.red, 1e-3) << expected.label.get_text();
+    EXPECT_NEAR(color.get_green(), expected.green, 1e-3) << expected.label.get_text();
+    EXPECT_NEAR(color.get_blue(), expected.blue, 1e-3) << expected.label.get_text();
+    EXPECT_NEAR(color.get_alpha(), expected.alpha, 1e-3) << expected.label.get_text();
+  }
+  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), provider);
 }
 
 }  // namespace

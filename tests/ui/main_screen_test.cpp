@@ -719,6 +719,22 @@ TEST_F(KeyboardFocusScreenTest, KeysGoToTheActiveTilesPageOrBlankFieldAndNowhere
   }
 }
 
+// The one test of "the focus is in a page" that the key adapter and the screen both use.
+TEST_F(KeyboardFocusScreenTest, OnlyAPageOrWhatItHoldsIsWebContent) {
+  ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
+  Gtk::Label insidePage;
+  page(2).add_child_at_anchor(
+      insidePage, page(2).get_buffer()->create_child_anchor(page(2).get_buffer()->end()));
+  Gtk::Label elsewhere;
+  const TileArea& area = screen->tileArea();
+  EXPECT_TRUE(area.isWebContent(&page(0)));
+  EXPECT_TRUE(area.isWebContent(&insidePage));
+  EXPECT_FALSE(area.isWebContent(&field(0)));
+  EXPECT_FALSE(area.isWebContent(&field(1))) << "the blank tile has no page";
+  EXPECT_FALSE(area.isWebContent(&elsewhere));
+  EXPECT_FALSE(area.isWebContent(nullptr));
+}
+
 TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
   ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));

@@ -6,13 +6,14 @@
 
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/async/guarded_callback.h"
+#include "core/config/packaged_assets.h"
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
 #include "core/utils/debug_log.h"
-#include "ui/downloads/downloads_style.h"
 
 namespace quill {
 
@@ -59,120 +60,16 @@ GSettings* interfaceSettingsIfInstalled() {
   return hasKey ? g_settings_new("org.gnome.desktop.interface") : nullptr;
 }
 
-// GTK's own widgets in the app's colours, scoped to the app's windows. Both modes get the
-// selected and checked states (the GTK theme's barely differ from the unselected ones); the
-// dark mode also replaces the GTK theme's greys with the app's navy.
-std::string widgetCss(const ModeColors& colors, bool dark) {
-  const WidgetPalette p = widgetPalette(colors);
-  const std::string checked = cssColor(p.checked);
-  const std::string onChecked = cssColor(p.onChecked);
-  std::string sheet =
-      "window.quill button.toggle { background-image: none; box-shadow: none; background-color: " +
-      cssColor(p.control) + "; color: " + cssColor(p.text) +
-      "; border-color: " + cssColor(p.controlBorder) +
-      "; }\n"
-      "window.quill button.toggle:hover { background-color: " +
-      cssColor(p.controlHover) +
-      "; }\n"
-      // A menu button without a frame (the downloads button) stays flat like its neighbours.
-      "window.quill button.toggle.flat:not(:checked) { background-color: transparent; "
-      "border-color: transparent; }\n"
-      "window.quill button.toggle.flat:not(:checked):hover { background-color: " +
-      cssColor(p.controlHover) +
-      "; }\n"
-      "window.quill button.toggle:checked { background-color: " +
-      checked + "; color: " + onChecked + "; border-color: " + checked +
-      "; }\n"
-      // The suggested answer in the app's accent, as the checked toggles beside it.
-      "window.quill button.suggested-action { background-image: none; background-color: " +
-      checked + "; color: " + onChecked + "; border-color: " + checked +
-      "; }\n"
-      "window.quill button.suggested-action:hover { background-image: image(alpha(currentColor, "
-      "0.1)); }\n"
-      "window.quill button.suggested-action:active { background-image: image(alpha(currentColor, "
-      "0.2)); }\n"
-      "window.quill check:checked, window.quill radio:checked { background-image: none; "
-      "background-color: " +
-      checked + "; color: " + onChecked + "; border-color: " + checked +
-      "; }\n"
-      "window.quill switch:checked { background-color: " +
-      checked + "; color: " + onChecked + "; border-color: " + checked +
-      "; }\n"
-      "window.quill text > selection, window.quill label > selection { background-color: " +
-      checked + "; color: " + onChecked +
-      "; }\n"
-      ".quill-suggestion.highlighted { background-color: " +
-      checked + "; color: " + onChecked + "; border-radius: 6px; font-weight: 600; }\n";
-  if (!dark) return sheet;
-  const std::string text = cssColor(p.text);
-  const std::string border = cssColor(p.controlBorder);
-  const std::string control = cssColor(p.control);
-  const std::string hover = cssColor(p.controlHover);
-  const std::string field = cssColor(p.field);
-  const std::string surface = cssColor(p.surface);
-  return sheet +
-         // Unqualified "button" first: flat buttons, window controls and the action buttons below
-         // are more specific and win.
-         "window.quill button { background-image: none; box-shadow: none; background-color: " +
-         control + "; color: " + text + "; border-color: " + border +
-         "; }\n"
-         "window.quill button:hover { background-color: " +
-         hover +
-         "; }\n"
-         "window.quill button:active { background-color: " +
-         border +
-         "; }\n"
-         "window.quill button:disabled { background-color: " +
-         cssColor(p.surface) + "; color: " + cssColor(p.text, 0.45) +
-         "; }\n"
-         "window.quill button.flat, window.quill windowcontrols button { background-color: "
-         "transparent; border-color: transparent; }\n"
-         "window.quill button.flat:hover, window.quill windowcontrols button:hover { "
-         "background-color: " +
-         hover +
-         "; }\n"
-         // Again after the dark mode's buttons, which would otherwise grey it.
-         "window.quill button.suggested-action { background-color: " +
-         checked + "; color: " + onChecked + "; border-color: " + checked +
-         "; }\n"
-         // The GTK theme's red, repeated: the rule above would otherwise grey it.
-         "window.quill button.destructive-action { background-color: #c01c28; color: #ffffff; "
-         "border-color: #a51d2d; }\n"
-         "window.quill button.destructive-action:hover { background-color: #a51d2d; }\n"
-         "window.quill button.destructive-action:disabled { background-color: " +
-         surface + "; color: " + cssColor(p.text, 0.45) + "; border-color: " + border +
-         "; }\n"
-         "window.quill entry, window.quill spinbutton { background-image: none; "
-         "background-color: " +
-         field + "; color: " + text + "; border-color: " + border +
-         "; }\n"
-         "window.quill entry:focus-within, window.quill spinbutton:focus-within { outline-color: " +
-         cssColor(p.checked, 0.7) +
-         "; }\n"
-         "window.quill entry > image { color: " +
-         cssColor(p.text, 0.7) +
-         "; }\n"
-         "window.quill entry > text > block-cursor { background-color: " +
-         text + "; color: " + field +
-         "; }\n"
-         "window.quill popover.background > contents, window.quill popover.background > arrow { "
-         "background-color: " +
-         surface + "; color: " + text + "; border-color: " + border +
-         "; }\n"
-         "window.quill popover row:hover { background-color: " +
-         hover +
-         "; }\n"
-         "window.quill check, window.quill radio { background-image: none; background-color: " +
-         field + "; border-color: " + border +
-         "; }\n"
-         "window.quill switch { background-color: " +
-         control + "; border-color: " + border +
-         "; }\n"
-         "window.quill switch > slider { background-image: none; background-color: " +
-         cssColor(mixColors(p.surface, p.text, 0.85)) + "; border-color: " + border +
-         "; }\n"
-         "window.quill separator { background-color: " +
-         cssColor(colors.border) + "; }\n";
+std::string defineColor(std::string_view name, Argb color) {
+  return "@define-color " + std::string(name) + " " + cssColor(color) + ";\n";
+}
+
+// Packaged with the binary: a missing sheet is a broken build, never the user's doing.
+std::string packagedSheet(std::string_view name) {
+  const std::string path = "theme/" + std::string(name);
+  std::optional<std::string> sheet = packagedAssets().loadText(path);
+  if (!sheet) throw std::runtime_error("The style sheet " + path + " is not in the bundle");
+  return std::move(*sheet);
 }
 
 }  // namespace
@@ -292,8 +189,8 @@ void AppTheme::apply(const ThemeConfig& theme, const std::vector<ProfileConfig>&
     settings->property_gtk_application_prefer_dark_theme() = dark_;
   // Rebuilds come with every tile change: re-parse (and restyle the window) only on a change.
   // A tile without a configured profile is drawn in the light primary colour in both modes.
-  std::string sheet =
-      css(colors_) + widgetCss(colors_, dark_) + profileCss(profiles, theme.colors.light.primary);
+  std::string sheet = css(colors_, dark_ ? Shade::dark : Shade::light) +
+                      profileCss(profiles, theme.colors.light.primary);
   if (sheet == loadedCss_) return;
   loadedCss_ = std::move(sheet);
   provider_->load_from_data(loadedCss_);
@@ -309,12 +206,7 @@ std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Arg
   for (const ProfileConfig& profile : profiles)
     styles.emplace_back(profileStyleClass(profiles, profile.id), colorFromHex(profile.color));
   styles.emplace_back("quill-profile-unknown", unknown);
-  std::string sheet =
-      "button.quill-profile-button { min-width: 28px; min-height: 28px; padding: 0; border-radius: "
-      "6px; "
-      "font-weight: normal; color: alpha(currentColor, 0.6); }\n"
-      "button.quill-profile-button.selected { font-weight: bold; }\n"
-      ".quill-profile-swatch { border-radius: 3px; }\n";
+  std::string sheet = packagedSheet("profiles.css");
   for (const auto& [name, color] : styles) {
     const std::string c = cssColor(color);
     sheet += ".quill-tile." + name + " { border-color: " + cssColor(color, 0.2) + "; }\n" +
@@ -333,105 +225,31 @@ std::string AppTheme::profileCss(const std::vector<ProfileConfig>& profiles, Arg
   return sheet;
 }
 
-std::string AppTheme::css(const ModeColors& c) {
-  const WidgetPalette palette = widgetPalette(c);
-  const std::string text = cssColor(c.text);
-  const std::string muted = cssColor(c.text, 0.6);
-  return
-      // A 200 ms fade when the colours change.
-      "* { transition: background-color 200ms, color 200ms, border-color 200ms; }\n"
-      "window.quill, .quill-root { background-color: " +
-      cssColor(c.background) + "; color: " + text +
-      "; }\n"
-      ".quill-top-bar { background-color: " +
-      cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " + cssColor(c.border) +
-      "; min-height: 32px; }\n"
-      ".quill-title-tab { background-color: " +
-      cssColor(c.accent) +
-      "; border-radius: 8px 8px 0 0; "
-      "padding: 4px 12px; font-size: 12pt; }\n"
-      ".quill-icon-button { min-width: 28px; min-height: 28px; padding: 0; color: " +
-      text +
-      "; }\n"
-      ".quill-update, window.quill button.quill-update { color: " +
-      cssColor(c.warning) +
-      "; }\n"
-      ".quill-show-bars { background-color: " +
-      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
-      "; border-radius: 8px; }\n"
-      ".quill-welcome { background-image: linear-gradient(135deg, " +
-      cssColor(c.backgroundSoft) + ", " + cssColor(c.background) +
-      "); }\n"
-      ".quill-tile { border-radius: 10px; border-width: 3px; border-style: solid; }\n"
-      ".quill-tile.blank { background-color: " +
-      cssColor(c.surface) +
-      "; }\n"
-      ".quill-tile.active { background-color: " +
-      cssColor(c.background) +
-      "; }\n"
-      ".quill-tile.inactive { background-color: " +
-      cssColor(c.surfaceSoft) +
-      "; }\n"
-      ".quill-browser-bar { background-color: " +
-      cssColor(c.surface) +
-      "; min-height: 36px; }\n"
-      // The find bar continues the tile's bar; the zoom level reads like the bar's buttons.
-      ".quill-find-bar { background-color: " +
-      cssColor(c.surface) +
-      "; padding-top: 2px; }\n"
-      ".quill-zoom-level { min-height: 24px; padding: 0 6px; font-size: 9pt; color: " +
-      text +
-      "; }\n"
-      // A page's element in full screen: nothing of the tile's frame around it.
-      ".quill-tile.page-full-screen { border-width: 0; border-radius: 0; }\n"
-      ".quill-muted { color: " +
-      muted +
-      "; }\n"
-      ".quill-hotkey-row { border-radius: 8px; padding: 2px 0; transition: background-color 140ms "
-      "ease-out; }\n"
-      ".quill-hotkey-row:hover { background-color: " +
-      cssColor(c.surfaceBase, 0.6) +
-      "; }\n"
-      ".quill-error-title { color: " +
-      cssColor(c.primaryDeep) +
-      "; font-weight: bold; font-size: 16pt; }\n"
-      ".quill-toast { background-color: " +
-      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.primary) +
-      "; border-radius: 14px; padding: 8px 12px; box-shadow: 0 4px 16px rgba(0,0,0,0.25); }\n"
-      ".quill-toast .undo { color: " +
-      cssColor(c.primary) + "; background-color: " + cssColor(c.primary, 0.12) +
-      "; }\n"
-      ".quill-dialog-layer { background-color: rgba(0,0,0,0.95); }\n"
-      ".quill-dialog { background-color: " +
-      cssColor(c.surface) + "; border: 1px solid " + cssColor(c.surfaceBase) +
-      "; border-radius: 12px; padding: 20px; }\n"
-      ".quill-section { color: " +
-      cssColor(c.primaryDeep) +
-      "; font-weight: bold; }\n"
-      ".quill-tile-prompt { background-color: " +
-      cssColor(c.backgroundSoft) + "; border-bottom: 1px solid " + cssColor(c.border) +
-      "; color: " + cssColor(c.text) +
-      "; padding: 6px 4px 6px 12px; }\n"
-      ".quill-tile-prompt-message { font-weight: 600; }\n"
-      ".quill-save-notice { background-color: " +
-      cssColor(c.backgroundSoft) + "; border-bottom: 2px solid " + cssColor(c.warning) +
-      "; color: " + cssColor(c.text) +
-      "; padding: 6px 4px 6px 12px; }\n"
-      ".quill-save-notice-icon { color: " +
-      cssColor(c.warning) +
-      "; }\n"
-      // The accent the toggles use, with its readable ink: a tint with the deep primary was
-      // hard to read on the dark bar.
-      ".quill-badge { background-color: " +
-      cssColor(palette.checked) + "; color: " + cssColor(palette.onChecked) +
-      "; border-radius: 9px; padding: 0 6px; min-width: 8px; font-size: 9pt; font-weight: bold; "
-      "}\n"
-      ".quill-drag-preview { background-color: " +
-      cssColor(c.surface) + "; border: 2px solid " + cssColor(c.primary) +
-      "; border-radius: 10px; font-size: 14pt; font-weight: 600; }\n"
-      ".quill-link-target { background-color: " +
-      cssColor(c.surface) + "; color: " + text + "; border: 1px solid " + cssColor(c.surfaceBase) +
-      "; border-radius: 0 6px 0 0; padding: 2px 8px; font-size: 9pt; }\n" + downloadsCss(c);
+std::string AppTheme::paletteCss(const ModeColors& c) {
+  const WidgetPalette widgets = widgetPalette(c);
+  return defineColor("quill_background", c.background) + defineColor("quill_surface", c.surface) +
+         defineColor("quill_surface_soft", c.surfaceSoft) +
+         defineColor("quill_surface_base", c.surfaceBase) +
+         defineColor("quill_background_soft", c.backgroundSoft) +
+         defineColor("quill_border", c.border) + defineColor("quill_accent", c.accent) +
+         defineColor("quill_text", c.text) + defineColor("quill_primary", c.primary) +
+         defineColor("quill_primary_deep", c.primaryDeep) +
+         defineColor("quill_secondary", c.secondary) + defineColor("quill_warning", c.warning) +
+         defineColor("quill_widget_surface", widgets.surface) +
+         defineColor("quill_widget_text", widgets.text) +
+         defineColor("quill_control", widgets.control) +
+         defineColor("quill_control_hover", widgets.controlHover) +
+         defineColor("quill_control_border", widgets.controlBorder) +
+         defineColor("quill_field", widgets.field) + defineColor("quill_checked", widgets.checked) +
+         defineColor("quill_on_checked", widgets.onChecked) +
+         // GTK's mix() rounds differently: the knob keeps the exact shade it always had.
+         defineColor("quill_switch_slider", mixColors(widgets.surface, widgets.text, 0.85));
+}
+
+std::string AppTheme::css(const ModeColors& colors, Shade shade) {
+  std::string sheet = paletteCss(colors) + packagedSheet("app.css") + packagedSheet("widgets.css");
+  if (shade == Shade::dark) sheet += packagedSheet("widgets-dark.css");
+  return sheet;
 }
 
 }  // namespace quill

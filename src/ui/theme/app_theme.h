@@ -33,7 +33,12 @@ class AppTheme {
   const ModeColors& colors() const { return colors_; }
 
   bool systemPrefersDark() const;
-  static std::string css(const ModeColors& colors);
+  // The dark mode also recolours the GTK theme's greys.
+  enum class Shade { light, dark };
+  // `@define-color` lines naming the mode's colours, which the packaged sheets use.
+  static std::string paletteCss(const ModeColors& colors);
+  // The palette, then the packaged sheets for the shade.
+  static std::string css(const ModeColors& colors, Shade shade = Shade::light);
   // Rules for the classes profileStyleClass() names; `unknown` colours a profile not configured.
   static std::string profileCss(const std::vector<ProfileConfig>& profiles, Argb unknown);
 
