@@ -86,7 +86,7 @@ HostWindow::~HostWindow() {
 
 void HostWindow::setUpChannel() {
   manager_.setChannel(&hostEnd_);
-  hostEnd_.sendEvent("nativePing", Value::map({{"ok", true}}));
+  hostEnd_.sendEvent(webview_event::kNativePing, Value::map({{"ok", true}}));
   dispatcher_ = std::make_unique<ChannelDispatcher>(manager_, [this] { toggleMaximize(); });
   hostEnd_.setMethodCallHandler(
       [this](MethodCall call) { return dispatcher_->handle(std::move(call)); });
@@ -118,7 +118,7 @@ void HostWindow::fullScreenedChanged() {
   }
   if (is_fullscreen() == reportedFullScreen_) return;
   reportedFullScreen_ = is_fullscreen();
-  hostEnd_.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", reportedFullScreen_}}));
+  hostEnd_.sendEvent(FullScreenChange::kEvent, FullScreenChange{reportedFullScreen_}.encode());
 }
 
 void HostWindow::pageFullScreenChanged(bool pageFullScreen) {

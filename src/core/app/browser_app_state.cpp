@@ -1,7 +1,6 @@
 #include "core/app/browser_app_state.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <stdexcept>
 
@@ -23,23 +22,6 @@ namespace quill {
 namespace {
 
 constexpr const char* kBlankUrl = "about:blank";
-
-// Navigation records: a missing or null value reads as "", others in their text form.
-std::string textOf(const Value& record, std::string_view key) {
-  const Value& value = record[key];
-  return value.isNull() ? std::string() : value.toText();
-}
-
-std::optional<std::int64_t> codeOf(const Value& record) {
-  const Value& value = record["code"];
-  if (value.isInt()) return value.asInt();
-  if (value.isNull()) return std::nullopt;
-  const std::string text = value.toText();
-  std::int64_t code = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return code;
-}
 
 // The address field shows the beginning of a very long address: laying out megabytes of text
 // would freeze the window.
@@ -143,9 +125,9 @@ void BrowserAppState::initState() {
   unresponsivePages_->start();
 
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
-      [this](const Value& error) { handleNavigationError(error); }));
+      [this](const NavigationError& error) { handleNavigationError(error); }));
   subscriptions_.push_back(webviewHost_->navigationEvents().listen(
-      [this](const Value& event) { handleNavigationEvent(event); }));
+      [this](const NavigationEvent& event) { handleNavigationEvent(event); }));
   subscriptions_.push_back(webviewHost_->nativeModifierEvents().listen(
       [this](bool isDown) { hotkeyManager_->handleNativeModifier(isDown); }));
   subscriptions_.push_back(webviewHost_->fullScreenEvents().listen([this](bool fullScreen) {
@@ -342,8 +324,8 @@ void BrowserAppState::handleNewTileRequest(const NewTileRequest& request) {
   if (const TilePtr source = tileManager_->findTile(request.sourceTileId))
     profile = source->profileId;
   // The user chose another profile for the link; one that is no longer configured is not used.
-  if (request.profileId && findProfile(config_.profiles, *request.profileId))
-    profile = request.profileId;
+  if (request.profileId && findProfile(config_.profiles, request.profileId->number()))
+    profile = request.profileId->number();
   runWithoutWaiting(
       openTileForPage(request.sourceTileId, profile, request.url, !request.background),
       "Opening a tile for a page");
@@ -392,7 +374,7 @@ void BrowserAppState::handleLinkHover(const TileText& change) {
 void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
   for (const ProfileConfig& profile : config_.profiles)
-    profiles.push_back({profile.id, profile.label});
+    profiles.push_back({ProfileId(profile.id), profile.label});
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
 }
@@ -486,36 +468,36 @@ void BrowserAppState::submitUrl(const TileInfo& tile, const std::string& text) {
   fulfilFocusWishAfterFrame(tile.tileId);
 }
 
-void BrowserAppState::handleNavigationEvent(const Value& event) {
-  const std::string state = textOf(event, "state");
-  const std::string url = textOf(event, "url");
-  const std::string tileId = textOf(event, "tileId");
-  if (state.empty()) return;
-  std::string line = "Navigation event: " + state;
+void BrowserAppState::handleNavigationEvent(const NavigationEvent& event) {
+  using enum NavigationState;
+  const NavigationState state = event.state;
+  const std::string& url = event.url;
+  const std::string& tileId = event.tileId;
+  std::string line = "Navigation event: " + std::string(nameOf(state));
   if (!url.empty()) line += " " + redactUrlPassword(url);
-  if (event.contains("status")) line += " status=" + event["status"].toText();
+  if (event.status) line += " status=" + std::to_string(*event.status);
   debugLog(line);
 
   TileRecord* record = findRecord(tileId);
   if (!record) return;
   bool changed = false;
   // "download": the page's navigation became a download, and the page stays as it was.
-  if (state == "request" || state == "provisional" || state == "finish" || state == "download") {
-    record->loading = state == "request" || state == "provisional";
+  if (state == request || state == provisional || state == finish || state == download) {
+    record->loading = state == request || state == provisional;
     changed = true;
   }
-  if (state == "request" || state == "provisional" || state == "finish" || state == "commit" ||
-      state == "download") {
+  if (state == request || state == provisional || state == finish || state == commit ||
+      state == download) {
     changed = changed || record->failure.has_value();
     record->failure.reset();
   }
   // The tile stays on the page it showed: a restore must not download the file again.
-  if (state == "download") tileManager_->updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
+  if (state == download) tileManager_->updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
   if (changed) rebuild();
   // The screen's rebuild may have closed tiles.
   record = findRecord(tileId);
   if (!record || url.empty()) return;
-  if (state != "commit" && state != "finish" && state != "urlChanged") return;
+  if (state != commit && state != finish && state != urlChanged) return;
 
   const std::string shown = shownUrlOf(url);
   if (shown.empty() && !record->submittedUrl.empty()) return;
@@ -524,26 +506,26 @@ void BrowserAppState::handleNavigationEvent(const Value& event) {
   tileManager_->updateTileUrl(tileId, url);
   if (TileRecord* current = findRecord(tileId)) current->displayedUrl = shown;
   if (field->text() != shown) field->setText(shown);
-  if (state == "finish" || state == "urlChanged") tileStates_->pageChanged(tileId);
-  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
+  if (state == finish || state == urlChanged) tileStates_->pageChanged(tileId);
+  if (state == finish && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
     if (const TilePtr tile = tileManager_->findTile(tileId)) recordHistoryUrl(url, tile->profileId);
   }
 }
 
-void BrowserAppState::handleNavigationError(const Value& error) {
-  std::string url = textOf(error, "url");
-  if (const std::string failing = textOf(error, "failingUrl"); !failing.empty()) url = failing;
-  const std::string message = textOf(error, "message");
+void BrowserAppState::handleNavigationError(const NavigationError& error) {
+  std::string url = error.url;
+  if (const std::string& failing = error.failingUrl; !failing.empty()) url = failing;
+  const std::string& message = error.message;
   const std::string description = url.empty() ? message : message + " (" + url + ")";
   if (trimWhitespace(description).empty()) return;
   debugLog("Navigation error: " +
            (url.empty() ? message : message + " (" + redactUrlPassword(url) + ")"));
-  const std::string tileId = textOf(error, "tileId");
+  const std::string& tileId = error.tileId;
   // A late error for a tile that has closed meanwhile has nothing left to show it on.
   TileRecord* record = findRecord(tileId);
   if (!record) return;
-  const std::string domain = textOf(error, "domain");
-  const std::optional<std::int64_t> code = codeOf(error);
+  const std::string& domain = error.domain;
+  const std::optional<std::int64_t> code = error.code;
 
   record->failure = NavigationFailure{std::string(trimWhitespace(message)), url};
   // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.

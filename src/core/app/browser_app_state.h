@@ -136,8 +136,8 @@ class BrowserAppState : public Observable {
 
   // --- navigation
   void submitUrl(const TileInfo& tile, const std::string& text);
-  void handleNavigationEvent(const Value& event);
-  void handleNavigationError(const Value& error);
+  void handleNavigationEvent(const NavigationEvent& event);
+  void handleNavigationError(const NavigationError& error);
   void handleActiveTileChange();
   // Called by the tile area before it builds the tiles: fields the user has not typed over
   // show their tile's address. (Records themselves follow the tile list as it changes.)
