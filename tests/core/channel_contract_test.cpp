@@ -212,13 +212,17 @@ TEST(ChannelContract, RecordsEncodeToTheMapsTheWireCarries) {
                    {"userGesture", true},
                    {"pageUrl", "https://a.example/"}})},
       {"a creation", CreateWebViewArguments{"t", "u", ProfileId(3), "s", 1.5}.encode(),
-       Value::map(
-           {{"tileId", "t"}, {"url", "u"}, {"profileId", "3"}, {"sessionState", "s"}, {"zoom", 1.5}})},
+       Value::map({{"tileId", "t"},
+                   {"url", "u"},
+                   {"profileId", "3"},
+                   {"sessionState", "s"},
+                   {"zoom", 1.5}})},
       {"the profiles", SetProfilesArguments{{{ProfileId(1), "P"}}}.encode(),
        Value::map({{"tileId", ""},
                    {"profiles", Value::list({Value::map({{"id", "1"}, {"label", "P"}})})}})},
       {"a find", FindInPageArguments{"t", "q", FindStep::previous, 10}.encode(),
-       Value::map({{"tileId", "t"}, {"query", "q"}, {"direction", "previous"}, {"maxMatches", 10}})},
+       Value::map(
+           {{"tileId", "t"}, {"query", "q"}, {"direction", "previous"}, {"maxMatches", 10}})},
   };
   for (const Case& c : cases) EXPECT_EQ(c.encoded, c.expected) << c.what;
 }
@@ -243,10 +247,9 @@ TEST(ChannelContract, FieldsOfAnotherKindReadAsTheirRecordSays) {
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", -5}})).steps, -1);
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", 1.0}})).steps, 0);
 
-  EXPECT_TRUE(
-      PermissionRequest::decode(
-          Value::map({{"requestId", 1}, {"permissions", Value::list({"camera", 3})}}))
-          .permissions.empty())
+  EXPECT_TRUE(PermissionRequest::decode(
+                  Value::map({{"requestId", 1}, {"permissions", Value::list({"camera", 3})}}))
+                  .permissions.empty())
       << "a list with anything but texts asks for nothing";
   EXPECT_EQ(DownloadEvent::decode(Value::map({{"state", "started"}, {"profileId", 2}})).profileId,
             std::nullopt);
@@ -258,15 +261,17 @@ TEST(ChannelContract, FieldsOfAnotherKindReadAsTheirRecordSays) {
   const FindInPageArguments bare = FindInPageArguments::decode(Value::map({{"maxMatches", 0}}));
   EXPECT_EQ(bare.step, FindStep::first);
   EXPECT_EQ(bare.maxMatches, 1);
+  EXPECT_EQ(FindInPageArguments::decode(Value::map({{"direction", 3}})).step, FindStep::first);
   EXPECT_EQ(FindInPageArguments::decode(Value::map({{"maxMatches", 1 << 30}})).maxMatches,
             FindInPageArguments::kMostMatches);
   EXPECT_TRUE(SetLoggingEnabledArguments::decode(Value::map({{"enabled", "false"}})).enabled);
-  EXPECT_EQ(SetProfilesArguments::decode(
-                Value::map({{"profiles", Value::list({Value::map({{"id", "x"}, {"label", "X"}}),
-                                                      Value::map({{"id", "2"}}), Value(3),
-                                                      Value::map({{"id", "4"}, {"label", "Y"}})})}}))
-                .profiles,
-            (std::vector<ProfileName>{{ProfileId(4), "Y"}}));
+  EXPECT_EQ(
+      SetProfilesArguments::decode(
+          Value::map({{"profiles", Value::list({Value::map({{"id", "x"}, {"label", "X"}}),
+                                                Value::map({{"id", "2"}}), Value(3),
+                                                Value::map({{"id", "4"}, {"label", "Y"}})})}}))
+          .profiles,
+      (std::vector<ProfileName>{{ProfileId(4), "Y"}}));
   EXPECT_EQ(ClearAllWebsiteDataArguments::decode(
                 Value::map({{"profileIds", Value::list({"1", 2, "two", "3"})}}))
                 .profileIds,
@@ -281,35 +286,64 @@ TEST(ChannelContract, MapsNoRecordComesFromAreRefused) {
     std::function<void()> decode;
   } cases[] = {
       {"an event as a list", [] { NavigationError::decode(Value::list({1})); }},
-      {"a navigation without state", [] { NavigationEvent::decode(Value::map({{"tileId", "t"}})); }},
+      {"a navigation without state",
+       [] {
+         NavigationEvent::decode(Value::map({{"tileId", "t"}}));
+       }},
       {"an unknown navigation state",
-       [] { NavigationEvent::decode(Value::map({{"state", "teleported"}})); }},
-      {"a state of another kind", [] { NavigationEvent::decode(Value::map({{"state", 3}})); }},
+       [] {
+         NavigationEvent::decode(Value::map({{"state", "teleported"}}));
+       }},
+      {"a state of another kind",
+       [] {
+         NavigationEvent::decode(Value::map({{"state", 3}}));
+       }},
       {"a navigation of null", [] { NavigationEvent::decode(Value()); }},
       {"a full screen flag in words",
-       [] { FullScreenChange::decode(Value::map({{"isFullScreen", "yes"}})); }},
+       [] {
+         FullScreenChange::decode(Value::map({{"isFullScreen", "yes"}}));
+       }},
       {"a focus as a number", [] { WebViewFocus::decode(Value(5)); }},
       {"a link request as text", [] { NewTileRequest::decode(Value("t")); }},
       {"a permission request without id",
-       [] { PermissionRequest::decode(Value::map({{"tileId", "t"}})); }},
+       [] {
+         PermissionRequest::decode(Value::map({{"tileId", "t"}}));
+       }},
       {"a permission request id as text",
-       [] { PermissionRequest::decode(Value::map({{"tileId", "t"}, {"requestId", "1"}})); }},
+       [] {
+         PermissionRequest::decode(Value::map({{"tileId", "t"}, {"requestId", "1"}}));
+       }},
       {"a withdrawal of null", [] { PermissionWithdrawal::decode(Value()); }},
       {"a notification without event",
-       [] { WebNotificationEvent::decode(Value::map({{"notificationId", 1}})); }},
+       [] {
+         WebNotificationEvent::decode(Value::map({{"notificationId", 1}}));
+       }},
       {"an unknown notification event",
-       [] { WebNotificationEvent::decode(Value::map({{"notificationId", 1}, {"event", "ring"}})); }},
-      {"a download without state", [] { DownloadEvent::decode(Value::map({{"downloadId", "d"}})); }},
+       [] {
+         WebNotificationEvent::decode(Value::map({{"notificationId", 1}, {"event", "ring"}}));
+       }},
+      {"a download without state",
+       [] {
+         DownloadEvent::decode(Value::map({{"downloadId", "d"}}));
+       }},
       {"an unknown download state",
-       [] { DownloadEvent::decode(Value::map({{"downloadId", "d"}, {"state", "paused"}})); }},
+       [] {
+         DownloadEvent::decode(Value::map({{"downloadId", "d"}, {"state", "paused"}}));
+       }},
       {"a responsiveness without its flag",
-       [] { PageResponsiveness::decode(Value::map({{"tileId", "t"}})); }},
+       [] {
+         PageResponsiveness::decode(Value::map({{"tileId", "t"}}));
+       }},
       {"a responsiveness flag in words",
-       [] { PageResponsiveness::decode(Value::map({{"tileId", "t"}, {"responsive", "no"}})); }},
+       [] {
+         PageResponsiveness::decode(Value::map({{"tileId", "t"}, {"responsive", "no"}}));
+       }},
       {"a call without a map", [] { NavigateArguments::decode(Value()); }},
       {"a call with number keys", [&] { TileArguments::decode(Value(numberKeyed)); }},
       {"an unknown find direction",
-       [] { FindInPageArguments::decode(Value::map({{"direction", "sideways"}})); }},
+       [] {
+         FindInPageArguments::decode(Value::map({{"direction", "sideways"}}));
+       }},
   };
   for (const Case& c : cases) EXPECT_THROW(c.decode(), RecordError) << c.what;
 }
@@ -332,15 +366,9 @@ TEST(ChannelContract, AnyValueDecodesOrIsRefusedCleanly) {
                                        {"maxMatches", std::numeric_limits<std::int64_t>::min()},
                                        {"code", std::numeric_limits<double>::quiet_NaN()}});
   const std::vector<Value> inputs = {
-      Value(),
-      Value(false),
-      Value(-1),
-      Value(0.5),
-      Value("map"),
-      Value::list({Value::map({})}),
-      Value::map({}),
-      Value(numberKeyed),
-      wrongKinds,
+      Value(),        Value(false),       Value(-1),
+      Value(0.5),     Value("map"),       Value::list({Value::map({})}),
+      Value::map({}), Value(numberKeyed), wrongKinds,
   };
   for (const Decoder& decoder : everyDecoder()) {
     for (const Value& input : inputs) {

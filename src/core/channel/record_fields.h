@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/channel/profile_id.h"
@@ -52,6 +54,31 @@ std::vector<std::string> strings(const Value& map, std::string_view key);
 std::optional<ProfileId> profileId(const Value& map, std::string_view key);
 
 Value stringList(const std::vector<std::string>& strings);
+
+// The names of an enum's values on the wire.
+template <typename Enum, std::size_t size>
+using NameTable = std::array<std::pair<Enum, std::string_view>, size>;
+
+template <typename Enum, std::size_t size>
+std::string_view nameIn(const NameTable<Enum, size>& table, Enum value) {
+  for (const auto& entry : table) {
+    if (entry.first == value) return entry.second;
+  }
+  return {};
+}
+
+// The value named by the text under the key; RecordError for any other value.
+template <typename Enum, std::size_t size>
+Enum namedIn(const NameTable<Enum, size>& table, const Value& map, std::string_view key,
+             std::string_view record) {
+  if (const std::optional<std::string> name = optionalString(map, key)) {
+    for (const auto& entry : table) {
+      if (entry.second == *name) return entry.first;
+    }
+  }
+  throw RecordError(std::string(record) + ": unknown " + std::string(key) + " '" + text(map, key) +
+                    "'");
+}
 
 }  // namespace record_fields
 }  // namespace quill

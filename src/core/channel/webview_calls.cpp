@@ -13,6 +13,12 @@ const Value& requireArguments(const Value& arguments, std::string_view method) {
   return arguments;
 }
 
+constexpr fields::NameTable<FindStep, 3> kFindSteps{{
+    {FindStep::first, "first"},
+    {FindStep::next, "next"},
+    {FindStep::previous, "previous"},
+}};
+
 ProfileId profileOrDefault(const Value& arguments) {
   return fields::profileId(arguments, "profileId").value_or(ProfileId());
 }
@@ -95,15 +101,7 @@ SetProfilesArguments SetProfilesArguments::decode(const Value& arguments) {
 }
 
 std::string_view nameOf(FindStep step) {
-  switch (step) {
-    case FindStep::first:
-      return "first";
-    case FindStep::next:
-      return "next";
-    case FindStep::previous:
-      return "previous";
-  }
-  return {};
+  return fields::nameIn(kFindSteps, step);
 }
 
 Value FindInPageArguments::encode() const {
@@ -117,14 +115,9 @@ FindInPageArguments FindInPageArguments::decode(const Value& arguments) {
   requireArguments(arguments, kMethod);
   FindInPageArguments decoded{fields::string(arguments, "tileId"),
                               fields::string(arguments, "query")};
-  if (const std::optional<std::string> direction = fields::optionalString(arguments, "direction")) {
-    const FindStep steps[] = {FindStep::first, FindStep::next, FindStep::previous};
-    const auto named = std::find_if(std::begin(steps), std::end(steps),
-                                    [&](FindStep step) { return nameOf(step) == *direction; });
-    if (named == std::end(steps))
-      throw RecordError(std::string(kMethod) + ": unknown direction '" + *direction + "'");
-    decoded.step = *named;
-  }
+  // No direction (or one of another kind): a new query.
+  if (arguments["direction"].isString())
+    decoded.step = fields::namedIn(kFindSteps, arguments, "direction", kMethod);
   if (const std::optional<std::int64_t> most = fields::integer(arguments, "maxMatches"))
     decoded.maxMatches = static_cast<int>(std::clamp<std::int64_t>(*most, 1, kMostMatches));
   return decoded;
@@ -190,10 +183,8 @@ CancelDownloadArguments CancelDownloadArguments::decode(const Value& arguments) 
 }
 
 Value RetryDownloadArguments::encode() const {
-  return Value::map({{"tileId", ""},
-                     {"downloadId", downloadId},
-                     {"url", url},
-                     {"profileId", profileId.text()}});
+  return Value::map(
+      {{"tileId", ""}, {"downloadId", downloadId}, {"url", url}, {"profileId", profileId.text()}});
 }
 
 RetryDownloadArguments RetryDownloadArguments::decode(const Value& arguments) {

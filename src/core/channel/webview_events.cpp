@@ -1,18 +1,15 @@
 #include "core/channel/webview_events.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <limits>
-#include <utility>
 
 namespace quill {
 namespace {
 
 namespace fields = record_fields;
 
-template <typename Enum, std::size_t size>
-using NameTable = std::array<std::pair<Enum, std::string_view>, size>;
+using fields::NameTable;
 
 constexpr NameTable<NavigationState, 9> kNavigationStates{{
     {NavigationState::request, "request"},
@@ -38,27 +35,6 @@ constexpr NameTable<DownloadStage, 5> kDownloadStages{{
     {DownloadStage::failed, "failed"},
     {DownloadStage::cancelled, "cancelled"},
 }};
-
-template <typename Enum, std::size_t size>
-std::string_view nameIn(const NameTable<Enum, size>& table, Enum value) {
-  for (const auto& [entry, name] : table) {
-    if (entry == value) return name;
-  }
-  return {};
-}
-
-// The state named by the text under the key; RecordError for any other value.
-template <typename Enum, std::size_t size>
-Enum stateIn(const NameTable<Enum, size>& table, const Value& arguments, std::string_view key,
-             std::string_view record) {
-  if (const std::optional<std::string> name = fields::optionalString(arguments, key)) {
-    for (const auto& [entry, entryName] : table) {
-      if (entryName == *name) return entry;
-    }
-  }
-  throw RecordError(std::string(record) + ": unknown " + std::string(key) + " '" +
-                    fields::text(arguments, key) + "'");
-}
 
 // The map of an event whose record needs one: null or another kind is refused.
 const Value& requireMap(const Value& arguments, std::string_view record) {
@@ -98,13 +74,13 @@ std::optional<ProfileId> requestedProfile(const Value& arguments) {
 }  // namespace
 
 std::string_view nameOf(NavigationState state) {
-  return nameIn(kNavigationStates, state);
+  return fields::nameIn(kNavigationStates, state);
 }
 std::string_view nameOf(WebNotificationAction action) {
-  return nameIn(kNotificationActions, action);
+  return fields::nameIn(kNotificationActions, action);
 }
 std::string_view nameOf(DownloadStage stage) {
-  return nameIn(kDownloadStages, stage);
+  return fields::nameIn(kDownloadStages, stage);
 }
 
 Value NavigationEvent::encode() const {
@@ -116,7 +92,7 @@ Value NavigationEvent::encode() const {
 NavigationEvent NavigationEvent::decode(const Value& arguments) {
   requireMap(arguments, kEvent);
   return {fields::text(arguments, "tileId"), fields::text(arguments, "url"),
-          stateIn(kNavigationStates, arguments, "state", kEvent),
+          fields::namedIn(kNavigationStates, arguments, "state", kEvent),
           fields::integer(arguments, "status")};
 }
 
@@ -130,9 +106,12 @@ Value NavigationError::encode() const {
 
 NavigationError NavigationError::decode(const Value& arguments) {
   fields::requireNullOrMap(arguments, kEvent);
-  return {fields::text(arguments, "tileId"),     fields::text(arguments, "url"),
-          fields::text(arguments, "failingUrl"), fields::text(arguments, "domain"),
-          codeOf(arguments),                     fields::text(arguments, "message")};
+  return {fields::text(arguments, "tileId"),
+          fields::text(arguments, "url"),
+          fields::text(arguments, "failingUrl"),
+          fields::text(arguments, "domain"),
+          codeOf(arguments),
+          fields::text(arguments, "message")};
 }
 
 Value FullScreenChange::encode() const {
@@ -214,7 +193,7 @@ WebNotificationEvent WebNotificationEvent::decode(const Value& arguments) {
   requireMap(arguments, kEvent);
   return {fields::string(arguments, "tileId"),
           fields::requiredInteger(arguments, "notificationId", kEvent),
-          stateIn(kNotificationActions, arguments, "event", kEvent),
+          fields::namedIn(kNotificationActions, arguments, "event", kEvent),
           fields::string(arguments, "url"),
           fields::string(arguments, "title"),
           fields::string(arguments, "body"),
@@ -243,7 +222,7 @@ DownloadEvent DownloadEvent::decode(const Value& arguments) {
   requireMap(arguments, kEvent);
   DownloadEvent event;
   event.downloadId = fields::string(arguments, "downloadId");
-  event.stage = stateIn(kDownloadStages, arguments, "state", kEvent);
+  event.stage = fields::namedIn(kDownloadStages, arguments, "state", kEvent);
   event.tileId = fields::string(arguments, "tileId");
   event.profileId = fields::profileId(arguments, "profileId");
   event.url = fields::string(arguments, "url");
@@ -266,10 +245,10 @@ Value FindResult::encode() const {
 FindResult FindResult::decode(const Value& arguments) {
   fields::requireNullOrMap(arguments, kEvent);
   const std::optional<std::int64_t> count = fields::integer(arguments, "matchCount");
-  return {fields::text(arguments, "tileId"), fields::text(arguments, "query"),
-          count ? static_cast<int>(
-                      std::clamp<std::int64_t>(*count, 0, std::numeric_limits<int>::max()))
-                : 0};
+  return {
+      fields::text(arguments, "tileId"), fields::text(arguments, "query"),
+      count ? static_cast<int>(std::clamp<std::int64_t>(*count, 0, std::numeric_limits<int>::max()))
+            : 0};
 }
 
 Value ZoomStep::encode() const {
