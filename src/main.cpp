@@ -10,6 +10,7 @@
 #include "core/async/glib_event_loop.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
+#include "core/channel/webview_channel_names.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
@@ -138,7 +139,7 @@ class BrowserProgram final : public LaunchHandler::Program {
   QuitSequence quitting_{loop_,
                          {[this] { return state_->session().onExitRequested(); },
                           [this] { state_->dispose(); }, [this] { application_->quit(); }}};
-  InProcessChannel channel_{"browser/webview", loop_};
+  InProcessChannel channel_{webview_channel::kName, loop_};
   HostLog hostLog_;
   ProfileSessions sessions_{hostLog_};
   BrowserWebViewManager manager_;

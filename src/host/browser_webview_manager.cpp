@@ -173,7 +173,8 @@ struct ManagedViewCallbacks {
         managed->started = true;
         managed->awaitedLoad.clear();
         managed->tlsErrors = 0;
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "provisional");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view),
+                                    NavigationState::provisional);
         managed->navigationTimeout =
             manager.loop_.startTimer(manager.timeouts_.navigation, [managed] {
               managed->navigationTimeout.reset();
@@ -189,7 +190,7 @@ struct ManagedViewCallbacks {
         manager.pageTools_->pageChanged(view);
         // The new page shows: what led to it cannot account for a download of its script.
         managed->navigationGesture = false;
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "commit");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), NavigationState::commit);
         managed->navigationTimeout.reset();
         managed->probe->resume();
         break;
@@ -201,7 +202,7 @@ struct ManagedViewCallbacks {
           managed->failed = false;
           break;
         }
-        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), "finish");
+        manager.emitNavigationEvent(manager.tileIdOf(view), uriOf(view), NavigationState::finish);
         break;
       case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -219,7 +220,8 @@ struct ManagedViewCallbacks {
     if (std::exchange(managed->responseBecameDownload, false) && error &&
         error->domain == WEBKIT_POLICY_ERROR &&
         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-      managed->manager->emitNavigationEvent(managed->tileId, uriOf(view), "download");
+      managed->manager->emitNavigationEvent(managed->tileId, uriOf(view),
+                                            NavigationState::download);
       return TRUE;
     }
     const std::string failing = failingUri ? failingUri : "";
@@ -284,12 +286,11 @@ struct ManagedViewCallbacks {
     WebKitURIResponse* uriResponse = webkit_response_policy_decision_get_response(response);
     const char* uri = webkit_uri_response_get_uri(uriResponse);
     const std::string url = uri ? uri : "";
-    Value extra;
+    std::optional<std::int64_t> status;
     if (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0)
-      extra = Value::map({{"status", static_cast<std::int64_t>(
-                                         webkit_uri_response_get_status_code(uriResponse))}});
-    managed->manager->emitNavigationEvent(managed->manager->tileIdOf(view), url, "response",
-                                          std::move(extra));
+      status = static_cast<std::int64_t>(webkit_uri_response_get_status_code(uriResponse));
+    managed->manager->emitNavigationEvent(managed->manager->tileIdOf(view), url,
+                                          NavigationState::response, status);
     if (!isDownloadResponse(response)) return FALSE;
     managed->responseBecameDownload = true;
     webkit_policy_decision_download(decision);
@@ -447,7 +448,7 @@ struct ManagedViewCallbacks {
     // Outside a load the address changes only within the page: nothing more is coming.
     if (!webkit_web_view_is_loading(view)) managed->awaitedLoad.clear();
     if (!tileId.empty() && !url.empty())
-      managed->manager->emitNavigationEvent(tileId, url, "urlChanged");
+      managed->manager->emitNavigationEvent(tileId, url, NavigationState::urlChanged);
   }
 
   // WebKit let go of the load asked for without starting it (a jump within the page, a
@@ -546,7 +547,8 @@ struct ManagedViewCallbacks {
                            managed->tileId.c_str(), converted.exceededLimit.c_str());
       return;
     }
-    manager.sendEvent("registryChanged", registryChangedArguments(std::move(*converted.value)));
+    manager.sendEvent(webview_event::kRegistryChanged,
+                      registryChangedArguments(std::move(*converted.value)));
   }
 };
 
@@ -733,7 +735,7 @@ void BrowserWebViewManager::startWebView(const std::string& tileId,
                                          const std::string& profileId,
                                          const std::string& sessionState) {
   if (!url || !parsedUrl(*url) || !managed(tileId)) return;
-  emitNavigationEvent(tileId, *url, "start");
+  emitNavigationEvent(tileId, *url, NavigationState::start);
   const bool restored =
       !sessionState.empty() && restoreOrRecreate(tileId, profileId, sessionState, *url);
   if (!restored) load(*managed(tileId), *url);
@@ -893,7 +895,7 @@ void BrowserWebViewManager::scrollInput(ManagedView& managed) {
   ManagedView* target = &managed;
   managed.scrollReport = loop_.startTimer(kScrollReportDelay, [this, target] {
     target->scrollReport.reset();
-    sendEvent("pageScrolled", Value::map({{"tileId", target->tileId}}));
+    sendEvent(PageScroll::kEvent, PageScroll{target->tileId}.encode());
   });
 }
 
@@ -901,7 +903,7 @@ void BrowserWebViewManager::navigate(const std::string& tileId, const std::strin
   ManagedView* entry = managed(tileId);
   if (!entry || !parsedUrl(url)) return;
   userActivated(tileId);
-  emitNavigationEvent(tileId, url, "start");
+  emitNavigationEvent(tileId, url, NavigationState::start);
   load(*entry, url);
 }
 
@@ -1011,8 +1013,7 @@ void BrowserWebViewManager::reportResponsiveness(ManagedView& managed, bool resp
   managed.reportedUnresponsive = !responsive;
   log_.write("Tile %s: its page %s", managed.tileId.c_str(),
              responsive ? "responds" : "stopped responding");
-  sendEvent("pageResponsivenessChanged",
-            Value::map({{"tileId", managed.tileId}, {"responsive", responsive}}));
+  sendEvent(PageResponsiveness::kEvent, PageResponsiveness{managed.tileId, responsive}.encode());
 }
 
 void BrowserWebViewManager::loginCancelled(WebKitWebView* view, const std::string& host) {
@@ -1054,13 +1055,11 @@ void BrowserWebViewManager::attachToNewestContainer(const std::string& tileId) {
 // ------------------------------------------------------------------------------------ events
 
 void BrowserWebViewManager::emitNavigationEvent(const std::string& tileId, const std::string& url,
-                                                const std::string& state, Value extra) {
-  Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"state", state}});
-  if (extra.isMap()) {
-    for (auto& entry : extra.asMap()) arguments.set(entry.key.asString(), entry.value);
-  }
-  log_.write("navigationEvent %s %s %s", tileId.c_str(), state.c_str(), url.c_str());
-  sendEvent("navigationEvent", std::move(arguments));
+                                                NavigationState state,
+                                                std::optional<std::int64_t> status) {
+  log_.write("navigationEvent %s %s %s", tileId.c_str(), std::string(nameOf(state)).c_str(),
+             url.c_str());
+  sendEvent(NavigationEvent::kEvent, NavigationEvent{tileId, url, state, status}.encode());
 }
 
 void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
@@ -1070,17 +1069,14 @@ void BrowserWebViewManager::emitNavigationError(WebKitWebView* view, const std::
   const std::string tileId = view ? tileIdOf(view) : "";
   log_.write("navigationError %s %s %d %s", tileId.c_str(), domain.c_str(), static_cast<int>(code),
              message.c_str());
-  sendEvent("navigationError", Value::map({{"tileId", tileId},
-                                           {"url", view ? currentUrl(view) : ""},
-                                           {"failingUrl", failingUrl},
-                                           {"domain", domain},
-                                           {"code", code},
-                                           {"message", message}}));
+  sendEvent(NavigationError::kEvent,
+            NavigationError{tileId, view ? currentUrl(view) : "", failingUrl, domain, code, message}
+                .encode());
 }
 
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
   userActivated(tileId);
-  sendEvent("webviewFocus", Value::map({{"tileId", tileId}}));
+  sendEvent(WebViewFocus::kEvent, WebViewFocus{tileId}.encode());
 }
 
 DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
@@ -1099,10 +1095,8 @@ void BrowserWebViewManager::requestLinkTile(const std::string& sourceTileId, con
   if (sourceTileId.empty()) return;
   log_.write("newTileRequest from %s url=%s%s", sourceTileId.c_str(), url.c_str(),
              background ? " (background)" : "");
-  Value arguments =
-      Value::map({{"sourceTileId", sourceTileId}, {"url", url}, {"background", background}});
-  if (!profileId.empty()) arguments.set("profileId", profileId);
-  sendEvent("newTileRequest", std::move(arguments));
+  sendEvent(NewTileRequest::kEvent,
+            NewTileRequest{sourceTileId, url, background, ProfileId::fromText(profileId)}.encode());
 }
 
 void BrowserWebViewManager::schedulePageTexts(ManagedView& managed) {
@@ -1117,12 +1111,11 @@ void BrowserWebViewManager::schedulePageTexts(ManagedView& managed) {
 void BrowserWebViewManager::sendPageTexts(ManagedView& managed) {
   if (managed.title != managed.sentTitle) {
     managed.sentTitle = managed.title;
-    sendEvent("titleChanged", Value::map({{"tileId", managed.tileId}, {"title", managed.title}}));
+    sendEvent(TitleChange::kEvent, TitleChange{managed.tileId, managed.title}.encode());
   }
   if (managed.hoveredLink != managed.sentHoveredLink) {
     managed.sentHoveredLink = managed.hoveredLink;
-    sendEvent("linkHovered",
-              Value::map({{"tileId", managed.tileId}, {"url", managed.hoveredLink}}));
+    sendEvent(LinkHover::kEvent, LinkHover{managed.tileId, managed.hoveredLink}.encode());
   }
 }
 

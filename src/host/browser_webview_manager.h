@@ -11,6 +11,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/channel/method_channel.h"
+#include "core/channel/webview_events.h"
 #include "host/host_log.h"
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
@@ -126,15 +127,17 @@ class BrowserWebViewManager {
   void loginCancelled(WebKitWebView* view, const std::string& host);
 
   void sendEvent(const char* method, Value arguments);
-  void emitNavigationEvent(const std::string& tileId, const std::string& url,
-                           const std::string& state, Value extra = Value());
+  void emitNavigationEvent(const std::string& tileId, const std::string& url, NavigationState state,
+                           std::optional<std::int64_t> status = {});
   void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
                            const std::string& domain, std::int64_t code,
                            const std::string& message);
   // The user pressed in the tile's web view: the app makes it the active tile, and a login
   // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
-  void emitDownloadEvent(Value arguments) { sendEvent("downloadEvent", std::move(arguments)); }
+  void emitDownloadEvent(const DownloadEvent& event) {
+    sendEvent(DownloadEvent::kEvent, event.encode());
+  }
   // For a download the view started: its tile and page, and whether the user's action led to
   // it. One action accounts for one download; later ones count as the page's own.
   DownloadOrigin takeDownloadOrigin(WebKitWebView* view);

@@ -1,34 +1,17 @@
 #include "host/channel_dispatcher.h"
 
 #include "core/async/completion.h"
+#include "core/channel/webview_calls.h"
 #include "core/utils/url_utils.h"
-
-#include <algorithm>
 
 namespace quill {
 namespace {
 
-// Keys are read with a kind test: a value of another kind counts as absent.
-std::optional<std::string> stringArgument(const Value& arguments, std::string_view key) {
-  const Value& value = arguments[key];
-  return value.isString() ? std::optional(value.asString()) : std::nullopt;
-}
-
-std::optional<double> numberArgument(const Value& arguments, std::string_view key) {
-  const Value& value = arguments[key];
-  if (value.isDouble()) return value.asDouble();
-  if (value.isInt()) return static_cast<double>(value.asInt());
-  return std::nullopt;
-}
-
-std::vector<std::string> stringList(const Value& arguments, std::string_view key) {
-  std::vector<std::string> strings;
-  const Value& value = arguments[key];
-  if (!value.isList()) return strings;
-  for (const Value& element : value.asList()) {
-    if (element.isString()) strings.push_back(element.asString());
-  }
-  return strings;
+std::vector<std::string> profileTexts(const std::vector<ProfileId>& ids) {
+  std::vector<std::string> texts;
+  texts.reserve(ids.size());
+  for (const ProfileId& id : ids) texts.push_back(id.text());
+  return texts;
 }
 
 }  // namespace
@@ -38,124 +21,115 @@ ChannelDispatcher::ChannelDispatcher(BrowserWebViewManager& manager,
     : manager_(manager), toggleMaximize_(std::move(toggleMaximize)) {}
 
 Task<Value> ChannelDispatcher::handle(MethodCall call) {
+  if (!call.arguments.isStringKeyedMap()) throw MethodCallError("bad_args", Value("Missing args"));
+  try {
+    co_return co_await dispatch(std::move(call));
+  } catch (const RecordError& error) {
+    throw MethodCallError("bad_args", Value(error.what()));
+  }
+}
+
+Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
+  namespace method = webview_method;
   const Value& arguments = call.arguments;
-  if (!arguments.isStringKeyedMap()) throw MethodCallError("bad_args", Value("Missing args"));
-  const std::string tileId = stringArgument(arguments, "tileId").value_or("");
-  const std::string& method = call.method;
+  const std::string tileId = TileArguments::decode(arguments).tileId;
+  const std::string& name = call.method;
 
   // Whatever a call does to a tile, it finds the tile's view made.
-  if (!tileId.empty() && method != "createWebView" && method != "disposeWebView")
+  if (!tileId.empty() && name != method::kCreateWebView && name != method::kDisposeWebView)
     manager_.makeWaitingWebView(tileId);
 
-  if (method == "toggleMaximize") {
+  if (name == method::kToggleMaximize) {
     if (toggleMaximize_) toggleMaximize_();
-  } else if (method == "createWebView") {
+  } else if (name == method::kCreateWebView) {
+    const CreateWebViewArguments creation = CreateWebViewArguments::decode(arguments);
     // The level first: the view starts at it.
-    if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
-      manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
-    const Completion<Done> made =
-        manager_.ensureWebViewSoon(tileId, stringArgument(arguments, "url"),
-                                   stringArgument(arguments, "profileId").value_or("1"),
-                                   stringArgument(arguments, "sessionState").value_or(""));
+    if (creation.zoom)
+      manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *creation.zoom);
+    const Completion<Done> made = manager_.ensureWebViewSoon(
+        tileId, creation.url, creation.profileId.text(), creation.sessionState);
     co_await made;
-  } else if (method == "disposeWebView") {
+  } else if (name == method::kDisposeWebView) {
     std::string sessionState = manager_.disposeWebView(tileId);
-    if (!sessionState.empty()) co_return Value::map({{"sessionState", std::move(sessionState)}});
-  } else if (method == "sessionState") {
-    co_return Value::map({{"sessionState", manager_.sessionState(tileId)}});
-  } else if (method == "navigate") {
-    manager_.navigate(tileId, stringArgument(arguments, "url").value_or(""));
-  } else if (method == "goBack") {
+    if (!sessionState.empty()) co_return SessionStateReply{std::move(sessionState)}.encode();
+  } else if (name == method::kSessionState) {
+    co_return SessionStateReply{manager_.sessionState(tileId)}.encode();
+  } else if (name == method::kNavigate) {
+    manager_.navigate(tileId, NavigateArguments::decode(arguments).url);
+  } else if (name == method::kGoBack) {
     manager_.goBack(tileId);
-  } else if (method == "goForward") {
+  } else if (name == method::kGoForward) {
     manager_.goForward(tileId);
-  } else if (method == "reload") {
-    const Value& bypassCache = arguments["bypassCache"];
-    manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool());
-  } else if (method == "setProfiles") {
+  } else if (name == method::kReload) {
+    manager_.reload(tileId, ReloadArguments::decode(arguments).bypassCache);
+  } else if (name == method::kSetProfiles) {
     std::vector<std::pair<std::string, std::string>> profiles;
-    const Value& list = arguments["profiles"];
-    if (list.isList()) {
-      for (const Value& profile : list.asList()) {
-        if (!profile.isStringKeyedMap()) continue;
-        auto id = stringArgument(profile, "id");
-        auto label = stringArgument(profile, "label");
-        if (id && label) profiles.emplace_back(*id, *label);
-      }
-    }
+    for (const ProfileName& profile : SetProfilesArguments::decode(arguments).profiles)
+      profiles.emplace_back(profile.id.text(), profile.label);
     manager_.setProfiles(std::move(profiles));
-  } else if (method == "stopLoading") {
+  } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
-  } else if (method == "stopPage") {
+  } else if (name == method::kStopPage) {
     manager_.stopPage(tileId);
-  } else if (method == "findInPage") {
-    const Value& maxMatches = arguments["maxMatches"];
-    manager_.pageTools().find(
-        manager_.webView(tileId), stringArgument(arguments, "query").value_or(""),
-        stringArgument(arguments, "direction").value_or("first"),
-        maxMatches.isInt()
-            ? static_cast<int>(std::clamp<std::int64_t>(maxMatches.asInt(), 1, 100000))
-            : 1000);
-  } else if (method == "stopFind") {
+  } else if (name == method::kFindInPage) {
+    const FindInPageArguments find = FindInPageArguments::decode(arguments);
+    manager_.pageTools().find(manager_.webView(tileId), find.query, find.step, find.maxMatches);
+  } else if (name == method::kStopFind) {
     manager_.pageTools().stopFind(manager_.webView(tileId));
-  } else if (method == "setZoom") {
-    if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
+  } else if (name == method::kSetZoom) {
+    if (const std::optional<double> zoom = SetZoomArguments::decode(arguments).zoom)
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
-  } else if (method == "printPage") {
+  } else if (name == method::kPrintPage) {
     manager_.pageTools().print(manager_.webView(tileId));
-  } else if (method == "leavePageFullScreen") {
+  } else if (name == method::kLeavePageFullScreen) {
     manager_.pageTools().leaveFullScreen(manager_.webView(tileId));
-  } else if (method == "clearCredentials") {
-    const Value& port = arguments["port"];
-    manager_.clearCredentials(
-        stringArgument(arguments, "host"),
-        port.isInt() ? std::optional(static_cast<int>(port.asInt())) : std::nullopt);
-  } else if (method == "clearAllWebsiteData") {
+  } else if (name == method::kClearCredentials) {
+    const ClearCredentialsArguments clearing = ClearCredentialsArguments::decode(arguments);
+    manager_.clearCredentials(clearing.host, clearing.port);
+  } else if (name == method::kClearAllWebsiteData) {
     Completion<Done> cleared;
-    manager_.clearAllWebsiteData(stringList(arguments, "profileIds"),
-                                 [cleared]() mutable { cleared.resolve(Done{}); });
+    manager_.clearAllWebsiteData(
+        profileTexts(ClearAllWebsiteDataArguments::decode(arguments).profileIds),
+        [cleared]() mutable { cleared.resolve(Done{}); });
     co_await cleared;
-  } else if (downloads_ && method == "decideDownload") {
-    downloads_->decide(stringArgument(arguments, "downloadId").value_or(""),
-                       stringArgument(arguments, "destination").value_or(""));
-  } else if (downloads_ && method == "cancelDownload") {
-    downloads_->cancel(stringArgument(arguments, "downloadId").value_or(""));
-  } else if (downloads_ && method == "retryDownload") {
-    const std::string url = stringArgument(arguments, "url").value_or("");
+  } else if (downloads_ && name == method::kDecideDownload) {
+    const DecideDownloadArguments decision = DecideDownloadArguments::decode(arguments);
+    downloads_->decide(decision.downloadId, decision.destination);
+  } else if (downloads_ && name == method::kCancelDownload) {
+    downloads_->cancel(CancelDownloadArguments::decode(arguments).downloadId);
+  } else if (downloads_ && name == method::kRetryDownload) {
+    const RetryDownloadArguments retry = RetryDownloadArguments::decode(arguments);
     // Only what a page could have downloaded itself: never a local file.
-    if (!isOpenableByPage(url) || url == "about:blank")
+    if (!isOpenableByPage(retry.url) || retry.url == "about:blank")
       throw MethodCallError("bad_args", Value("Not a downloadable URL"));
-    downloads_->retry(stringArgument(arguments, "downloadId").value_or(""), url,
-                      stringArgument(arguments, "profileId").value_or("1"));
-  } else if (method == "setLoggingEnabled") {
-    const Value& enabled = arguments["enabled"];
-    manager_.log().setEnabled(enabled.isBool() ? enabled.asBool() : true);
-  } else if (method == "answerPermission") {
-    const Value& requestId = arguments["requestId"];
-    const Value& allow = arguments["allow"];
-    if (requestId.isInt())
-      manager_.permissions().answer(tileId, requestId.asInt(), allow.isBool() && allow.asBool());
-  } else if (method == "setNotificationPermissions") {
+    downloads_->retry(retry.downloadId, retry.url, retry.profileId.text());
+  } else if (name == method::kSetLoggingEnabled) {
+    manager_.log().setEnabled(SetLoggingEnabledArguments::decode(arguments).enabled);
+  } else if (name == method::kAnswerPermission) {
+    const AnswerPermissionArguments answer = AnswerPermissionArguments::decode(arguments);
+    if (answer.requestId) manager_.permissions().answer(tileId, *answer.requestId, answer.allow);
+  } else if (name == method::kSetNotificationPermissions) {
+    SetNotificationPermissionsArguments grants =
+        SetNotificationPermissionsArguments::decode(arguments);
     manager_.permissions().setNotificationPermissions(
-        stringArgument(arguments, "profileId").value_or("1"), stringList(arguments, "allowed"),
-        stringList(arguments, "denied"));
-  } else if (method == "notificationClicked") {
-    const Value& notificationId = arguments["notificationId"];
-    if (notificationId.isInt())
-      manager_.permissions().notificationClicked(tileId, notificationId.asInt());
-  } else if (method == "executeJS") {
-    manager_.executeJS(tileId, stringArgument(arguments, "script").value_or(""));
-  } else if (method == "executeJSWithResult" || method == "fetchRegistry") {
+        grants.profileId.text(), std::move(grants.allowed), std::move(grants.denied));
+  } else if (name == method::kNotificationClicked) {
+    const NotificationClickedArguments click = NotificationClickedArguments::decode(arguments);
+    if (click.notificationId)
+      manager_.permissions().notificationClicked(tileId, *click.notificationId);
+  } else if (name == method::kExecuteJS) {
+    manager_.executeJS(tileId, ScriptArguments::decode(arguments).script);
+  } else if (name == method::kExecuteJSWithResult || name == method::kFetchRegistry) {
     Completion<MethodResponse> outcome;
     manager_.executeJSWithResult(
-        tileId, stringArgument(arguments, "script").value_or(""),
+        tileId, ScriptArguments::decode(arguments).script,
         [outcome](MethodResponse response) mutable { outcome.resolve(std::move(response)); });
     MethodResponse response = co_await outcome;
     if (auto* failure = std::get_if<MethodFailure>(&response))
       throw MethodCallError(failure->code, failure->message, failure->details);
     co_return std::get<MethodSuccess>(response).result;
   } else {
-    throw MethodNotImplementedError(method);
+    throw MethodNotImplementedError(name);
   }
   co_return Value();
 }

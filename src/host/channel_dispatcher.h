@@ -9,7 +9,8 @@
 
 namespace quill {
 
-// Answers the app's calls on "browser/webview": argument checks, then the web-view manager.
+// Answers the app's calls on "browser/webview": the call's record decoded, then the web-view
+// manager.
 class ChannelDispatcher {
  public:
   ChannelDispatcher(BrowserWebViewManager& manager, std::function<void()> toggleMaximize);
@@ -20,6 +21,9 @@ class ChannelDispatcher {
   Task<Value> handle(MethodCall call);
 
  private:
+  // Throws RecordError for arguments no call's record comes from.
+  Task<Value> dispatch(MethodCall call);
+
   BrowserWebViewManager& manager_;
   std::function<void()> toggleMaximize_;
   DownloadHandler* downloads_ = nullptr;

@@ -42,6 +42,12 @@ std::string urlOf(WebKitDownload* download) {
   return uri ? uri : "";
 }
 
+DownloadEvent eventAt(DownloadStage stage) {
+  DownloadEvent event;
+  event.stage = stage;
+  return event;
+}
+
 std::int64_t receivedBytesOf(WebKitDownload* download) {
   return static_cast<std::int64_t>(
       std::min<guint64>(webkit_download_get_received_data_length(download), INT64_MAX));
@@ -63,25 +69,26 @@ struct DownloadCallbacks {
     auto* record = static_cast<Download*>(data);
     DownloadHandler& handler = *record->handler;
     if (record->retried) {
-      handler.send(*record, "started", {{"url", urlOf(download)}},
-                   {{"totalBytes", totalBytesOf(download)}});
+      DownloadEvent event = eventAt(DownloadStage::started);
+      event.url = urlOf(download);
+      event.totalBytes = totalBytesOf(download);
+      handler.send(*record, std::move(event));
       return TRUE;
     }
     const DownloadOrigin origin =
         handler.manager_.takeDownloadOrigin(webkit_download_get_web_view(download));
-    Value event = Value::map({{"downloadId", record->id},
-                              {"state", "started"},
-                              {"tileId", origin.tileId},
-                              {"profileId", origin.profileId},
-                              {"url", urlOf(download)},
-                              {"suggestedName", suggestedName ? suggestedName : ""},
-                              {"mimeType", mimeTypeOf(download)},
-                              {"totalBytes", totalBytesOf(download)},
-                              {"userGesture", origin.userGesture},
-                              {"pageUrl", origin.pageUrl}});
+    DownloadEvent event = eventAt(DownloadStage::started);
+    event.tileId = origin.tileId;
+    event.profileId = ProfileId::fromText(origin.profileId);
+    event.url = urlOf(download);
+    event.suggestedName = suggestedName ? suggestedName : "";
+    event.mimeType = mimeTypeOf(download);
+    event.totalBytes = totalBytesOf(download);
+    event.userGesture = origin.userGesture;
+    event.pageUrl = origin.pageUrl;
     handler.manager_.log().write("Download %s started from tile '%s'", record->id.c_str(),
                                  origin.tileId.c_str());
-    handler.manager_.emitDownloadEvent(std::move(event));
+    handler.send(*record, std::move(event));
     return TRUE;
   }
 
@@ -90,9 +97,10 @@ struct DownloadCallbacks {
     const std::int64_t now = g_get_monotonic_time();
     if (now - record->lastProgressUs < DownloadHandler::kProgressIntervalUs) return;
     record->lastProgressUs = now;
-    record->handler->send(
-        *record, "progress", {},
-        {{"receivedBytes", receivedBytesOf(download)}, {"totalBytes", totalBytesOf(download)}});
+    DownloadEvent event = eventAt(DownloadStage::progress);
+    event.receivedBytes = receivedBytesOf(download);
+    event.totalBytes = totalBytesOf(download);
+    record->handler->send(*record, std::move(event));
   }
 
   static void failed(WebKitDownload*, GError* error, gpointer data) {
@@ -101,11 +109,9 @@ struct DownloadCallbacks {
     if (record->refused) return;
     const bool cancelled = error && error->domain == WEBKIT_DOWNLOAD_ERROR &&
                            error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
-    if (cancelled)
-      record->handler->send(*record, "cancelled");
-    else
-      record->handler->send(*record, "failed",
-                            {{"message", error && error->message ? error->message : "Failed"}});
+    DownloadEvent event = eventAt(cancelled ? DownloadStage::cancelled : DownloadStage::failed);
+    if (!cancelled) event.message = error && error->message ? error->message : "Failed";
+    record->handler->send(*record, std::move(event));
   }
 
   // Also follows a failure, which has been reported already.
@@ -113,8 +119,11 @@ struct DownloadCallbacks {
     auto* record = static_cast<Download*>(data);
     DownloadHandler& handler = *record->handler;
     const std::string id = record->id;
-    if (!record->ended)
-      handler.send(*record, "finished", {}, {{"receivedBytes", receivedBytesOf(download)}});
+    if (!record->ended) {
+      DownloadEvent event = eventAt(DownloadStage::finished);
+      event.receivedBytes = receivedBytesOf(download);
+      handler.send(*record, std::move(event));
+    }
     handler.forget(id);
   }
 };
@@ -190,13 +199,9 @@ void DownloadHandler::started(WebKitDownload* download) {
   if (!manager_.hasChannel()) webkit_download_cancel(download);
 }
 
-void DownloadHandler::send(Download& record, const char* state,
-                           std::map<std::string, std::string> texts,
-                           std::map<std::string, std::int64_t> numbers) {
-  Value event = Value::map({{"downloadId", record.id}, {"state", state}});
-  for (auto& [key, text] : texts) event.set(key, Value(std::move(text)));
-  for (auto& [key, number] : numbers) event.set(key, Value(number));
-  manager_.emitDownloadEvent(std::move(event));
+void DownloadHandler::send(const Download& record, DownloadEvent event) {
+  event.downloadId = record.id;
+  manager_.emitDownloadEvent(event);
 }
 
 void DownloadHandler::decide(const std::string& id, const std::string& destination) {

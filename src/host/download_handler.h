@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel/webview_events.h"
 #include "core/utils/gobject_ptr.h"
 
 namespace quill {
@@ -44,8 +45,8 @@ class DownloadHandler {
   friend struct DownloadCallbacks;
 
   void started(WebKitDownload* download);
-  void send(Download& record, const char* state, std::map<std::string, std::string> texts = {},
-            std::map<std::string, std::int64_t> numbers = {});
+  // Sent under the download's id.
+  void send(const Download& record, DownloadEvent event);
   std::string nextId();
   Download* find(const std::string& id) const;
   void forget(const std::string& id);

@@ -21,11 +21,6 @@ std::string stateDirectory() {
   return std::string(home && *home ? home : g_get_home_dir()) + "/.local/state/quill-browser";
 }
 
-std::optional<std::string> stringParameter(const Value& parameters, std::string_view key) {
-  const Value& value = parameters[key];
-  return value.isString() ? std::optional(value.asString()) : std::nullopt;
-}
-
 }  // namespace
 
 std::string WindowState::path() {
@@ -86,21 +81,15 @@ HostWindow::~HostWindow() {
 
 void HostWindow::setUpChannel() {
   manager_.setChannel(&hostEnd_);
-  hostEnd_.sendEvent("nativePing", Value::map({{"ok", true}}));
+  hostEnd_.sendEvent(webview_event::kNativePing, Value::map({{"ok", true}}));
   dispatcher_ = std::make_unique<ChannelDispatcher>(manager_, [this] { toggleMaximize(); });
   hostEnd_.setMethodCallHandler(
       [this](MethodCall call) { return dispatcher_->handle(std::move(call)); });
-  views_.registerFactory("browser/webview_view", [this](const Bytes& encoded) -> Gtk::Widget* {
-    Value parameters;
-    try {
-      parameters = MessageCodec::decode(encoded);
-    } catch (const CodecError&) {
-    }
-    if (!parameters.isStringKeyedMap()) parameters = Value();
-    return manager_.createContainer(stringParameter(parameters, "tileId").value_or(""),
-                                    stringParameter(parameters, "url"),
-                                    stringParameter(parameters, "profileId").value_or("1"));
-  });
+  views_.registerFactory(webview_channel::kEmbeddedViewType,
+                         [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                           return manager_.createContainer(parameters.tileId, parameters.url,
+                                                           parameters.profileId.text());
+                         });
   property_fullscreened().signal_changed().connect([this] { fullScreenedChanged(); });
   manager_.pageTools().setFullScreenObserver(
       [this](bool pageFullScreen) { pageFullScreenChanged(pageFullScreen); });
@@ -118,7 +107,7 @@ void HostWindow::fullScreenedChanged() {
   }
   if (is_fullscreen() == reportedFullScreen_) return;
   reportedFullScreen_ = is_fullscreen();
-  hostEnd_.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", reportedFullScreen_}}));
+  hostEnd_.sendEvent(FullScreenChange::kEvent, FullScreenChange{reportedFullScreen_}.encode());
 }
 
 void HostWindow::pageFullScreenChanged(bool pageFullScreen) {

@@ -50,10 +50,8 @@ struct PageToolsCallbacks {
     const std::string query = tools->countsPending.front();
     tools->countsPending.pop_front();
     // More matches than asked for come back as the largest count.
-    const std::int64_t shown = std::min<std::int64_t>(count, tools->maxMatches);
-    tools->handler->send_(
-        "findResult",
-        Value::map({{"tileId", tools->tileId}, {"query", query}, {"matchCount", shown}}));
+    const int shown = static_cast<int>(std::min<std::int64_t>(count, tools->maxMatches));
+    tools->handler->send_(FindResult::kEvent, FindResult{tools->tileId, query, shown}.encode());
   }
 
   static gboolean scrolled(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
@@ -74,8 +72,7 @@ struct PageToolsCallbacks {
     while (std::abs(tools->scrolled) >= 1.0) {
       const int steps = tools->scrolled < 0 ? 1 : -1;  // away from the user zooms in
       tools->scrolled += steps;
-      tools->handler->send_("zoomStep", Value::map({{"tileId", tools->tileId},
-                                                    {"steps", static_cast<std::int64_t>(steps)}}));
+      tools->handler->send_(ZoomStep::kEvent, ZoomStep{tools->tileId, steps}.encode());
     }
     return TRUE;
   }
@@ -85,8 +82,7 @@ struct PageToolsCallbacks {
     PageToolsHandler& handler = *tools->handler;
     handler.fullScreenView_ = view;
     if (handler.fullScreenObserver_) handler.fullScreenObserver_(true);
-    handler.send_("pageFullScreenChanged",
-                  Value::map({{"tileId", tools->tileId}, {"isFullScreen", true}}));
+    handler.send_(PageFullScreenChange::kEvent, PageFullScreenChange{tools->tileId, true}.encode());
     return FALSE;  // the engine goes on and makes the window full screen
   }
 
@@ -94,8 +90,8 @@ struct PageToolsCallbacks {
     auto* tools = static_cast<Tools*>(data);
     PageToolsHandler& handler = *tools->handler;
     if (handler.fullScreenView_ == view) handler.fullScreenView_ = nullptr;
-    handler.send_("pageFullScreenChanged",
-                  Value::map({{"tileId", tools->tileId}, {"isFullScreen", false}}));
+    handler.send_(PageFullScreenChange::kEvent,
+                  PageFullScreenChange{tools->tileId, false}.encode());
     if (handler.fullScreenObserver_) handler.fullScreenObserver_(false);
     return FALSE;
   }
@@ -178,20 +174,20 @@ void PageToolsHandler::detach(WebKitWebView* view) {
   }
 }
 
-void PageToolsHandler::find(WebKitWebView* view, const std::string& query,
-                            const std::string& direction, int maxMatches) {
+void PageToolsHandler::find(WebKitWebView* view, const std::string& query, FindStep step,
+                            int maxMatches) {
   ViewTools* entry = tools(view);
   if (!entry || query.empty()) return;
   WebKitFindController* finder = webkit_web_view_get_find_controller(view);
   const char* current = webkit_find_controller_get_search_text(finder);
   const bool sameSearch = current && query == current;
   const guint limit = static_cast<guint>(std::clamp(maxMatches, 1, 100000));
-  if (direction == "first" || !sameSearch) {
+  if (step == FindStep::first || !sameSearch) {
     entry->maxMatches = static_cast<int>(limit);
     entry->countsPending.push_back(query);
     webkit_find_controller_count_matches(finder, query.c_str(), kFindOptions, limit);
     webkit_find_controller_search(finder, query.c_str(), kFindOptions, limit);
-  } else if (direction == "previous") {
+  } else if (step == FindStep::previous) {
     webkit_find_controller_search_previous(finder);
   } else {
     webkit_find_controller_search_next(finder);

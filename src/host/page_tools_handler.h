@@ -12,6 +12,8 @@
 
 #include "core/async/event_loop.h"
 #include "core/channel/value.h"
+#include "core/channel/webview_calls.h"
+#include "core/channel/webview_events.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
 #include "host/page_print_dialog.h"
@@ -47,9 +49,8 @@ class PageToolsHandler {
   void attach(const std::string& tileId, WebKitWebView* view);
   void detach(WebKitWebView* view);
 
-  // `direction` is "first" (a new query: highlight and count), "next" or "previous".
-  void find(WebKitWebView* view, const std::string& query, const std::string& direction,
-            int maxMatches);
+  // The first step of a query highlights and counts its matches.
+  void find(WebKitWebView* view, const std::string& query, FindStep step, int maxMatches);
   void stopFind(WebKitWebView* view);
   // The view may not exist yet: the level waits for it.
   void setZoom(const std::string& tileId, WebKitWebView* view, double level);

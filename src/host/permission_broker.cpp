@@ -123,12 +123,8 @@ bool PermissionBroker::request(const std::string& tileId, WebKitWebView* view,
   const std::int64_t requestId = nextRequestId_++;
   pending_[tileId] = Pending{requestId, GObjectPtr<WebKitPermissionRequest>(
                                             WEBKIT_PERMISSION_REQUEST(g_object_ref(request)))};
-  ValueList permissions;
-  for (std::string& name : names) permissions.emplace_back(std::move(name));
-  send_("permissionRequest", Value::map({{"tileId", tileId},
-                                         {"requestId", requestId},
-                                         {"url", viewUri(view)},
-                                         {"permissions", std::move(permissions)}}));
+  send_(PermissionRequest::kEvent,
+        PermissionRequest{tileId, requestId, viewUri(view), std::move(names)}.encode());
   return true;
 }
 
@@ -150,7 +146,7 @@ void PermissionBroker::pageChanged(const std::string& tileId) {
   const std::int64_t requestId = it->second.requestId;
   webkit_permission_request_deny(it->second.request.get());
   pending_.erase(it);
-  send_("permissionWithdrawn", Value::map({{"tileId", tileId}, {"requestId", requestId}}));
+  send_(PermissionWithdrawal::kEvent, PermissionWithdrawal{tileId, requestId}.encode());
 }
 
 void PermissionBroker::viewGone(const std::string& tileId) {
@@ -178,17 +174,13 @@ bool PermissionBroker::showNotification(const std::string& tileId, WebKitWebView
                                                                          this);
   shown.push_back(
       Shown{id, GObjectPtr<WebKitNotification>(WEBKIT_NOTIFICATION(g_object_ref(notification)))});
-  send_(
-      "webNotification",
-      Value::map(
-          {{"tileId", tileId},
-           {"notificationId", id},
-           {"event", "show"},
-           {"url", viewUri(view)},
-           {"title",
-            bounded(webkit_notification_get_title(notification), kMaxNotificationTextBytes)},
-           {"body", bounded(webkit_notification_get_body(notification), kMaxNotificationTextBytes)},
-           {"pageTitle", bounded(webkit_web_view_get_title(view), kMaxNotificationTextBytes)}}));
+  send_(WebNotificationEvent::kEvent,
+        WebNotificationEvent{
+            tileId, id, WebNotificationAction::show, viewUri(view),
+            bounded(webkit_notification_get_title(notification), kMaxNotificationTextBytes),
+            bounded(webkit_notification_get_body(notification), kMaxNotificationTextBytes),
+            bounded(webkit_web_view_get_title(view), kMaxNotificationTextBytes)}
+            .encode());
   return true;
 }
 
@@ -206,8 +198,8 @@ void PermissionBroker::forgetNotification(WebKitNotification* notification) {
     const std::string tile = tileId;
     g_signal_handlers_disconnect_by_data(notification, this);
     shown.erase(it);
-    send_("webNotification",
-          Value::map({{"tileId", tile}, {"notificationId", id}, {"event", "close"}}));
+    send_(WebNotificationEvent::kEvent,
+          WebNotificationEvent{tile, id, WebNotificationAction::close}.encode());
     return;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/channel/value.h"
+#include "core/channel/webview_events.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
 #include "host/web_process_memory_limit.h"

@@ -7,9 +7,9 @@ void PlatformViewRegistry::registerFactory(const std::string& viewType, Factory 
 }
 
 Gtk::Widget* PlatformViewRegistry::create(const std::string& viewType,
-                                          const Bytes& creationParameters) const {
+                                          const EmbeddedViewParameters& parameters) const {
   auto it = factories_.find(viewType);
-  return it == factories_.end() ? nullptr : it->second(creationParameters);
+  return it == factories_.end() ? nullptr : it->second(parameters);
 }
 
 }  // namespace quill

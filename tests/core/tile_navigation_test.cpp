@@ -9,15 +9,15 @@ namespace quill {
 namespace {
 
 TEST(NavigationRecordsTest, EventFieldsReadMissingAndNullAsEmpty) {
-  const NavigationEventFields full = readNavigationEvent(
+  const NavigationEvent full = NavigationEvent::decode(
       Value::map({{"tileId", "t"}, {"state", "response"}, {"url", "https://a/"}, {"status", 404}}));
   EXPECT_EQ(full.tileId, "t");
-  EXPECT_EQ(full.state, "response");
+  EXPECT_EQ(full.state, NavigationState::response);
   EXPECT_EQ(full.url, "https://a/");
-  EXPECT_EQ(full.status, std::optional<std::string>("404"));
+  EXPECT_EQ(full.status, std::optional<std::int64_t>(404));
 
-  const NavigationEventFields sparse =
-      readNavigationEvent(Value::map({{"state", "commit"}, {"url", Value()}}));
+  const NavigationEvent sparse =
+      NavigationEvent::decode(Value::map({{"state", "commit"}, {"url", Value()}}));
   EXPECT_EQ(sparse.tileId, "");
   EXPECT_EQ(sparse.url, "");
   EXPECT_FALSE(sparse.status);
@@ -32,23 +32,24 @@ TEST(NavigationRecordsTest, ErrorCodesReadFromNumbersOrTheirTextOnly) {
       {Value(""), std::nullopt},           {Value(), std::nullopt},
   };
   for (const Case& c : cases) {
-    const NavigationErrorFields error =
-        readNavigationError(Value::map({{"tileId", "t"}, {"code", c.code}}));
+    const NavigationError error =
+        NavigationError::decode(Value::map({{"tileId", "t"}, {"code", c.code}}));
     EXPECT_EQ(error.code, c.read) << c.code.toText();
   }
 }
 
 TEST(NavigationRecordsTest, AnErrorNamesTheFailingAddressBeforeItsUrl) {
-  const NavigationErrorFields both =
-      readNavigationError(Value::map({{"url", "https://a/"},
-                                      {"failingUrl", "https://b/"},
-                                      {"message", "m"},
-                                      {"domain", "NSURLErrorDomain"}}));
-  EXPECT_EQ(both.url, "https://b/");
+  const NavigationError both =
+      NavigationError::decode(Value::map({{"url", "https://a/"},
+                                          {"failingUrl", "https://b/"},
+                                          {"message", "m"},
+                                          {"domain", "NSURLErrorDomain"}}));
+  EXPECT_EQ(addressOf(both), "https://b/");
   EXPECT_EQ(both.message, "m");
   EXPECT_EQ(both.domain, "NSURLErrorDomain");
-  EXPECT_EQ(readNavigationError(Value::map({{"url", "https://a/"}, {"failingUrl", ""}})).url,
-            "https://a/");
+  EXPECT_EQ(
+      addressOf(NavigationError::decode(Value::map({{"url", "https://a/"}, {"failingUrl", ""}}))),
+      "https://a/");
 }
 
 }  // namespace

@@ -14,13 +14,22 @@ namespace {
 using testing::FakeHost;
 using testing::VirtualEventLoop;
 
+// Every field, a missing code as an empty one.
+std::string describe(const NavigationError& error) {
+  return "{tileId: " + error.tileId + ", url: " + error.url + ", failingUrl: " + error.failingUrl +
+         ", domain: " + error.domain +
+         ", code: " + (error.code ? std::to_string(*error.code) : "") +
+         ", message: " + error.message + "}";
+}
+
 class WebViewHostTest : public ::testing::Test {
  protected:
   WebViewHostTest() {
-    subscriptions.push_back(host.navigationEvents().listen(
-        [this](const Value& event) { trace.push_back("navigation " + event.toText()); }));
+    subscriptions.push_back(host.navigationEvents().listen([this](const NavigationEvent& event) {
+      trace.push_back("navigation " + event.encode().toText());
+    }));
     subscriptions.push_back(host.navigationErrors().listen(
-        [this](const Value& error) { trace.push_back("error " + error.toText()); }));
+        [this](const NavigationError& error) { trace.push_back("error " + describe(error)); }));
     subscriptions.push_back(host.nativeModifierEvents().listen(
         [this](bool down) { trace.push_back(std::string("modifier ") + (down ? "down" : "up")); }));
     subscriptions.push_back(host.fullScreenEvents().listen([this](bool full) {
@@ -96,8 +105,9 @@ TEST_F(WebViewHostTest, OutgoingCallsCarryTheContractsMaps) {
 
 TEST_F(WebViewHostTest, RequestEventArrivesAfterTheCallIsSent) {
   std::vector<std::string> order;
-  auto listening = host.navigationEvents().listen(
-      [&](const Value& event) { order.push_back("event " + event["state"].asString()); });
+  auto listening = host.navigationEvents().listen([&](const NavigationEvent& event) {
+    order.push_back("event " + std::string(nameOf(event.state)));
+  });
   Task<void> task = host.navigate("t", "https://x.example/");
   order.push_back("navigate suspended");
   run(std::move(task));

@@ -24,8 +24,8 @@ void AppOnHostTest::startApp() {
   app = std::make_unique<BrowserAppState>(environment, AppConfig{}, AppInfoConfig{});
   app->initState();
   finished.clear();
-  finishes = app->webviewHost().navigationEvents().listen([this](const Value& event) {
-    if (event["state"].toText() == "finish") finished.push_back(event["url"].toText());
+  finishes = app->webviewHost().navigationEvents().listen([this](const NavigationEvent& event) {
+    if (event.state == NavigationState::finish) finished.push_back(event.url);
   });
 }
 

@@ -45,11 +45,11 @@ class DownloadsTest : public HostTest {
     dispatcher->setDownloadHandler(handler.get());
     // The app's side, for real, on the app end of the channel.
     appSide = std::make_unique<WebViewHost>(channel.appEnd(), loop);
-    navigation = appSide->navigationEvents().listen([this](const Value& event) {
-      states.push_back(event.stringOr("tileId") + " " + event.stringOr("state"));
+    navigation = appSide->navigationEvents().listen([this](const NavigationEvent& event) {
+      states.push_back(event.tileId + " " + std::string(nameOf(event.state)));
     });
     errors = appSide->navigationErrors().listen(
-        [this](const Value& error) { states.push_back(error.stringOr("tileId") + " error"); });
+        [this](const NavigationError& error) { states.push_back(error.tileId + " error"); });
     downloads = std::make_unique<DownloadManager>(
         loop, *appSide, tiles, files, saves, DownloadDesktop{}, [this] { return directory(); });
     Task<void> loading = downloads->load();

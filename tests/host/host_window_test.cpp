@@ -82,13 +82,10 @@ TEST_F(HostWindowTest, ToggleMaximizeZoomsAndRestoresAndTheSizeIsSaved) {
 TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
   server.handle("/v",
                 [](SoupServerMessage* m) { testing::TestHttpServer::respond(m, 200, "<p>v</p>"); });
-  Gtk::Widget* widget = views.create(
-      "browser/webview_view", MessageCodec::encode(Value::map(
-                                  {{"tileId", "e"}, {"url", server.url("/v")}, {"profileId", 3}})));
+  Gtk::Widget* widget = views.create("browser/webview_view", {"e", server.url("/v"), ProfileId(3)});
   ASSERT_TRUE(widget);
   EXPECT_TRUE(manager->webView("e"));
-  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "1")
-      << "a non-text profile id counts as absent";
+  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "3");
   EXPECT_TRUE(waitForState("e", "finish"));
   EXPECT_FALSE(views.create("browser/other", {}));
   g_object_ref_sink(widget->gobj());

@@ -94,9 +94,10 @@ class CommaDecimalScreenTest : public ::testing::WithParamInterface<const char*>
                                public testing::ScreenTest {
  protected:
   CommaDecimalScreenTest() : ScreenTest(themedConfig(GetParam()), 1000, 700) {
-    views.registerFactory("browser/webview_view", [](const Bytes&) -> Gtk::Widget* {
-      return Gtk::make_managed<Gtk::Label>("web");
-    });
+    views.registerFactory("browser/webview_view",
+                          [](const EmbeddedViewParameters&) -> Gtk::Widget* {
+                            return Gtk::make_managed<Gtk::Label>("web");
+                          });
   }
 };
 

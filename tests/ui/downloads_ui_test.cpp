@@ -27,9 +27,10 @@ AppConfig fourTiles() {
 class DownloadsScreenTest : public testing::ScreenTest {
  protected:
   DownloadsScreenTest() : ScreenTest(fourTiles(), 1000, 700) {
-    views.registerFactory("browser/webview_view", [](const Bytes&) -> Gtk::Widget* {
-      return Gtk::make_managed<Gtk::Label>("web");
-    });
+    views.registerFactory("browser/webview_view",
+                          [](const EmbeddedViewParameters&) -> Gtk::Widget* {
+                            return Gtk::make_managed<Gtk::Label>("web");
+                          });
   }
   std::string openTile() {
     harness->run(harness->app().browserController().openTile(std::string("https://a.test/")));

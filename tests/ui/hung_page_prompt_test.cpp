@@ -17,10 +17,10 @@ constexpr const char* kPage = "http://127.0.0.1:8080/app";
 class HungPagePromptTest : public testing::ScreenTest {
  protected:
   HungPagePromptTest() : ScreenTest(AppConfig()) {
-    views.registerFactory("browser/webview_view", [](const Bytes& parameters) -> Gtk::Widget* {
-      const Value decoded = MessageCodec::decode(parameters);
-      return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId"));
-    });
+    views.registerFactory("browser/webview_view",
+                          [](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            return Gtk::make_managed<Gtk::Label>("web:" + parameters.tileId);
+                          });
   }
 
   // Two page tiles; the first is the active one.

@@ -90,12 +90,12 @@ class MainScreenTest : public testing::ScreenTest {
  protected:
   explicit MainScreenTest(AppInfoConfig appInfo = {}, std::int64_t maxTiles = 4)
       : ScreenTest(screenConfig(maxTiles), 1200, 800, std::move(appInfo)) {
-    views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
-      ++embeddedViews;
-      const Value decoded = MessageCodec::decode(parameters);
-      return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId") + ":" +
-                                           decoded.stringOr("profileId"));
-    });
+    views.registerFactory("browser/webview_view",
+                          [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            ++embeddedViews;
+                            return Gtk::make_managed<Gtk::Label>("web:" + parameters.tileId + ":" +
+                                                                 parameters.profileId.text());
+                          });
     window.set_title("quill-ui-test");
   }
   void SetUp() override {
@@ -655,11 +655,12 @@ TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturns
 class KeyboardFocusScreenTest : public MainScreenTest {
  protected:
   KeyboardFocusScreenTest() {
-    views.registerFactory("browser/webview_view", [this](const Bytes& parameters) -> Gtk::Widget* {
-      auto* page = Gtk::make_managed<Gtk::TextView>();
-      pages[MessageCodec::decode(parameters).stringOr("tileId")] = page;
-      return page;
-    });
+    views.registerFactory("browser/webview_view",
+                          [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            auto* page = Gtk::make_managed<Gtk::TextView>();
+                            pages[parameters.tileId] = page;
+                            return page;
+                          });
     harness->onFocusPage = [this](const std::string& tileId) { screen->hooks().focusPage(tileId); };
   }
   Gtk::TextView& page(std::size_t index) {

@@ -26,12 +26,12 @@ class PageToolsViewTest : public testing::TempHomeTest {
     AppConfig config;
     config.layout.tiles = 4;
     harness = std::make_unique<testing::AppHarness>(config);
-    views.registerFactory("browser/webview_view", [](const Bytes& parameters) -> Gtk::Widget* {
-      const Value decoded = MessageCodec::decode(parameters);
-      auto* page = Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId"));
-      page->set_focusable(true);
-      return page;
-    });
+    views.registerFactory("browser/webview_view",
+                          [](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            auto* page = Gtk::make_managed<Gtk::Label>("web:" + parameters.tileId);
+                            page->set_focusable(true);
+                            return page;
+                          });
     harness->start();
     screen = std::make_unique<MainScreen>(harness->app(), views);
     window.set_default_size(1200, 800);

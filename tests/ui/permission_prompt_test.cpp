@@ -29,10 +29,10 @@ AppConfig twoProfiles() {
 class PermissionPromptTest : public testing::ScreenTest {
  protected:
   PermissionPromptTest() : ScreenTest(twoProfiles()) {
-    views.registerFactory("browser/webview_view", [](const Bytes& parameters) -> Gtk::Widget* {
-      const Value decoded = MessageCodec::decode(parameters);
-      return Gtk::make_managed<Gtk::Label>("web:" + decoded.stringOr("tileId"));
-    });
+    views.registerFactory("browser/webview_view",
+                          [](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            return Gtk::make_managed<Gtk::Label>("web:" + parameters.tileId);
+                          });
   }
 
   // Two page tiles; the first is the active one.

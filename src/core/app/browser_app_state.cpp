@@ -166,9 +166,9 @@ void BrowserAppState::buildDataReset() {
 
 void BrowserAppState::subscribeToHost() {
   subscriptions_.push_back(webviewHost_->navigationErrors().listen(
-      [this](const Value& error) { navigation_->handleNavigationError(error); }));
+      [this](const NavigationError& error) { navigation_->handleNavigationError(error); }));
   subscriptions_.push_back(webviewHost_->navigationEvents().listen(
-      [this](const Value& event) { navigation_->handleNavigationEvent(event); }));
+      [this](const NavigationEvent& event) { navigation_->handleNavigationEvent(event); }));
   subscriptions_.push_back(webviewHost_->nativeModifierEvents().listen(
       [this](bool isDown) { hotkeyManager_->handleNativeModifier(isDown); }));
   subscriptions_.push_back(webviewHost_->fullScreenEvents().listen([this](bool fullScreen) {
@@ -248,7 +248,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
 void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
   for (const ProfileConfig& profile : config_.profiles)
-    profiles.push_back({profile.id, profile.label});
+    profiles.push_back({ProfileId(profile.id), profile.label});
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
 }

@@ -28,8 +28,8 @@ void PageOpenings::handleNewTileRequest(const NewTileRequest& request) {
   std::optional<std::int64_t> profile;
   if (const TilePtr source = tiles_.findTile(request.sourceTileId)) profile = source->profileId;
   // The user chose another profile for the link; one that is no longer configured is not used.
-  if (request.profileId && findProfile(config_.profiles, *request.profileId))
-    profile = request.profileId;
+  if (request.profileId && findProfile(config_.profiles, request.profileId->number()))
+    profile = request.profileId->number();
   runWithoutWaiting(
       openTileForPage(request.sourceTileId, profile, request.url, !request.background),
       "Opening a tile for a page");

@@ -1,7 +1,5 @@
 #include "core/app/tile_navigation.h"
 
-#include <charconv>
-
 #include "core/async/run_without_waiting.h"
 #include "core/channel/navigation_error_codes.h"
 #include "core/utils/debug_log.h"
@@ -13,37 +11,10 @@ namespace {
 
 constexpr const char* kBlankUrl = "about:blank";
 
-std::string textOf(const Value& record, std::string_view key) {
-  const Value& value = record[key];
-  return value.isNull() ? std::string() : value.toText();
-}
-
-std::optional<std::int64_t> codeOf(const Value& record) {
-  const Value& value = record["code"];
-  if (value.isInt()) return value.asInt();
-  if (value.isNull()) return std::nullopt;
-  const std::string text = value.toText();
-  std::int64_t code = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return code;
-}
-
 }  // namespace
 
-NavigationEventFields readNavigationEvent(const Value& event) {
-  NavigationEventFields fields{textOf(event, "tileId"), textOf(event, "state"),
-                               textOf(event, "url"), std::nullopt};
-  if (event.contains("status")) fields.status = event["status"].toText();
-  return fields;
-}
-
-NavigationErrorFields readNavigationError(const Value& error) {
-  NavigationErrorFields fields{textOf(error, "tileId"), textOf(error, "url"),
-                               textOf(error, "message"), textOf(error, "domain"), codeOf(error)};
-  if (std::string failing = textOf(error, "failingUrl"); !failing.empty())
-    fields.url = std::move(failing);
-  return fields;
+const std::string& addressOf(const NavigationError& error) {
+  return error.failingUrl.empty() ? error.url : error.failingUrl;
 }
 
 TileNavigation::TileNavigation(
@@ -81,34 +52,34 @@ void TileNavigation::submitUrl(const TileInfo& tile, const std::string& text) {
   focus_.fulfilFocusWishAfterFrame(tile.tileId);
 }
 
-void TileNavigation::handleNavigationEvent(const Value& event) {
-  const auto [tileId, state, url, status] = readNavigationEvent(event);
-  if (state.empty()) return;
-  std::string line = "Navigation event: " + state;
+void TileNavigation::handleNavigationEvent(const NavigationEvent& event) {
+  using enum NavigationState;
+  const auto& [tileId, url, state, status] = event;
+  std::string line = "Navigation event: " + std::string(nameOf(state));
   if (!url.empty()) line += " " + redactUrlPassword(url);
-  if (status) line += " status=" + *status;
+  if (status) line += " status=" + std::to_string(*status);
   debugLog(line);
 
   TileRecord* record = pages_.find(tileId);
   if (!record) return;
   bool changed = false;
-  // "download": the page's navigation became a download, and the page stays as it was.
-  if (state == "request" || state == "provisional" || state == "finish" || state == "download") {
-    record->loading = state == "request" || state == "provisional";
+  // download: the page's navigation became a download, and the page stays as it was.
+  if (state == request || state == provisional || state == finish || state == download) {
+    record->loading = state == request || state == provisional;
     changed = true;
   }
-  if (state == "request" || state == "provisional" || state == "finish" || state == "commit" ||
-      state == "download") {
+  if (state == request || state == provisional || state == finish || state == commit ||
+      state == download) {
     changed = changed || record->failure.has_value();
     record->failure.reset();
   }
   // The tile stays on the page it showed: a restore must not download the file again.
-  if (state == "download") tiles_.updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
+  if (state == download) tiles_.updateTileUrl(tileId, url.empty() ? kBlankUrl : url);
   if (changed && changed_) changed_();
   // The screen's rebuild may have closed tiles.
   record = pages_.find(tileId);
   if (!record || url.empty()) return;
-  if (state != "commit" && state != "finish" && state != "urlChanged") return;
+  if (state != commit && state != finish && state != urlChanged) return;
 
   const std::string shown = shownUrlOf(url);
   if (shown.empty() && !record->submittedUrl.empty()) return;
@@ -120,15 +91,14 @@ void TileNavigation::handleNavigationEvent(const Value& event) {
     current->fieldAwaitsCommit = false;
   }
   if (field->text() != shown) field->setText(shown);
-  if (state == "finish" || state == "urlChanged") tileStates_.pageChanged(tileId);
-  if (state == "finish" && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
+  if (state == finish || state == urlChanged) tileStates_.pageChanged(tileId);
+  if (state == finish && !shown.empty() && !isSearchUrl(url, config_.search.url)) {
     if (const TilePtr tile = tiles_.findTile(tileId)) recordVisit_(url, tile->profileId);
   }
 }
 
-void TileNavigation::handleNavigationError(const Value& event) {
-  const NavigationErrorFields error = readNavigationError(event);
-  const std::string& url = error.url;
+void TileNavigation::handleNavigationError(const NavigationError& error) {
+  const std::string& url = addressOf(error);
   const std::string& message = error.message;
   const std::string description = url.empty() ? message : message + " (" + url + ")";
   if (trimWhitespace(description).empty()) return;
@@ -144,11 +114,11 @@ void TileNavigation::handleNavigationError(const Value& event) {
                           message == kNavigationTimedOutMessage;
   if (!loadGoesOn) record->loading = false;
   if (changed_) changed_();
-  searchInsteadIfNoHost(error.tileId, error);
+  searchInsteadIfNoHost(error);
 }
 
-void TileNavigation::searchInsteadIfNoHost(const std::string& tileId,
-                                           const NavigationErrorFields& error) {
+void TileNavigation::searchInsteadIfNoHost(const NavigationError& error) {
+  const std::string& tileId = error.tileId;
   TileRecord* record = pages_.find(tileId);
   if (!record) return;
   if (error.domain != kUrlErrorDomain || !error.code) return;
@@ -160,7 +130,7 @@ void TileNavigation::searchInsteadIfNoHost(const std::string& tileId,
   const std::string submittedInput(trimWhitespace(record->submittedInput));
   if (submittedInput.empty() || startsWithScheme(submittedInput)) return;
   if (record->submittedUrl.empty()) return;
-  const std::string& url = error.url;
+  const std::string& url = addressOf(error);
   if (!url.empty() && url != kBlankUrl && !matchesSubmittedUrl(url, record->submittedUrl)) return;
 
   record->searchFallbackUsed = true;

@@ -9,30 +9,14 @@
 #include "core/app/tile_page_states.h"
 #include "core/app/tile_state_keeper.h"
 #include "core/browser/browser_controller.h"
-#include "core/channel/value.h"
+#include "core/channel/webview_events.h"
 #include "core/config/app_config.h"
 #include "core/tiles/tile_manager.h"
 
 namespace quill {
 
-// A navigation event's fields: a missing or null value reads as "".
-struct NavigationEventFields {
-  std::string tileId;
-  std::string state;
-  std::string url;
-  std::optional<std::string> status;
-};
-NavigationEventFields readNavigationEvent(const Value& event);
-
-// A navigation error's fields; `url` is the failing address where the host names one.
-struct NavigationErrorFields {
-  std::string tileId;
-  std::string url;
-  std::string message;
-  std::string domain;
-  std::optional<std::int64_t> code;
-};
-NavigationErrorFields readNavigationError(const Value& error);
+// The address an error is about: the failing one where the host names it.
+const std::string& addressOf(const NavigationError& error);
 
 // Takes a tile where the user sends it and follows where it goes: the submission from the
 // address field, the host's navigation events and errors, and the fall-back to a search for
@@ -49,11 +33,11 @@ class TileNavigation {
   TileNavigation& operator=(const TileNavigation&) = delete;
 
   void submitUrl(const TileInfo& tile, const std::string& text);
-  void handleNavigationEvent(const Value& event);
-  void handleNavigationError(const Value& error);
+  void handleNavigationEvent(const NavigationEvent& event);
+  void handleNavigationError(const NavigationError& error);
 
  private:
-  void searchInsteadIfNoHost(const std::string& tileId, const NavigationErrorFields& error);
+  void searchInsteadIfNoHost(const NavigationError& error);
 
   const AppConfig& config_;
   TileManager& tiles_;

@@ -21,23 +21,6 @@ constexpr std::size_t kMaxUrlBytes = 64 * 1024;
 constexpr std::size_t kMaxMessageCodePoints = 200;
 constexpr const char* kInterruptedMessage = "Interrupted when Quill closed";
 
-std::string textOf(const Value& event, std::string_view key) {
-  const Value& value = event[key];
-  return value.isString() ? value.asString() : std::string();
-}
-
-std::int64_t integerOf(const Value& event, std::string_view key, std::int64_t fallback) {
-  const Value& value = event[key];
-  return value.isInt() ? value.asInt() : fallback;
-}
-
-std::int64_t profileNumber(const std::string& text) {
-  if (text.empty() || text.size() > 18 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return 1;
-  return std::stoll(text);
-}
-
 }  // namespace
 
 DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager& tiles,
@@ -51,7 +34,8 @@ DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager
       desktop_(std::move(desktop)),
       directory_(directory ? std::move(directory)
                            : std::function<std::string()>(downloadDirectory)) {
-  events_ = host_.downloadEvents().listen([this](const Value& event) { handleEvent(event); });
+  events_ =
+      host_.downloadEvents().listen([this](const DownloadEvent& event) { handleEvent(event); });
   tileListener_ = tiles_.addListener([this] { refuseQuestionsOfClosedTiles(); });
 }
 
@@ -84,29 +68,35 @@ const DownloadQuestionState* DownloadManager::questionFor(const std::string& til
 
 // ------------------------------------------------------------------------------ host events
 
-void DownloadManager::handleEvent(const Value& event) {
-  if (disposed_ || !event.isMap()) return;
-  const std::string state = textOf(event, "state");
-  if (state == "started") {
+void DownloadManager::handleEvent(const DownloadEvent& event) {
+  if (disposed_) return;
+  if (event.stage == DownloadStage::started) {
     handleStarted(event);
     return;
   }
-  DownloadRecord* record = findMutable(textOf(event, "downloadId"));
+  DownloadRecord* record = findMutable(event.downloadId);
   if (!record) return;
-  if (state == "progress") {
-    handleProgress(*record, event);
-  } else if (state == "finished") {
-    handleFinished(*record, event);
-  } else if (state == "failed") {
-    handleEnded(*record, DownloadState::failed,
-                displayableText(textOf(event, "message"), kMaxMessageCodePoints));
-  } else if (state == "cancelled") {
-    handleEnded(*record, DownloadState::cancelled, "");
+  switch (event.stage) {
+    case DownloadStage::started:
+      break;
+    case DownloadStage::progress:
+      handleProgress(*record, event);
+      break;
+    case DownloadStage::finished:
+      handleFinished(*record, event);
+      break;
+    case DownloadStage::failed:
+      handleEnded(*record, DownloadState::failed,
+                  displayableText(event.message, kMaxMessageCodePoints));
+      break;
+    case DownloadStage::cancelled:
+      handleEnded(*record, DownloadState::cancelled, "");
+      break;
   }
 }
 
-void DownloadManager::handleStarted(const Value& event) {
-  const std::string id = textOf(event, "downloadId");
+void DownloadManager::handleStarted(const DownloadEvent& event) {
+  const std::string& id = event.downloadId;
   if (id.empty()) return;
   if (DownloadRecord* existing = findMutable(id)) {
     // A retry the user asked for: saved again without a question.
@@ -129,19 +119,18 @@ void DownloadManager::handleStarted(const Value& event) {
 
   DownloadRecord record;
   record.id = id;
-  record.url = truncatedUtf8(textOf(event, "url"), kMaxUrlBytes);
-  record.profileId = profileNumber(textOf(event, "profileId"));
-  record.tileId = textOf(event, "tileId");
-  std::string suggested = textOf(event, "suggestedName");
+  record.url = truncatedUtf8(event.url, kMaxUrlBytes);
+  record.profileId = event.profileId.value_or(ProfileId()).number();
+  record.tileId = event.tileId;
+  std::string suggested = event.suggestedName;
   if (trimWhitespace(suggested).empty()) suggested = fileNameFromUrl(record.url);
   record.fileName = sanitizeDownloadFileName(suggested);
   record.directory = directory_();
-  record.totalBytes = std::max<std::int64_t>(-1, integerOf(event, "totalBytes", -1));
+  record.totalBytes = std::max<std::int64_t>(-1, event.totalBytes.value_or(-1));
   record.startedAt = loop_.nowMs();
 
-  const DownloadFacts facts{event["userGesture"].isBool() && event["userGesture"].asBool(),
-                            record.fileName, textOf(event, "mimeType"), record.url,
-                            textOf(event, "pageUrl")};
+  const DownloadFacts facts{event.userGesture, record.fileName, event.mimeType, record.url,
+                            event.pageUrl};
   const DownloadQuestion question = downloadQuestion(facts);
   if (question == DownloadQuestion::none) {
     insert(std::move(record));
@@ -160,10 +149,10 @@ void DownloadManager::handleStarted(const Value& event) {
   changed(false);
 }
 
-void DownloadManager::handleProgress(DownloadRecord& record, const Value& event) {
+void DownloadManager::handleProgress(DownloadRecord& record, const DownloadEvent& event) {
   if (record.state != DownloadState::inProgress) return;
-  record.receivedBytes = std::max<std::int64_t>(0, integerOf(event, "receivedBytes", 0));
-  record.totalBytes = std::max<std::int64_t>(-1, integerOf(event, "totalBytes", record.totalBytes));
+  record.receivedBytes = std::max<std::int64_t>(0, event.receivedBytes.value_or(0));
+  record.totalBytes = std::max<std::int64_t>(-1, event.totalBytes.value_or(record.totalBytes));
   const std::int64_t now = loop_.nowUs();
   RateSample& sample = rateSamples_[record.id];
   if (sample.timeUs == 0) {
@@ -179,10 +168,10 @@ void DownloadManager::handleProgress(DownloadRecord& record, const Value& event)
   changed(false);
 }
 
-void DownloadManager::handleFinished(DownloadRecord& record, const Value& event) {
+void DownloadManager::handleFinished(DownloadRecord& record, const DownloadEvent& event) {
   if (record.state != DownloadState::inProgress) return;
   rateSamples_.erase(record.id);
-  record.receivedBytes = std::max<std::int64_t>(0, integerOf(event, "receivedBytes", 0));
+  record.receivedBytes = std::max<std::int64_t>(0, event.receivedBytes.value_or(0));
   try {
     record.fileName = completeDownloadFile(record.directory, record.partialPath, record.fileName);
     record.partialPath.clear();

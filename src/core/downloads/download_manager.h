@@ -10,6 +10,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/task.h"
 #include "core/channel/value.h"
+#include "core/channel/webview_events.h"
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_record.h"
 #include "core/notifications/save_tracker.h"
@@ -76,7 +77,7 @@ class DownloadManager : public Observable {
   Task<void> clearEnded(std::optional<std::int64_t> profileId = std::nullopt);
 
   // One host "downloadEvent".
-  void handleEvent(const Value& event);
+  void handleEvent(const DownloadEvent& event);
 
  private:
   struct RateSample {
@@ -85,9 +86,9 @@ class DownloadManager : public Observable {
   };
 
   DownloadRecord* findMutable(const std::string& id);
-  void handleStarted(const Value& event);
-  void handleProgress(DownloadRecord& record, const Value& event);
-  void handleFinished(DownloadRecord& record, const Value& event);
+  void handleStarted(const DownloadEvent& event);
+  void handleProgress(DownloadRecord& record, const DownloadEvent& event);
+  void handleFinished(DownloadRecord& record, const DownloadEvent& event);
   void handleEnded(DownloadRecord& record, DownloadState state, const std::string& message);
   void startSaving(DownloadRecord& record);
   void refuse(const std::string& id);

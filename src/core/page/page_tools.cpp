@@ -41,8 +41,8 @@ PageTools::~PageTools() {
 void PageTools::start() {
   if (started_) return;
   started_ = true;
-  subscriptions_.push_back(
-      host_.navigationEvents().listen([this](const Value& event) { handleNavigation(event); }));
+  subscriptions_.push_back(host_.navigationEvents().listen(
+      [this](const NavigationEvent& event) { handleNavigation(event); }));
   subscriptions_.push_back(
       host_.findResults().listen([this](const FindResult& result) { handleFindResult(result); }));
   subscriptions_.push_back(host_.zoomSteps().listen([this](const ZoomStep& step) {
@@ -162,17 +162,12 @@ void PageTools::handleFindResult(const FindResult& result) {
   notifyListeners();
 }
 
-void PageTools::handleNavigation(const Value& event) {
-  const Value& stateValue = event["state"];
-  const Value& tileValue = event["tileId"];
-  if (!stateValue.isString() || !tileValue.isString()) return;
-  const std::string& state = stateValue.asString();
-  const std::string& tileId = tileValue.asString();
+void PageTools::handleNavigation(const NavigationEvent& event) {
+  const std::string& tileId = event.tileId;
   const TilePtr tile = tiles_.findTile(tileId);
   if (!tile) return;
-  if (state == "commit") {
-    const Value& urlValue = event["url"];
-    const std::string url = urlValue.isString() ? urlValue.asString() : "";
+  if (event.state == NavigationState::commit) {
+    const std::string& url = event.url;
     const std::string site = SiteZoomStore::siteOf(url);
     const std::string key = std::to_string(tile->profileId) + " " + site;
     auto [place, arrived] = committedSites_.try_emplace(tileId, key);
@@ -184,7 +179,7 @@ void PageTools::handleNavigation(const Value& event) {
     return;
   }
   // A page that has loaded anew is searched again: the bar stays and shows the new count.
-  if (state != "finish") return;
+  if (event.state != NavigationState::finish) return;
   auto it = findBars_.find(tileId);
   if (it == findBars_.end() || !it->second->isOpen() || it->second->query().empty()) return;
   const std::string query = it->second->query();

@@ -79,7 +79,7 @@ class PageTools : public Observable {
 
  private:
   void applyZoom(const TilePtr& tile, double level);
-  void handleNavigation(const Value& event);
+  void handleNavigation(const NavigationEvent& event);
   void handleFindResult(const FindResult& result);
   void handlePageFullScreen(const PageFullScreenChange& change);
   void forgetClosedTiles();

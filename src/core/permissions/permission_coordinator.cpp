@@ -32,11 +32,13 @@ PermissionCoordinator::~PermissionCoordinator() {
 void PermissionCoordinator::start(std::function<void()> changed) {
   permissions_.load();
   subscriptions_.push_back(host_.permissionRequests().listen(
-      [this](const Value& request) { permissions_.handleRequest(request); }));
-  subscriptions_.push_back(host_.permissionWithdrawals().listen(
-      [this](const Value& withdrawal) { permissions_.handleWithdrawal(withdrawal); }));
+      [this](const PermissionRequest& request) { permissions_.handleRequest(request); }));
+  subscriptions_.push_back(
+      host_.permissionWithdrawals().listen([this](const PermissionWithdrawal& withdrawal) {
+        permissions_.handleWithdrawal(withdrawal);
+      }));
   subscriptions_.push_back(host_.webNotificationEvents().listen(
-      [this](const Value& event) { notifications_.handleEvent(event); }));
+      [this](const WebNotificationEvent& event) { notifications_.handleEvent(event); }));
   tilesListener_ = tiles_.addListener([this] { followTiles(); });
   permissionsListener_ = permissions_.addListener(changed);
   notificationsListener_ = notifications_.addListener(changed);

@@ -19,13 +19,10 @@ constexpr std::size_t kMaxPermissionsPerRequest = 4;
 // Small, and read once: a file grown beyond this is not ours.
 constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
 
-std::vector<std::string> requestedPermissions(const Value& list) {
-  std::vector<std::string> permissions;
-  if (!list.isList() || list.asList().empty() || list.asList().size() > kMaxPermissionsPerRequest)
-    return {};
-  for (const Value& element : list.asList()) {
-    if (!element.isString() || !isKnownPermission(element.asString())) return {};
-    permissions.push_back(element.asString());
+std::vector<std::string> requestedPermissions(const std::vector<std::string>& permissions) {
+  if (permissions.empty() || permissions.size() > kMaxPermissionsPerRequest) return {};
+  for (const std::string& permission : permissions) {
+    if (!isKnownPermission(permission)) return {};
   }
   return permissions;
 }
@@ -68,14 +65,13 @@ bool SitePermissions::admitPrompt(const std::string& tileId) {
   return verdict == RateWindow::Verdict::admitted;
 }
 
-void SitePermissions::handleRequest(const Value& request) {
+void SitePermissions::handleRequest(const PermissionRequest& request) {
   if (disposed_) return;
-  const std::string tileId = request.stringOr("tileId");
-  const Value& id = request["requestId"];
-  if (tileId.empty() || !id.isInt()) return;
-  const std::int64_t requestId = id.asInt();
-  const std::vector<std::string> permissions = requestedPermissions(request["permissions"]);
-  const std::optional<std::string> origin = permissionOriginOf(request.stringOr("url"));
+  const std::string& tileId = request.tileId;
+  if (tileId.empty()) return;
+  const std::int64_t requestId = request.requestId;
+  const std::vector<std::string> permissions = requestedPermissions(request.permissions);
+  const std::optional<std::string> origin = permissionOriginOf(request.url);
   const std::optional<std::int64_t> profileId = profileOf_(tileId);
   if (permissions.empty() || !origin || !profileId) {
     reply(tileId, requestId, false);
@@ -103,10 +99,9 @@ void SitePermissions::handleRequest(const Value& request) {
   notifyListeners();
 }
 
-void SitePermissions::handleWithdrawal(const Value& withdrawal) {
-  auto it = pending_.find(withdrawal.stringOr("tileId"));
-  const Value& id = withdrawal["requestId"];
-  if (it == pending_.end() || !id.isInt() || it->second.requestId != id.asInt()) return;
+void SitePermissions::handleWithdrawal(const PermissionWithdrawal& withdrawal) {
+  auto it = pending_.find(withdrawal.tileId);
+  if (it == pending_.end() || it->second.requestId != withdrawal.requestId) return;
   pending_.erase(it);
   notifyListeners();
 }

@@ -63,9 +63,9 @@ class SitePermissions : public Observable {
   void dispose();
 
   // A "permissionRequest" event: {tileId, requestId, url, permissions}.
-  void handleRequest(const Value& request);
+  void handleRequest(const PermissionRequest& request);
   // A "permissionWithdrawn" event: the page went, the prompt goes with it.
-  void handleWithdrawal(const Value& withdrawal);
+  void handleWithdrawal(const PermissionWithdrawal& withdrawal);
   const PendingPermission* pending(const std::string& tileId) const;
   void answer(const std::string& tileId, PermissionAnswer answer);
   void tileClosed(const std::string& tileId);

@@ -35,21 +35,22 @@ std::string WebNotifications::desktopId(const std::string& tileId,
   return "web-" + tileId + "-" + std::to_string(pageNotificationId);
 }
 
-void WebNotifications::handleEvent(const Value& event) {
-  const std::string tileId = event.stringOr("tileId");
-  const Value& id = event["notificationId"];
-  if (tileId.empty() || !id.isInt()) return;
-  const std::string kind = event.stringOr("event");
-  if (kind == "close") {
-    if (notifier_) notifier_->withdraw(desktopId(tileId, id.asInt()));
-  } else if (kind == "show") {
-    show(tileId, event);
+void WebNotifications::handleEvent(const WebNotificationEvent& event) {
+  const std::string& tileId = event.tileId;
+  if (tileId.empty()) return;
+  switch (event.action) {
+    case WebNotificationAction::close:
+      if (notifier_) notifier_->withdraw(desktopId(tileId, event.notificationId));
+      break;
+    case WebNotificationAction::show:
+      show(tileId, event);
+      break;
   }
 }
 
-void WebNotifications::show(const std::string& tileId, const Value& event) {
+void WebNotifications::show(const std::string& tileId, const WebNotificationEvent& event) {
   const std::optional<TileFacts> tile = lookup_(tileId);
-  const std::optional<std::string> origin = permissionOriginOf(event.stringOr("url"));
+  const std::optional<std::string> origin = permissionOriginOf(event.url);
   if (!tile || !origin || !permissions_.allows(tile->profileId, *origin, "notifications")) {
     debugLog("Notifications: not shown for tile " + tileId + ": its site is not allowed");
     return;
@@ -63,17 +64,17 @@ void WebNotifications::show(const std::string& tileId, const Value& event) {
                std::to_string(kNotificationWindowUs / 1'000'000) + " s");
     return;
   }
-  const std::string pageTitle = event.stringOr("pageTitle");
+  const std::string& pageTitle = event.pageTitle;
   const std::string titleStart = pageTitle.empty() ? *origin : pageTitle;
   DesktopNotification notification;
-  notification.id = desktopId(tileId, event["notificationId"].asInt());
+  notification.id = desktopId(tileId, event.notificationId);
   notification.title =
       oneLine(oneLine(titleStart, kMaxTitleCodePoints) + " · " + tile->profileLabel,
               kMaxTitleCodePoints + 40);
-  notification.body = joinedLines(oneLine(event.stringOr("title"), kMaxTitleCodePoints),
-                                  oneLine(event.stringOr("body"), kMaxBodyCodePoints));
+  notification.body = joinedLines(oneLine(event.title, kMaxTitleCodePoints),
+                                  oneLine(event.body, kMaxBodyCodePoints));
   notification.tileId = tileId;
-  notification.pageNotificationId = event["notificationId"].asInt();
+  notification.pageNotificationId = event.notificationId;
   if (notifier_) notifier_->show(notification);
   if (!tile->active) {
     ++unread_[tileId];

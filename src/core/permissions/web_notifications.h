@@ -35,7 +35,7 @@ class WebNotifications : public Observable {
                    TileLookup lookup);
 
   // A "webNotification" event from the host.
-  void handleEvent(const Value& event);
+  void handleEvent(const WebNotificationEvent& event);
   // The tile became the active one: its notifications count as read.
   void tileActivated(const std::string& tileId);
   void tileClosed(const std::string& tileId);
@@ -45,7 +45,7 @@ class WebNotifications : public Observable {
   static std::string desktopId(const std::string& tileId, std::int64_t pageNotificationId);
 
  private:
-  void show(const std::string& tileId, const Value& event);
+  void show(const std::string& tileId, const WebNotificationEvent& event);
 
   EventLoop& loop_;
   const SitePermissions& permissions_;

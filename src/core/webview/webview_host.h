@@ -7,66 +7,14 @@
 
 #include "core/async/task.h"
 #include "core/channel/method_channel.h"
+#include "core/channel/webview_calls.h"
+#include "core/channel/webview_events.h"
 #include "core/webview/event_stream.h"
 
 namespace quill {
 
-struct NewTileRequest {
-  std::string sourceTileId;
-  std::string url;
-  // Opened behind the active tile (a middle click or Control+click on a link).
-  bool background = false;
-  // Another profile the user chose for the link; none: the source tile's.
-  std::optional<std::int64_t> profileId;
-  bool operator==(const NewTileRequest&) const = default;
-};
-
-// The page's count of matches for a find query.
-struct FindResult {
-  std::string tileId;
-  std::string query;
-  int matchCount = 0;
-  bool operator==(const FindResult&) const = default;
-};
-
-// Control and the wheel over a page: positive steps zoom in.
-struct ZoomStep {
-  std::string tileId;
-  int steps = 0;
-  bool operator==(const ZoomStep&) const = default;
-};
-
-// A page's element entered or left full screen.
-struct PageFullScreenChange {
-  std::string tileId;
-  bool isFullScreen = false;
-  bool operator==(const PageFullScreenChange&) const = default;
-};
-
-// A tile's page stopped answering, or answers again (its process may also have been ended).
-struct PageResponsiveness {
-  std::string tileId;
-  bool responsive = true;
-  bool operator==(const PageResponsiveness&) const = default;
-};
-
-enum class FindStep { first, next, previous };
-
-// A text a tile's page shows: its title, or the address of the link under the pointer.
-struct TileText {
-  std::string tileId;
-  std::string text;
-  bool operator==(const TileText&) const = default;
-};
-
-// A profile as the host names it in the page's context menu.
-struct ProfileName {
-  std::int64_t id = 0;
-  std::string label;
-};
-
 // The app's end of "browser/webview": tile operations become host calls, host events become
-// streams. Records are the decoded channel maps, read by key.
+// streams of the channel's records.
 class WebViewHost {
  public:
   WebViewHost(ChannelEndpoint& channel, EventLoop& loop);
@@ -75,22 +23,19 @@ class WebViewHost {
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 
-  EventStream<Value>& navigationEvents() { return navigationEvents_; }
-  EventStream<Value>& navigationErrors() { return navigationErrors_; }
+  EventStream<NavigationEvent>& navigationEvents() { return navigationEvents_; }
+  EventStream<NavigationError>& navigationErrors() { return navigationErrors_; }
   EventStream<bool>& nativeModifierEvents() { return nativeModifierEvents_; }
   EventStream<bool>& fullScreenEvents() { return fullScreenEvents_; }
   EventStream<std::string>& webviewFocusEvents() { return webviewFocusEvents_; }
   EventStream<NewTileRequest>& newTileRequestEvents() { return newTileRequestEvents_; }
   // A tile id whose page may have been scrolled (once for a burst of input).
   EventStream<std::string>& pageScrollEvents() { return pageScrollEvents_; }
-  // {tileId, requestId, url, permissions}: a page asks; answered by answerPermission.
-  EventStream<Value>& permissionRequests() { return permissionRequests_; }
-  // {tileId, requestId}: the request went with its page.
-  EventStream<Value>& permissionWithdrawals() { return permissionWithdrawals_; }
-  // {tileId, notificationId, event: "show" | "close", url, title, body, pageTitle}.
-  EventStream<Value>& webNotificationEvents() { return webNotificationEvents_; }
-  // The host's "downloadEvent" maps ("downloadId", "state" and what the state brings).
-  EventStream<Value>& downloadEvents() { return downloadEvents_; }
+  // Answered by answerPermission.
+  EventStream<PermissionRequest>& permissionRequests() { return permissionRequests_; }
+  EventStream<PermissionWithdrawal>& permissionWithdrawals() { return permissionWithdrawals_; }
+  EventStream<WebNotificationEvent>& webNotificationEvents() { return webNotificationEvents_; }
+  EventStream<DownloadEvent>& downloadEvents() { return downloadEvents_; }
   EventStream<FindResult>& findResults() { return findResults_; }
   EventStream<ZoomStep>& zoomSteps() { return zoomSteps_; }
   EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
@@ -152,20 +97,24 @@ class WebViewHost {
 
  private:
   Task<void> callWithTileId(const char* method, std::string tileId);
+  Task<void> call(const char* method, Value arguments);
   void emitRequest(const std::string& tileId, const std::string& url);
+  // Decodes the event's record and emits it on its stream.
+  template <typename Record, typename Event>
+  void emitDecoded(EventStream<Event>& stream, const Value& arguments);
 
   ChannelEndpoint& channel_;
-  EventStream<Value> navigationEvents_;
-  EventStream<Value> navigationErrors_;
+  EventStream<NavigationEvent> navigationEvents_;
+  EventStream<NavigationError> navigationErrors_;
   EventStream<bool> nativeModifierEvents_;
   EventStream<bool> fullScreenEvents_;
   EventStream<std::string> webviewFocusEvents_;
   EventStream<NewTileRequest> newTileRequestEvents_;
   EventStream<std::string> pageScrollEvents_;
-  EventStream<Value> permissionRequests_;
-  EventStream<Value> permissionWithdrawals_;
-  EventStream<Value> webNotificationEvents_;
-  EventStream<Value> downloadEvents_;
+  EventStream<PermissionRequest> permissionRequests_;
+  EventStream<PermissionWithdrawal> permissionWithdrawals_;
+  EventStream<WebNotificationEvent> webNotificationEvents_;
+  EventStream<DownloadEvent> downloadEvents_;
   EventStream<FindResult> findResults_;
   EventStream<ZoomStep> zoomSteps_;
   EventStream<PageFullScreenChange> pageFullScreenEvents_;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/async/run_without_waiting.h"
-#include "core/channel/message_codec.h"
+#include "core/channel/webview_channel_names.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
 #include "core/utils/debug_log.h"
@@ -571,9 +571,8 @@ void TileView::refreshContent(const TileInfo& tile) {
   // A blank tile shows its page without a native view; one is made when there is a page.
   if (!blank && identity != webIdentity_) {
     if (webContent_) content_.remove(*webContent_);
-    const Bytes parameters = MessageCodec::encode(Value::map(
-        {{"tileId", tileId_}, {"url", tile.url}, {"profileId", std::to_string(tile.profileId)}}));
-    webContent_ = views_.create("browser/webview_view", parameters);
+    webContent_ = views_.create(webview_channel::kEmbeddedViewType,
+                                {tileId_, tile.url, ProfileId(tile.profileId)});
     webIdentity_ = identity;
     if (webContent_) content_.add(*webContent_, "web");
   }

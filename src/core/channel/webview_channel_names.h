@@ -1,0 +1,72 @@
+#pragma once
+
+// The names on "browser/webview", the one channel between the app and the host: the app calls
+// the methods, the host sends the events. Both ends use these constants and nothing else, so
+// that a name is spelt once.
+namespace quill {
+
+namespace webview_channel {
+inline constexpr char kName[] = "browser/webview";
+// The embedded-view type under which the host's factory makes a tile's web content.
+inline constexpr char kEmbeddedViewType[] = "browser/webview_view";
+}  // namespace webview_channel
+
+// Calls from the app to the host.
+namespace webview_method {
+inline constexpr char kCreateWebView[] = "createWebView";
+inline constexpr char kDisposeWebView[] = "disposeWebView";
+inline constexpr char kSessionState[] = "sessionState";
+inline constexpr char kNavigate[] = "navigate";
+inline constexpr char kGoBack[] = "goBack";
+inline constexpr char kGoForward[] = "goForward";
+inline constexpr char kReload[] = "reload";
+inline constexpr char kSetProfiles[] = "setProfiles";
+inline constexpr char kStopLoading[] = "stopLoading";
+inline constexpr char kStopPage[] = "stopPage";
+inline constexpr char kToggleMaximize[] = "toggleMaximize";
+inline constexpr char kFindInPage[] = "findInPage";
+inline constexpr char kStopFind[] = "stopFind";
+inline constexpr char kSetZoom[] = "setZoom";
+inline constexpr char kPrintPage[] = "printPage";
+inline constexpr char kLeavePageFullScreen[] = "leavePageFullScreen";
+inline constexpr char kClearCredentials[] = "clearCredentials";
+inline constexpr char kClearAllWebsiteData[] = "clearAllWebsiteData";
+inline constexpr char kDecideDownload[] = "decideDownload";
+inline constexpr char kCancelDownload[] = "cancelDownload";
+inline constexpr char kRetryDownload[] = "retryDownload";
+inline constexpr char kSetLoggingEnabled[] = "setLoggingEnabled";
+inline constexpr char kAnswerPermission[] = "answerPermission";
+inline constexpr char kSetNotificationPermissions[] = "setNotificationPermissions";
+inline constexpr char kNotificationClicked[] = "notificationClicked";
+// Scripts in a tile's page, for tools outside the app (the app itself calls none of them).
+inline constexpr char kExecuteJS[] = "executeJS";
+inline constexpr char kExecuteJSWithResult[] = "executeJSWithResult";
+inline constexpr char kFetchRegistry[] = "fetchRegistry";
+}  // namespace webview_method
+
+// Events from the host to the app: calls whose replies nobody reads.
+namespace webview_event {
+inline constexpr char kNativePing[] = "nativePing";
+inline constexpr char kNavigationEvent[] = "navigationEvent";
+inline constexpr char kNavigationError[] = "navigationError";
+inline constexpr char kNativeModifierDown[] = "nativeModifierDown";
+inline constexpr char kNativeModifierUp[] = "nativeModifierUp";
+inline constexpr char kFullScreenChanged[] = "fullScreenChanged";
+inline constexpr char kWebViewFocus[] = "webviewFocus";
+inline constexpr char kNewTileRequest[] = "newTileRequest";
+inline constexpr char kPageScrolled[] = "pageScrolled";
+inline constexpr char kPermissionRequest[] = "permissionRequest";
+inline constexpr char kPermissionWithdrawn[] = "permissionWithdrawn";
+inline constexpr char kWebNotification[] = "webNotification";
+inline constexpr char kDownloadEvent[] = "downloadEvent";
+inline constexpr char kFindResult[] = "findResult";
+inline constexpr char kZoomStep[] = "zoomStep";
+inline constexpr char kPageFullScreenChanged[] = "pageFullScreenChanged";
+inline constexpr char kPageResponsivenessChanged[] = "pageResponsivenessChanged";
+inline constexpr char kTitleChanged[] = "titleChanged";
+inline constexpr char kLinkHovered[] = "linkHovered";
+// A page's script message to the app's registry; its map is the page's own.
+inline constexpr char kRegistryChanged[] = "registryChanged";
+}  // namespace webview_event
+
+}  // namespace quill
