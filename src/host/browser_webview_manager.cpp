@@ -16,6 +16,7 @@
 #include "host/awaited_load.h"
 #include "host/load_retry.h"
 #include "host/navigation_error.h"
+#include "host/normalised_uri.h"
 #include "host/responsiveness_probe.h"
 #include "host/script_message_bridge.h"
 #include "host/script_message_converter.h"
@@ -44,19 +45,6 @@ constexpr Milliseconds kSilentOnClose{1000};
 std::string uriOf(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
-}
-
-// The URL as WebKit would name it, for comparing; nothing when it does not parse.
-std::optional<std::string> parsedUrl(const std::string& text) {
-  GUri* uri = g_uri_parse(
-      text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED),
-      nullptr);
-  if (!uri) return std::nullopt;
-  gchar* normalised = g_uri_to_string(uri);
-  std::string result = normalised;
-  g_free(normalised);
-  g_uri_unref(uri);
-  return result;
 }
 
 // A response the page cannot show, or one its server asks to save, becomes a download.
@@ -711,9 +699,9 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
                                                     const std::string& profileId,
                                                     const std::string& sessionState) {
   if (ManagedView* existing = managed(tileId)) {
-    const std::optional<std::string> parsed = url ? parsedUrl(*url) : std::nullopt;
+    const std::optional<std::string> parsed = url ? normalisedUri(*url) : std::nullopt;
     if (!parsed) return existing->view.get();
-    const std::optional<std::string> current = parsedUrl(currentUrl(existing->view.get()));
+    const std::optional<std::string> current = normalisedUri(currentUrl(existing->view.get()));
     if (current == parsed) return existing->view.get();
     load(*existing, *url);
     return existing->view.get();
@@ -732,7 +720,7 @@ void BrowserWebViewManager::startWebView(const std::string& tileId,
                                          const std::optional<std::string>& url,
                                          const std::string& profileId,
                                          const std::string& sessionState) {
-  if (!url || !parsedUrl(*url) || !managed(tileId)) return;
+  if (!url || !normalisedUri(*url) || !managed(tileId)) return;
   emitNavigationEvent(tileId, *url, "start");
   const bool restored =
       !sessionState.empty() && restoreOrRecreate(tileId, profileId, sessionState, *url);
@@ -895,7 +883,7 @@ void BrowserWebViewManager::scrollInput(ManagedView& managed) {
 
 void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {
   ManagedView* entry = managed(tileId);
-  if (!entry || !parsedUrl(url)) return;
+  if (!entry || !normalisedUri(url)) return;
   userActivated(tileId);
   emitNavigationEvent(tileId, url, "start");
   load(*entry, url);
