@@ -561,6 +561,13 @@ void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {
   log_.write("Web processes may use %u MiB each", megabytes);
 }
 
+std::string BrowserWebViewManager::profileLabel(const std::string& profileId) const {
+  for (const auto& [id, label] : profiles_) {
+    if (id == profileId) return label;
+  }
+  return profileId;
+}
+
 void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {
   if (channel_) channel_->sendEvent(method, std::move(arguments));
 }

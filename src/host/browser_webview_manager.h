@@ -97,6 +97,8 @@ class BrowserWebViewManager {
     profiles_ = std::move(profiles);
   }
   const std::vector<std::pair<std::string, std::string>>& profiles() const { return profiles_; }
+  // The profile's label, or its id while the app has named none.
+  std::string profileLabel(const std::string& profileId) const;
   void stopLoading(const std::string& tileId);
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);

@@ -34,8 +34,8 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   text_->set_wrap(true);
   // The origin in full, scheme and port too: "bank" over plain HTTP is not the bank.
   std::string source = prompt.origin;
-  if (!prompt.profileId.empty())
-    source = "Profile " + prompt.profileId + (source.empty() ? "" : " \u00b7 " + source);
+  if (!prompt.profileLabel.empty())
+    source = "Profile " + prompt.profileLabel + (source.empty() ? "" : " \u00b7 " + source);
   source_ = Gtk::make_managed<Gtk::Label>(source);
   source_->set_xalign(0);
   source_->set_wrap(true);

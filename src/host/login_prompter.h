@@ -13,6 +13,8 @@ struct LoginPrompt {
   // that a login shown over one tile cannot pass for another's.
   std::string profileId;
   std::string origin;
+  // The profile as the user named it, as the rest of the app shows it.
+  std::string profileLabel;
 };
 
 struct LoginAnswer {

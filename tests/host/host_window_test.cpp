@@ -231,13 +231,14 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   parent.present();
   GtkLoginPrompter prompter(&parent);
   std::optional<std::optional<LoginAnswer>> answer;
-  prompter.prompt({"Log in to example.test", "Realm: Staff", "2", "https://example.test:443"},
-                  [&](std::optional<LoginAnswer> a) { answer = a; });
+  prompter.prompt(
+      {"Log in to example.test", "Realm: Staff", "2", "https://example.test:443", "Work"},
+      [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
   EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
   EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");
   EXPECT_EQ(std::string(prompter.sourceLabel()->get_text()),
-            "Profile 2 \u00b7 https://example.test:443")
+            "Profile Work \u00b7 https://example.test:443")
       << "who asks";
   EXPECT_EQ(std::string(prompter.logInButton()->get_label()), "Log In");
   EXPECT_EQ(std::string(prompter.cancelButton()->get_label()), "Cancel");
