@@ -12,10 +12,14 @@
 #include "core/async/event_loop.h"
 #include "core/channel/method_channel.h"
 #include "host/host_log.h"
+#include "host/navigation_reporter.h"
+#include "host/page_opening_gate.h"
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/tile_web_view.h"
 #include "host/web_process_memory_limit.h"
+#include "host/website_data_clearing.h"
 #include "host/webview_creation_queue.h"
 
 namespace quill {
@@ -33,15 +37,9 @@ struct DownloadOrigin {
   bool userGesture = false;
 };
 
-struct WebViewTimeouts {
-  // Reported as "Navigation timed out" without stopping the load.
-  Milliseconds navigation{8000};
-  // A load that neither committed nor failed by then is stopped and reported.
-  Milliseconds request{60000};
-};
-
-// One WebKitWebView per tile, keyed by the app's tile id: creation in the tile's profile,
-// loading, reporting of navigation steps and errors, focus, new-window requests, scripts.
+// The host's tiles: a registry of one TileWebView per tile, keyed by the app's tile id, made in
+// the tile's profile (at once, or through the creation queue), embedded in containers, and the
+// facade the channel's calls reach them through.
 class BrowserWebViewManager {
  public:
   using Timeouts = WebViewTimeouts;
@@ -91,7 +89,7 @@ class BrowserWebViewManager {
   void navigate(const std::string& tileId, const std::string& url);
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
-  void reload(const std::string& tileId, bool bypassCache = false);
+  void reload(const std::string& tileId, ReloadCache cache = ReloadCache::use);
   // The profiles the page's context menu offers to open a link in (id text, label).
   void setProfiles(std::vector<std::pair<std::string, std::string>> profiles) {
     profiles_ = std::move(profiles);
@@ -128,11 +126,6 @@ class BrowserWebViewManager {
   void loginCancelled(WebKitWebView* view, const std::string& host);
 
   void sendEvent(const char* method, Value arguments);
-  void emitNavigationEvent(const std::string& tileId, const std::string& url,
-                           const std::string& state, Value extra = Value());
-  void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
-                           const std::string& domain, std::int64_t code,
-                           const std::string& message);
   // The user pressed in the tile's web view: the app makes it the active tile, and a login
   // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
@@ -143,48 +136,22 @@ class BrowserWebViewManager {
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);
-  // A link the user asked to open in a tile of its own (middle click, Control+click, the context
-  // menu); `profileId` empty: the source tile's profile.
-  void requestLinkTile(const std::string& sourceTileId, const std::string& url, bool background,
-                       const std::string& profileId = {});
-
-  struct ManagedView;
 
  private:
-  friend struct ManagedViewCallbacks;
-
-  ManagedView* managed(WebKitWebView* view) const;
-  ManagedView* managed(const std::string& tileId) const;
-  WebKitWebView* createWebView(const std::string& tileId, const std::string& profileId,
-                               WebKitNetworkSession* session);
-  void load(ManagedView& managed, const std::string& url);
+  TileWebView* managed(WebKitWebView* view) const;
+  TileWebView* managed(const std::string& tileId) const;
+  void createWebView(const std::string& tileId, const std::string& profileId,
+                     WebKitNetworkSession* session);
   std::vector<WebViewCreationQueue::Step> creationSteps();
   // A new tile's view in two halves, each on a turn of its own when made through the queue.
   void makeWebView(const std::string& tileId, const std::string& profileId);
   void startWebView(const std::string& tileId, const std::optional<std::string>& url,
                     const std::string& profileId, const std::string& sessionState);
-  void startRequestTimer(ManagedView& managed, const std::string& url);
-  // Before a load the app asked for: a process that stopped answering is ended first.
-  void endHungProcess(ManagedView& managed);
-  // Without a failure to report: a load follows.
-  void endProcessForLoad(ManagedView& managed);
-  // Tells the app when the page stops answering and when it answers again, once each time.
-  void reportResponsiveness(ManagedView& managed, bool responsive);
-  void restartForAwaitedLoad(const std::string& tileId);
-  // WebKit's word and the view's own probe.
-  bool responds(const ManagedView& managed) const;
-  void responsivenessChanged(ManagedView& managed);
-  // Loads the address again, as the navigation that failed (the user's or the page's).
-  void retryLoad(ManagedView& managed, const std::string& url);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
   bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
                          const std::string& sessionState, const std::string& url);
-  // Input that may have scrolled the page: "pageScrolled" follows, once for a burst.
-  void scrollInput(ManagedView& managed);
   void attachToNewestContainer(const std::string& tileId);
   void replaceSessionsOf(const std::vector<std::string>& profileIds);
-  void schedulePageTexts(ManagedView& managed);
-  void sendPageTexts(ManagedView& managed);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -198,12 +165,12 @@ class BrowserWebViewManager {
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
       memoryLimit_};
-  std::map<std::string, std::unique_ptr<ManagedView>> views_;
+  std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   std::vector<std::pair<std::string, std::string>> profiles_;
   std::function<void(WebKitWebView*)> webViewCreated_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
+  WebsiteDataClearing dataClearing_{sessions_, log_};
   // The web view's class, built on a turn of its own before the first view (many types).
   std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
   WebViewCreationQueue creations_{creationSteps()};

@@ -71,7 +71,8 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.goForward(tileId);
   } else if (method == "reload") {
     const Value& bypassCache = arguments["bypassCache"];
-    manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool());
+    manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool() ? ReloadCache::bypass
+                                                                         : ReloadCache::use);
   } else if (method == "setProfiles") {
     std::vector<std::pair<std::string, std::string>> profiles;
     const Value& list = arguments["profiles"];
