@@ -36,11 +36,11 @@ void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {
   log_.write("Web processes may use %u MiB each", megabytes);
 }
 
-std::string BrowserWebViewManager::profileLabel(const std::string& profileId) const {
+std::string BrowserWebViewManager::profileLabel(ProfileId profileId) const {
   for (const auto& [id, label] : profiles_) {
     if (id == profileId) return label;
   }
-  return profileId;
+  return profileId.text();
 }
 
 void BrowserWebViewManager::sendEvent(const char* method, Value arguments) {
@@ -74,9 +74,9 @@ std::string BrowserWebViewManager::tileIdOf(WebKitWebView* view) const {
   return entry ? entry->tileId() : "";
 }
 
-std::string BrowserWebViewManager::profileIdOf(WebKitWebView* view) const {
+ProfileId BrowserWebViewManager::profileIdOf(WebKitWebView* view) const {
   TileWebView* entry = managed(view);
-  return entry ? entry->profileId() : "";
+  return entry ? entry->profileId() : ProfileId();
 }
 
 std::vector<std::string> BrowserWebViewManager::tileIds() const {
@@ -85,7 +85,7 @@ std::vector<std::string> BrowserWebViewManager::tileIds() const {
   return ids;
 }
 
-void BrowserWebViewManager::createWebView(const std::string& tileId, const std::string& profileId,
+void BrowserWebViewManager::createWebView(const std::string& tileId, ProfileId profileId,
                                           WebKitNetworkSession* session) {
   auto tile = std::make_unique<TileWebView>(*this, loop_, timeouts_, tileId, profileId, session,
                                             permissions_.contextFor(profileId), acceleration_);
@@ -97,7 +97,7 @@ void BrowserWebViewManager::createWebView(const std::string& tileId, const std::
 
 WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
                                                     const std::optional<std::string>& url,
-                                                    const std::string& profileId,
+                                                    ProfileId profileId,
                                                     const std::string& sessionState) {
   if (TileWebView* existing = managed(tileId)) {
     const std::optional<std::string> parsed = url ? normalisedUri(*url) : std::nullopt;
@@ -112,14 +112,13 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
   return webView(tileId);
 }
 
-void BrowserWebViewManager::makeWebView(const std::string& tileId, const std::string& profileId) {
+void BrowserWebViewManager::makeWebView(const std::string& tileId, ProfileId profileId) {
   createWebView(tileId, profileId, sessions_.sessionFor(profileId));
   attachToNewestContainer(tileId);
 }
 
 void BrowserWebViewManager::startWebView(const std::string& tileId,
-                                         const std::optional<std::string>& url,
-                                         const std::string& profileId,
+                                         const std::optional<std::string>& url, ProfileId profileId,
                                          const std::string& sessionState) {
   if (!url || !normalisedUri(*url) || !managed(tileId)) return;
   managed(tileId)->navigation().emitNavigationEvent(*url, "start");
@@ -147,7 +146,7 @@ std::vector<WebViewCreationQueue::Step> BrowserWebViewManager::creationSteps() {
 
 Completion<Done> BrowserWebViewManager::ensureWebViewSoon(const std::string& tileId,
                                                           const std::optional<std::string>& url,
-                                                          const std::string& profileId,
+                                                          ProfileId profileId,
                                                           const std::string& sessionState) {
   // A view made but not started yet starts first, so that it is not loaded twice.
   if (managed(tileId)) creations_.createNow(tileId);
@@ -160,8 +159,7 @@ Completion<Done> BrowserWebViewManager::ensureWebViewSoon(const std::string& til
 
 // The page comes back with its back/forward list and scroll position, loaded once; a state that
 // cannot be used leaves a new view that loads the address as a tile without one would.
-bool BrowserWebViewManager::restoreOrRecreate(const std::string& tileId,
-                                              const std::string& profileId,
+bool BrowserWebViewManager::restoreOrRecreate(const std::string& tileId, ProfileId profileId,
                                               const std::string& sessionState,
                                               const std::string& url) {
   if (managed(tileId)->restore(sessionState, url)) return true;
@@ -231,7 +229,7 @@ void BrowserWebViewManager::loginCancelled(WebKitWebView* view, const std::strin
 
 WebViewContainer* BrowserWebViewManager::createContainer(const std::string& tileId,
                                                          const std::optional<std::string>& url,
-                                                         const std::string& profileId) {
+                                                         ProfileId profileId) {
   auto* container = Gtk::make_managed<WebViewContainer>(*this, tileId);
   containers_[tileId].push_back(container);
   // A view still waiting to be made is made next, with its saved state, on a turn of its own;
@@ -329,7 +327,7 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
 
 // --------------------------------------------------------------------------------- data stores
 
-void BrowserWebViewManager::clearAllWebsiteData(const std::vector<std::string>& profileIds,
+void BrowserWebViewManager::clearAllWebsiteData(const std::vector<ProfileId>& profileIds,
                                                 std::function<void()> done) {
   dataClearing_.clearAll(
       profileIds, [this] { clearCredentials(std::nullopt, std::nullopt); }, std::move(done));
@@ -343,8 +341,8 @@ void BrowserWebViewManager::clearCredentials(const std::optional<std::string>& h
 
 // WebKit keeps a typed password for the life of a session; only a new session forgets it. Live
 // views move to the new session at their current page, in their containers, with no "start".
-void BrowserWebViewManager::replaceSessionsOf(const std::vector<std::string>& profileIds) {
-  for (const std::string& profileId : profileIds) {
+void BrowserWebViewManager::replaceSessionsOf(const std::vector<ProfileId>& profileIds) {
+  for (ProfileId profileId : profileIds) {
     WebKitNetworkSession* session = sessions_.replace(profileId);
     for (const std::string& tileId : tileIds()) {
       TileWebView* entry = managed(tileId);

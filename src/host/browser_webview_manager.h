@@ -30,7 +30,7 @@ class WebViewContainer;
 // Who started a download from a web view.
 struct DownloadOrigin {
   std::string tileId;
-  std::string profileId;
+  ProfileId profileId;
   // The page the tile showed.
   std::string pageUrl;
   // The user clicked, typed or asked the app for it (a page's script alone did not).
@@ -72,12 +72,12 @@ class BrowserWebViewManager {
   // With a session state (from sessionState() or disposeWebView()), a new view gets its
   // back/forward list and scroll position back instead of loading the URL afresh.
   WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
-                               const std::string& profileId, const std::string& sessionState = {});
+                               ProfileId profileId, const std::string& sessionState = {});
   // As ensureWebView, for a tile without a view: the view is made on a later turn of the loop
   // (see WebViewCreationQueue), or at once when something needs it sooner.
   Completion<Done> ensureWebViewSoon(const std::string& tileId,
-                                     const std::optional<std::string>& url,
-                                     const std::string& profileId, const std::string& sessionState);
+                                     const std::optional<std::string>& url, ProfileId profileId,
+                                     const std::string& sessionState);
   // Makes the tile's view at once when it is still waiting to be made (or to start loading).
   void makeWaitingWebView(const std::string& tileId) { creations_.createNow(tileId); }
   // Makes the tile's waiting view next, on the coming turns.
@@ -90,13 +90,11 @@ class BrowserWebViewManager {
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
   void reload(const std::string& tileId, ReloadCache cache = ReloadCache::use);
-  // The profiles the page's context menu offers to open a link in (id text, label).
-  void setProfiles(std::vector<std::pair<std::string, std::string>> profiles) {
-    profiles_ = std::move(profiles);
-  }
-  const std::vector<std::pair<std::string, std::string>>& profiles() const { return profiles_; }
+  // The profiles the page's context menu offers to open a link in (id, label).
+  void setProfiles(PageOpeningGate::Profiles profiles) { profiles_ = std::move(profiles); }
+  const PageOpeningGate::Profiles& profiles() const { return profiles_; }
   // The profile's label, or its id while the app has named none.
-  std::string profileLabel(const std::string& profileId) const;
+  std::string profileLabel(ProfileId profileId) const;
   void stopLoading(const std::string& tileId);
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);
@@ -104,13 +102,13 @@ class BrowserWebViewManager {
   std::string tileIdOf(WebKitWebView* view) const;
   // The view's address as the app knows it ("" when it has none).
   std::string currentUrl(WebKitWebView* view) const;
-  std::string profileIdOf(WebKitWebView* view) const;
+  // The default profile for a view this does not know.
+  ProfileId profileIdOf(WebKitWebView* view) const;
   std::vector<std::string> tileIds() const;
 
   // A container widget showing the tile's web view (created as "createWebView" would).
   WebViewContainer* createContainer(const std::string& tileId,
-                                    const std::optional<std::string>& url,
-                                    const std::string& profileId);
+                                    const std::optional<std::string>& url, ProfileId profileId);
   void containerDestroyed(WebViewContainer* container);
 
   void executeJS(const std::string& tileId, const std::string& script);
@@ -118,7 +116,7 @@ class BrowserWebViewManager {
 
   // Clears every store (the profiles', the default one, and stores of earlier profiles found on
   // disk), then replaces the sessions so that remembered passwords are gone too, then `done`.
-  void clearAllWebsiteData(const std::vector<std::string>& profileIds, std::function<void()> done);
+  void clearAllWebsiteData(const std::vector<ProfileId>& profileIds, std::function<void()> done);
   void clearCredentials(const std::optional<std::string>& host, const std::optional<int>& port);
 
   // The user cancelled the view's login: when its load fails for it, the cancelled-login page
@@ -140,18 +138,17 @@ class BrowserWebViewManager {
  private:
   TileWebView* managed(WebKitWebView* view) const;
   TileWebView* managed(const std::string& tileId) const;
-  void createWebView(const std::string& tileId, const std::string& profileId,
-                     WebKitNetworkSession* session);
+  void createWebView(const std::string& tileId, ProfileId profileId, WebKitNetworkSession* session);
   std::vector<WebViewCreationQueue::Step> creationSteps();
   // A new tile's view in two halves, each on a turn of its own when made through the queue.
-  void makeWebView(const std::string& tileId, const std::string& profileId);
+  void makeWebView(const std::string& tileId, ProfileId profileId);
   void startWebView(const std::string& tileId, const std::optional<std::string>& url,
-                    const std::string& profileId, const std::string& sessionState);
+                    ProfileId profileId, const std::string& sessionState);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
-  bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
+  bool restoreOrRecreate(const std::string& tileId, ProfileId profileId,
                          const std::string& sessionState, const std::string& url);
   void attachToNewestContainer(const std::string& tileId);
-  void replaceSessionsOf(const std::vector<std::string>& profileIds);
+  void replaceSessionsOf(const std::vector<ProfileId>& profileIds);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -167,7 +164,7 @@ class BrowserWebViewManager {
       memoryLimit_};
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
-  std::vector<std::pair<std::string, std::string>> profiles_;
+  PageOpeningGate::Profiles profiles_;
   std::function<void(WebKitWebView*)> webViewCreated_;
   std::unique_ptr<PageToolsHandler> pageTools_;
   WebsiteDataClearing dataClearing_{sessions_, log_};

@@ -2,6 +2,7 @@
 
 #include "core/async/completion.h"
 #include "core/utils/url_utils.h"
+#include "host/profile_id_text.h"
 
 #include <algorithm>
 
@@ -21,6 +22,10 @@ std::optional<double> numberArgument(const Value& arguments, std::string_view ke
   return std::nullopt;
 }
 
+ProfileId profileArgument(const Value& arguments) {
+  return profileIdOrDefault(stringArgument(arguments, "profileId"));
+}
+
 std::vector<std::string> stringList(const Value& arguments, std::string_view key) {
   std::vector<std::string> strings;
   const Value& value = arguments[key];
@@ -29,6 +34,16 @@ std::vector<std::string> stringList(const Value& arguments, std::string_view key
     if (element.isString()) strings.push_back(element.asString());
   }
   return strings;
+}
+
+// Ids that are no decimal number name no profile and are left out.
+std::vector<ProfileId> profileList(const Value& arguments, std::string_view key) {
+  std::vector<ProfileId> profiles;
+  for (const std::string& text : stringList(arguments, key)) {
+    if (const std::optional<ProfileId> profile = ProfileId::fromText(text))
+      profiles.push_back(*profile);
+  }
+  return profiles;
 }
 
 }  // namespace
@@ -53,10 +68,9 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     // The level first: the view starts at it.
     if (const std::optional<double> zoom = numberArgument(arguments, "zoom"))
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
-    const Completion<Done> made =
-        manager_.ensureWebViewSoon(tileId, stringArgument(arguments, "url"),
-                                   stringArgument(arguments, "profileId").value_or("1"),
-                                   stringArgument(arguments, "sessionState").value_or(""));
+    const Completion<Done> made = manager_.ensureWebViewSoon(
+        tileId, stringArgument(arguments, "url"), profileArgument(arguments),
+        stringArgument(arguments, "sessionState").value_or(""));
     co_await made;
   } else if (method == "disposeWebView") {
     std::string sessionState = manager_.disposeWebView(tileId);
@@ -74,12 +88,12 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     manager_.reload(tileId, bypassCache.isBool() && bypassCache.asBool() ? ReloadCache::bypass
                                                                          : ReloadCache::use);
   } else if (method == "setProfiles") {
-    std::vector<std::pair<std::string, std::string>> profiles;
+    PageOpeningGate::Profiles profiles;
     const Value& list = arguments["profiles"];
     if (list.isList()) {
       for (const Value& profile : list.asList()) {
         if (!profile.isStringKeyedMap()) continue;
-        auto id = stringArgument(profile, "id");
+        auto id = ProfileId::fromText(stringArgument(profile, "id").value_or(""));
         auto label = stringArgument(profile, "label");
         if (id && label) profiles.emplace_back(*id, *label);
       }
@@ -113,7 +127,7 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
         port.isInt() ? std::optional(static_cast<int>(port.asInt())) : std::nullopt);
   } else if (method == "clearAllWebsiteData") {
     Completion<Done> cleared;
-    manager_.clearAllWebsiteData(stringList(arguments, "profileIds"),
+    manager_.clearAllWebsiteData(profileList(arguments, "profileIds"),
                                  [cleared]() mutable { cleared.resolve(Done{}); });
     co_await cleared;
   } else if (downloads_ && method == "decideDownload") {
@@ -127,7 +141,7 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     if (!isOpenableByPage(url) || url == "about:blank")
       throw MethodCallError("bad_args", Value("Not a downloadable URL"));
     downloads_->retry(stringArgument(arguments, "downloadId").value_or(""), url,
-                      stringArgument(arguments, "profileId").value_or("1"));
+                      profileArgument(arguments));
   } else if (method == "setLoggingEnabled") {
     const Value& enabled = arguments["enabled"];
     manager_.log().setEnabled(enabled.isBool() ? enabled.asBool() : true);
@@ -137,9 +151,9 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
     if (requestId.isInt())
       manager_.permissions().answer(tileId, requestId.asInt(), allow.isBool() && allow.asBool());
   } else if (method == "setNotificationPermissions") {
-    manager_.permissions().setNotificationPermissions(
-        stringArgument(arguments, "profileId").value_or("1"), stringList(arguments, "allowed"),
-        stringList(arguments, "denied"));
+    manager_.permissions().setNotificationPermissions(profileArgument(arguments),
+                                                      stringList(arguments, "allowed"),
+                                                      stringList(arguments, "denied"));
   } else if (method == "notificationClicked") {
     const Value& notificationId = arguments["notificationId"];
     if (notificationId.isInt())

@@ -72,7 +72,7 @@ struct DownloadCallbacks {
     Value event = Value::map({{"downloadId", record->id},
                               {"state", "started"},
                               {"tileId", origin.tileId},
-                              {"profileId", origin.profileId},
+                              {"profileId", origin.profileId.text()},
                               {"url", urlOf(download)},
                               {"suggestedName", suggestedName ? suggestedName : ""},
                               {"mimeType", mimeTypeOf(download)},
@@ -214,8 +214,7 @@ void DownloadHandler::cancel(const std::string& id) {
   if (Download* record = find(id)) webkit_download_cancel(record->download.get());
 }
 
-void DownloadHandler::retry(const std::string& id, const std::string& url,
-                            const std::string& profileId) {
+void DownloadHandler::retry(const std::string& id, const std::string& url, ProfileId profileId) {
   WebKitNetworkSession* session = manager_.sessions().sessionFor(profileId);
   retryId_ = id;
   GObjectPtr<WebKitDownload> download(webkit_network_session_download_uri(session, url.c_str()));

@@ -1,5 +1,6 @@
 #include "host/host_window.h"
 
+#include "host/profile_id_text.h"
 #include "host/webview_container.h"
 
 #include <gtkmm/box.h>
@@ -99,7 +100,7 @@ void HostWindow::setUpChannel() {
     if (!parameters.isStringKeyedMap()) parameters = Value();
     return manager_.createContainer(stringParameter(parameters, "tileId").value_or(""),
                                     stringParameter(parameters, "url"),
-                                    stringParameter(parameters, "profileId").value_or("1"));
+                                    profileIdOrDefault(stringParameter(parameters, "profileId")));
   });
   property_fullscreened().signal_changed().connect([this] { fullScreenedChanged(); });
   manager_.pageTools().setFullScreenObserver(

@@ -10,13 +10,13 @@ struct PageOpeningGate::MenuLinkTarget {
   PageOpeningGate* gate;
   std::weak_ptr<bool> gateAlive;
   std::string url;
-  std::string profileId;
+  std::optional<ProfileId> profileId;
 };
 
-PageOpeningGate::PageOpeningGate(std::string tileId, std::string profileId,
-                                 const Profiles& profiles, const HostLog& log, EventSender send)
+PageOpeningGate::PageOpeningGate(std::string tileId, ProfileId profileId, const Profiles& profiles,
+                                 const HostLog& log, EventSender send)
     : tileId_(std::move(tileId)),
-      profileId_(std::move(profileId)),
+      profileId_(profileId),
       profiles_(profiles),
       log_(log),
       send_(std::move(send)) {}
@@ -106,7 +106,7 @@ void PageOpeningGate::contextMenu(WebKitContextMenu* menu, WebKitHitTestResult* 
   }
   // The rule of openingAllowed, for entries that would only be refused.
   if (!isOpenableByPage(url)) return;
-  addMenuEntry(menu, position, url, "Open Link in New Tile", "");
+  addMenuEntry(menu, position, url, "Open Link in New Tile", std::nullopt);
   for (const auto& [profileId, label] : profiles_) {
     if (profileId != profileId_)
       addMenuEntry(menu, position, url, "Open Link in Profile " + label, profileId);
@@ -114,7 +114,7 @@ void PageOpeningGate::contextMenu(WebKitContextMenu* menu, WebKitHitTestResult* 
 }
 
 void PageOpeningGate::addMenuEntry(WebKitContextMenu* menu, int& position, const std::string& url,
-                                   const std::string& label, const std::string& profileId) {
+                                   const std::string& label, std::optional<ProfileId> profileId) {
   // Names are unique within the menu: its action group holds them by name.
   const std::string name = "quill-open-link-" + std::to_string(menuActions_.size());
   GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
@@ -137,14 +137,14 @@ void PageOpeningGate::openLinkFromMenu(GSimpleAction*, GVariant*, gpointer data)
 }
 
 void PageOpeningGate::requestLinkTile(const std::string& url, LinkTilePlacement placement,
-                                      const std::string& profileId) {
+                                      std::optional<ProfileId> profileId) {
   if (tileId_.empty()) return;
   const bool background = placement == LinkTilePlacement::background;
   log_.write("newTileRequest from %s url=%s%s", tileId_.c_str(), url.c_str(),
              background ? " (background)" : "");
   Value arguments =
       Value::map({{"sourceTileId", tileId_}, {"url", url}, {"background", background}});
-  if (!profileId.empty()) arguments.set("profileId", profileId);
+  if (profileId) arguments.set("profileId", profileId->text());
   send_("newTileRequest", std::move(arguments));
 }
 

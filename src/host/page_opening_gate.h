@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/channel/profile_id.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/event_sender.h"
 #include "host/host_log.h"
@@ -24,10 +25,10 @@ enum class LinkTilePlacement { foreground, background };
 // a navigation the user or the app started accounts for one download.
 class PageOpeningGate {
  public:
-  using Profiles = std::vector<std::pair<std::string, std::string>>;
+  using Profiles = std::vector<std::pair<ProfileId, std::string>>;
 
-  // `profiles` (id text, label) are those the context menu offers, as the app last named them.
-  PageOpeningGate(std::string tileId, std::string profileId, const Profiles& profiles,
+  // `profiles` (id, label) are those the context menu offers, as the app last named them.
+  PageOpeningGate(std::string tileId, ProfileId profileId, const Profiles& profiles,
                   const HostLog& log, EventSender send);
   PageOpeningGate(const PageOpeningGate&) = delete;
   PageOpeningGate& operator=(const PageOpeningGate&) = delete;
@@ -50,9 +51,9 @@ class PageOpeningGate {
   void create(WebKitNavigationAction* action);
   // The link entries name tiles, and offer each other profile.
   void contextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit);
-  // A link the user asked to open in a tile of its own; `profileId` empty: this tile's profile.
+  // A link the user asked to open in a tile of its own; without a profile: this tile's.
   void requestLinkTile(const std::string& url, LinkTilePlacement placement,
-                       const std::string& profileId = {});
+                       std::optional<ProfileId> profileId = std::nullopt);
 
  private:
   struct MenuLinkTarget;
@@ -61,10 +62,10 @@ class PageOpeningGate {
   std::optional<std::string> openingAllowed(WebKitNavigationAction* action);
   bool linkClicked(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
   void addMenuEntry(WebKitContextMenu* menu, int& position, const std::string& url,
-                    const std::string& label, const std::string& profileId);
+                    const std::string& label, std::optional<ProfileId> profileId);
 
   std::string tileId_;
-  std::string profileId_;
+  ProfileId profileId_;
   const Profiles& profiles_;
   const HostLog& log_;
   EventSender send_;

@@ -69,7 +69,7 @@ PermissionBroker::~PermissionBroker() {
   }
 }
 
-WebKitWebContext* PermissionBroker::contextFor(const std::string& profileId) {
+WebKitWebContext* PermissionBroker::contextFor(ProfileId profileId) {
   auto it = contexts_.find(profileId);
   if (it != contexts_.end()) return it->second.get();
   GObjectPtr<WebKitWebContext> context = memoryLimit_.newContext();
@@ -100,7 +100,7 @@ void PermissionBroker::applyGrants(WebKitWebContext* context) {
   }
 }
 
-void PermissionBroker::setNotificationPermissions(const std::string& profileId,
+void PermissionBroker::setNotificationPermissions(ProfileId profileId,
                                                   std::vector<std::string> allowed,
                                                   std::vector<std::string> denied) {
   grants_[profileId] = Grants{std::move(allowed), std::move(denied)};

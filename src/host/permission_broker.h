@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel/profile_id.h"
 #include "core/channel/value.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
@@ -35,8 +36,8 @@ class PermissionBroker {
   PermissionBroker(const PermissionBroker&) = delete;
   PermissionBroker& operator=(const PermissionBroker&) = delete;
 
-  WebKitWebContext* contextFor(const std::string& profileId);
-  void setNotificationPermissions(const std::string& profileId, std::vector<std::string> allowed,
+  WebKitWebContext* contextFor(ProfileId profileId);
+  void setNotificationPermissions(ProfileId profileId, std::vector<std::string> allowed,
                                   std::vector<std::string> denied);
 
   // Takes the request (true) or leaves it to the engine, which denies it (false).
@@ -71,8 +72,8 @@ class PermissionBroker {
   const HostLog& log_;
   Send send_;
   const WebProcessMemoryLimit& memoryLimit_;
-  std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
-  std::map<std::string, Grants> grants_;
+  std::map<ProfileId, GObjectPtr<WebKitWebContext>> contexts_;
+  std::map<ProfileId, Grants> grants_;
   std::map<std::string, Pending> pending_;
   std::map<std::string, std::deque<Shown>> notifications_;
   std::int64_t nextRequestId_ = 1;

@@ -226,10 +226,10 @@ struct TileWebView::Callbacks {
 };
 
 TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
-                         const WebViewTimeouts& timeouts, std::string tileId, std::string profileId,
+                         const WebViewTimeouts& timeouts, std::string tileId, ProfileId profileId,
                          WebKitNetworkSession* session, WebKitWebContext* context,
                          WebKitHardwareAccelerationPolicy acceleration)
-    : manager_(manager), loop_(loop), tileId_(std::move(tileId)), profileId_(std::move(profileId)) {
+    : manager_(manager), loop_(loop), tileId_(std::move(tileId)), profileId_(profileId) {
   const EventSender send = [this](const char* method, Value arguments) {
     sendEvent(method, std::move(arguments));
   };

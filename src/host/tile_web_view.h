@@ -31,14 +31,14 @@ enum class ReloadCache { use, bypass };
 class TileWebView {
  public:
   TileWebView(BrowserWebViewManager& manager, EventLoop& loop, const WebViewTimeouts& timeouts,
-              std::string tileId, std::string profileId, WebKitNetworkSession* session,
+              std::string tileId, ProfileId profileId, WebKitNetworkSession* session,
               WebKitWebContext* context, WebKitHardwareAccelerationPolicy acceleration);
   ~TileWebView();
   TileWebView(const TileWebView&) = delete;
   TileWebView& operator=(const TileWebView&) = delete;
 
   const std::string& tileId() const { return tileId_; }
-  const std::string& profileId() const { return profileId_; }
+  ProfileId profileId() const { return profileId_; }
   WebKitWebView* view() const { return view_.get(); }
   // The view's address ("" when it has none).
   std::string uri() const;
@@ -82,7 +82,7 @@ class TileWebView {
   BrowserWebViewManager& manager_;
   EventLoop& loop_;
   std::string tileId_;
-  std::string profileId_;
+  ProfileId profileId_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   // The view's click gesture, key and scroll controllers; the view holds them too.

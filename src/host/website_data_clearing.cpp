@@ -15,7 +15,7 @@ struct WebsiteDataClearing::Clearing {
   std::function<void()> done;
 };
 
-void WebsiteDataClearing::clearAll(const std::vector<std::string>& profileIds,
+void WebsiteDataClearing::clearAll(const std::vector<ProfileId>& profileIds,
                                    std::function<void()> forgetPasswords,
                                    std::function<void()> done) {
   const std::vector<WebKitNetworkSession*> stores = storesOf(profileIds);
@@ -28,12 +28,12 @@ void WebsiteDataClearing::clearAll(const std::vector<std::string>& profileIds,
 }
 
 std::vector<WebKitNetworkSession*> WebsiteDataClearing::storesOf(
-    const std::vector<std::string>& profileIds) {
+    const std::vector<ProfileId>& profileIds) {
   std::vector<WebKitNetworkSession*> stores;
   auto add = [&stores](WebKitNetworkSession* session) {
     if (std::find(stores.begin(), stores.end(), session) == stores.end()) stores.push_back(session);
   };
-  for (const std::string& profileId : profileIds) add(sessions_.sessionFor(profileId));
+  for (const ProfileId profileId : profileIds) add(sessions_.sessionFor(profileId));
   add(sessions_.defaultSession());
   // Stores of profiles that are no longer configured: "reset all data" means all of it.
   for (const std::string& storeId : sessions_.storeIdsOnDisk())

@@ -23,12 +23,12 @@ class WebsiteDataClearing {
 
   // Once every store is cleared (a failure is logged): `forgetPasswords` while this lives, then
   // `done` in any case.
-  void clearAll(const std::vector<std::string>& profileIds, std::function<void()> forgetPasswords,
+  void clearAll(const std::vector<ProfileId>& profileIds, std::function<void()> forgetPasswords,
                 std::function<void()> done);
 
  private:
   struct Clearing;
-  std::vector<WebKitNetworkSession*> storesOf(const std::vector<std::string>& profileIds);
+  std::vector<WebKitNetworkSession*> storesOf(const std::vector<ProfileId>& profileIds);
   static void cleared(GObject* source, GAsyncResult* result, gpointer data);
 
   ProfileSessions& sessions_;

@@ -72,7 +72,7 @@ TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClear
   ASSERT_EQ(prompter.prompts.size(), 1u);
   EXPECT_EQ(prompter.prompts[0].title, "Log in to 127.0.0.1");
   EXPECT_EQ(prompter.prompts[0].text, "Realm: QuillRealm");
-  EXPECT_EQ(prompter.prompts[0].profileId, "1");
+  EXPECT_EQ(prompter.prompts[0].profileId, ProfileId(1));
   EXPECT_EQ(prompter.prompts[0].profileLabel, "1") << "no label known yet";
   EXPECT_EQ(prompter.prompts[0].origin, "http://127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");

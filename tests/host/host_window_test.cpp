@@ -87,7 +87,7 @@ TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
                                   {{"tileId", "e"}, {"url", server.url("/v")}, {"profileId", 3}})));
   ASSERT_TRUE(widget);
   EXPECT_TRUE(manager->webView("e"));
-  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "1")
+  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), ProfileId(1))
       << "a non-text profile id counts as absent";
   EXPECT_TRUE(waitForState("e", "finish"));
   EXPECT_FALSE(views.create("browser/other", {}));
@@ -123,7 +123,8 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     }
     bool exitAsked = false;
     hostWindow->setExitRequest([&](Task<void>) { exitAsked = true; });
-    WebViewContainer* container = manager->createContainer(tileId, server.url("/doc"), "1");
+    WebViewContainer* container =
+        manager->createContainer(tileId, server.url("/doc"), ProfileId(1));
     hostWindow->setContent(*container);
     ASSERT_TRUE(waitForState(tileId, "finish"));
     call("printPage", Value::map({{"tileId", tileId}}));
@@ -145,7 +146,7 @@ TEST_F(HostWindowTest, ThePrintDialogGoesWithItsWindow) {
   server.handle("/doc", [](SoupServerMessage* m) {
     testing::TestHttpServer::respond(m, 200, "<p>document</p>");
   });
-  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), ProfileId(1));
   hostWindow->setContent(*container);
   ASSERT_TRUE(waitForState("doc", "finish"));
   call("printPage", Value::map({{"tileId", "doc"}}));
@@ -164,7 +165,7 @@ TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
   server.handle("/doc", [](SoupServerMessage* m) {
     testing::TestHttpServer::respond(m, 200, "<p>document</p>");
   });
-  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), ProfileId(1));
   hostWindow->setContent(*container);
   ASSERT_TRUE(waitForState("doc", "finish"));
   bool exitAsked = false;
@@ -232,7 +233,7 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   GtkLoginPrompter prompter(&parent);
   std::optional<std::optional<LoginAnswer>> answer;
   prompter.prompt(
-      {"Log in to example.test", "Realm: Staff", "2", "https://example.test:443", "Work"},
+      {"Log in to example.test", "Realm: Staff", ProfileId(2), "https://example.test:443", "Work"},
       [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
   EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
@@ -272,7 +273,7 @@ TEST_F(HostWindowTest, APagesFullScreenBorrowsTheWindowAndGivesItBackAsItWas) {
   });
   Gtk::Box content;
   hostWindow->setContent(content);
-  WebViewContainer* container = manager->createContainer("t", server.url("/full"), "1");
+  WebViewContainer* container = manager->createContainer("t", server.url("/full"), ProfileId(1));
   content.append(*container);
   ASSERT_TRUE(waitForState("t", "finish"));
   const auto fullScreenReports = [&] {

@@ -36,10 +36,11 @@ struct SentEvent {
 
 class PageOpeningGateTest : public ::testing::Test {
  protected:
-  PageOpeningGate::Profiles profiles{{"1", "Personal"}, {"2", "Work"}};
+  PageOpeningGate::Profiles profiles{{ProfileId(1), "Personal"}, {ProfileId(2), "Work"}};
   HostLog log;
   std::vector<SentEvent> sent;
-  PageOpeningGate gate{"t1", "1", profiles, log, [this](const char* method, Value arguments) {
+  PageOpeningGate gate{"t1", ProfileId(1), profiles, log,
+                       [this](const char* method, Value arguments) {
                          sent.push_back({method, std::move(arguments)});
                        }};
 };
@@ -57,7 +58,7 @@ TEST_F(PageOpeningGateTest, AFreshKeyIsAnActionItsRepeatsAndModifiersAreNot) {
 
 TEST_F(PageOpeningGateTest, ALinkTileRequestNamesItsSourcePlacementAndProfile) {
   gate.requestLinkTile("https://a.test/", LinkTilePlacement::background);
-  gate.requestLinkTile("https://b.test/", LinkTilePlacement::foreground, "2");
+  gate.requestLinkTile("https://b.test/", LinkTilePlacement::foreground, ProfileId(2));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].method, "newTileRequest");
   EXPECT_EQ(sent[0].arguments.stringOr("sourceTileId"), "t1");
