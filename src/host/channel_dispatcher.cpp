@@ -138,8 +138,7 @@ Task<Value> ChannelDispatcher::handle(MethodCall call) {
   } else if (downloads_ && method == "retryDownload") {
     const std::string url = stringArgument(arguments, "url").value_or("");
     // Only what a page could have downloaded itself: never a local file.
-    if (!isOpenableByPage(url) || url == "about:blank")
-      throw MethodCallError("bad_args", Value("Not a downloadable URL"));
+    if (!isWebPageUrl(url)) throw MethodCallError("bad_args", Value("Not a downloadable URL"));
     downloads_->retry(stringArgument(arguments, "downloadId").value_or(""), url,
                       profileArgument(arguments));
   } else if (method == "setLoggingEnabled") {
