@@ -88,7 +88,7 @@ std::vector<std::string> BrowserWebViewManager::tileIds() const {
 void BrowserWebViewManager::createWebView(const std::string& tileId, ProfileId profileId,
                                           WebKitNetworkSession* session) {
   auto tile = std::make_unique<TileWebView>(*this, loop_, timeouts_, tileId, profileId, session,
-                                            permissions_.contextFor(profileId), acceleration_);
+                                            contexts_.contextFor(profileId), acceleration_);
   WebKitWebView* view = tile->view();
   views_[tileId] = std::move(tile);
   pageTools_->attach(tileId, view);
@@ -132,7 +132,7 @@ void BrowserWebViewManager::startWebView(const std::string& tileId,
 std::vector<WebViewCreationQueue::Step> BrowserWebViewManager::creationSteps() {
   using Request = WebViewCreationQueue::Request;
   return {
-      [this](const Request& request) { permissions_.contextFor(request.profileId); },
+      [this](const Request& request) { contexts_.contextFor(request.profileId); },
       [this](const Request& request) { sessions_.sessionFor(request.profileId); },
       [this](const Request&) {
         if (!webViewClass_) webViewClass_.reset(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));

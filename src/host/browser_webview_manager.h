@@ -158,10 +158,11 @@ class BrowserWebViewManager {
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
   WebProcessMemoryLimit memoryLimit_;
+  ProfileWebContexts contexts_{memoryLimit_};
   PermissionBroker permissions_{
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
-      memoryLimit_};
+      contexts_};
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   PageOpeningGate::Profiles profiles_;

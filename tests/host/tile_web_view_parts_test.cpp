@@ -5,6 +5,7 @@
 
 #include "host/normalised_uri.h"
 #include "host/page_opening_gate.h"
+#include "host/profile_web_contexts.h"
 #include "host/signal_connection.h"
 
 namespace quill {
@@ -67,6 +68,29 @@ TEST_F(PageOpeningGateTest, ALinkTileRequestNamesItsSourcePlacementAndProfile) {
   EXPECT_TRUE(sent[0].arguments["profileId"].isNull()) << "the source tile's profile";
   EXPECT_FALSE(sent[1].arguments["background"].asBool());
   EXPECT_EQ(sent[1].arguments.stringOr("profileId"), "2");
+}
+
+TEST(ProfileWebContexts, EachProfileHasOneContextOfItsOwnMadeOnFirstUse) {
+  const WebProcessMemoryLimit limit;
+  ProfileWebContexts contexts(limit);
+  std::vector<WebKitWebContext*> created;
+  contexts.setContextCreated([&](WebKitWebContext* context) {
+    created.push_back(context);
+    EXPECT_EQ(contexts.profileOf(context), ProfileId(2)) << "known to whoever is told of it";
+  });
+  EXPECT_EQ(contexts.existing(ProfileId(2)), nullptr);
+  WebKitWebContext* second = contexts.contextFor(ProfileId(2));
+  EXPECT_EQ(contexts.contextFor(ProfileId(2)), second);
+  EXPECT_EQ(contexts.existing(ProfileId(2)), second);
+  ASSERT_EQ(created.size(), 1u);
+  contexts.setContextCreated(nullptr);
+  WebKitWebContext* first = contexts.contextFor(ProfileId(1));
+  EXPECT_NE(first, second);
+  EXPECT_NE(first, webkit_web_context_get_default()) << "never the context other programs share";
+  EXPECT_EQ(contexts.profileOf(first), ProfileId(1));
+  EXPECT_EQ(contexts.profileOf(webkit_web_context_get_default()), std::nullopt);
+  EXPECT_EQ(webkit_web_context_get_cache_model(first),
+            webkit_web_context_get_cache_model(webkit_web_context_get_default()));
 }
 
 TEST(NormalisedUri, NamesAnAddressAsWebKitWouldAndNothingForText) {
