@@ -14,6 +14,7 @@
 #include "host/host_log.h"
 #include "host/navigation_reporter.h"
 #include "host/page_opening_gate.h"
+#include "host/page_script.h"
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
@@ -43,7 +44,7 @@ struct DownloadOrigin {
 class BrowserWebViewManager {
  public:
   using Timeouts = WebViewTimeouts;
-  using ScriptReply = std::function<void(MethodResponse response)>;
+  using ScriptReply = PageScript::Reply;
 
   BrowserWebViewManager(EventLoop& loop, HostLog& log, ProfileSessions& sessions,
                         Timeouts timeouts = WebViewTimeouts());
