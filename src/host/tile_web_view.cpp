@@ -2,7 +2,6 @@
 
 #include "core/async/guarded_callback.h"
 #include "core/channel/navigation_error_codes.h"
-#include "core/utils/text.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
 #include "host/navigation_error.h"
@@ -14,10 +13,6 @@ namespace {
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.3 Safari/605.1.15";
-// A page's title and link addresses go to the app cut to this length, and at most once in this
-// time: a page that rewrites its title in a loop must not flood the channel.
-constexpr std::size_t kMaxPageTextBytes = 4096;
-constexpr Milliseconds kPageTextInterval{50};
 // Input that may scroll the page is reported once this long after it began: the app keeps the
 // scroll position, and wheel events come by the hundred.
 constexpr Milliseconds kScrollReportDelay{1000};
@@ -128,19 +123,13 @@ struct TileWebView::Callbacks {
   }
 
   static void titleChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
-    TileWebView& tile = of(data);
-    const char* title = webkit_web_view_get_title(view);
-    tile.title_ = truncatedUtf8(title ? title : "", kMaxPageTextBytes);
-    tile.schedulePageTexts();
+    of(data).pageTexts_->titleChanged(webkit_web_view_get_title(view));
   }
 
   static void mouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
-    TileWebView& tile = of(data);
-    const char* uri = hit && webkit_hit_test_result_context_is_link(hit)
-                          ? webkit_hit_test_result_get_link_uri(hit)
-                          : nullptr;
-    tile.hoveredLink_ = truncatedUtf8(uri ? uri : "", kMaxPageTextBytes);
-    tile.schedulePageTexts();
+    of(data).pageTexts_->hoveredLinkChanged(hit && webkit_hit_test_result_context_is_link(hit)
+                                                ? webkit_hit_test_result_get_link_uri(hit)
+                                                : nullptr);
   }
 
   static GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
@@ -240,6 +229,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
+  pageTexts_.emplace(tileId_, loop_, send);
   connectView();
   addControllers();
   hungPage_.emplace(view(), tileId_, loop_, manager_.log(), send,
@@ -455,25 +445,6 @@ void TileWebView::scrollInput() {
     scrollReport_.reset();
     sendEvent("pageScrolled", Value::map({{"tileId", tileId_}}));
   });
-}
-
-void TileWebView::schedulePageTexts() {
-  if (pageTextTimer_) return;
-  pageTextTimer_ = loop_.startTimer(kPageTextInterval, [this] {
-    pageTextTimer_.reset();
-    sendPageTexts();
-  });
-}
-
-void TileWebView::sendPageTexts() {
-  if (title_ != sentTitle_) {
-    sentTitle_ = title_;
-    sendEvent("titleChanged", Value::map({{"tileId", tileId_}, {"title", title_}}));
-  }
-  if (hoveredLink_ != sentHoveredLink_) {
-    sentHoveredLink_ = hoveredLink_;
-    sendEvent("linkHovered", Value::map({{"tileId", tileId_}, {"url", hoveredLink_}}));
-  }
 }
 
 void TileWebView::sendEvent(const char* method, Value arguments) {

@@ -13,6 +13,7 @@
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
 #include "host/page_opening_gate.h"
+#include "host/page_text_reporter.h"
 #include "host/script_message_gate.h"
 #include "host/signal_connection.h"
 
@@ -75,8 +76,6 @@ class TileWebView {
   void retryLoad(const std::string& url);
   // Input that may have scrolled the page: "pageScrolled" follows, once for a burst.
   void scrollInput();
-  void schedulePageTexts();
-  void sendPageTexts();
   void sendEvent(const char* method, Value arguments);
 
   BrowserWebViewManager& manager_;
@@ -91,15 +90,10 @@ class TileWebView {
   std::optional<NavigationReporter> navigation_;
   std::optional<PageOpeningGate> openings_;
   std::optional<HungPageMonitor> hungPage_;
+  std::optional<PageTextReporter> pageTexts_;
   LoadRetry loadRetry_;
   std::unique_ptr<Timer> retryStart_;
   std::unique_ptr<Timer> scrollReport_;
-  // The page's title and the link under the pointer, and what the app last heard of them.
-  std::string title_;
-  std::string sentTitle_;
-  std::string hoveredLink_;
-  std::string sentHoveredLink_;
-  std::unique_ptr<Timer> pageTextTimer_;
   std::vector<SignalConnection> connections_;
 };
 

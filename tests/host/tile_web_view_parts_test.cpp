@@ -5,8 +5,10 @@
 
 #include "host/normalised_uri.h"
 #include "host/page_opening_gate.h"
+#include "host/page_text_reporter.h"
 #include "host/profile_web_contexts.h"
 #include "host/signal_connection.h"
+#include "virtual_event_loop.h"
 
 namespace quill {
 namespace {
@@ -68,6 +70,37 @@ TEST_F(PageOpeningGateTest, ALinkTileRequestNamesItsSourcePlacementAndProfile) {
   EXPECT_TRUE(sent[0].arguments["profileId"].isNull()) << "the source tile's profile";
   EXPECT_FALSE(sent[1].arguments["background"].asBool());
   EXPECT_EQ(sent[1].arguments.stringOr("profileId"), "2");
+}
+
+TEST(PageTextReporter, SendsTheLatestTextsOnceAnIntervalCutAndOnlyWhenChanged) {
+  testing::VirtualEventLoop loop;
+  std::vector<SentEvent> sent;
+  PageTextReporter texts("t1", loop, [&](const char* method, Value arguments) {
+    sent.push_back({method, std::move(arguments)});
+  });
+  for (int i = 0; i < 100; ++i) texts.titleChanged(("title " + std::to_string(i)).c_str());
+  texts.hoveredLinkChanged("https://a.test/");
+  EXPECT_TRUE(sent.empty()) << "not before the interval";
+  loop.advance(PageTextReporter::kInterval);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "titleChanged");
+  EXPECT_EQ(sent[0].arguments.stringOr("title"), "title 99");
+  EXPECT_EQ(sent[0].arguments.stringOr("tileId"), "t1");
+  EXPECT_EQ(sent[1].method, "linkHovered");
+  EXPECT_EQ(sent[1].arguments.stringOr("url"), "https://a.test/");
+
+  texts.titleChanged("title 99");
+  texts.hoveredLinkChanged(nullptr);
+  loop.advance(PageTextReporter::kInterval);
+  ASSERT_EQ(sent.size(), 3u) << "an unchanged title is not sent again";
+  EXPECT_EQ(sent[2].method, "linkHovered");
+  EXPECT_EQ(sent[2].arguments.stringOr("url", "x"), "") << "the pointer left the link";
+
+  texts.titleChanged(std::string(PageTextReporter::kMaxPageTextBytes + 10, 'a').c_str());
+  loop.advance(PageTextReporter::kInterval);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[3].arguments.stringOr("title"),
+            std::string(PageTextReporter::kMaxPageTextBytes, 'a') + "\u2026");
 }
 
 TEST(ProfileWebContexts, EachProfileHasOneContextOfItsOwnMadeOnFirstUse) {
