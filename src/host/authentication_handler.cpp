@@ -184,6 +184,7 @@ void AuthenticationHandler::showNext() {
         open_->realm.empty() ? "This server requires authentication." : "Realm: " + open_->realm;
   }
   prompt.profileId = open_->profileId;
+  prompt.profileLabel = manager_.profileLabel(open_->profileId);
   prompt.origin = open_->key.origin();
   prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
     if (alive.expired() || !open_) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/channel/profile_id.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/credential_key.h"
 #include "host/host_log.h"
@@ -59,7 +60,7 @@ class AuthenticationHandler {
     WebKitWebView* view;
     GObjectPtr<WebKitAuthenticationRequest> request;
     std::string tileId;
-    std::string profileId;
+    ProfileId profileId;
     CredentialKey key;
     std::string host;
     // Cleaned and cut: it is the page's text.
@@ -79,7 +80,7 @@ class AuthenticationHandler {
 
   BrowserWebViewManager& manager_;
   LoginPrompter& prompter_;
-  std::map<std::string, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
+  std::map<ProfileId, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;
   std::optional<std::string> activeTileId_;

@@ -13,10 +13,15 @@
 #include "core/channel/method_channel.h"
 #include "core/channel/webview_events.h"
 #include "host/host_log.h"
+#include "host/navigation_reporter.h"
+#include "host/page_opening_gate.h"
+#include "host/page_script.h"
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/tile_web_view.h"
 #include "host/web_process_memory_limit.h"
+#include "host/website_data_clearing.h"
 #include "host/webview_creation_queue.h"
 
 namespace quill {
@@ -27,26 +32,20 @@ class WebViewContainer;
 // Who started a download from a web view.
 struct DownloadOrigin {
   std::string tileId;
-  std::string profileId;
+  ProfileId profileId;
   // The page the tile showed.
   std::string pageUrl;
   // The user clicked, typed or asked the app for it (a page's script alone did not).
   bool userGesture = false;
 };
 
-struct WebViewTimeouts {
-  // Reported as "Navigation timed out" without stopping the load.
-  Milliseconds navigation{8000};
-  // A load that neither committed nor failed by then is stopped and reported.
-  Milliseconds request{60000};
-};
-
-// One WebKitWebView per tile, keyed by the app's tile id: creation in the tile's profile,
-// loading, reporting of navigation steps and errors, focus, new-window requests, scripts.
+// The host's tiles: a registry of one TileWebView per tile, keyed by the app's tile id, made in
+// the tile's profile (at once, or through the creation queue), embedded in containers, and the
+// facade the channel's calls reach them through.
 class BrowserWebViewManager {
  public:
   using Timeouts = WebViewTimeouts;
-  using ScriptReply = std::function<void(MethodResponse response)>;
+  using ScriptReply = PageScript::Reply;
 
   BrowserWebViewManager(EventLoop& loop, HostLog& log, ProfileSessions& sessions,
                         Timeouts timeouts = WebViewTimeouts());
@@ -75,12 +74,12 @@ class BrowserWebViewManager {
   // With a session state (from sessionState() or disposeWebView()), a new view gets its
   // back/forward list and scroll position back instead of loading the URL afresh.
   WebKitWebView* ensureWebView(const std::string& tileId, const std::optional<std::string>& url,
-                               const std::string& profileId, const std::string& sessionState = {});
+                               ProfileId profileId, const std::string& sessionState = {});
   // As ensureWebView, for a tile without a view: the view is made on a later turn of the loop
   // (see WebViewCreationQueue), or at once when something needs it sooner.
   Completion<Done> ensureWebViewSoon(const std::string& tileId,
-                                     const std::optional<std::string>& url,
-                                     const std::string& profileId, const std::string& sessionState);
+                                     const std::optional<std::string>& url, ProfileId profileId,
+                                     const std::string& sessionState);
   // Makes the tile's view at once when it is still waiting to be made (or to start loading).
   void makeWaitingWebView(const std::string& tileId) { creations_.createNow(tileId); }
   // Makes the tile's waiting view next, on the coming turns.
@@ -92,12 +91,12 @@ class BrowserWebViewManager {
   void navigate(const std::string& tileId, const std::string& url);
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
-  void reload(const std::string& tileId, bool bypassCache = false);
-  // The profiles the page's context menu offers to open a link in (id text, label).
-  void setProfiles(std::vector<std::pair<std::string, std::string>> profiles) {
-    profiles_ = std::move(profiles);
-  }
-  const std::vector<std::pair<std::string, std::string>>& profiles() const { return profiles_; }
+  void reload(const std::string& tileId, ReloadCache cache = ReloadCache::use);
+  // The profiles the page's context menu offers to open a link in (id, label).
+  void setProfiles(PageOpeningGate::Profiles profiles) { profiles_ = std::move(profiles); }
+  const PageOpeningGate::Profiles& profiles() const { return profiles_; }
+  // The profile's label, or its id while the app has named none.
+  std::string profileLabel(ProfileId profileId) const;
   void stopLoading(const std::string& tileId);
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);
@@ -105,13 +104,13 @@ class BrowserWebViewManager {
   std::string tileIdOf(WebKitWebView* view) const;
   // The view's address as the app knows it ("" when it has none).
   std::string currentUrl(WebKitWebView* view) const;
-  std::string profileIdOf(WebKitWebView* view) const;
+  // The default profile for a view this does not know.
+  ProfileId profileIdOf(WebKitWebView* view) const;
   std::vector<std::string> tileIds() const;
 
   // A container widget showing the tile's web view (created as "createWebView" would).
   WebViewContainer* createContainer(const std::string& tileId,
-                                    const std::optional<std::string>& url,
-                                    const std::string& profileId);
+                                    const std::optional<std::string>& url, ProfileId profileId);
   void containerDestroyed(WebViewContainer* container);
 
   void executeJS(const std::string& tileId, const std::string& script);
@@ -119,7 +118,7 @@ class BrowserWebViewManager {
 
   // Clears every store (the profiles', the default one, and stores of earlier profiles found on
   // disk), then replaces the sessions so that remembered passwords are gone too, then `done`.
-  void clearAllWebsiteData(const std::vector<std::string>& profileIds, std::function<void()> done);
+  void clearAllWebsiteData(const std::vector<ProfileId>& profileIds, std::function<void()> done);
   void clearCredentials(const std::optional<std::string>& host, const std::optional<int>& port);
 
   // The user cancelled the view's login: when its load fails for it, the cancelled-login page
@@ -127,11 +126,6 @@ class BrowserWebViewManager {
   void loginCancelled(WebKitWebView* view, const std::string& host);
 
   void sendEvent(const char* method, Value arguments);
-  void emitNavigationEvent(const std::string& tileId, const std::string& url, NavigationState state,
-                           std::optional<std::int64_t> status = {});
-  void emitNavigationError(WebKitWebView* view, const std::string& failingUrl,
-                           const std::string& domain, std::int64_t code,
-                           const std::string& message);
   // The user pressed in the tile's web view: the app makes it the active tile, and a login
   // waiting for that tile may now be shown.
   void emitWebViewFocus(const std::string& tileId);
@@ -144,48 +138,21 @@ class BrowserWebViewManager {
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);
-  // A link the user asked to open in a tile of its own (middle click, Control+click, the context
-  // menu); `profileId` empty: the source tile's profile.
-  void requestLinkTile(const std::string& sourceTileId, const std::string& url, bool background,
-                       const std::string& profileId = {});
-
-  struct ManagedView;
 
  private:
-  friend struct ManagedViewCallbacks;
-
-  ManagedView* managed(WebKitWebView* view) const;
-  ManagedView* managed(const std::string& tileId) const;
-  WebKitWebView* createWebView(const std::string& tileId, const std::string& profileId,
-                               WebKitNetworkSession* session);
-  void load(ManagedView& managed, const std::string& url);
+  TileWebView* managed(WebKitWebView* view) const;
+  TileWebView* managed(const std::string& tileId) const;
+  void createWebView(const std::string& tileId, ProfileId profileId, WebKitNetworkSession* session);
   std::vector<WebViewCreationQueue::Step> creationSteps();
   // A new tile's view in two halves, each on a turn of its own when made through the queue.
-  void makeWebView(const std::string& tileId, const std::string& profileId);
+  void makeWebView(const std::string& tileId, ProfileId profileId);
   void startWebView(const std::string& tileId, const std::optional<std::string>& url,
-                    const std::string& profileId, const std::string& sessionState);
-  void startRequestTimer(ManagedView& managed, const std::string& url);
-  // Before a load the app asked for: a process that stopped answering is ended first.
-  void endHungProcess(ManagedView& managed);
-  // Without a failure to report: a load follows.
-  void endProcessForLoad(ManagedView& managed);
-  // Tells the app when the page stops answering and when it answers again, once each time.
-  void reportResponsiveness(ManagedView& managed, bool responsive);
-  void restartForAwaitedLoad(const std::string& tileId);
-  // WebKit's word and the view's own probe.
-  bool responds(const ManagedView& managed) const;
-  void responsivenessChanged(ManagedView& managed);
-  // Loads the address again, as the navigation that failed (the user's or the page's).
-  void retryLoad(ManagedView& managed, const std::string& url);
+                    ProfileId profileId, const std::string& sessionState);
   // False when the state could not be used: the tile then has a new view that has loaded nothing.
-  bool restoreOrRecreate(const std::string& tileId, const std::string& profileId,
+  bool restoreOrRecreate(const std::string& tileId, ProfileId profileId,
                          const std::string& sessionState, const std::string& url);
-  // Input that may have scrolled the page: "pageScrolled" follows, once for a burst.
-  void scrollInput(ManagedView& managed);
   void attachToNewestContainer(const std::string& tileId);
-  void replaceSessionsOf(const std::vector<std::string>& profileIds);
-  void schedulePageTexts(ManagedView& managed);
-  void sendPageTexts(ManagedView& managed);
+  void replaceSessionsOf(const std::vector<ProfileId>& profileIds);
 
   EventLoop& loop_;
   HostLog& log_;
@@ -195,16 +162,17 @@ class BrowserWebViewManager {
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
   WebProcessMemoryLimit memoryLimit_;
+  ProfileWebContexts contexts_{memoryLimit_};
   PermissionBroker permissions_{
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
-      memoryLimit_};
-  std::map<std::string, std::unique_ptr<ManagedView>> views_;
+      contexts_};
+  std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
-  std::vector<std::pair<std::string, std::string>> profiles_;
+  PageOpeningGate::Profiles profiles_;
   std::function<void(WebKitWebView*)> webViewCreated_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageToolsHandler> pageTools_;
+  WebsiteDataClearing dataClearing_{sessions_, log_};
   // The web view's class, built on a turn of its own before the first view (many types).
   std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
   WebViewCreationQueue creations_{creationSteps()};

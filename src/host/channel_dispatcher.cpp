@@ -5,17 +5,6 @@
 #include "core/utils/url_utils.h"
 
 namespace quill {
-namespace {
-
-std::vector<std::string> profileTexts(const std::vector<ProfileId>& ids) {
-  std::vector<std::string> texts;
-  texts.reserve(ids.size());
-  for (const ProfileId& id : ids) texts.push_back(id.text());
-  return texts;
-}
-
-}  // namespace
-
 ChannelDispatcher::ChannelDispatcher(BrowserWebViewManager& manager,
                                      std::function<void()> toggleMaximize)
     : manager_(manager), toggleMaximize_(std::move(toggleMaximize)) {}
@@ -46,8 +35,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     // The level first: the view starts at it.
     if (creation.zoom)
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *creation.zoom);
-    const Completion<Done> made = manager_.ensureWebViewSoon(
-        tileId, creation.url, creation.profileId.text(), creation.sessionState);
+    const Completion<Done> made =
+        manager_.ensureWebViewSoon(tileId, creation.url, creation.profileId, creation.sessionState);
     co_await made;
   } else if (name == method::kDisposeWebView) {
     std::string sessionState = manager_.disposeWebView(tileId);
@@ -61,11 +50,12 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (name == method::kGoForward) {
     manager_.goForward(tileId);
   } else if (name == method::kReload) {
-    manager_.reload(tileId, ReloadArguments::decode(arguments).bypassCache);
+    manager_.reload(tileId, ReloadArguments::decode(arguments).bypassCache ? ReloadCache::bypass
+                                                                           : ReloadCache::use);
   } else if (name == method::kSetProfiles) {
-    std::vector<std::pair<std::string, std::string>> profiles;
+    PageOpeningGate::Profiles profiles;
     for (const ProfileName& profile : SetProfilesArguments::decode(arguments).profiles)
-      profiles.emplace_back(profile.id.text(), profile.label);
+      profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
@@ -88,9 +78,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.clearCredentials(clearing.host, clearing.port);
   } else if (name == method::kClearAllWebsiteData) {
     Completion<Done> cleared;
-    manager_.clearAllWebsiteData(
-        profileTexts(ClearAllWebsiteDataArguments::decode(arguments).profileIds),
-        [cleared]() mutable { cleared.resolve(Done{}); });
+    manager_.clearAllWebsiteData(ClearAllWebsiteDataArguments::decode(arguments).profileIds,
+                                 [cleared]() mutable { cleared.resolve(Done{}); });
     co_await cleared;
   } else if (downloads_ && name == method::kDecideDownload) {
     const DecideDownloadArguments decision = DecideDownloadArguments::decode(arguments);
@@ -100,9 +89,9 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (downloads_ && name == method::kRetryDownload) {
     const RetryDownloadArguments retry = RetryDownloadArguments::decode(arguments);
     // Only what a page could have downloaded itself: never a local file.
-    if (!isOpenableByPage(retry.url) || retry.url == "about:blank")
+    if (!isWebPageUrl(retry.url))
       throw MethodCallError("bad_args", Value("Not a downloadable URL"));
-    downloads_->retry(retry.downloadId, retry.url, retry.profileId.text());
+    downloads_->retry(retry.downloadId, retry.url, retry.profileId);
   } else if (name == method::kSetLoggingEnabled) {
     manager_.log().setEnabled(SetLoggingEnabledArguments::decode(arguments).enabled);
   } else if (name == method::kAnswerPermission) {
@@ -111,8 +100,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (name == method::kSetNotificationPermissions) {
     SetNotificationPermissionsArguments grants =
         SetNotificationPermissionsArguments::decode(arguments);
-    manager_.permissions().setNotificationPermissions(
-        grants.profileId.text(), std::move(grants.allowed), std::move(grants.denied));
+    manager_.permissions().setNotificationPermissions(grants.profileId, std::move(grants.allowed),
+                                                      std::move(grants.denied));
   } else if (name == method::kNotificationClicked) {
     const NotificationClickedArguments click = NotificationClickedArguments::decode(arguments);
     if (click.notificationId)

@@ -79,7 +79,7 @@ struct DownloadCallbacks {
         handler.manager_.takeDownloadOrigin(webkit_download_get_web_view(download));
     DownloadEvent event = eventAt(DownloadStage::started);
     event.tileId = origin.tileId;
-    event.profileId = ProfileId::fromText(origin.profileId);
+    event.profileId = origin.profileId;
     event.url = urlOf(download);
     event.suggestedName = suggestedName ? suggestedName : "";
     event.mimeType = mimeTypeOf(download);
@@ -219,8 +219,7 @@ void DownloadHandler::cancel(const std::string& id) {
   if (Download* record = find(id)) webkit_download_cancel(record->download.get());
 }
 
-void DownloadHandler::retry(const std::string& id, const std::string& url,
-                            const std::string& profileId) {
+void DownloadHandler::retry(const std::string& id, const std::string& url, ProfileId profileId) {
   WebKitNetworkSession* session = manager_.sessions().sessionFor(profileId);
   retryId_ = id;
   GObjectPtr<WebKitDownload> download(webkit_network_session_download_uri(session, url.c_str()));

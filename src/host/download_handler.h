@@ -36,7 +36,7 @@ class DownloadHandler {
   void decide(const std::string& id, const std::string& destination);
   void cancel(const std::string& id);
   // Starts the URL's download again in the profile's session, under the same id.
-  void retry(const std::string& id, const std::string& url, const std::string& profileId);
+  void retry(const std::string& id, const std::string& url, ProfileId profileId);
 
   struct Download;
 

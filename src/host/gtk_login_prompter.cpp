@@ -34,8 +34,8 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   text_->set_wrap(true);
   // The origin in full, scheme and port too: "bank" over plain HTTP is not the bank.
   std::string source = prompt.origin;
-  if (!prompt.profileId.empty())
-    source = "Profile " + prompt.profileId + (source.empty() ? "" : " \u00b7 " + source);
+  if (!prompt.profileLabel.empty())
+    source = "Profile " + prompt.profileLabel + (source.empty() ? "" : " \u00b7 " + source);
   source_ = Gtk::make_managed<Gtk::Label>(source);
   source_->set_xalign(0);
   source_->set_wrap(true);
@@ -58,18 +58,19 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   dialog_->set_child(*box);
   dialog_->set_default_widget(*logIn_);
 
-  logIn_->signal_clicked().connect([this] { finish(true); });
-  cancel_->signal_clicked().connect([this] { finish(false); });
-  user_->signal_activate().connect([this] { finish(true); });
+  logIn_->signal_clicked().connect([this] { finish(Choice::logIn); });
+  cancel_->signal_clicked().connect([this] { finish(Choice::cancel); });
+  user_->signal_activate().connect([this] { finish(Choice::logIn); });
   // GtkPasswordEntry has "activate" but gtkmm 4.8 does not wrap it.
   g_signal_connect(password_->gobj(), "activate", G_CALLBACK(+[](GtkPasswordEntry*, gpointer self) {
-                     guardCallback("Logging in",
-                                   [self] { static_cast<GtkLoginPrompter*>(self)->finish(true); });
+                     guardCallback("Logging in", [self] {
+                       static_cast<GtkLoginPrompter*>(self)->finish(Choice::logIn);
+                     });
                    }),
                    this);
   dialog_->signal_close_request().connect(
       [this] {
-        finish(false);
+        finish(Choice::cancel);
         return true;
       },
       false);
@@ -77,7 +78,7 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType) {
         if (keyval != GDK_KEY_Escape) return false;
-        finish(false);
+        finish(Choice::cancel);
         return true;
       },
       false);
@@ -86,11 +87,11 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   user_->grab_focus();
 }
 
-void GtkLoginPrompter::finish(bool logIn) {
+void GtkLoginPrompter::finish(Choice choice) {
   if (!answer_) return;
   Answer answer = std::exchange(answer_, nullptr);
   std::optional<LoginAnswer> login;
-  if (logIn) login = LoginAnswer{user_->get_text(), password_->get_text()};
+  if (choice == Choice::logIn) login = LoginAnswer{user_->get_text(), password_->get_text()};
   closing_ = std::move(dialog_);
   closing_->hide();
   if (!closingIdle_.connected()) {
@@ -103,7 +104,7 @@ void GtkLoginPrompter::finish(bool logIn) {
 }
 
 void GtkLoginPrompter::cancelOpenPrompt() {
-  finish(false);
+  finish(Choice::cancel);
 }
 
 }  // namespace quill

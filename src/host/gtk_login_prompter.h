@@ -27,8 +27,10 @@ class GtkLoginPrompter final : public LoginPrompter {
   void setParent(Gtk::Window* parent) { parent_ = parent; }
   void prompt(const LoginPrompt& prompt, Answer answer) override;
   void cancelOpenPrompt() override;
-  // Ends the open prompt as "Log In" or "Cancel".
-  void finish(bool logIn);
+  // The button that ends a prompt.
+  enum class Choice { logIn, cancel };
+  // Ends the open prompt as if the button was chosen.
+  void finish(Choice choice);
 
   // For tests: the open dialog's parts.
   Gtk::Window* dialog() { return dialog_.get(); }

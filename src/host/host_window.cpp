@@ -88,7 +88,7 @@ void HostWindow::setUpChannel() {
   views_.registerFactory(webview_channel::kEmbeddedViewType,
                          [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
                            return manager_.createContainer(parameters.tileId, parameters.url,
-                                                           parameters.profileId.text());
+                                                           parameters.profileId);
                          });
   property_fullscreened().signal_changed().connect([this] { fullScreenedChanged(); });
   manager_.pageTools().setFullScreenObserver(

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/channel/profile_id.h"
+
 namespace quill {
 
 struct LoginPrompt {
@@ -11,8 +13,10 @@ struct LoginPrompt {
   std::string text;   // "Realm: R", "This server requires authentication." or the failure text
   // Who asks: the asking tile's profile and the server's full origin ("https://bank:443"), so
   // that a login shown over one tile cannot pass for another's.
-  std::string profileId;
+  ProfileId profileId;
   std::string origin;
+  // The profile as the user named it, as the rest of the app shows it.
+  std::string profileLabel;
 };
 
 struct LoginAnswer {

@@ -56,32 +56,22 @@ std::vector<std::string> permissionNamesOf(WebKitPermissionRequest* request) {
   return {};
 }
 
-PermissionBroker::PermissionBroker(const HostLog& log, Send send,
-                                   const WebProcessMemoryLimit& memoryLimit)
-    : log_(log), send_(std::move(send)), memoryLimit_(memoryLimit) {}
+PermissionBroker::PermissionBroker(const HostLog& log, Send send, ProfileWebContexts& contexts)
+    : log_(log), send_(std::move(send)), contexts_(contexts) {
+  contexts_.setContextCreated([this](WebKitWebContext* context) {
+    contextConnections_.emplace_back(
+        context, connectGuarded<"Giving a profile's pages their notification permissions",
+                                &initializeNotificationPermissions>(
+                     context, "initialize-notification-permissions", this));
+  });
+}
 
 PermissionBroker::~PermissionBroker() {
-  for (const auto& [profileId, context] : contexts_)
-    g_signal_handlers_disconnect_by_data(context.get(), this);
+  contexts_.setContextCreated(nullptr);
   for (auto& [tileId, pending] : pending_) webkit_permission_request_deny(pending.request.get());
   for (auto& [tileId, shown] : notifications_) {
     for (Shown& entry : shown) g_signal_handlers_disconnect_by_data(entry.notification.get(), this);
   }
-}
-
-WebKitWebContext* PermissionBroker::contextFor(const std::string& profileId) {
-  auto it = contexts_.find(profileId);
-  if (it != contexts_.end()) return it->second.get();
-  GObjectPtr<WebKitWebContext> context = memoryLimit_.newContext();
-  // The engine's own default is where the program (or a test) chose its cache model.
-  webkit_web_context_set_cache_model(
-      context.get(), webkit_web_context_get_cache_model(webkit_web_context_get_default()));
-  connectGuarded<"Giving a profile's pages their notification permissions",
-                 &initializeNotificationPermissions>(context.get(),
-                                                     "initialize-notification-permissions", this);
-  WebKitWebContext* raw = context.get();
-  contexts_.emplace(profileId, std::move(context));
-  return raw;
 }
 
 void PermissionBroker::initializeNotificationPermissions(WebKitWebContext* context, gpointer data) {
@@ -89,24 +79,20 @@ void PermissionBroker::initializeNotificationPermissions(WebKitWebContext* conte
 }
 
 void PermissionBroker::applyGrants(WebKitWebContext* context) {
-  for (const auto& [profileId, owned] : contexts_) {
-    if (owned.get() != context) continue;
-    auto grants = grants_.find(profileId);
-    if (grants == grants_.end()) return;
-    OriginList allowed(grants->second.allowed);
-    OriginList denied(grants->second.denied);
-    webkit_web_context_initialize_notification_permissions(context, allowed.list, denied.list);
-    return;
-  }
+  const std::optional<ProfileId> profileId = contexts_.profileOf(context);
+  auto grants = profileId ? grants_.find(*profileId) : grants_.end();
+  if (grants == grants_.end()) return;
+  OriginList allowed(grants->second.allowed);
+  OriginList denied(grants->second.denied);
+  webkit_web_context_initialize_notification_permissions(context, allowed.list, denied.list);
 }
 
-void PermissionBroker::setNotificationPermissions(const std::string& profileId,
+void PermissionBroker::setNotificationPermissions(ProfileId profileId,
                                                   std::vector<std::string> allowed,
                                                   std::vector<std::string> denied) {
   grants_[profileId] = Grants{std::move(allowed), std::move(denied)};
   // Pages started from now on see the new grants; running ones keep theirs.
-  auto context = contexts_.find(profileId);
-  if (context != contexts_.end()) applyGrants(context->second.get());
+  if (WebKitWebContext* context = contexts_.existing(profileId)) applyGrants(context);
 }
 
 bool PermissionBroker::request(const std::string& tileId, WebKitWebView* view,

@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/channel/profile_id.h"
 #include "core/channel/value.h"
 #include "core/channel/webview_events.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
-#include "host/web_process_memory_limit.h"
+#include "host/profile_web_contexts.h"
+#include "host/signal_connection.h"
 
 namespace quill {
 
-// The engine's side of site permissions and page notifications. Each profile's pages run in a
-// web context of their own, so that a profile's notification grants, handed to the engine
-// before its pages start, reach that profile's pages only. A request waits for the app's answer
+// The engine's side of site permissions and page notifications. A profile's notification grants
+// go to its web context before its pages start. A request waits for the app's answer
 // (at most one per tile; further ones are denied at once); notifications go to the app, which
 // decides whether they reach the desktop.
 class PermissionBroker {
@@ -30,14 +31,12 @@ class PermissionBroker {
   // What a page's notification may carry to the app.
   static constexpr std::size_t kMaxNotificationTextBytes = 4096;
 
-  // The profiles' contexts are made with `memoryLimit` as it is when each is first asked for.
-  PermissionBroker(const HostLog& log, Send send, const WebProcessMemoryLimit& memoryLimit);
+  PermissionBroker(const HostLog& log, Send send, ProfileWebContexts& contexts);
   ~PermissionBroker();
   PermissionBroker(const PermissionBroker&) = delete;
   PermissionBroker& operator=(const PermissionBroker&) = delete;
 
-  WebKitWebContext* contextFor(const std::string& profileId);
-  void setNotificationPermissions(const std::string& profileId, std::vector<std::string> allowed,
+  void setNotificationPermissions(ProfileId profileId, std::vector<std::string> allowed,
                                   std::vector<std::string> denied);
 
   // Takes the request (true) or leaves it to the engine, which denies it (false).
@@ -71,9 +70,9 @@ class PermissionBroker {
 
   const HostLog& log_;
   Send send_;
-  const WebProcessMemoryLimit& memoryLimit_;
-  std::map<std::string, GObjectPtr<WebKitWebContext>> contexts_;
-  std::map<std::string, Grants> grants_;
+  ProfileWebContexts& contexts_;
+  std::vector<SignalConnection> contextConnections_;
+  std::map<ProfileId, Grants> grants_;
   std::map<std::string, Pending> pending_;
   std::map<std::string, std::deque<Shown>> notifications_;
   std::int64_t nextRequestId_ = 1;

@@ -49,8 +49,8 @@ std::string uuidText(const std::array<std::uint8_t, 16>& uuid) {
   return text;
 }
 
-std::string profileStoreId(const std::string& profileId) {
-  return uuidText(uuidV5(kProfileNamespace, profileId));
+std::string profileStoreId(ProfileId profileId) {
+  return uuidText(uuidV5(kProfileNamespace, profileId.text()));
 }
 
 std::string ProfileSessions::dataDirectory(const std::string& storeId) {
@@ -78,12 +78,12 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
   return session;
 }
 
-WebKitNetworkSession* ProfileSessions::sessionFor(const std::string& profileId) {
+WebKitNetworkSession* ProfileSessions::sessionFor(ProfileId profileId) {
   if (auto it = byProfile_.find(profileId); it != byProfile_.end()) return it->second;
   const std::string storeId = profileStoreId(profileId);
   WebKitNetworkSession* session = sessionForStoreId(storeId);
-  log_.write("Profile: Created persistent data store for '%s' with UUID %s", profileId.c_str(),
-             storeId.c_str());
+  log_.write("Profile: Created persistent data store for '%s' with UUID %s",
+             profileId.text().c_str(), storeId.c_str());
   byProfile_[profileId] = session;
   return session;
 }
@@ -97,7 +97,7 @@ WebKitNetworkSession* ProfileSessions::defaultSession() {
   return sessionForStoreId(kDefaultStoreId);
 }
 
-WebKitNetworkSession* ProfileSessions::replace(const std::string& profileId) {
+WebKitNetworkSession* ProfileSessions::replace(ProfileId profileId) {
   const std::string storeId = profileStoreId(profileId);
   byStoreId_.erase(storeId);
   byProfile_.erase(profileId);
@@ -106,8 +106,8 @@ WebKitNetworkSession* ProfileSessions::replace(const std::string& profileId) {
   return session;
 }
 
-std::vector<std::string> ProfileSessions::knownProfileIds() const {
-  std::vector<std::string> ids;
+std::vector<ProfileId> ProfileSessions::knownProfileIds() const {
+  std::vector<ProfileId> ids;
   for (const auto& [profileId, session] : byProfile_) ids.push_back(profileId);
   return ids;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel/profile_id.h"
 #include "core/utils/gobject_ptr.h"
 #include "host/host_log.h"
 
@@ -19,8 +20,8 @@ std::array<std::uint8_t, 16> uuidV5(const std::array<std::uint8_t, 16>& nameSpac
                                     const std::string& name);
 // Upper-case hyphenated text form.
 std::string uuidText(const std::array<std::uint8_t, 16>& uuid);
-// The store identifier of a profile id ("1" -> E096FA75-...).
-std::string profileStoreId(const std::string& profileId);
+// The store identifier of a profile id (1 -> E096FA75-...), named from its decimal text.
+std::string profileStoreId(ProfileId profileId);
 
 // One persistent network session per profile id, in directories named by the profile's store
 // identifier under $XDG_DATA_HOME and $XDG_CACHE_HOME. Never the default session, which other
@@ -35,12 +36,12 @@ class ProfileSessions {
   void setSessionCreated(std::function<void(WebKitNetworkSession*)> created) {
     sessionCreated_ = std::move(created);
   }
-  WebKitNetworkSession* sessionFor(const std::string& profileId);
+  WebKitNetworkSession* sessionFor(ProfileId profileId);
   // The session for profiles that are not configured any more ("default" directories).
   WebKitNetworkSession* defaultSession();
   // A fresh session on the same directories: WebKit cannot forget a password otherwise.
-  WebKitNetworkSession* replace(const std::string& profileId);
-  std::vector<std::string> knownProfileIds() const;
+  WebKitNetworkSession* replace(ProfileId profileId);
+  std::vector<ProfileId> knownProfileIds() const;
   // Store identifiers found on disk (profiles used in earlier runs included).
   std::vector<std::string> storeIdsOnDisk() const;
   // A session for a store directory found on disk, without a profile id.
@@ -55,7 +56,7 @@ class ProfileSessions {
   const HostLog& log_;
   std::function<void(WebKitNetworkSession*)> sessionCreated_;
   // Borrowed from byStoreId_, which holds the references.
-  std::map<std::string, WebKitNetworkSession*> byProfile_;
+  std::map<ProfileId, WebKitNetworkSession*> byProfile_;
   std::map<std::string, GObjectPtr<WebKitNetworkSession>> byStoreId_;
 };
 

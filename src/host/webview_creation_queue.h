@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/async/completion.h"
+#include "core/channel/profile_id.h"
 
 namespace quill {
 
@@ -21,7 +22,7 @@ class WebViewCreationQueue {
   struct Request {
     std::string tileId;
     std::optional<std::string> url;
-    std::string profileId;
+    ProfileId profileId;
     std::string sessionState;
   };
 

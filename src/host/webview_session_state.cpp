@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/normalised_uri.h"
 #include "host/session_state_form_data.h"
 
 namespace quill {
@@ -15,16 +16,9 @@ struct SessionStateUnref {
 };
 using SessionStatePtr = std::unique_ptr<WebKitWebViewSessionState, SessionStateUnref>;
 
-std::optional<std::string> normalisedUri(const char* text) {
-  if (!text) return std::nullopt;
-  GUri* uri = g_uri_parse(
-      text, static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED), nullptr);
-  if (!uri) return std::nullopt;
-  gchar* formatted = g_uri_to_string(uri);
-  std::string result = formatted;
-  g_free(formatted);
-  g_uri_unref(uri);
-  return result;
+std::optional<std::string> uriOf(WebKitBackForwardListItem* item) {
+  const char* uri = webkit_back_forward_list_item_get_uri(item);
+  return uri ? normalisedUri(uri) : std::nullopt;
 }
 
 }  // namespace
@@ -69,8 +63,7 @@ bool WebViewSessionState::restore(WebKitWebView* view, const std::string& state,
   // A state whose current page is not the tile's address is stale: it would put the tile on
   // another page.
   if (!item || webkit_back_forward_list_get_length(list) > kMaxEntries ||
-      normalisedUri(webkit_back_forward_list_item_get_uri(item)) !=
-          normalisedUri(expectedUrl.c_str()))
+      uriOf(item) != normalisedUri(expectedUrl))
     return false;
   webkit_web_view_go_to_back_forward_list_item(view, item);
   return true;

@@ -235,6 +235,29 @@ TEST(SubmittedUrl, PathAndPortHelpers) {
   EXPECT_EQ(effectivePort(*parseUri("https://x.example:8443")), 8443);
 }
 
+TEST(PageOpenings, APageMayOpenWebPagesAndTheBlankPageOnly) {
+  struct Case {
+    const char* url;
+    bool webPage;
+    bool openable;
+  } cases[] = {
+      {"https://example.test/a", true, true},
+      {"HTTP://example.test", true, true},
+      {"about:blank", false, true},
+      {"about:srcdoc", false, false},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"data:text/html,<p>x</p>", false, false},
+      {"http:///no-host", false, false},
+      {"ftp://example.test/", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isWebPageUrl(c.url), c.webPage) << c.url;
+    EXPECT_EQ(isOpenableByPage(c.url), c.openable) << c.url;
+  }
+}
+
 TEST(InternalAddress, AboutPagesOtherThanBlankAreTheBrowsersOwn) {
   struct Case {
     const char* url;

@@ -72,7 +72,8 @@ TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClear
   ASSERT_EQ(prompter.prompts.size(), 1u);
   EXPECT_EQ(prompter.prompts[0].title, "Log in to 127.0.0.1");
   EXPECT_EQ(prompter.prompts[0].text, "Realm: QuillRealm");
-  EXPECT_EQ(prompter.prompts[0].profileId, "1");
+  EXPECT_EQ(prompter.prompts[0].profileId, ProfileId(1));
+  EXPECT_EQ(prompter.prompts[0].profileLabel, "1") << "no label known yet";
   EXPECT_EQ(prompter.prompts[0].origin, "http://127.0.0.1:" + std::to_string(server.port()));
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");
 
@@ -81,12 +82,17 @@ TEST_F(AuthenticationTest, LoginIsPromptedCachedPerProfileAndForgottenAfterClear
   ASSERT_TRUE(waitForState("t2", "finish"));
   EXPECT_EQ(prompter.prompts.size(), 1u);
 
-  // Another profile never gets the password.
+  // Another profile never gets the password; its prompt names it as the app does.
+  call("setProfiles",
+       Value::map({{"tileId", ""},
+                   {"profiles", ValueList{Value::map({{"id", "1"}, {"label", "Personal"}}),
+                                          Value::map({{"id", "2"}, {"label", "Work"}})}}}));
   prompter.answers = {std::nullopt};
   call("createWebView",
        Value::map({{"tileId", "other"}, {"url", server.url("/protected")}, {"profileId", "2"}}));
   ASSERT_TRUE(waitForState("other", "commit"));
-  EXPECT_EQ(prompter.prompts.size(), 2u);
+  ASSERT_EQ(prompter.prompts.size(), 2u);
+  EXPECT_EQ(prompter.prompts[1].profileLabel, "Work");
 
   // After clearing (the app closes its tiles first), the first profile is asked again.
   for (const char* tile : {"t", "t2", "other"})

@@ -56,9 +56,33 @@ TEST_F(DispatcherTest, WrongKindsCountAsAbsent) {
   call("setLoggingEnabled", Value::map({{"enabled", false}}));
   EXPECT_FALSE(log.enabled());
   call("createWebView", Value::map({{"tileId", "t"}, {"profileId", 2}}));
-  EXPECT_EQ(manager->profileIdOf(manager->webView("t")), "1");
+  EXPECT_EQ(manager->profileIdOf(manager->webView("t")), ProfileId(1));
   EXPECT_TRUE(std::holds_alternative<MethodSuccess>(
       call("clearAllWebsiteData", Value::map({{"tileId", ""}, {"profileIds", Value::list({})}}))));
+}
+
+TEST_F(DispatcherTest, AProfileIdIsItsDecimalTextAndAnyOtherTextNamesTheDefaultProfile) {
+  const std::pair<Value, ProfileId> cases[] = {
+      {Value("2"), ProfileId(2)},   {Value("10"), ProfileId(10)}, {Value("+2"), ProfileId(1)},
+      {Value("two"), ProfileId(1)}, {Value(""), ProfileId(1)},    {Value(), ProfileId(1)},
+  };
+  int tile = 0;
+  for (const auto& [id, expected] : cases) {
+    const std::string tileId = "t" + std::to_string(tile++);
+    Value arguments = Value::map({{"tileId", tileId}});
+    if (!id.isNull()) arguments.set("profileId", id);
+    call("createWebView", arguments);
+    EXPECT_EQ(manager->profileIdOf(manager->webView(tileId)).number(), expected.number())
+        << id.toText();
+    call("disposeWebView", Value::map({{"tileId", tileId}}));
+  }
+  call("setProfiles",
+       Value::map({{"tileId", ""},
+                   {"profiles", ValueList{Value::map({{"id", "2"}, {"label", "Work"}}),
+                                          Value::map({{"id", "work"}, {"label", "Bad"}})}}}));
+  ASSERT_EQ(manager->profiles().size(), 1u) << "an entry without a decimal id is left out";
+  EXPECT_EQ(manager->profileLabel(ProfileId(2)), "Work");
+  EXPECT_EQ(manager->profileLabel(ProfileId(3)), "3") << "no label known: the id";
 }
 
 TEST_F(DispatcherTest, ScriptResultsAndRegistryMessages) {

@@ -105,7 +105,9 @@ TEST(GpuPresence, WithoutAGpuGtkDrawsWithCairoUnlessTheUserChoseARenderer) {
 class GpuPresenceHostTest : public testing::HostTest {
  protected:
   WebKitHardwareAccelerationPolicy policyOfANewView(const std::string& tileId) {
-    call("createWebView", Value::map({{"tileId", tileId}, {"url", "about:blank"}}));
+    // Nothing loaded, so no web process starts: one told to composite on a machine without a
+    // GPU would fail at its start, and WebKit aborts the whole program when one does.
+    call("createWebView", Value::map({{"tileId", tileId}}));
     EXPECT_TRUE(testing::iterateUntil([&] { return manager->webView(tileId) != nullptr; }));
     WebKitWebView* view = manager->webView(tileId);
     return view ? webkit_settings_get_hardware_acceleration_policy(

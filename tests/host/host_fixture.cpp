@@ -148,7 +148,7 @@ std::vector<std::string> HostTest::statesOf(const std::string& tileId, std::size
 }
 
 WebViewContainer* HostTest::embed(const std::string& tileId, const std::string& url,
-                                  const std::string& profileId) {
+                                  ProfileId profileId) {
   WebViewContainer* container = manager->createContainer(tileId, url, profileId);
   box.append(*container);
   return container;

@@ -68,7 +68,7 @@ class HostTest : public ::testing::Test {
   std::vector<std::string> statesOf(const std::string& tileId, std::size_t from = 0) const;
   // Shows the tile's web view in the window.
   WebViewContainer* embed(const std::string& tileId, const std::string& url,
-                          const std::string& profileId = "1");
+                          ProfileId profileId = ProfileId());
   std::string evaluate(const std::string& tileId, const std::string& script);
   // A new manager, login handler and dispatcher on new network sessions.
   void rebuildHost();

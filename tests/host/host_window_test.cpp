@@ -85,7 +85,7 @@ TEST_F(HostWindowTest, EmbeddedViewsComeFromTheRegisteredFactory) {
   Gtk::Widget* widget = views.create("browser/webview_view", {"e", server.url("/v"), ProfileId(3)});
   ASSERT_TRUE(widget);
   EXPECT_TRUE(manager->webView("e"));
-  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), "3");
+  EXPECT_EQ(manager->profileIdOf(manager->webView("e")), ProfileId(3));
   EXPECT_TRUE(waitForState("e", "finish"));
   EXPECT_FALSE(views.create("browser/other", {}));
   g_object_ref_sink(widget->gobj());
@@ -120,7 +120,8 @@ TEST_F(HostWindowTest, QuittingWorksWithThePrintDialogOpenAndCancelsIt) {
     }
     bool exitAsked = false;
     hostWindow->setExitRequest([&](Task<void>) { exitAsked = true; });
-    WebViewContainer* container = manager->createContainer(tileId, server.url("/doc"), "1");
+    WebViewContainer* container =
+        manager->createContainer(tileId, server.url("/doc"), ProfileId(1));
     hostWindow->setContent(*container);
     ASSERT_TRUE(waitForState(tileId, "finish"));
     call("printPage", Value::map({{"tileId", tileId}}));
@@ -142,7 +143,7 @@ TEST_F(HostWindowTest, ThePrintDialogGoesWithItsWindow) {
   server.handle("/doc", [](SoupServerMessage* m) {
     testing::TestHttpServer::respond(m, 200, "<p>document</p>");
   });
-  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), ProfileId(1));
   hostWindow->setContent(*container);
   ASSERT_TRUE(waitForState("doc", "finish"));
   call("printPage", Value::map({{"tileId", "doc"}}));
@@ -161,7 +162,7 @@ TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
   server.handle("/doc", [](SoupServerMessage* m) {
     testing::TestHttpServer::respond(m, 200, "<p>document</p>");
   });
-  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), "1");
+  WebViewContainer* container = manager->createContainer("doc", server.url("/doc"), ProfileId(1));
   hostWindow->setContent(*container);
   ASSERT_TRUE(waitForState("doc", "finish"));
   bool exitAsked = false;
@@ -228,13 +229,14 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   parent.present();
   GtkLoginPrompter prompter(&parent);
   std::optional<std::optional<LoginAnswer>> answer;
-  prompter.prompt({"Log in to example.test", "Realm: Staff", "2", "https://example.test:443"},
-                  [&](std::optional<LoginAnswer> a) { answer = a; });
+  prompter.prompt(
+      {"Log in to example.test", "Realm: Staff", ProfileId(2), "https://example.test:443", "Work"},
+      [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
   EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
   EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");
   EXPECT_EQ(std::string(prompter.sourceLabel()->get_text()),
-            "Profile 2 \u00b7 https://example.test:443")
+            "Profile Work \u00b7 https://example.test:443")
       << "who asks";
   EXPECT_EQ(std::string(prompter.logInButton()->get_label()), "Log In");
   EXPECT_EQ(std::string(prompter.cancelButton()->get_label()), "Cancel");
@@ -268,7 +270,7 @@ TEST_F(HostWindowTest, APagesFullScreenBorrowsTheWindowAndGivesItBackAsItWas) {
   });
   Gtk::Box content;
   hostWindow->setContent(content);
-  WebViewContainer* container = manager->createContainer("t", server.url("/full"), "1");
+  WebViewContainer* container = manager->createContainer("t", server.url("/full"), ProfileId(1));
   content.append(*container);
   ASSERT_TRUE(waitForState("t", "finish"));
   const auto fullScreenReports = [&] {

@@ -34,7 +34,7 @@ class PageToolsHostTest : public HostTest {
     });
   }
 
-  void open(const std::string& tileId, const std::string& path, const std::string& profile = "1") {
+  void open(const std::string& tileId, const std::string& path, ProfileId profile = ProfileId()) {
     embed(tileId, server.url(path), profile);
     ASSERT_TRUE(waitForState(tileId, "finish"));
   }

@@ -22,7 +22,7 @@ class PermissionTest : public HostTest {
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
-  void open(const std::string& tileId, const std::string& profileId = "1") {
+  void open(const std::string& tileId, ProfileId profileId = ProfileId()) {
     embed(tileId, server.url("/app"), profileId);
     ASSERT_TRUE(waitForState(tileId, "finish"));
   }
@@ -144,8 +144,8 @@ TEST_F(PermissionTest, NotificationGrantsReachOnlyTheirProfilesPagesBeforeTheyAs
                                                  {"profileId", "1"},
                                                  {"allowed", Value::list({origin()})},
                                                  {"denied", Value::list({})}}));
-  open("work", "1");
-  open("home", "2");
+  open("work", ProfileId(1));
+  open("home", ProfileId(2));
   EXPECT_EQ(evaluate("work", "Notification.permission"), "granted");
   EXPECT_EQ(evaluate("home", "Notification.permission"), "default");
 

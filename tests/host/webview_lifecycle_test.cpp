@@ -89,7 +89,8 @@ TEST_F(WebViewLifecycleTest, ProfilesKeepSeparateCookiesThatSurviveARestartUntil
   ASSERT_TRUE(waitForState("two", "finish"));
   EXPECT_EQ(evaluate("one", "document.cookie"), "who=profile-one");
   EXPECT_EQ(evaluate("two", "document.cookie"), "");
-  EXPECT_TRUE(std::filesystem::exists(ProfileSessions::dataDirectory(profileStoreId("1"))));
+  EXPECT_TRUE(
+      std::filesystem::exists(ProfileSessions::dataDirectory(profileStoreId(ProfileId(1)))));
 
   // A new host on the same directories finds the cookie again.
   call("disposeWebView", Value::map({{"tileId", "one"}}));
@@ -304,10 +305,10 @@ TEST_F(WebViewLifecycleTest, AContainerThatOutlivesTheManagerGoesQuietly) {
 }
 
 TEST(ProfileStoreId, ReproducesTheKnownIdentifiers) {
-  EXPECT_EQ(profileStoreId("1"), "E096FA75-08CE-5CFF-9E5C-BCAAF847774C");
-  EXPECT_EQ(profileStoreId("2"), "AE05A3C4-D8CA-5034-9E3F-03E2A69DF1E7");
-  EXPECT_EQ(profileStoreId("3"), "D344303F-83FD-5CED-9B2F-0A95DC012D7C");
-  EXPECT_EQ(profileStoreId("10"), "A9822331-A8F2-58A5-AB1C-5F1B4BEB8007");
+  EXPECT_EQ(profileStoreId(ProfileId(1)), "E096FA75-08CE-5CFF-9E5C-BCAAF847774C");
+  EXPECT_EQ(profileStoreId(ProfileId(2)), "AE05A3C4-D8CA-5034-9E3F-03E2A69DF1E7");
+  EXPECT_EQ(profileStoreId(ProfileId(3)), "D344303F-83FD-5CED-9B2F-0A95DC012D7C");
+  EXPECT_EQ(profileStoreId(ProfileId(10)), "A9822331-A8F2-58A5-AB1C-5F1B4BEB8007");
 }
 
 }  // namespace

@@ -424,7 +424,10 @@ std::string formatUriWithoutFragment(const ParsedUri& uri) {
 }
 
 bool isOpenableByPage(std::string_view url) {
-  if (url == "about:blank") return true;
+  return url == "about:blank" || isWebPageUrl(url);
+}
+
+bool isWebPageUrl(std::string_view url) {
   const std::optional<ParsedUri> uri = parseUri(url);
   if (!uri || uri->host.empty()) return false;
   const std::string scheme = toLowerAscii(uri->scheme);

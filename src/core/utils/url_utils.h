@@ -70,8 +70,11 @@ bool isSearchUrl(std::string_view url, std::string_view searchTemplate);
 bool matchesSubmittedUrl(std::string_view reported, std::string_view submitted);
 std::string normalizePath(std::string_view path);
 std::int64_t effectivePort(const ParsedUri& uri);
+// Whether the URL is a web page's: http or https, with a host.
+bool isWebPageUrl(std::string_view url);
 // Whether a page may open the URL in a new tile: web pages and about:blank, never local files,
-// scripts or inline documents.
+// scripts or inline documents. The app decides a page's new tile by it; the host refuses by it
+// too, before a request crosses the channel, as the defence in depth.
 bool isOpenableByPage(std::string_view url);
 // Whether the URL names a page of the browser's own (an "about:" page other than about:blank):
 // such a page has no address a user could return to, so it is kept in no file.

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+#include "core/channel/value.h"
+
+namespace quill {
+
+// Sends one of the host's events to the app (nothing while no channel is set).
+using EventSender = std::function<void(const char* method, Value arguments)>;
+
+}  // namespace quill
