@@ -112,7 +112,11 @@ void TileNavigation::handleNavigationError(const NavigationError& error) {
   // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
   const bool loadGoesOn = error.domain == kUrlErrorDomain && error.code == url_error::kTimedOut &&
                           message == kNavigationTimedOutMessage;
-  if (!loadGoesOn) record->loading = false;
+  if (!loadGoesOn) {
+    record->loading = false;
+    // No commit is coming: the field follows the tile's address again.
+    record->fieldAwaitsCommit = false;
+  }
   if (changed_) changed_();
   searchInsteadIfNoHost(error);
 }
