@@ -315,6 +315,10 @@ bool TileView::holdsWebContent(const Gtk::Widget* widget) const {
   return false;
 }
 
+bool TileView::holdsPage(const Gtk::Widget* widget) const {
+  return widget != webContent_ && holdsWebContent(widget);
+}
+
 void TileView::logAddressFieldPlace() {
   static const bool enabled = g_getenv("QUILL_LOG_LAYOUT") != nullptr;
   if (!enabled || !entry_.get_mapped()) return;
