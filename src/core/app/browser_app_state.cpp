@@ -1,7 +1,7 @@
 #include "core/app/browser_app_state.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
@@ -224,23 +224,14 @@ void BrowserAppState::rebuild() {
 // ----------------------------------------------------------------------------- configuration
 
 Task<void> BrowserAppState::applyConfig(AppConfig config) {
-  std::vector<std::int64_t> removedProfiles;
-  for (const ProfileConfig& before : config_.profiles) {
-    const bool kept =
-        std::any_of(config.profiles.begin(), config.profiles.end(),
-                    [&](const ProfileConfig& after) { return after.id == before.id; });
-    if (!kept) removedProfiles.push_back(before.id);
-  }
-  config_ = std::move(config);
-  // The addresses only a removed profile visited go with it.
-  history_->forgetRemovedProfiles(removedProfiles);
+  const AppConfig before = std::exchange(config_, std::move(config));
+  browsingHistory_->configChanged(before);
   rebuild();
   layoutManager_->updateConfig(config_.layout);
   tileManager_->setMaxTiles(config_.layout.tiles);
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
-  history_->enforceLimit(config_.history.maxEntries);
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }
