@@ -48,7 +48,7 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
   std::function<void(const std::string&)> showInFolder = environment_.showInFolder;
   if (!showInFolder) {
     showInFolder = [this](const std::string& path) {
-      externalLinks_.openFile(parentDirectory(path));
+      externalLinks_.openFile(parentDirectory(path), "download folder");
     };
   }
   return {openUri, showInFolder};
