@@ -15,14 +15,11 @@ constexpr const char* kBlankUrl = "about:blank";
 Task<void> AllDataReset::run() {
   {
     // The session is saved once, at the end, and never half reset.
-    parts_.session.holdSaves();
+    const SessionKeeper::SaveHold hold = parts_.session.holdSaves();
     inProgress_ = true;
     struct Release {
       AllDataReset& reset;
-      ~Release() {
-        reset.parts_.session.releaseSaves();
-        reset.inProgress_ = false;
-      }
+      ~Release() { reset.inProgress_ = false; }
     } release{*this};
     co_await clearEverything();
   }
