@@ -17,13 +17,16 @@ Task<void> AllDataReset::run() {
     // The session is saved once, at the end, and never half reset.
     const SessionKeeper::SaveHold hold = parts_.session.holdSaves();
     inProgress_ = true;
+    // Whole or halfway, the reset leaves no closed tile to reopen, its own included.
     struct Release {
       AllDataReset& reset;
-      ~Release() { reset.inProgress_ = false; }
+      ~Release() {
+        reset.inProgress_ = false;
+        reset.parts_.openings.forgetClosedTiles();
+      }
     } release{*this};
     co_await clearEverything();
   }
-  parts_.openings.forgetClosedTiles();
   parts_.session.scheduleSave();
 }
 

@@ -70,10 +70,8 @@ void BrowserAppState::initState() {
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
         pageOpenings_->tileEvicted(evicted, index, newTileId);
       });
-  browserController_->setOnTileClosed([this](ClosedTile closed) {
-    // Reset all data forgets the tiles it closes.
-    if (!dataReset_->inProgress()) pageOpenings_->tileClosed(std::move(closed));
-  });
+  browserController_->setOnTileClosed(
+      [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
