@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "core/config/session_store.h"
+#include "core/tiles/tile_info.h"
 
 namespace quill {
-namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
-
-}  // namespace
 
 Task<void> AllDataReset::run() {
   {

@@ -2,16 +2,12 @@
 
 #include "core/async/run_without_waiting.h"
 #include "core/channel/navigation_error_codes.h"
+#include "core/tiles/tile_info.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 
 namespace quill {
-namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
-
-}  // namespace
 
 const std::string& addressOf(const NavigationError& error) {
   return error.failingUrl.empty() ? error.url : error.failingUrl;
