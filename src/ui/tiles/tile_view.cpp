@@ -17,6 +17,7 @@
 #include "core/channel/webview_channel_names.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
+#include "core/permissions/permission_prompt_text.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
