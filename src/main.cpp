@@ -62,7 +62,7 @@ class BrowserProgram final : public LaunchHandler::Program {
     prompter_.setParent(window_.get());
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, [this](Gtk::Widget* focus) {
-      return screen_ && screen_->tileArea().isWebContent(focus);
+      return screen_ && screen_->tileArea().isInAPage(focus);
     });
 
     auto openUrl = [](const std::string& url) {
@@ -149,13 +149,14 @@ class BrowserProgram final : public LaunchHandler::Program {
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;
   KeyboardHub keyboard_;
-  std::unique_ptr<KeyEventAdapter> keys_;
   SystemNetworkProbes probes_;
   FileQueue files_{threadPoolRunner()};
   HttpLatestVersionSource versions_;
   DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<MainScreen> screen_;
+  // Declared after the screen, which its callback asks: it goes first.
+  std::unique_ptr<KeyEventAdapter> keys_;
   // A click on a page's notification brings the window forward with the notifying tile active.
   std::unique_ptr<NotificationClickAction> notificationClicks_;
   std::unique_ptr<ExitSignals> exitSignals_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_harness.h"
@@ -25,6 +27,12 @@ class BrowsingHistoryTest : public testing::TempHomeTest {
     Task<void> loading = history.load();
     loop.runUntil([&] { return loading.isReady(); });
     loading.get();
+  }
+
+  std::set<std::string> urls() const {
+    std::set<std::string> all;
+    for (const HistoryEntry& entry : history.sortedEntries()) all.insert(entry.url);
+    return all;
   }
 
   AppConfig config;
@@ -55,6 +63,30 @@ TEST_F(BrowsingHistoryTest, VisitsWhileRecordingIsPausedAreNotCounted) {
   paused = false;
   history.recordVisit("https://home.example/", 1);
   EXPECT_EQ(history.entries().size(), 1u);
+}
+
+TEST_F(BrowsingHistoryTest, AChangedConfigurationTakesItsRemovedProfilesAndItsLimitAlong) {
+  const std::pair<const char*, std::int64_t> visits[] = {{"https://home.example/", 1},
+                                                         {"https://work.example/", 2},
+                                                         {"https://both.example/", 1},
+                                                         {"https://both.example/", 2},
+                                                         {"https://newest.example/", 1}};
+  for (const auto& [url, profile] : visits) {
+    history.recordVisit(url, profile);
+    loop.advance(Milliseconds{1000});
+  }
+  const AppConfig before = config;
+  config.profiles.pop_back();
+  history.configChanged(before);
+  EXPECT_EQ(urls(), (std::set<std::string>{"https://both.example/", "https://home.example/",
+                                           "https://newest.example/"}))
+      << "only the removed profile's own address goes";
+
+  const AppConfig unchangedProfiles = config;
+  config.history.maxEntries = 2;
+  history.configChanged(unchangedProfiles);
+  EXPECT_EQ(urls(), (std::set<std::string>{"https://both.example/", "https://newest.example/"}))
+      << "the history keeps to its new limit";
 }
 
 TEST_F(BrowsingHistoryTest, ClearingAProfileKeepsTheOthersVisits) {

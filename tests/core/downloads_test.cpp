@@ -13,6 +13,7 @@
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/download_text.h"
+#include "log_capture.h"
 #include "temp_home.h"
 
 namespace quill {
@@ -220,9 +221,10 @@ TEST(DownloadText, StatusNamesSizesAndRate) {
 // The app side against the stand-in host, on virtual time, with real files.
 class DownloadManagerTest : public TempHomeTest {
  protected:
-  DownloadManagerTest() {
+  explicit DownloadManagerTest(bool desktopShowsFolders = true) {
     AppConfig config;
     harness = std::make_unique<AppHarness>(config);
+    harness->desktopShowsFolders = desktopShowsFolders;
     harness->start();
     harness->run(harness->app().browserController().openTile(std::string("https://a.test/")));
     tileId = harness->app().tileManager().activeTileId().value_or("");
@@ -294,6 +296,26 @@ TEST_F(DownloadManagerTest, AUserDownloadIsWrittenAsAPartialFileAndRenamedWhenCo
   EXPECT_TRUE(harness->openedLinks.back().ends_with("/Downloads/report%20(1).txt"));
   downloads().showInFolder("d1");
   EXPECT_EQ(harness->shownInFolder.back(), directory() + "/report (1).txt");
+}
+
+class DownloadsWithoutAFolderViewTest : public DownloadManagerTest {
+ protected:
+  DownloadsWithoutAFolderViewTest() : DownloadManagerTest(false) {}
+};
+
+TEST_F(DownloadsWithoutAFolderViewTest, ShowingInTheFolderOpensTheFolderAndLogsARefusal) {
+  started("d1", "report.txt");
+  writeTextFile(directory() + "/report.txt.part", "0123456789");
+  hostSends(Value::map({{"downloadId", "d1"}, {"state", "finished"}, {"receivedBytes", 10}}));
+  ASSERT_EQ(downloads().find("d1")->state, DownloadState::finished);
+  downloads().showInFolder("d1");
+  EXPECT_EQ(harness->openedLinks.back(), "file://" + directory());
+
+  harness->linkOpenerWorks = false;
+  testing::LogCapture log;
+  downloads().showInFolder("d1");
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"Failed to open the download folder: " + directory()});
 }
 
 TEST_F(DownloadManagerTest, AFailureRemovesThePartialFileAndRetryStartsAgainUnderTheSameId) {

@@ -140,6 +140,9 @@ TEST_F(NavigationTest, FailedTypedAddressFallsBackToASearchOnce) {
   EXPECT_EQ(field().text(), "https://printer.test") << "the field stays until the search commits";
   error(-1003, "https://search.example/search?q=printer.test");
   EXPECT_EQ(navigations().size(), 2u) << "no second fallback";
+  app().tileManager().updateTileUrl(tileId, "https://elsewhere.example/");
+  EXPECT_EQ(field().text(), "https://elsewhere.example/")
+      << "after the search failed, the field follows the tile again";
 }
 
 TEST_F(NavigationTest, NoFallbackForExplicitSchemesOtherErrorsOrOtherPages) {

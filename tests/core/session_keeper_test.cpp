@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_harness.h"
@@ -84,11 +86,16 @@ TEST_F(SessionKeeperTest, ChangesWithinTheDelayAreSavedOnceAfterIt) {
 TEST_F(SessionKeeperTest, HeldSavesWaitForTheirRelease) {
   run(keeper.restore());
   keeper.attachListeners();
-  keeper.holdSaves();
+  std::optional<SessionKeeper::SaveHold> outer(keeper.holdSaves());
+  {
+    SessionKeeper::SaveHold inner = keeper.holdSaves();
+    // A hold moved on is released once, by its last owner.
+    const SessionKeeper::SaveHold moved = std::move(inner);
+  }
   openTile("https://a.example/");
   loop.advance(Milliseconds{1000});
-  EXPECT_FALSE(fileExists(sessionPath()));
-  keeper.releaseSaves();
+  EXPECT_FALSE(fileExists(sessionPath())) << "the outer hold still holds";
+  outer.reset();
   keeper.scheduleSave();
   loop.advance(Milliseconds{400});
   loop.runPending();

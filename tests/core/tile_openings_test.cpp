@@ -156,6 +156,20 @@ TEST_F(TileOpeningsTest, TheListOfClosedTilesIsBoundedAndResetAllDataEmptiesIt) 
       << "the tiles reset all data closed do not come back";
 }
 
+TEST_F(TileOpeningsTest, AResetThatFailsHalfwayStillLeavesNoClosedTileToReopen) {
+  AppHarness harness(configWithProfiles());
+  harness.start();
+  openTiles(harness, {"https://before/", "https://a/", "https://b/"});
+  harness.run(harness.app().browserController().closeTile(harness.tileIds()[0]));
+  ASSERT_EQ(harness.app().pageOpenings().closedTiles().size(), 1u);
+  // After the reset has closed every tile.
+  harness.host.failMethod("clearAllWebsiteData");
+  EXPECT_THROW(harness.run(harness.app().dataReset().run()), MethodCallError);
+  EXPECT_EQ(harness.app().pageOpenings().closedTiles().size(), 0u);
+  harness.run(harness.app().pageOpenings().reopenClosedTile());
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"about:blank"}));
+}
+
 TEST_F(TileOpeningsTest, AnEvictedTileComesBackOnceWhetherByUndoOrByReopening) {
   AppHarness harness(configWithProfiles(2));
   harness.start();

@@ -52,6 +52,9 @@ AppHarness::~AppHarness() {
 }
 
 BrowserAppState& AppHarness::startUnsettled() {
+  std::function<void(const std::string&)> showInFolder;
+  if (desktopShowsFolders)
+    showInFolder = [this](const std::string& path) { shownInFolder.push_back(path); };
   AppEnvironment environment{loop,
                              channel.appEnd(),
                              keyboard,
@@ -63,7 +66,7 @@ BrowserAppState& AppHarness::startUnsettled() {
                                return linkOpenerWorks;
                              },
                              desktopNotifier ? desktopNotifier : &notifier,
-                             [this](const std::string& path) { shownInFolder.push_back(path); }};
+                             showInFolder};
   ScreenHooks hooks{
       [this](std::function<void()> action) { frameCallbacks.push_back(std::move(action)); },
       [this] { ++uiFocusCleared; },

@@ -88,6 +88,8 @@ class AppHarness {
   DesktopNotifier* desktopNotifier = nullptr;
   std::vector<std::string> openedLinks;
   std::vector<std::string> shownInFolder;
+  // Cleared before start(): the desktop cannot show a file in its folder.
+  bool desktopShowsFolders = true;
   bool linkOpenerWorks = true;
   std::deque<std::function<void()>> frameCallbacks;
   int rebuilds = 0;

@@ -651,15 +651,30 @@ TEST_F(MainScreenTest, CtrlHOpensHelpOverTheSettingsDialogWhichEscapeThenReturns
   EXPECT_FALSE(screen->dialogOpen());
 }
 
-// Pages are stood in for by text views that keep what is typed into them; keys come from X.
+// Embeds a page as the host embeds its web views: the focus given to the frame goes to the page.
+class PageFrame : public Gtk::Box {
+ public:
+  explicit PageFrame(Gtk::Widget& page) : page_(page) { append(page); }
+
+ protected:
+  bool grab_focus_vfunc() override { return page_.grab_focus(); }
+
+ private:
+  Gtk::Widget& page_;
+};
+
+// Pages are stood in for by text views that keep what is typed into them, each in its frame;
+// keys come from X.
 class KeyboardFocusScreenTest : public MainScreenTest {
  protected:
   KeyboardFocusScreenTest() {
     views.registerFactory("browser/webview_view",
                           [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
                             auto* page = Gtk::make_managed<Gtk::TextView>();
+                            page->set_hexpand(true);
+                            page->set_vexpand(true);
                             pages[parameters.tileId] = page;
-                            return page;
+                            return Gtk::make_managed<PageFrame>(*page);
                           });
     harness->onFocusPage = [this](const std::string& tileId) { screen->hooks().focusPage(tileId); };
   }
@@ -720,7 +735,8 @@ TEST_F(KeyboardFocusScreenTest, KeysGoToTheActiveTilesPageOrBlankFieldAndNowhere
   }
 }
 
-// The one test of "the focus is in a page" that the key adapter and the screen both use.
+// The tests of "the focus is in a page": the key adapter asks whether the keys are the page's,
+// the screen whether the focus is the page's or held for it.
 TEST_F(KeyboardFocusScreenTest, OnlyAPageOrWhatItHoldsIsWebContent) {
   ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
   Gtk::Label insidePage;
@@ -728,12 +744,24 @@ TEST_F(KeyboardFocusScreenTest, OnlyAPageOrWhatItHoldsIsWebContent) {
       insidePage, page(2).get_buffer()->create_child_anchor(page(2).get_buffer()->end()));
   Gtk::Label elsewhere;
   const TileArea& area = screen->tileArea();
-  EXPECT_TRUE(area.isWebContent(&page(0)));
-  EXPECT_TRUE(area.isWebContent(&insidePage));
-  EXPECT_FALSE(area.isWebContent(&field(0)));
-  EXPECT_FALSE(area.isWebContent(&field(1))) << "the blank tile has no page";
-  EXPECT_FALSE(area.isWebContent(&elsewhere));
-  EXPECT_FALSE(area.isWebContent(nullptr));
+  struct Case {
+    const char* what;
+    const Gtk::Widget* widget;
+    bool webContent;
+    bool inAPage;
+  } cases[] = {
+      {"a page", &page(0), true, true},
+      {"inside a page", &insidePage, true, true},
+      {"the frame, holding the focus while its page is made", page(0).get_parent(), true, false},
+      {"an address field", &field(0), false, false},
+      {"the blank tile's field: it has no page", &field(1), false, false},
+      {"elsewhere", &elsewhere, false, false},
+      {"no widget", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(area.isWebContent(c.widget), c.webContent) << c.what;
+    EXPECT_EQ(area.isInAPage(c.widget), c.inAPage) << c.what;
+  }
 }
 
 TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {

@@ -4,29 +4,25 @@
 #include <vector>
 
 #include "core/config/session_store.h"
+#include "core/tiles/tile_info.h"
 
 namespace quill {
-namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
-
-}  // namespace
 
 Task<void> AllDataReset::run() {
   {
     // The session is saved once, at the end, and never half reset.
-    parts_.session.holdSaves();
+    const SessionKeeper::SaveHold hold = parts_.session.holdSaves();
     inProgress_ = true;
+    // Whole or halfway, the reset leaves no closed tile to reopen, its own included.
     struct Release {
       AllDataReset& reset;
       ~Release() {
-        reset.parts_.session.releaseSaves();
         reset.inProgress_ = false;
+        reset.parts_.openings.forgetClosedTiles();
       }
     } release{*this};
     co_await clearEverything();
   }
-  parts_.openings.forgetClosedTiles();
   parts_.session.scheduleSave();
 }
 

@@ -40,7 +40,7 @@ class AllDataReset {
   AllDataReset& operator=(const AllDataReset&) = delete;
 
   Task<void> run();
-  // While it runs, visits and closed tiles are not remembered.
+  // While it runs, visits are not counted.
   bool inProgress() const { return inProgress_; }
 
  private:

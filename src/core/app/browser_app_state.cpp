@@ -1,7 +1,7 @@
 #include "core/app/browser_app_state.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/async/run_without_waiting.h"
 #include "core/config/profile_display.h"
@@ -48,7 +48,7 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
   std::function<void(const std::string&)> showInFolder = environment_.showInFolder;
   if (!showInFolder) {
     showInFolder = [this](const std::string& path) {
-      externalLinks_.openFile(parentDirectory(path));
+      externalLinks_.openFile(parentDirectory(path), "download folder");
     };
   }
   return {openUri, showInFolder};
@@ -70,10 +70,8 @@ void BrowserAppState::initState() {
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
         pageOpenings_->tileEvicted(evicted, index, newTileId);
       });
-  browserController_->setOnTileClosed([this](ClosedTile closed) {
-    // Reset all data forgets the tiles it closes.
-    if (!dataReset_->inProgress()) pageOpenings_->tileClosed(std::move(closed));
-  });
+  browserController_->setOnTileClosed(
+      [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
@@ -224,23 +222,14 @@ void BrowserAppState::rebuild() {
 // ----------------------------------------------------------------------------- configuration
 
 Task<void> BrowserAppState::applyConfig(AppConfig config) {
-  std::vector<std::int64_t> removedProfiles;
-  for (const ProfileConfig& before : config_.profiles) {
-    const bool kept =
-        std::any_of(config.profiles.begin(), config.profiles.end(),
-                    [&](const ProfileConfig& after) { return after.id == before.id; });
-    if (!kept) removedProfiles.push_back(before.id);
-  }
-  config_ = std::move(config);
-  // The addresses only a removed profile visited go with it.
-  history_->forgetRemovedProfiles(removedProfiles);
+  const AppConfig before = std::exchange(config_, std::move(config));
+  browsingHistory_->configChanged(before);
   rebuild();
   layoutManager_->updateConfig(config_.layout);
   tileManager_->setMaxTiles(config_.layout.tiles);
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
-  history_->enforceLimit(config_.history.maxEntries);
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }

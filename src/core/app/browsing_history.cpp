@@ -1,5 +1,7 @@
 #include "core/app/browsing_history.h"
 
+#include <algorithm>
+
 namespace quill {
 namespace {
 
@@ -17,6 +19,17 @@ BrowsingHistory::BrowsingHistory(const AppConfig& config, EventLoop& loop, Histo
 
 Task<void> BrowsingHistory::load() {
   co_await model_.load(config_.history.maxEntries);
+}
+
+void BrowsingHistory::configChanged(const AppConfig& before) {
+  std::vector<std::int64_t> removedProfiles;
+  for (const ProfileConfig& profile : before.profiles) {
+    const bool kept = std::any_of(config_.profiles.begin(), config_.profiles.end(),
+                                  [&](const ProfileConfig& now) { return now.id == profile.id; });
+    if (!kept) removedProfiles.push_back(profile.id);
+  }
+  model_.forgetRemovedProfiles(removedProfiles);
+  model_.enforceLimit(config_.history.maxEntries);
 }
 
 void BrowsingHistory::recordVisit(const std::string& url, std::int64_t profileId) {

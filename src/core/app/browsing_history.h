@@ -26,6 +26,9 @@ class BrowsingHistory {
   BrowsingHistory& operator=(const BrowsingHistory&) = delete;
 
   Task<void> load();
+  // The configuration changed from `before`: the addresses only a removed profile visited go
+  // with it, and the history keeps to its limit.
+  void configChanged(const AppConfig& before);
   void recordVisit(const std::string& url, std::int64_t profileId);
   // Without a profile: everyone's history, and the file goes.
   Task<void> clear(std::optional<std::int64_t> profileId = std::nullopt);

@@ -12,10 +12,10 @@ void ExternalLinks::openLink(const std::string& url) {
   if (!open(url)) debugLog("Failed to open link: " + url);
 }
 
-bool ExternalLinks::openFile(const std::string& path) {
+void ExternalLinks::openFile(const std::string& path, const std::string& what) {
   const std::unique_ptr<gchar, decltype(&g_free)> uri(
       g_filename_to_uri(path.c_str(), nullptr, nullptr), &g_free);
-  return uri && open(uri.get());
+  if (!uri || !open(uri.get())) debugLog("Failed to open the " + what + ": " + path);
 }
 
 bool ExternalLinks::open(const std::string& url) const {

@@ -14,8 +14,8 @@ class ExternalLinks {
       : openUrlExternally_(std::move(openUrlExternally)) {}
 
   void openLink(const std::string& url);
-  // False when the file could not be handed over.
-  bool openFile(const std::string& path);
+  // `what` names the file in the log line of a refusal ("settings file").
+  void openFile(const std::string& path, const std::string& what);
 
  private:
   bool open(const std::string& url) const;

@@ -6,13 +6,13 @@
 
 #include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
+#include "core/tiles/tile_info.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {
 
-constexpr const char* kBlankUrl = "about:blank";
 // Visits before the history file has been read that count on top of it; later ones do not.
 constexpr std::size_t kMaxVisitsBeforeLoad = 1000;
 

@@ -65,11 +65,11 @@ Task<void> SessionKeeper::save() {
 }
 
 Task<void> SessionKeeper::restore() {
-  ++saveHolds_;
+  SaveHold hold = holdSaves();
   std::optional<SessionData> session = co_await loadSession(files_);
   if (disposed_) co_return;
   if (!session) {
-    --saveHolds_;
+    hold.release();
     restoreStartedOpenings_ = true;
     notifyChanged();
     co_return;
@@ -87,12 +87,12 @@ Task<void> SessionKeeper::restore() {
   parts_.visibility.setVisibility(session->barsVisible, session->barsVisible);
   restoreStartedOpenings_ = true;
   if (workspace.tiles.empty()) {
-    --saveHolds_;
+    hold.release();
     notifyChanged();
     co_return;
   }
   openRestoredTiles(workspace, states);
-  --saveHolds_;
+  hold.release();
   scheduleSave();
 }
 
@@ -134,9 +134,17 @@ void SessionKeeper::removeUnreferencedTileStates(const std::vector<SessionTile>&
   }
 }
 
-void SessionKeeper::holdSaves() {
+SessionKeeper::SaveHold::SaveHold(SessionKeeper& keeper) : keeper_(&keeper) {
+  ++keeper.saveHolds_;
+}
+
+void SessionKeeper::SaveHold::release() {
+  if (keeper_) --std::exchange(keeper_, nullptr)->saveHolds_;
+}
+
+SessionKeeper::SaveHold SessionKeeper::holdSaves() {
   saveTimer_.reset();
-  ++saveHolds_;
+  return SaveHold(*this);
 }
 
 Task<bool> SessionKeeper::onExitRequested() {

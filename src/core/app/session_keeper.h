@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/focus_policy.h"
@@ -35,6 +36,22 @@ class SessionKeeper {
   // Each flush writes one other store's pending changes at the exit.
   using ExitFlush = std::function<Task<void>()>;
 
+  // Holds off saves while it lives; holds may nest, and saves resume when none is left.
+  class SaveHold {
+   public:
+    SaveHold(SaveHold&& other) noexcept : keeper_(std::exchange(other.keeper_, nullptr)) {}
+    SaveHold& operator=(SaveHold&&) = delete;
+    ~SaveHold() { release(); }
+    // Ends the hold before its owner goes.
+    void release();
+
+   private:
+    friend class SessionKeeper;
+    explicit SaveHold(SessionKeeper& keeper);
+
+    SessionKeeper* keeper_;
+  };
+
   SessionKeeper(EventLoop& loop, FileQueue& files, SaveTracker& saves, SessionParts parts,
                 FocusPolicy& focus, Milliseconds saveDelay, std::vector<ExitFlush> exitFlushes,
                 std::function<void()> changed);
@@ -49,9 +66,8 @@ class SessionKeeper {
   Task<void> restore();
   // False until the saved session has been read and its tiles are being opened.
   bool restoreStarted() const { return restoreStartedOpenings_; }
-  // Drops a pending save and holds off new ones until released; holds may nest.
-  void holdSaves();
-  void releaseSaves() { --saveHolds_; }
+  // Drops a pending save and holds off new ones while the hold lives.
+  [[nodiscard]] SaveHold holdSaves();
   // Writes every pending or failed save (the session, its tiles' states and the other stores)
   // and answers that the app may exit (always true).
   Task<bool> onExitRequested();

@@ -4,8 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/utils/debug_log.h"
-
 namespace quill {
 
 SettingsWriter::SettingsWriter(FileQueue& files, SaveTracker& saves, ExternalLinks& links,
@@ -33,7 +31,7 @@ Task<void> SettingsWriter::saveFromDialog(SettingsDraft draft) {
 Task<void> SettingsWriter::openSettingsFile() {
   const std::string path = resolveSettingsPath();
   co_await ensureSettingsFile(path);
-  if (!links_.openFile(path)) debugLog("Failed to open the settings file: " + path);
+  links_.openFile(path, "settings file");
 }
 
 }  // namespace quill

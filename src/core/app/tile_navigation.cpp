@@ -2,16 +2,12 @@
 
 #include "core/async/run_without_waiting.h"
 #include "core/channel/navigation_error_codes.h"
+#include "core/tiles/tile_info.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "core/utils/url_utils.h"
 
 namespace quill {
-namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
-
-}  // namespace
 
 const std::string& addressOf(const NavigationError& error) {
   return error.failingUrl.empty() ? error.url : error.failingUrl;
@@ -112,7 +108,11 @@ void TileNavigation::handleNavigationError(const NavigationError& error) {
   // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
   const bool loadGoesOn = error.domain == kUrlErrorDomain && error.code == url_error::kTimedOut &&
                           message == kNavigationTimedOutMessage;
-  if (!loadGoesOn) record->loading = false;
+  if (!loadGoesOn) {
+    record->loading = false;
+    // No commit is coming: the field follows the tile's address again.
+    record->fieldAwaitsCommit = false;
+  }
   if (changed_) changed_();
   searchInsteadIfNoHost(error);
 }

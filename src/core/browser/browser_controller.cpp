@@ -1,9 +1,9 @@
 #include "core/browser/browser_controller.h"
 
+#include "core/tiles/tile_info.h"
+
 namespace quill {
 namespace {
-
-constexpr const char* kBlankUrl = "about:blank";
 
 std::string orBlank(std::string url) {
   return url.empty() ? kBlankUrl : url;

@@ -205,14 +205,4 @@ void SitePermissions::sendNotificationGrants(std::int64_t profileId) {
       "Sending the notification permissions to the host");
 }
 
-PermissionPromptText permissionPromptText(const PendingPermission& pending,
-                                          std::string_view profileLabel) {
-  std::string asked;
-  for (const std::string& permission : pending.permissions)
-    asked += (asked.empty() ? "" : " and ") + permissionPhrase(permission);
-  // A page names its own origin and the user the profile: both are cut to fit the bar.
-  return {displayableText(pending.origin, 80) + " wants to " + asked,
-          "In profile " + displayableText(profileLabel, 40)};
-}
-
 }  // namespace quill

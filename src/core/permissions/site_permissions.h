@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/async/event_loop.h"
@@ -26,14 +25,6 @@ struct PendingPermission {
   std::string origin;
   std::vector<std::string> permissions;
 };
-
-// What the tile's prompt says: the question, and the profile it is asked in.
-struct PermissionPromptText {
-  std::string question;
-  std::string detail;
-};
-PermissionPromptText permissionPromptText(const PendingPermission& pending,
-                                          std::string_view profileLabel);
 
 // The user's answer in the tile's prompt. Closing the prompt denies for this time only.
 enum class PermissionAnswer { allow, allowOnce, deny, dismiss };

@@ -18,9 +18,12 @@ struct TileInfo {
   double zoom = 1.0;  // the page's zoom level in this tile
 };
 
+// The address of an empty tile.
+inline constexpr const char* kBlankUrl = "about:blank";
+
 // An empty tile shows the blank page, not a web page.
 inline bool isBlankTileUrl(std::string_view url) {
-  return url.empty() || url == "about:blank";
+  return url.empty() || url == kBlankUrl;
 }
 
 using TilePtr = std::shared_ptr<TileInfo>;

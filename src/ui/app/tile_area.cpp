@@ -140,6 +140,11 @@ bool TileArea::isWebContent(const Gtk::Widget* widget) const {
   });
 }
 
+bool TileArea::isInAPage(const Gtk::Widget* widget) const {
+  return std::any_of(tiles_.begin(), tiles_.end(),
+                     [widget](const auto& entry) { return entry.second.view->holdsPage(widget); });
+}
+
 std::optional<Rect> TileArea::targetOf(const std::string& tileId) const {
   auto it = tiles_.find(tileId);
   if (it == tiles_.end()) return std::nullopt;

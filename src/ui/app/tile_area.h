@@ -47,7 +47,11 @@ class TileArea : public Gtk::Widget {
   bool welcomeShown() const { return welcome_ != nullptr; }
   HelpContent* welcome() { return welcome_; }
   TileView* tileView(const std::string& tileId);
+  // Whether the widget is (inside) a tile's embedded web content, the stand-in that holds the
+  // focus while its page is made included.
   bool isWebContent(const Gtk::Widget* widget) const;
+  // Whether the widget is a tile's page or inside it: the keys typed there are the page's.
+  bool isInAPage(const Gtk::Widget* widget) const;
   // The rectangle a tile is moving to (for tests).
   std::optional<Rect> targetOf(const std::string& tileId) const;
   // The boundaries that can be dragged, in the area's coordinates.

@@ -17,6 +17,7 @@
 #include "core/channel/webview_channel_names.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
+#include "core/permissions/permission_prompt_text.h"
 #include "core/utils/debug_log.h"
 #include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
@@ -313,6 +314,10 @@ bool TileView::holdsWebContent(const Gtk::Widget* widget) const {
     if (w == webContent_) return true;
   }
   return false;
+}
+
+bool TileView::holdsPage(const Gtk::Widget* widget) const {
+  return widget != webContent_ && holdsWebContent(widget);
 }
 
 void TileView::logAddressFieldPlace() {

@@ -49,8 +49,11 @@ class TileView : public Gtk::Box {
   Gtk::Button& contextualButton() { return contextual_; }
   Gtk::Button& errorReloadButton() { return errorReload_; }
   std::string visibleContent() const;
-  // Whether the widget is (inside) this tile's embedded web content.
+  // Whether the widget is (inside) this tile's embedded web content, which holds the focus
+  // itself while its page is being made.
   bool holdsWebContent(const Gtk::Widget* widget) const;
+  // Whether the widget is this tile's page or inside it: the embedded widget frames the page.
+  bool holdsPage(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
   // The address of the link under the pointer, at the bottom of the page.
   Gtk::Label& linkTarget() { return linkTarget_; }
