@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utils/url_utils.h"
+#include "base/utils/url_utils.h"
 
 namespace {
 

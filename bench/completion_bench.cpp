@@ -11,12 +11,12 @@
 #include <glib.h>
 #include <stdlib.h>
 
+#include "base/async/glib_event_loop.h"
+#include "base/utils/files.h"
+#include "base/utils/json.h"
 #include "core/app/completion_index.h"
 #include "core/app/history_model.h"
-#include "core/async/glib_event_loop.h"
 #include "core/config/history_store.h"
-#include "core/utils/files.h"
-#include "core/utils/json.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/async/glib_event_loop.h"
+#include "base/channel/webview_channel_names.h"
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
-#include "core/async/glib_event_loop.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
-#include "core/channel/webview_channel_names.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/text.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/text.h"
 #include "host/browser_webview_manager.h"
 
 namespace quill {

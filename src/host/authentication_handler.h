@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "core/channel/profile_id.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/profile_id.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/credential_key.h"
 #include "host/host_log.h"
 #include "host/login_prompter.h"

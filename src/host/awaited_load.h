@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 
 namespace quill {
 

@@ -1,10 +1,10 @@
 #include "host/browser_webview_manager.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/webview_events.h"
 
 #include <algorithm>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/authentication_handler.h"
 #include "host/normalised_uri.h"
 #include "host/page_script.h"

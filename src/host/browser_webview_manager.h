@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/channel/method_channel.h"
-#include "core/channel/webview_events.h"
+#include "base/async/event_loop.h"
+#include "base/channel/method_channel.h"
+#include "base/channel/webview_events.h"
 #include "host/host_log.h"
 #include "host/navigation_reporter.h"
 #include "host/page_opening_gate.h"

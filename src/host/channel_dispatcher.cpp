@@ -1,8 +1,8 @@
 #include "host/channel_dispatcher.h"
 
-#include "core/async/completion.h"
-#include "core/channel/webview_calls.h"
-#include "core/utils/url_utils.h"
+#include "base/async/completion.h"
+#include "base/channel/webview_calls.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 ChannelDispatcher::ChannelDispatcher(BrowserWebViewManager& manager,

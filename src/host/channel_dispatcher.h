@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "core/async/task.h"
-#include "core/channel/method_channel.h"
+#include "base/async/task.h"
+#include "base/channel/method_channel.h"
 #include "host/browser_webview_manager.h"
 #include "host/download_handler.h"
 

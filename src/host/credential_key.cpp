@@ -1,6 +1,6 @@
 #include "host/credential_key.h"
 
-#include "core/utils/text.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {

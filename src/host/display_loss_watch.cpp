@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/debug_log.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/async/guarded_callback.h"
-#include "core/channel/value.h"
+#include "base/async/guarded_callback.h"
+#include "base/channel/value.h"
 #include "host/browser_webview_manager.h"
 
 namespace quill {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/channel/webview_events.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/webview_events.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

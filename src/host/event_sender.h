@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/channel/value.h"
+#include "base/channel/value.h"
 
 namespace quill {
 

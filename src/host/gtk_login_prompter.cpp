@@ -4,7 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
 
 namespace quill {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/utils/debug_log.h"
-#include "core/utils/url_utils.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 

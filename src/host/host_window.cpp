@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/files.h"
-#include "core/utils/json.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/files.h"
+#include "base/utils/json.h"
 
 namespace quill {
 namespace {

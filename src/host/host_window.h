@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/async/task.h"
-#include "core/channel/method_channel.h"
-#include "core/utils/file_queue.h"
+#include "base/async/task.h"
+#include "base/channel/method_channel.h"
+#include "base/utils/file_queue.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
 #include "host/transient_dialogs.h"

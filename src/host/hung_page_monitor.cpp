@@ -1,5 +1,5 @@
 #include "host/hung_page_monitor.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/webview_events.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 #include "host/awaited_load.h"
 #include "host/event_sender.h"
 #include "host/host_log.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/channel/navigation_error_codes.h"
+#include "base/channel/navigation_error_codes.h"
 
 namespace quill {
 namespace {

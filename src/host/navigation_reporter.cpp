@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "core/channel/navigation_error_codes.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/navigation_error_codes.h"
+#include "base/channel/webview_events.h"
 #include "host/authentication_handler.h"
 #include "host/navigation_error.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/channel/value.h"
-#include "core/channel/webview_events.h"
+#include "base/async/event_loop.h"
+#include "base/channel/value.h"
+#include "base/channel/webview_events.h"
 #include "host/event_sender.h"
 #include "host/host_log.h"
 

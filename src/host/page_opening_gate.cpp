@@ -1,9 +1,9 @@
 #include "host/page_opening_gate.h"
 
-#include "core/channel/webview_events.h"
+#include "base/channel/webview_events.h"
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/url_utils.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 

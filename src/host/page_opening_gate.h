@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/channel/profile_id.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/profile_id.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/event_sender.h"
 #include "host/host_log.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/debug_log.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 namespace {

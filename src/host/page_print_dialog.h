@@ -3,7 +3,7 @@
 #include <gtk/gtkunixprint.h>
 #include <webkit/webkit.h>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

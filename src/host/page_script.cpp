@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/channel/method_channel.h"
+#include "base/channel/method_channel.h"
 
 namespace quill {
 

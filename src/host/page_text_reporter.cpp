@@ -1,7 +1,7 @@
 #include "host/page_text_reporter.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/webview_events.h"
 
-#include "core/utils/text.h"
+#include "base/utils/text.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 #include "host/event_sender.h"
 
 namespace quill {

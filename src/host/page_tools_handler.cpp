@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
 
 namespace quill {
 namespace {

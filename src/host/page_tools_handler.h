@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/channel/value.h"
-#include "core/channel/webview_calls.h"
-#include "core/channel/webview_events.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/event_loop.h"
+#include "base/channel/value.h"
+#include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/host_log.h"
 #include "host/page_print_dialog.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/channel/profile_id.h"
-#include "core/channel/value.h"
-#include "core/channel/webview_events.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/profile_id.h"
+#include "base/channel/value.h"
+#include "base/channel/webview_events.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/host_log.h"
 #include "host/profile_web_contexts.h"
 #include "host/signal_connection.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/channel/profile_id.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/profile_id.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/host_log.h"
 
 namespace quill {

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "core/channel/profile_id.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/profile_id.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/web_process_memory_limit.h"
 
 namespace quill {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/async/event_loop.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/event_loop.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

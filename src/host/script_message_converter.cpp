@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

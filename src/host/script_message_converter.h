@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/channel/value.h"
+#include "base/channel/value.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "host/script_message_gate.h"
 
-#include "core/async/guarded_callback.h"
-#include "core/channel/webview_channel_names.h"
+#include "base/async/guarded_callback.h"
+#include "base/channel/webview_channel_names.h"
 #include "host/script_message_bridge.h"
 
 namespace quill {

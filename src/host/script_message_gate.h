@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/utils/gobject_ptr.h"
-#include "core/utils/rate_window.h"
+#include "base/async/event_loop.h"
+#include "base/utils/gobject_ptr.h"
+#include "base/utils/rate_window.h"
 #include "host/event_sender.h"
 #include "host/host_log.h"
 #include "host/script_message_converter.h"

@@ -2,7 +2,7 @@
 
 #include <glib-object.h>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

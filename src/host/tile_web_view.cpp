@@ -1,8 +1,8 @@
 #include "host/tile_web_view.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/webview_events.h"
 
-#include "core/async/guarded_callback.h"
-#include "core/channel/navigation_error_codes.h"
+#include "base/async/guarded_callback.h"
+#include "base/channel/navigation_error_codes.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
 #include "host/navigation_error.h"

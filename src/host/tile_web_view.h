@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/event_loop.h"
+#include "base/utils/gobject_ptr.h"
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
 
 namespace quill {
 

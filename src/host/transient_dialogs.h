@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/async/completion.h"
-#include "core/channel/profile_id.h"
+#include "base/async/completion.h"
+#include "base/channel/profile_id.h"
 
 namespace quill {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/channel/profile_id.h"
+#include "base/channel/profile_id.h"
 
 namespace quill {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/async/glib_event_loop.h"
-#include "core/async/guarded_callback.h"
-#include "core/async/run_without_waiting.h"
-#include "core/async/task.h"
+#include "base/async/glib_event_loop.h"
+#include "base/async/guarded_callback.h"
+#include "base/async/run_without_waiting.h"
+#include "base/async/task.h"
 #include "log_capture.h"
 #include "virtual_event_loop.h"
 

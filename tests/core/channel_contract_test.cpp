@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/channel/message_codec.h"
-#include "core/channel/webview_calls.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/message_codec.h"
+#include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
 
 namespace quill {
 namespace {

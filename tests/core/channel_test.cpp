@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/channel/method_channel.h"
-#include "core/channel/profile_id.h"
+#include "base/channel/method_channel.h"
+#include "base/channel/profile_id.h"
 #include "virtual_event_loop.h"
 
 namespace quill {

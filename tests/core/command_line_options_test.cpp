@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/utils/gobject_ptr.h"
 #include "core/permissions/gio_desktop_notifier.h"
-#include "core/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
 #include "private_session_bus.h"
 #include "temp_home.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/files.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/files.h"
 #include "log_capture.h"
 #include "temp_home.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/async/completion.h"
+#include "base/async/completion.h"
 #include "log_capture.h"
 #include "virtual_event_loop.h"
 

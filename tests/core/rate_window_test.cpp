@@ -1,4 +1,4 @@
-#include "core/utils/rate_window.h"
+#include "base/utils/rate_window.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/utils/files.h"
 #include "core/app/session_keeper.h"
-#include "core/utils/files.h"
 #include "temp_home.h"
 
 namespace quill {

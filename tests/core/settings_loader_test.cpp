@@ -7,9 +7,9 @@
 #include <set>
 
 #include "app_harness.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/files.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/files.h"
 #include "log_capture.h"
 #include "temp_home.h"
 #include "test_assets.h"

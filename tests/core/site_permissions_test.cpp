@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/utils/files.h"
+#include "base/utils/text.h"
 #include "core/config/profile_display.h"
 #include "core/permissions/site_permission.h"
 #include "core/permissions/site_permission_store.h"
-#include "core/utils/files.h"
-#include "core/utils/text.h"
 #include "temp_home.h"
 
 namespace quill {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/utils/text.h"
 #include "core/app/page_texts.h"
-#include "core/utils/text.h"
 #include "temp_home.h"
 
 namespace quill {

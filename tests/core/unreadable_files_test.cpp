@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_harness.h"
+#include "base/utils/files.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/tile_state_store.h"
@@ -13,7 +14,6 @@
 #include "core/notifications/save_tracker.h"
 #include "core/page/site_zoom_store.h"
 #include "core/permissions/site_permission_store.h"
-#include "core/utils/files.h"
 #include "log_capture.h"
 #include "temp_home.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/utils/url_utils.h"
+#include "base/utils/url_utils.h"
 #include "temp_home.h"
 
 namespace quill {

@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/utils/json.h"
 #include "browser_process.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
-#include "core/utils/json.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
 #include "test_http_server.h"

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/utils/json.h"
 #include "browser_process.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/config/app_info_config.h"
 #include "core/config/session_store.h"
-#include "core/utils/json.h"
 #include "main_loop_wait.h"
 #include "private_session_bus.h"
 #include "temp_home.h"

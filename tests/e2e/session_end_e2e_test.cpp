@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/json.h"
 #include "browser_process.h"
 #include "core/config/session_store.h"
-#include "core/utils/json.h"
 #include "main_loop_wait.h"
 #include "private_session_bus.h"
 #include "temp_home.h"

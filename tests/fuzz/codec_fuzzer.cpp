@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/channel/message_codec.h"
-#include "core/channel/method_codec.h"
-#include "core/channel/webview_calls.h"
-#include "core/channel/webview_events.h"
+#include "base/channel/message_codec.h"
+#include "base/channel/method_codec.h"
+#include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
 
 using quill::Bytes;
 using quill::CodecError;

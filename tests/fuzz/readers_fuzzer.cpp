@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "base/utils/debug_log.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/debug_log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quill::setDebugLogSink([](std::string_view) {});

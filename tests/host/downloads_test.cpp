@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/utils/file_queue.h"
 #include "core/downloads/download_manager.h"
-#include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
 #include "host/download_handler.h"
 #include "host_fixture.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/async/glib_event_loop.h"
+#include "base/async/glib_event_loop.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

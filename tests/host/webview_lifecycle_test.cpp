@@ -3,7 +3,7 @@
 
 #include <gtkmm/entry.h>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 #include "host_fixture.h"
 #include "xdotool.h"
 

@@ -26,36 +26,43 @@ expect() {
 
 expect rejects core/tiles/a.h '#include <gtk/gtk.h>' "src/core must not include GTK"
 expect rejects core/app/a.cpp '#include <gtkmm/box.h>' "src/core must not include GTK"
-expect rejects core/utils/a.h '  #  include <webkit/webkit.h>' "src/core must not include GTK"
-expect rejects core/utils/a.h '#include <jsc/jsc.h>' "src/core must not include GTK"
+expect rejects core/app/a.h '  #  include <webkit/webkit.h>' "src/core must not include GTK"
+expect rejects base/utils/a.h '#include <jsc/jsc.h>' "src/base must not include GTK"
+expect rejects base/utils/a.h '#include <gtk/gtk.h>' "src/base must not include GTK"
+expect rejects base/channel/a.h '#include "core/app/tile_record.h"' "src/base must not include the application"
+expect rejects base/async/a.h '#include "ui/app/main_screen.h"' "src/base must not include the application"
 expect rejects core/app/a.h '#include "ui/app/main_screen.h"' "src/core must not include the screens"
 expect rejects core/app/a.h '#include "host/host_window.h"' "src/core must not include the screens"
 expect rejects core/app/a.h '#include "views/platform_view_registry.h"' "src/core must not include the screens"
-expect rejects host/a.h '#include "ui/app/platform_view_registry.h"' "src/host must not include the screens"
-expect rejects host/a.cpp '#include "core/app/browser_app_state.h"' "src/host must not include core beyond"
-expect rejects host/a.cpp '#include "core/tiles/tile_manager.h"' "src/host must not include core beyond"
+expect rejects host/a.h '#include "ui/app/platform_view_registry.h"' "src/host must not include the application or the screens"
+expect rejects host/a.cpp '#include "core/app/browser_app_state.h"' "src/host must not include the application"
+expect rejects host/a.cpp '#include "core/tiles/tile_manager.h"' "src/host must not include the application"
+expect rejects host/a.cpp '#include "../core/app/browser_app_state.h"' "src/host must not include a path out of its folder"
+expect rejects ui/tiles/a.cpp '#include "../../host/host_window.h"' "src/ui must not include a path out of its folder"
+expect rejects core/app/a.cpp '#include "../tiles/tile_manager.h"' "src/core must not include a path out of its folder"
 expect rejects ui/tiles/a.cpp '#include "host/browser_webview_manager.h"' "src/ui must not include the host"
 expect rejects ui/app/a.cpp '#include <webkit/webkit.h>' "src/ui must not include WebKit"
-expect rejects views/a.h '#include "ui/tiles/tile_view.h"' "src/views must not include the screens"
-expect rejects views/a.h '#include "host/webview_container.h"' "src/views must not include the screens"
-expect rejects views/a.h '#include "core/app/browser_app_state.h"' "src/views must not include core beyond"
+expect rejects views/a.h '#include "ui/tiles/tile_view.h"' "src/views must not include the application, the screens"
+expect rejects views/a.h '#include "host/webview_container.h"' "src/views must not include the application, the screens"
+expect rejects views/a.h '#include "core/app/browser_app_state.h"' "src/views must not include the application"
 
 expect accepts core/app/a.h '#include <gio/gio.h>'
 expect accepts core/app/a.h '// #include <gtk/gtk.h> would not build here'
-expect accepts host/a.h '#include "core/channel/method_channel.h"'
-expect accepts host/a.h '#include "core/async/event_loop.h"'
-expect accepts host/a.h '#include "core/utils/gobject_ptr.h"'
+expect accepts core/app/a.h '#include "base/channel/value.h"'
+expect accepts host/a.h '#include "base/channel/method_channel.h"'
+expect accepts host/a.h '#include "base/async/event_loop.h"'
+expect accepts host/a.h '#include "base/utils/gobject_ptr.h"'
 expect accepts host/a.h '#include "views/platform_view_registry.h"'
 expect accepts ui/app/a.h '#include "core/app/browser_app_state.h"'
 expect accepts ui/app/a.h '#include "views/platform_view_registry.h"'
-expect accepts views/a.h '#include "core/channel/message_codec.h"'
+expect accepts views/a.h '#include "base/channel/message_codec.h"'
 expect accepts views/a.h '#include <gtkmm/widget.h>'
 
 # A violation anywhere fails the whole tree, however many clean files there are.
 tree=$(mktemp -d "$scratch/tree-XXXXXX")
-mkdir -p "$tree/core/utils" "$tree/host" "$tree/ui"
-echo '#include <string>' >"$tree/core/utils/clean.h"
-echo '#include "core/channel/value.h"' >"$tree/host/clean.h"
+mkdir -p "$tree/base/utils" "$tree/host" "$tree/ui"
+echo '#include <string>' >"$tree/base/utils/clean.h"
+echo '#include "base/channel/value.h"' >"$tree/host/clean.h"
 echo '#include "host/host_window.h"' >"$tree/ui/dirty.h"
 if "$check" "$tree" >/dev/null 2>&1; then
   echo "FAIL: one violation among clean files was not reported"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "core/channel/value.h"
+#include "base/channel/value.h"
+#include "base/utils/text.h"
 #include "core/config/session_store.h"
 #include "core/page/site_zoom_store.h"
-#include "core/utils/text.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "temp_home.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
+#include "base/utils/json.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
-#include "core/utils/json.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/utils/files.h"
+#include "base/utils/files.h"
 
 namespace quill::testing {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/utils/url_utils.h"
+#include "base/utils/url_utils.h"
 
 namespace quill::testing {
 

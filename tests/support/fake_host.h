@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/channel/method_channel.h"
+#include "base/async/event_loop.h"
+#include "base/channel/method_channel.h"
 
 namespace quill::testing {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
 
 namespace quill::testing {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
 #include "private_session_bus.h"
 #include "ui/theme/app_theme.h"

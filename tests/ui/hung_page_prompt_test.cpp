@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/channel/message_codec.h"
+#include "base/channel/message_codec.h"
 #include "screen_test.h"
 
 namespace quill {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/channel/message_codec.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/channel/message_codec.h"
+#include "base/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/modals/site_permissions_section.h"

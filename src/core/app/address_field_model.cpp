@@ -1,6 +1,6 @@
 #include "core/app/address_field_model.h"
 
-#include "core/utils/text.h"
+#include "base/utils/text.h"
 
 namespace quill {
 

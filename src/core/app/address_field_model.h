@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/utils/observable.h"
+#include "base/utils/observable.h"
 
 namespace quill {
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
 #include "core/app/session_keeper.h"
-#include "core/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/hotkeys/ui_visibility_state.h"
@@ -11,7 +12,6 @@
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

@@ -1,7 +1,7 @@
 #include "core/app/app_startup.h"
 
+#include "base/utils/debug_log.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 

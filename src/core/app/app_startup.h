@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/task.h"
+#include "base/async/task.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
 #include "core/config/packaged_assets.h"

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "core/config/profile_display.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
 
 namespace quill {
 

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/async/event_loop.h"
+#include "base/channel/method_channel.h"
+#include "base/utils/file_queue.h"
 #include "core/app/all_data_reset.h"
 #include "core/app/browsing_history.h"
 #include "core/app/command_line_openings.h"
@@ -26,9 +29,7 @@
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
-#include "core/async/event_loop.h"
 #include "core/browser/browser_controller.h"
-#include "core/channel/method_channel.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
@@ -46,7 +47,6 @@
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
 #include "core/app/history_model.h"
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
 #include "core/config/app_config.h"
 #include "core/tiles/tile_manager.h"
 

@@ -1,8 +1,8 @@
 #include "core/app/command_line_openings.h"
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/url_utils.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 

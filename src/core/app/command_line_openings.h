@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/tiles/tile_manager.h"

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <filesystem>
 
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 namespace {

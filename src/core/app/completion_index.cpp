@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/utils/text.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {

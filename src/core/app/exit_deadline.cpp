@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/utils/debug_log.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 
 namespace quill {
 

@@ -4,7 +4,7 @@
 
 #include <glib.h>
 
-#include "core/utils/debug_log.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 

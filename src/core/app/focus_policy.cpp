@@ -1,6 +1,6 @@
 #include "core/app/focus_policy.h"
 
-#include "core/utils/debug_log.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 

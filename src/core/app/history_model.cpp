@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/url_utils.h"
 #include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
 #include "core/tiles/tile_info.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {

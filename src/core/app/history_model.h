@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/observable.h"
 #include "core/app/completion_index.h"
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
 #include "core/config/history_store.h"
 #include "core/notifications/save_tracker.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/observable.h"
 
 namespace quill {
 

@@ -1,9 +1,9 @@
 #include "core/app/page_openings.h"
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/url_utils.h"
 #include "core/config/profile_display.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/notifications/notification_manager.h"

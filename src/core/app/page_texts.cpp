@@ -1,7 +1,7 @@
 #include "core/app/page_texts.h"
 
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 namespace {

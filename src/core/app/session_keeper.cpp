@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 #include "core/config/tile_state_store.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 

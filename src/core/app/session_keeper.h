@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/app/focus_policy.h"
 #include "core/app/tile_state_keeper.h"
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/session_store.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/layout/layout_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
 
 namespace quill {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/observable.h"
 #include "core/config/app_config.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/observable.h"
 
 namespace quill {
 

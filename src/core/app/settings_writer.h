@@ -2,12 +2,12 @@
 
 #include <functional>
 
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/app/external_links.h"
-#include "core/async/task.h"
 #include "core/config/app_config.h"
 #include "core/config/settings_loader.h"
 #include "core/notifications/save_tracker.h"
-#include "core/utils/file_queue.h"
 
 namespace quill {
 

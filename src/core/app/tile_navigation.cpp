@@ -1,11 +1,11 @@
 #include "core/app/tile_navigation.h"
 
-#include "core/async/run_without_waiting.h"
-#include "core/channel/navigation_error_codes.h"
+#include "base/async/run_without_waiting.h"
+#include "base/channel/navigation_error_codes.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/tiles/tile_info.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "base/channel/webview_events.h"
 #include "core/app/focus_policy.h"
 #include "core/app/tile_page_states.h"
 #include "core/app/tile_state_keeper.h"
 #include "core/browser/browser_controller.h"
-#include "core/channel/webview_events.h"
 #include "core/config/app_config.h"
 #include "core/tiles/tile_manager.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "base/utils/text.h"
 #include "core/app/page_texts.h"
 #include "core/tiles/tile_info.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 

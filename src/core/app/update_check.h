@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
 #include "core/app/external_links.h"
 #include "core/app/update_source.h"
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
 #include "core/config/app_info_config.h"
 
 namespace quill {

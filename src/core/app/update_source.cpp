@@ -6,10 +6,10 @@
 #include <charconv>
 #include <limits>
 
-#include "core/async/completion.h"
-#include "core/async/guarded_callback.h"
-#include "core/utils/gobject_ptr.h"
-#include "core/utils/text.h"
+#include "base/async/completion.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/gobject_ptr.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {

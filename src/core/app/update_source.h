@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
 
 namespace quill {
 

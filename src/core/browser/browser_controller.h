@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
 #include "core/browser/network_probes.h"
 #include "core/config/session_store.h"
 #include "core/notifications/eviction_state.h"

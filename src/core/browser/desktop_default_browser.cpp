@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

@@ -7,10 +7,10 @@
 #include <array>
 #include <optional>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/gobject_ptr.h"
-#include "core/utils/url_utils.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/gobject_ptr.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
 #include "core/config/json_fields.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/utils/json.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
-#include "core/utils/json.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "core/config/app_info_config.h"
 
+#include "base/utils/text.h"
 #include "core/config/json_fields.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

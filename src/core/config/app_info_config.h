@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
+#include "base/utils/json.h"
 #include "core/config/packaged_assets.h"
-#include "core/utils/json.h"
 
 namespace quill {
 

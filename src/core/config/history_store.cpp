@@ -7,14 +7,14 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
+#include "base/utils/json_text.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
-#include "core/utils/json_text.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {

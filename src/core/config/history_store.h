@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/async/task.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/files.h"
-#include "core/utils/json.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/files.h"
+#include "base/utils/json.h"
 
 namespace quill {
 

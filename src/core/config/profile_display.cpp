@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/utils/text.h"
+#include "base/utils/text.h"
 
 namespace quill {
 

@@ -4,15 +4,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
+#include "base/utils/json_text.h"
+#include "base/utils/url_utils.h"
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
 #include "core/config/tile_state_store.h"
 #include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
-#include "core/utils/json_text.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {

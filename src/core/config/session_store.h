@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/files.h"
+#include "base/utils/json.h"
 #include "core/layout/layout_shares.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/files.h"
-#include "core/utils/json.h"
 
 namespace quill {
 

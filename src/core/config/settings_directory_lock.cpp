@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utils/files.h"
 #include "core/notifications/save_failure_reason.h"
-#include "core/utils/files.h"
 
 namespace quill {
 namespace {

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/files.h"
+#include "base/utils/text.h"
 #include "core/config/app_config.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/files.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
+#include "base/utils/json.h"
 #include "core/config/app_config.h"
 #include "core/config/packaged_assets.h"
-#include "core/utils/json.h"
 
 namespace quill {
 

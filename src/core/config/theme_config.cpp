@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/utils/text.h"
 #include "core/config/json_fields.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

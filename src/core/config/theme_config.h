@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/utils/json.h"
+#include "base/utils/json.h"
 
 namespace quill {
 

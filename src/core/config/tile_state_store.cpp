@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "core/config/settings_loader.h"
 #include "core/config/unreadable_file.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
 
 namespace quill {
 namespace {

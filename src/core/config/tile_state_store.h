@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
-#include "core/utils/file_queue.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 
 namespace quill {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/utils/debug_log.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 namespace {

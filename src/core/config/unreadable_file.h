@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/file_queue.h"
 
 namespace quill {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utils/debug_log.h"
 #include "core/config/json_fields.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 namespace {

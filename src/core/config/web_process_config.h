@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/utils/json.h"
+#include "base/utils/json.h"
 
 namespace quill {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/downloads/download_file_name.h"
 #include "core/downloads/download_files.h"
 #include "core/downloads/download_store.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {

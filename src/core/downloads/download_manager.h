@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
-#include "core/channel/value.h"
-#include "core/channel/webview_events.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/channel/value.h"
+#include "base/channel/webview_events.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/observable.h"
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_record.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/observable.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

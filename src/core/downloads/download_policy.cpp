@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/downloads/download_file_name.h"
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 namespace {

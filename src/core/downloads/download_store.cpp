@@ -2,11 +2,11 @@
 
 #include <system_error>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "core/config/settings_loader.h"
 #include "core/config/stored_url_limit.h"
 #include "core/config/unreadable_file.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
 
 namespace quill {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/json.h"
 #include "core/downloads/download_record.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/json.h"
 
 namespace quill {
 

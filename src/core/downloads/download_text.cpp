@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 namespace {

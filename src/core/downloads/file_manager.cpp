@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "core/async/guarded_callback.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 namespace {

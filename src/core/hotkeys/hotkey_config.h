@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/utils/json.h"
+#include "base/utils/json.h"
 
 namespace quill {
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/debug_log.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 #include "core/browser/browser_controller.h"
 #include "core/hotkeys/hotkey_config.h"
 #include "core/hotkeys/key_event.h"

@@ -1,6 +1,6 @@
 #include "core/hotkeys/modifier_tracker.h"
 
-#include "core/utils/debug_log.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 
 namespace quill {
 

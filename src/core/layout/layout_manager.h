@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utils/observable.h"
 #include "core/config/app_config.h"
 #include "core/layout/layout_shares.h"
 #include "core/layout/rect.h"
 #include "core/layout/tile_arrangement.h"
-#include "core/utils/observable.h"
 
 namespace quill {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utils/json.h"
+#include "base/utils/json.h"
 
 namespace quill {
 

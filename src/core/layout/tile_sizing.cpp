@@ -1,8 +1,8 @@
 #include "core/layout/tile_sizing.h"
 
+#include "base/utils/debug_log.h"
 #include "core/layout/resizable_layout.h"
 #include "core/layout/tile_neighbours.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 namespace {

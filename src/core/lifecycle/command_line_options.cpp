@@ -1,6 +1,6 @@
 #include "core/lifecycle/command_line_options.h"
 
-#include "core/async/task.h"
+#include "base/async/task.h"
 #include "core/config/app_info_config.h"
 
 namespace quill {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
 
 namespace quill {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "core/config/settings_loader.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
 
 namespace quill {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/debug_log.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 

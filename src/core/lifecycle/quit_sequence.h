@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
 #include "core/app/exit_deadline.h"
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
 
 namespace quill {
 

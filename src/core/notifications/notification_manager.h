@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
+#include "base/utils/observable.h"
 #include "core/notifications/eviction_state.h"
-#include "core/utils/observable.h"
 
 namespace quill {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 #include "core/notifications/save_failure_reason.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 namespace {

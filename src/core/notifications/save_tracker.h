@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
-#include "core/utils/observable.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/observable.h"
 
 namespace quill {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/utils/observable.h"
+#include "base/utils/observable.h"
 
 namespace quill {
 

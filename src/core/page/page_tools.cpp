@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 #include "core/page/zoom_levels.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 namespace {

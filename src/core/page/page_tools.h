@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/observable.h"
 #include "core/hotkeys/key_event.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/page/find_bar_model.h"
 #include "core/page/site_zoom_store.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/observable.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

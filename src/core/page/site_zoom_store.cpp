@@ -4,13 +4,13 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
+#include "base/utils/json.h"
+#include "base/utils/url_utils.h"
 #include "core/config/settings_loader.h"
 #include "core/config/unreadable_file.h"
 #include "core/page/zoom_levels.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
-#include "core/utils/json.h"
-#include "core/utils/url_utils.h"
 
 namespace quill {
 

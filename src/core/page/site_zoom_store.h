@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
 #include "core/notifications/save_tracker.h"
-#include "core/utils/file_queue.h"
 
 namespace quill {
 

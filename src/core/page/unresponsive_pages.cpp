@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
 
 namespace quill {
 

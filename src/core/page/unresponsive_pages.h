@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
+#include "base/utils/observable.h"
 #include "core/tiles/tile_manager.h"
-#include "core/utils/observable.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

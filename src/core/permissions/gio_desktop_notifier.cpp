@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/utils/debug_log.h"
-#include "core/utils/gobject_ptr.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/gobject_ptr.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
 #include "core/permissions/notification_click_action.h"
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
 #include "core/permissions/gio_desktop_notifier.h"
 
 namespace quill {

@@ -1,6 +1,6 @@
 #include "core/permissions/permission_coordinator.h"
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 #include "core/permissions/permission_prompt_text.h"
 
+#include "base/utils/text.h"
 #include "core/permissions/site_permission.h"
-#include "core/utils/text.h"
 
 namespace quill {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "core/utils/text.h"
-#include "core/utils/url_utils.h"
+#include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 
 namespace quill {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/files.h"
+#include "base/utils/text.h"
 #include "core/config/unreadable_file.h"
 #include "core/permissions/site_permission.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/files.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

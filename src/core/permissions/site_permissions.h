@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/async/event_loop.h"
-#include "core/async/task.h"
+#include "base/async/event_loop.h"
+#include "base/async/task.h"
+#include "base/utils/file_queue.h"
+#include "base/utils/observable.h"
+#include "base/utils/rate_window.h"
 #include "core/notifications/save_tracker.h"
 #include "core/permissions/site_permission_store.h"
-#include "core/utils/file_queue.h"
-#include "core/utils/observable.h"
-#include "core/utils/rate_window.h"
 #include "core/webview/webview_host.h"
 
 namespace quill {

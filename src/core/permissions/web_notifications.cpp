@@ -1,8 +1,8 @@
 #include "core/permissions/web_notifications.h"
 
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
 #include "core/permissions/site_permission.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
 
 namespace quill {
 namespace {

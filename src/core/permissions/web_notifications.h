@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
+#include "base/utils/observable.h"
+#include "base/utils/rate_window.h"
 #include "core/permissions/desktop_notifier.h"
 #include "core/permissions/site_permissions.h"
-#include "core/utils/observable.h"
-#include "core/utils/rate_window.h"
 
 namespace quill {
 

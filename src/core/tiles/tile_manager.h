@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/observable.h"
 #include "core/tiles/tile_info.h"
-#include "core/utils/observable.h"
 
 namespace quill {
 

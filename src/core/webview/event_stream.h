@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/async/event_loop.h"
+#include "base/async/event_loop.h"
 
 namespace quill {
 

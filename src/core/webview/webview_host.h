@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/async/task.h"
-#include "core/channel/method_channel.h"
-#include "core/channel/webview_calls.h"
-#include "core/channel/webview_events.h"
+#include "base/async/task.h"
+#include "base/channel/method_channel.h"
+#include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
 #include "core/webview/event_stream.h"
 
 namespace quill {

@@ -3,8 +3,8 @@
 #include <glibmm/bytes.h>
 #include <glibmm/error.h>
 
+#include "base/utils/debug_log.h"
 #include "core/config/packaged_assets.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 

@@ -10,8 +10,8 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
-#include "core/async/run_without_waiting.h"
-#include "core/utils/text.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"

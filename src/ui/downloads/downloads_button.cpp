@@ -8,9 +8,9 @@
 
 #include <limits>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
 #include "core/downloads/download_text.h"
-#include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 

@@ -9,8 +9,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include "base/utils/text.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
-#include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/icon_image.h"
 

@@ -14,9 +14,9 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
-#include "core/async/run_without_waiting.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
 #include "core/config/profile_display.h"
-#include "core/utils/text.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/default_browser_row.h"

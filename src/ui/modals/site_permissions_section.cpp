@@ -4,8 +4,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/togglebutton.h>
 
+#include "base/utils/text.h"
 #include "core/permissions/site_permission.h"
-#include "core/utils/text.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {

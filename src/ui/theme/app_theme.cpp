@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/async/guarded_callback.h"
+#include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
 #include "core/config/packaged_assets.h"
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
-#include "core/utils/debug_log.h"
 
 namespace quill {
 

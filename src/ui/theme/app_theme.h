@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/gobject_ptr.h"
 #include "core/config/app_config.h"
 #include "core/config/theme_config.h"
-#include "core/utils/gobject_ptr.h"
 
 namespace quill {
 

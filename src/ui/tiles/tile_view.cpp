@@ -13,13 +13,13 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/async/run_without_waiting.h"
-#include "core/channel/webview_channel_names.h"
+#include "base/async/run_without_waiting.h"
+#include "base/channel/webview_channel_names.h"
+#include "base/utils/debug_log.h"
+#include "base/utils/text.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
-#include "core/utils/debug_log.h"
-#include "core/utils/text.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"

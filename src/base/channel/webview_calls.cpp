@@ -1,0 +1,253 @@
+#include "base/channel/webview_calls.h"
+
+#include <algorithm>
+
+namespace quill {
+namespace {
+
+namespace fields = record_fields;
+
+// Calls are refused unless their arguments are a map with text keys.
+const Value& requireArguments(const Value& arguments, std::string_view method) {
+  fields::requireStringKeyedMap(arguments, method);
+  return arguments;
+}
+
+constexpr fields::NameTable<FindStep, 3> kFindSteps{{
+    {FindStep::first, "first"},
+    {FindStep::next, "next"},
+    {FindStep::previous, "previous"},
+}};
+
+ProfileId profileOrDefault(const Value& arguments) {
+  return fields::profileId(arguments, "profileId").value_or(ProfileId());
+}
+
+}  // namespace
+
+Value TileArguments::encode() const {
+  return Value::map({{"tileId", tileId}});
+}
+
+TileArguments TileArguments::decode(const Value& arguments) {
+  requireArguments(arguments, "tile call");
+  return {fields::string(arguments, "tileId")};
+}
+
+Value CreateWebViewArguments::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}});
+  if (url) arguments.set("url", *url);
+  arguments.set("profileId", profileId.text());
+  if (!sessionState.empty()) arguments.set("sessionState", sessionState);
+  if (zoom) arguments.set("zoom", *zoom);
+  return arguments;
+}
+
+CreateWebViewArguments CreateWebViewArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::optionalString(arguments, "url"),
+          profileOrDefault(arguments), fields::string(arguments, "sessionState"),
+          fields::number(arguments, "zoom")};
+}
+
+Value SessionStateReply::encode() const {
+  return Value::map({{"sessionState", sessionState}});
+}
+
+SessionStateReply SessionStateReply::decode(const Value& reply) {
+  const Value& state = reply.isMap() ? reply["sessionState"] : reply;
+  return {state.isString() ? state.asString() : std::string()};
+}
+
+Value NavigateArguments::encode() const {
+  return Value::map({{"tileId", tileId}, {"url", url}});
+}
+
+NavigateArguments NavigateArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::string(arguments, "url")};
+}
+
+Value ReloadArguments::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}});
+  if (bypassCache) arguments.set("bypassCache", true);
+  return arguments;
+}
+
+ReloadArguments ReloadArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::isTrue(arguments, "bypassCache")};
+}
+
+Value SetProfilesArguments::encode() const {
+  ValueList list;
+  for (const ProfileName& profile : profiles)
+    list.push_back(Value::map({{"id", profile.id.text()}, {"label", profile.label}}));
+  return Value::map({{"tileId", ""}, {"profiles", std::move(list)}});
+}
+
+SetProfilesArguments SetProfilesArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  SetProfilesArguments decoded;
+  const Value& list = arguments["profiles"];
+  if (!list.isList()) return decoded;
+  for (const Value& profile : list.asList()) {
+    if (!profile.isStringKeyedMap()) continue;
+    const std::optional<ProfileId> id = fields::profileId(profile, "id");
+    const std::optional<std::string> label = fields::optionalString(profile, "label");
+    if (id && label) decoded.profiles.push_back({*id, *label});
+  }
+  return decoded;
+}
+
+std::string_view nameOf(FindStep step) {
+  return fields::nameIn(kFindSteps, step);
+}
+
+Value FindInPageArguments::encode() const {
+  return Value::map({{"tileId", tileId},
+                     {"query", query},
+                     {"direction", nameOf(step)},
+                     {"maxMatches", static_cast<std::int64_t>(maxMatches)}});
+}
+
+FindInPageArguments FindInPageArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  FindInPageArguments decoded{fields::string(arguments, "tileId"),
+                              fields::string(arguments, "query")};
+  // No direction (or one of another kind): a new query.
+  if (arguments["direction"].isString())
+    decoded.step = fields::namedIn(kFindSteps, arguments, "direction", kMethod);
+  if (const std::optional<std::int64_t> most = fields::integer(arguments, "maxMatches"))
+    decoded.maxMatches = static_cast<int>(std::clamp<std::int64_t>(*most, 1, kMostMatches));
+  return decoded;
+}
+
+Value SetZoomArguments::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}});
+  if (zoom) arguments.set("zoom", *zoom);
+  return arguments;
+}
+
+SetZoomArguments SetZoomArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::number(arguments, "zoom")};
+}
+
+Value ClearCredentialsArguments::encode() const {
+  Value arguments = Value::map({{"tileId", ""}});
+  if (host) arguments.set("host", *host);
+  if (port) arguments.set("port", *port);
+  return arguments;
+}
+
+ClearCredentialsArguments ClearCredentialsArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  const std::optional<std::int64_t> port = fields::integer(arguments, "port");
+  return {fields::optionalString(arguments, "host"),
+          port ? std::optional(static_cast<int>(*port)) : std::nullopt};
+}
+
+Value ClearAllWebsiteDataArguments::encode() const {
+  ValueList ids;
+  for (const ProfileId& id : profileIds) ids.emplace_back(id.text());
+  return Value::map({{"tileId", ""}, {"profileIds", std::move(ids)}});
+}
+
+ClearAllWebsiteDataArguments ClearAllWebsiteDataArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  ClearAllWebsiteDataArguments decoded;
+  for (const std::string& text : fields::strings(arguments, "profileIds")) {
+    if (const std::optional<ProfileId> id = ProfileId::fromText(text))
+      decoded.profileIds.push_back(*id);
+  }
+  return decoded;
+}
+
+Value DecideDownloadArguments::encode() const {
+  return Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
+}
+
+DecideDownloadArguments DecideDownloadArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "downloadId"), fields::string(arguments, "destination")};
+}
+
+Value CancelDownloadArguments::encode() const {
+  return Value::map({{"tileId", ""}, {"downloadId", downloadId}});
+}
+
+CancelDownloadArguments CancelDownloadArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "downloadId")};
+}
+
+Value RetryDownloadArguments::encode() const {
+  return Value::map(
+      {{"tileId", ""}, {"downloadId", downloadId}, {"url", url}, {"profileId", profileId.text()}});
+}
+
+RetryDownloadArguments RetryDownloadArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "downloadId"), fields::string(arguments, "url"),
+          profileOrDefault(arguments)};
+}
+
+Value SetLoggingEnabledArguments::encode() const {
+  return Value::map({{"enabled", enabled}});
+}
+
+SetLoggingEnabledArguments SetLoggingEnabledArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  const Value& enabled = arguments["enabled"];
+  return {enabled.isBool() ? enabled.asBool() : true};
+}
+
+Value AnswerPermissionArguments::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}});
+  if (requestId) arguments.set("requestId", *requestId);
+  arguments.set("allow", allow);
+  return arguments;
+}
+
+AnswerPermissionArguments AnswerPermissionArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::integer(arguments, "requestId"),
+          fields::isTrue(arguments, "allow")};
+}
+
+Value SetNotificationPermissionsArguments::encode() const {
+  return Value::map({{"tileId", ""},
+                     {"profileId", profileId.text()},
+                     {"allowed", fields::stringList(allowed)},
+                     {"denied", fields::stringList(denied)}});
+}
+
+SetNotificationPermissionsArguments SetNotificationPermissionsArguments::decode(
+    const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {profileOrDefault(arguments), fields::strings(arguments, "allowed"),
+          fields::strings(arguments, "denied")};
+}
+
+Value NotificationClickedArguments::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}});
+  if (notificationId) arguments.set("notificationId", *notificationId);
+  return arguments;
+}
+
+NotificationClickedArguments NotificationClickedArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::integer(arguments, "notificationId")};
+}
+
+Value ScriptArguments::encode() const {
+  return Value::map({{"tileId", tileId}, {"script", script}});
+}
+
+ScriptArguments ScriptArguments::decode(const Value& arguments) {
+  requireArguments(arguments, "script call");
+  return {fields::string(arguments, "tileId"), fields::string(arguments, "script")};
+}
+
+}  // namespace quill
