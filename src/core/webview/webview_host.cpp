@@ -177,8 +177,10 @@ Task<void> WebViewHost::retryDownload(std::string downloadId, std::string url,
 }
 
 template <typename Record, typename Event>
-void WebViewHost::emitDecoded(EventStream<Event>& stream, const Value& arguments) {
-  stream.emit(Record::decode(arguments));
+void WebViewHost::emitDecoded(EventStream<Event>& stream, const Value& arguments,
+                              const std::string& method) {
+  record_fields::requireNullOrMap(arguments, method);
+  if (!arguments.isNull()) stream.emit(Record::decode(arguments));
 }
 
 Task<void> WebViewHost::handleMethodCall(MethodCall call) {
@@ -192,8 +194,7 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
              (error.code ? std::to_string(*error.code) : "") + " message=" + error.message);
     navigationErrors_.emit(std::move(error));
   } else if (method == event::kNavigationEvent) {
-    record_fields::requireNullOrMap(arguments, method);
-    if (!arguments.isNull()) emitDecoded<NavigationEvent>(navigationEvents_, arguments);
+    emitDecoded<NavigationEvent>(navigationEvents_, arguments, method);
   } else if (method == event::kNativeModifierDown) {
     nativeModifierEvents_.emit(true);
   } else if (method == event::kNativeModifierUp) {
@@ -211,17 +212,13 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     PageScroll scroll = PageScroll::decode(arguments);
     if (!scroll.tileId.empty()) pageScrollEvents_.emit(std::move(scroll.tileId));
   } else if (method == event::kPermissionRequest) {
-    record_fields::requireNullOrMap(arguments, method);
-    if (!arguments.isNull()) emitDecoded<PermissionRequest>(permissionRequests_, arguments);
+    emitDecoded<PermissionRequest>(permissionRequests_, arguments, method);
   } else if (method == event::kPermissionWithdrawn) {
-    record_fields::requireNullOrMap(arguments, method);
-    if (!arguments.isNull()) emitDecoded<PermissionWithdrawal>(permissionWithdrawals_, arguments);
+    emitDecoded<PermissionWithdrawal>(permissionWithdrawals_, arguments, method);
   } else if (method == event::kWebNotification) {
-    record_fields::requireNullOrMap(arguments, method);
-    if (!arguments.isNull()) emitDecoded<WebNotificationEvent>(webNotificationEvents_, arguments);
+    emitDecoded<WebNotificationEvent>(webNotificationEvents_, arguments, method);
   } else if (method == event::kDownloadEvent) {
-    record_fields::requireNullOrMap(arguments, method);
-    if (!arguments.isNull()) emitDecoded<DownloadEvent>(downloadEvents_, arguments);
+    emitDecoded<DownloadEvent>(downloadEvents_, arguments, method);
   } else if (method == event::kFindResult) {
     FindResult result = FindResult::decode(arguments);
     if (!result.tileId.empty()) findResults_.emit(std::move(result));

@@ -99,9 +99,9 @@ class WebViewHost {
   Task<void> callWithTileId(const char* method, std::string tileId);
   Task<void> call(const char* method, Value arguments);
   void emitRequest(const std::string& tileId, const std::string& url);
-  // Decodes the event's record and emits it on its stream.
+  // Decodes the event's record and emits it on its stream; null arguments emit nothing.
   template <typename Record, typename Event>
-  void emitDecoded(EventStream<Event>& stream, const Value& arguments);
+  void emitDecoded(EventStream<Event>& stream, const Value& arguments, const std::string& method);
 
   ChannelEndpoint& channel_;
   EventStream<NavigationEvent> navigationEvents_;
