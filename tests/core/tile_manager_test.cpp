@@ -45,7 +45,7 @@ TEST_F(TileManagerTest, OpeningAtTheMaximumIsRefusedUnlessForced) {
   EXPECT_FALSE(manager.openTileAfter(tile("E"), "A"));
   EXPECT_FALSE(manager.openTileAtIndex(tile("E"), 0));
   EXPECT_EQ(notifications, 0);
-  EXPECT_TRUE(manager.openTileAtIndex(tile("E"), 2, true));
+  EXPECT_TRUE(manager.openTileAtIndex(tile("E"), 2, TileLimit::exceed));
   EXPECT_EQ(idsOf(manager), (std::vector<std::string>{"A", "B", "E", "C", "D"}));
   EXPECT_EQ(manager.activeTileId(), "E");
 }

@@ -43,8 +43,8 @@ void BrowserController::reportEviction(const std::optional<EvictionResult>& evic
 // The common part of both openings: insert, create the web view, offer the undo; or, when the
 // list filled up meanwhile, put the evicted tile back.
 Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                                      const std::function<bool(TilePtr)>& insert, bool probe,
-                                      std::string sessionState) {
+                                      const std::function<bool(TilePtr)>& insert,
+                                      AddressProbes probes, std::string sessionState) {
   if (!insert(tile)) {
     // Openings that overlapped filled the list meanwhile. The evicted tile goes back, or, when
     // even that place is taken, keeps its undo offer: a tile is never lost without one.
@@ -53,7 +53,7 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
     if (!restored) reportEviction(eviction, "");
     co_return;
   }
-  if (probe) startProbes(tile->url);
+  if (probes == AddressProbes::run) startProbes(tile->url);
   try {
     co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
                                         std::move(sessionState), tile->zoom);
@@ -73,7 +73,7 @@ Task<void> BrowserController::openTile(std::optional<std::string> url,
                           profileOverride.value_or(defaultProfileId_));
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
-      /*probe=*/true);
+      AddressProbes::run);
 }
 
 Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessionState) {
@@ -84,7 +84,7 @@ Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessi
   tile->zoom = saved.zoom;
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
-      /*probe=*/true, std::move(sessionState));
+      AddressProbes::run, std::move(sessionState));
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
@@ -99,7 +99,7 @@ Task<void> BrowserController::openTileAfter(std::string sourceTileId,
       [this, &sourceTileId, activate](TilePtr t) {
         return tileManager_.openTileAfter(std::move(t), sourceTileId, activate);
       },
-      /*probe=*/false);
+      AddressProbes::skip);
 }
 
 Task<void> BrowserController::reopenTile(ClosedTile closed) {
@@ -110,7 +110,7 @@ Task<void> BrowserController::reopenTile(ClosedTile closed) {
   co_await addTile(
       tile, std::move(eviction),
       [this, index](TilePtr t) { return tileManager_.openTileAtIndex(std::move(t), index); },
-      /*probe=*/false, std::move(closed.sessionState));
+      AddressProbes::skip, std::move(closed.sessionState));
 }
 
 Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
@@ -134,7 +134,7 @@ Task<bool> BrowserController::restoreEvictedTile(EvictionResult eviction) {
 Task<void> BrowserController::undoEviction(EvictionState state) {
   if (tileManager_.findTile(state.newTileId)) co_await closeTile(state.newTileId);
   TilePtr tile = state.evicted.toTile(makeTileId());
-  tileManager_.openTileAtIndex(tile, state.index, /*force=*/true);
+  tileManager_.openTileAtIndex(tile, state.index, TileLimit::exceed);
   co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
                                       state.evicted.sessionState, tile->zoom);
 }

@@ -18,6 +18,10 @@ namespace quill {
 
 // Every tile operation that changes the tile list and the tile's web view together, including
 // making room by evicting the last tile when all places are taken.
+// Whether a new tile's address gets the diagnostic probes that explain a failed load later. A
+// page's tile never does: a page must not make the browser connect where it chooses.
+enum class AddressProbes { run, skip };
+
 class BrowserController {
  public:
   using EvictionCallback = std::function<void(const EvictedTileInfo& evicted, std::int64_t index,
@@ -73,7 +77,7 @@ class BrowserController {
   void startProbes(const std::string& url);
   void reportEviction(const std::optional<EvictionResult>& eviction, const std::string& newTileId);
   Task<void> addTile(TilePtr tile, std::optional<EvictionResult> eviction,
-                     const std::function<bool(TilePtr)>& insert, bool probe,
+                     const std::function<bool(TilePtr)>& insert, AddressProbes probes,
                      std::string sessionState = {});
 
   TileManager& tileManager_;

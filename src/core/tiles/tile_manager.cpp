@@ -40,8 +40,8 @@ bool TileManager::openTile(TilePtr tile) {
   return true;
 }
 
-bool TileManager::openTileAtIndex(TilePtr tile, std::int64_t index, bool force) {
-  if (!force && !canOpenNewTile()) return false;
+bool TileManager::openTileAtIndex(TilePtr tile, std::int64_t index, TileLimit limit) {
+  if (limit == TileLimit::respect && !canOpenNewTile()) return false;
   const auto clamped = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(count()));
   insertActive(std::move(tile), static_cast<std::size_t>(clamped));
   return true;

@@ -12,6 +12,8 @@ namespace quill {
 
 // The ordered list of open tiles, the active tile and the tile maximum. Each command that
 // changes something notifies the listeners exactly once.
+enum class TileLimit { respect, exceed };
+
 class TileManager : public Observable {
  public:
   // Taken as given: a maximum of 0 or less refuses every tile.
@@ -29,7 +31,8 @@ class TileManager : public Observable {
   bool canOpenNewTile() const;
 
   bool openTile(TilePtr tile);
-  bool openTileAtIndex(TilePtr tile, std::int64_t index, bool force = false);
+  // `exceed`: also when every place is taken (an undo puts back what an eviction took).
+  bool openTileAtIndex(TilePtr tile, std::int64_t index, TileLimit limit = TileLimit::respect);
   // Without `activate`, the active tile stays active (when there is one).
   bool openTileAfter(TilePtr tile, const std::string& sourceTileId, bool activate = true);
   void closeTile(const std::string& tileId);
