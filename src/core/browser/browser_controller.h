@@ -16,12 +16,12 @@
 
 namespace quill {
 
-// Every tile operation that changes the tile list and the tile's web view together, including
-// making room by evicting the last tile when all places are taken.
 // Whether a new tile's address gets the diagnostic probes that explain a failed load later. A
 // page's tile never does: a page must not make the browser connect where it chooses.
 enum class AddressProbes { run, skip };
 
+// Every tile operation that changes the tile list and the tile's web view together, including
+// making room by evicting the last tile when all places are taken.
 class BrowserController {
  public:
   using EvictionCallback = std::function<void(const EvictedTileInfo& evicted, std::int64_t index,

@@ -10,10 +10,10 @@
 
 namespace quill {
 
-// The ordered list of open tiles, the active tile and the tile maximum. Each command that
-// changes something notifies the listeners exactly once.
 enum class TileLimit { respect, exceed };
 
+// The ordered list of open tiles, the active tile and the tile maximum. Each command that
+// changes something notifies the listeners exactly once.
 class TileManager : public Observable {
  public:
   // Taken as given: a maximum of 0 or less refuses every tile.
