@@ -60,7 +60,7 @@ TEST_F(CoordinatorTest, LoggingSwitchedOffWritesNoLine) {
   harness.host.sendEvent("navigationError", Value::map({{"message", "boom"}}));
   harness.settle();
   harness.run(harness.app().pageOpenings().handleUndoEviction(
-      {{"gone", "https://x/", "https://x/", 1}, 0, "none"}));
+      {{"gone", "https://x/", "https://x/", 1, "", ""}, 0, "none"}));
   EXPECT_TRUE(log.lines().empty());
 }
 

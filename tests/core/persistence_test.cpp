@@ -110,8 +110,9 @@ TEST_F(PersistenceTest, WorkspaceChoiceLayoutAndBars) {
     EXPECT_EQ(harness.app().layoutManager().currentLayoutName(), c.layout) << c.what;
     EXPECT_EQ(harness.app().uiVisibility().topBarVisible(), c.bars) << c.what;
     EXPECT_EQ(harness.app().uiVisibility().tileBarsVisible(), c.bars) << c.what;
-    if (std::string(c.what) == "profile 2.7 is profile 2")
+    if (std::string(c.what) == "profile 2.7 is profile 2") {
       EXPECT_EQ(harness.app().tileManager().tiles()[0]->profileId, 2);
+    }
   }
 }
 

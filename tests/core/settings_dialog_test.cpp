@@ -238,8 +238,8 @@ TEST_F(SettingsSaveTest, AFileRemovedWhileRunningIsRebuiltFromThePackagedOneAway
 }
 
 TEST_F(SettingsSaveTest, AFileThatCannotBeReadIsNeverRewritten) {
-  for (const std::string broken : {std::string(R"({"layout": {"tiles": 2},)"),
-                                   std::string("[1, 2]"), std::string(R"({"layout": "grid"})")}) {
+  for (const std::string& broken : {std::string(R"({"layout": {"tiles": 2},)"),
+                                    std::string("[1, 2]"), std::string(R"({"layout": "grid"})")}) {
     testing::writeTextFile(tempHome.settingsPath(), broken);
     testing::AppHarness harness;
     harness.start();

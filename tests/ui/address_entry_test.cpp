@@ -46,6 +46,8 @@ class AddressEntryTest : public ::testing::Test {
   std::vector<std::string> submitted;
   AddressEntry entry{{[this](const std::string& text) { return completions.suggestions(text); },
                       [this](const std::string& text) { submitted.push_back(text); },
+                      {},
+                      {},
                       {}}};
   Gtk::Window window;
 };
