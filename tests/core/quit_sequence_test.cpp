@@ -73,11 +73,20 @@ TEST(QuitSequence, HangingSavesOrAskingAgainQuitWithoutThem) {
   hanging.requestExit();
   hanging.loop.advance(ExitDeadline::kPatience);
   EXPECT_EQ(hanging.steps, (std::vector<std::string>{"save", "quit"}));
+  // Saves that end after all, once the program is ending, do nothing more.
+  hanging.saves.resolve(true);
+  hanging.windowSaved.resolve(Done{});
+  hanging.loop.runPending();
+  EXPECT_EQ(hanging.steps, (std::vector<std::string>{"save", "quit"}));
 
   QuitFixture impatient;
   impatient.requestExit();
   impatient.loop.advance(milliseconds(500));
   impatient.quitting.askedAgain();
+  EXPECT_EQ(impatient.steps, (std::vector<std::string>{"save", "quit"}));
+  impatient.saves.resolve(true);
+  impatient.windowSaved.resolve(Done{});
+  impatient.loop.runPending();
   EXPECT_EQ(impatient.steps, (std::vector<std::string>{"save", "quit"}));
 }
 

@@ -10,7 +10,12 @@
 namespace quill {
 
 QuitSequence::QuitSequence(EventLoop& loop, Steps steps)
-    : steps_(std::move(steps)), deadline_(loop, [this] { steps_.quit(); }) {}
+    : steps_(std::move(steps)), deadline_(loop, [this] { quitNow(); }) {}
+
+void QuitSequence::quitNow() {
+  quit_ = true;
+  steps_.quit();
+}
 
 void QuitSequence::exitRequested(Task<void> windowStateSaved) {
   deadline_.exitRequested();
@@ -31,9 +36,11 @@ Task<void> QuitSequence::waitThenQuit(Task<bool> saves, Task<void> windowStateSa
   } catch (const std::exception& error) {
     debugLog(std::string("Exit: the window's size could not be saved: ") + error.what());
   }
+  // The deadline quit meanwhile: the program is ending without them.
+  if (quit_) co_return;
   deadline_.finished();
   steps_.dispose();
-  steps_.quit();
+  quitNow();
 }
 
 }  // namespace quill

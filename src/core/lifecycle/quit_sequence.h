@@ -30,8 +30,10 @@ class QuitSequence {
 
  private:
   Task<void> waitThenQuit(Task<bool> saves, Task<void> windowStateSaved);
+  void quitNow();
 
   Steps steps_;
+  bool quit_ = false;
   ExitDeadline deadline_;
 };
 
