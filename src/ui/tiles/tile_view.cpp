@@ -64,7 +64,9 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
            [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
            [this] { app_.focus().cancelAddressEdit(tileId_); },
            [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
-      downloadQuestion_(app_.downloads(), tileId_) {
+      hungPrompt_(app_.environmentLoop()),
+      prompt_(app_.environmentLoop()),
+      downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
