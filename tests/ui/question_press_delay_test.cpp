@@ -42,8 +42,8 @@ bool pointerTo(Gtk::Widget& widget, std::vector<std::string> then) {
   GtkNative* native = gtk_widget_get_native(GTK_WIDGET(widget.gobj()));
   const graphene_point_t middle{widget.get_width() / 2.0f, widget.get_height() / 2.0f};
   graphene_point_t inWindow;
-  if (!native || !gtk_widget_compute_point(GTK_WIDGET(widget.gobj()), GTK_WIDGET(native), &middle,
-                                           &inWindow))
+  if (!native ||
+      !gtk_widget_compute_point(GTK_WIDGET(widget.gobj()), GTK_WIDGET(native), &middle, &inWindow))
     return false;
   double surfaceX = 0, surfaceY = 0;
   gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
@@ -167,20 +167,17 @@ struct QuestionCase {
 TEST_F(QuestionPressDelayTest, AClickAsTheQuestionAppearsIsRefusedAndOneAfterAMomentAnswers) {
   openTwoTiles();
   const std::vector<QuestionCase> cases = {
-      {"permission", [](QuestionPressDelayTest& test, const std::string& tile) {
-         test.askForLocation(tile);
-       },
+      {"permission",
+       [](QuestionPressDelayTest& test, const std::string& tile) { test.askForLocation(tile); },
        [](TileView& tile) -> TilePromptBar& { return tile.promptBar(); }, "Allow", "Deny", "deny"},
-      {"download", [](QuestionPressDelayTest& test, const std::string& tile) {
-         test.askToSave(tile);
-       },
+      {"download",
+       [](QuestionPressDelayTest& test, const std::string& tile) { test.askToSave(tile); },
        [](TileView& tile) -> TilePromptBar& { return tile.downloadQuestion(); }, "Save",
        "Don\u2019t Save", "refuse"},
-      {"hung page", [](QuestionPressDelayTest& test, const std::string& tile) {
-         test.reportHung(tile, true);
-       },
-       [](TileView& tile) -> TilePromptBar& { return tile.hungPagePrompt(); }, "Stop page",
-       "Wait", ""},
+      {"hung page",
+       [](QuestionPressDelayTest& test, const std::string& tile) { test.reportHung(tile, true); },
+       [](TileView& tile) -> TilePromptBar& { return tile.hungPagePrompt(); }, "Stop page", "Wait",
+       ""},
   };
   for (const QuestionCase& question : cases) {
     SCOPED_TRACE(question.name);
@@ -188,8 +185,9 @@ TEST_F(QuestionPressDelayTest, AClickAsTheQuestionAppearsIsRefusedAndOneAfterAMo
     harness->app().tileManager().switchToTile(first);
     question.raise(*this, second);
     TilePromptBar& bar = question.bar(view(second));
-    ASSERT_TRUE(until([&] { return bar.actionButton(question.risky) &&
-                                   bar.actionButton(question.risky)->get_mapped(); }));
+    ASSERT_TRUE(until([&] {
+      return bar.actionButton(question.risky) && bar.actionButton(question.risky)->get_mapped();
+    }));
     settleFrames();
     // The click the page was waiting for lands on the answer as it appears.
     const int releasedBefore = released;
@@ -200,9 +198,9 @@ TEST_F(QuestionPressDelayTest, AClickAsTheQuestionAppearsIsRefusedAndOneAfterAMo
     harness->loop.advance(DeliberateAnswerGate::kSettleTime);
     ASSERT_TRUE(pointerTo(*bar.actionButton(question.safe), {"click", "1"}));
     ASSERT_TRUE(until([&] { return !bar.get_visible(); }));
-    const std::vector<std::string> expected =
-        *question.safeAnswer ? std::vector<std::string>{question.safeAnswer}
-                             : std::vector<std::string>{};
+    const std::vector<std::string> expected = *question.safeAnswer
+                                                  ? std::vector<std::string>{question.safeAnswer}
+                                                  : std::vector<std::string>{};
     EXPECT_TRUE(until([&] { return told() == expected; }));
     EXPECT_EQ(told(), expected);
     reportHung(second, false);
@@ -213,7 +211,8 @@ TEST_F(QuestionPressDelayTest, APressBegunBeforeTheQuestionSettledDoesNotAnswerO
   openTwoTiles();
   askForLocation(second);
   TilePromptBar& bar = view(second).promptBar();
-  ASSERT_TRUE(until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
+  ASSERT_TRUE(
+      until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
   settleFrames();
   ASSERT_TRUE(pointerTo(*bar.actionButton("Allow"), {"mousedown", "1"}));
   ASSERT_TRUE(until([&] { return harness->app().tileManager().activeTileId() == second; }));
@@ -233,7 +232,8 @@ TEST_F(QuestionPressDelayTest, AQuestionThatMovesWaitsAgain) {
   harness->app().tileManager().switchToTile(second);
   askForLocation(second);
   TilePromptBar& bar = view(second).promptBar();
-  ASSERT_TRUE(until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
+  ASSERT_TRUE(
+      until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
   settleFrames();
   harness->loop.advance(DeliberateAnswerGate::kSettleTime);
   double topBefore = 0, topAfter = 0, x = 0;
@@ -260,7 +260,8 @@ TEST_F(QuestionPressDelayTest, OnlyAFreshKeyAfterTheQuestionSettledAnswers) {
   harness->app().tileManager().switchToTile(second);
   askForLocation(second);
   TilePromptBar& bar = view(second).promptBar();
-  ASSERT_TRUE(until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
+  ASSERT_TRUE(
+      until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
   settleFrames();
   ASSERT_TRUE(bar.actionButton("Allow")->grab_focus());
   // Down while the question settles, then repeating after it has.
