@@ -176,6 +176,27 @@ TEST_F(PageToolsViewTest, AFullScreenPageIsNamedOverItAndAgainWhenThePointerReac
   EXPECT_TRUE(until([&] { return !notice.get_visible(); }));
 }
 
+// Before, the new tile opened hidden under the page, with the keyboard in it.
+TEST_F(PageToolsViewTest, ANewTileDuringAPagesFullScreenOpensInSight) {
+  harness->app().tileManager().switchToTile(ids[0]);
+  pageFullScreen(0, true);
+  ASSERT_TRUE(until([&] { return rectangles().size() == 1; }));
+  harness->host.clearCalls();
+  ASSERT_TRUE(pressWithControl("T"));
+  ASSERT_EQ(harness->app().tileManager().count(), 4);
+  const std::string added = *harness->app().tileManager().activeTileId();
+  EXPECT_TRUE(until([&] {
+    TileView* tile = screen->tileArea().tileView(added);
+    return rectangles().size() == 3 && tile && tile->get_mapped() && tile->get_width() > 0 &&
+           screen->topBar().get_visible();
+  }));
+  std::vector<std::string> leaves;
+  for (const auto& call : harness->host.calls()) {
+    if (call.method == "leavePageFullScreen") leaves.push_back(call.arguments.stringOr("tileId"));
+  }
+  EXPECT_EQ(leaves, std::vector<std::string>{ids[0]});
+}
+
 TEST_F(PageToolsViewTest, FindBarShowsInTheActiveTileTakesTheKeysAndShowsTheCount) {
   harness->app().tileManager().switchToIndex(1);
   ASSERT_TRUE(pressWithControl("F"));
