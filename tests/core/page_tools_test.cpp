@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
 #include "core/config/session_store.h"
 #include "core/page/find_bar_model.h"
+#include "core/page/full_screen_notice.h"
 #include "core/page/site_zoom_store.h"
 #include "core/page/zoom_levels.h"
 #include "log_capture.h"
@@ -362,6 +364,84 @@ TEST(SessionZoom, TheKeyIsOnlyWrittenWhenZoomedAndABadValueNeverSpoilsTheSession
   SessionTile zoomed;
   zoomed.zoom = 1.2;
   EXPECT_EQ(zoomed.toJson().dump(), R"({"url":"about:blank","profileId":1,"zoom":1.2})");
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(FullScreenNotice, NamesTheSiteByItsHostAloneAndSaysHowToLeave) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://127.0.0.1:18080/video", "127.0.0.1"},
+      {"http://accounts.example:443@127.0.0.1:18080/", "127.0.0.1"},
+      {"https://Mail.Example/inbox", "mail.example"},
+      {"https://[::1]:8443/", "::1"},
+      {"https://b\u00fccher.example/", "xn--bcher-kva.example"},
+      {"file:///etc/passwd", "This page"},
+      {"data:text/html,<video>", "This page"},
+  };
+  for (const auto& [url, site] : cases)
+    EXPECT_EQ(FullScreenNotice::textFor(url), site + " is full screen \u00b7 Press Esc to exit")
+        << url;
+}
+
+class PageFullScreenTest : public PageToolsTest {
+ protected:
+  void pageFullScreen(const std::string& tileId, bool entered) {
+    harness->host.sendEvent("pageFullScreenChanged",
+                            Value::map({{"tileId", tileId}, {"isFullScreen", entered}}));
+    harness->settle();
+  }
+};
+
+TEST_F(PageFullScreenTest, ThePageIsNamedForAFewSecondsAndAgainWhenThePointerReachesTheTop) {
+  const std::string named = "docs.example is full screen \u00b7 Press Esc to exit";
+  pageFullScreen(ids[0], true);
+  EXPECT_EQ(tools().fullScreenNoticeText(), named);
+  harness->loop.advance(FullScreenNotice::kShownFor - milliseconds(1));
+  EXPECT_EQ(tools().fullScreenNoticeText(), named);
+  harness->loop.advance(milliseconds(1));
+  EXPECT_EQ(tools().fullScreenNoticeText(), "");
+
+  tools().pointerAtTopEdge();
+  EXPECT_EQ(tools().fullScreenNoticeText(), named);
+  harness->loop.advance(FullScreenNotice::kShownFor / 2);
+  tools().pointerAtTopEdge();
+  harness->loop.advance(FullScreenNotice::kShownFor - milliseconds(1));
+  EXPECT_EQ(tools().fullScreenNoticeText(), named) << "shown for the whole time from the last";
+
+  pageFullScreen(ids[0], false);
+  EXPECT_EQ(tools().fullScreenNoticeText(), "");
+  tools().pointerAtTopEdge();
+  EXPECT_EQ(tools().fullScreenNoticeText(), "") << "nothing to name outside full screen";
+}
+
+// Left in full screen, the other tile would open (or come forward) hidden under the page, with
+// the keyboard in it.
+TEST_F(PageFullScreenTest, ANewTileOrAnotherActiveTileTakesThePageOutOfFullScreenFirst) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Ctrl+T", [&] { EXPECT_TRUE(pressWithControl("T")); }},
+      {"another tile", [&] { app().tileManager().switchToTile(ids[1]); }},
+  };
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    const std::string page = harness->tileIds()[0];
+    app().tileManager().switchToTile(page);
+    harness->host.clearCalls();
+    pageFullScreen(page, true);
+    ASSERT_EQ(tools().pageFullScreenTile(), page);
+    way();
+    harness->settle();
+    EXPECT_EQ(tools().pageFullScreenTile(), std::nullopt);
+    EXPECT_EQ(tools().fullScreenNoticeText(), "");
+    EXPECT_EQ(calls("leavePageFullScreen", ""), std::vector<std::string>{page});
+    EXPECT_NE(app().tileManager().activeTileId(), page);
+    // The page's own report of leaving changes nothing more.
+    pageFullScreen(page, false);
+    EXPECT_EQ(tools().pageFullScreenTile(), std::nullopt);
+  }
 }
 
 }  // namespace

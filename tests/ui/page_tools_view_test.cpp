@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
+#include "core/page/full_screen_notice.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
 #include "ui/app/main_screen.h"
 #include "views/platform_view_registry.h"
+#include "xdotool.h"
 
 namespace quill {
 namespace {
@@ -126,6 +129,72 @@ TEST_F(PageToolsViewTest, APageInFullScreenFillsTheWindowAndEveryTileComesBackTo
   ASSERT_TRUE(until([&] { return rectangles().size() == 1; }));
   harness->run(harness->app().browserController().closeTile(ids[2]));
   EXPECT_TRUE(until([&] { return rectangles().size() == 2 && screen->topBar().get_visible(); }));
+}
+
+// The pointer to a point of the screen, through the X server.
+bool pointerTo(Gtk::Window& window, Gtk::Widget& screen, double x, double y) {
+  GtkNative* native = gtk_widget_get_native(GTK_WIDGET(screen.gobj()));
+  const graphene_point_t point{static_cast<float>(x), static_cast<float>(y)};
+  graphene_point_t inWindow;
+  if (!gtk_widget_compute_point(GTK_WIDGET(screen.gobj()), GTK_WIDGET(native), &point, &inWindow))
+    return false;
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+  gchar* escaped = g_regex_escape_string(window.get_title().c_str(), -1);
+  const std::string name = std::string("^") + escaped + "$";
+  g_free(escaped);
+  return testing::xdotool({"search", "--name", name, "mousemove", "--window", "%1",
+                           std::to_string(std::lround(inWindow.x + surfaceX)),
+                           std::to_string(std::lround(inWindow.y + surfaceY))});
+}
+
+// A page in full screen could draw an address bar of its own: the screen says whose it is.
+TEST_F(PageToolsViewTest, AFullScreenPageIsNamedOverItAndAgainWhenThePointerReachesTheTop) {
+  const std::string url = harness->app().tileManager().findTile(ids[0])->url;
+  harness->app().tileManager().switchToTile(ids[0]);
+  pageFullScreen(0, true);
+  Gtk::Label& notice = view(0)->fullScreenNotice();
+  ASSERT_TRUE(until([&] { return notice.get_mapped() && notice.get_width() > 0; }));
+  EXPECT_EQ(std::string(notice.get_text()), FullScreenNotice::textFor(url));
+  EXPECT_NE(std::string(notice.get_text()).find(" is full screen \u00b7 Press Esc to exit"),
+            std::string::npos);
+  graphene_rect_t bounds;
+  ASSERT_TRUE(
+      gtk_widget_compute_bounds(GTK_WIDGET(notice.gobj()), GTK_WIDGET(screen->gobj()), &bounds));
+  EXPECT_NEAR(bounds.origin.x + bounds.size.width / 2, screen->get_width() / 2.0, 1.0)
+      << "centred over the page";
+  EXPECT_LT(bounds.origin.y, 60) << "at its top";
+  EXPECT_FALSE(notice.get_can_target()) << "clicks go to the page";
+
+  ASSERT_TRUE(pointerTo(window, *screen, screen->get_width() / 2.0, 300));
+  harness->loop.advance(FullScreenNotice::kShownFor);
+  ASSERT_TRUE(until([&] { return !notice.get_visible(); }));
+  ASSERT_TRUE(pointerTo(window, *screen, screen->get_width() / 2.0, 0));
+  EXPECT_TRUE(until([&] { return notice.get_mapped(); })) << "again at the top edge";
+
+  pageFullScreen(0, false);
+  EXPECT_TRUE(until([&] { return !notice.get_visible(); }));
+}
+
+// Before, the new tile opened hidden under the page, with the keyboard in it.
+TEST_F(PageToolsViewTest, ANewTileDuringAPagesFullScreenOpensInSight) {
+  harness->app().tileManager().switchToTile(ids[0]);
+  pageFullScreen(0, true);
+  ASSERT_TRUE(until([&] { return rectangles().size() == 1; }));
+  harness->host.clearCalls();
+  ASSERT_TRUE(pressWithControl("T"));
+  ASSERT_EQ(harness->app().tileManager().count(), 4);
+  const std::string added = *harness->app().tileManager().activeTileId();
+  EXPECT_TRUE(until([&] {
+    TileView* tile = screen->tileArea().tileView(added);
+    return rectangles().size() == 3 && tile && tile->get_mapped() && tile->get_width() > 0 &&
+           screen->topBar().get_visible();
+  }));
+  std::vector<std::string> leaves;
+  for (const auto& call : harness->host.calls()) {
+    if (call.method == "leavePageFullScreen") leaves.push_back(call.arguments.stringOr("tileId"));
+  }
+  EXPECT_EQ(leaves, std::vector<std::string>{ids[0]});
 }
 
 TEST_F(PageToolsViewTest, FindBarShowsInTheActiveTileTakesTheKeysAndShowsTheCount) {

@@ -8,6 +8,7 @@
 
 #include "main_loop_wait.h"
 #include "ui/tiles/tile_prompt_bar.h"
+#include "virtual_event_loop.h"
 
 namespace quill {
 namespace {
@@ -39,7 +40,8 @@ TEST_P(TilePromptBarLayoutTest, KeepsTheTextReadableAndEveryAnswerInside) {
   Gtk::Window window;
   window.set_decorated(false);
   window.set_default_size(widthCase.width, 300);
-  TilePromptBar bar;
+  testing::VirtualEventLoop loop;
+  TilePromptBar bar(loop);
   bar.set_valign(Gtk::Align::START);
   const std::string message = "http://127.0.0.1:8765 wants to show notifications";
   bar.ask(

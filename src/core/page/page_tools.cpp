@@ -32,7 +32,8 @@ PageTools::PageTools(EventLoop& loop, WebViewHost& host, TileManager& tiles, Key
       tiles_(tiles),
       keyboard_(keyboard),
       hooks_(std::move(hooks)),
-      siteZoom_(loop, files, saves, saveDelay) {}
+      siteZoom_(loop, files, saves, saveDelay),
+      fullScreenNotice_(loop, [this] { notifyListeners(); }) {}
 
 PageTools::~PageTools() {
   dispose();
@@ -51,7 +52,7 @@ void PageTools::start() {
   subscriptions_.push_back(host_.pageFullScreenEvents().listen(
       [this](const PageFullScreenChange& change) { handlePageFullScreen(change); }));
   keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
-  tilesListener_ = tiles_.addListener([this] { forgetClosedTiles(); });
+  tilesListener_ = tiles_.addListener([this] { followTiles(); });
   runWithoutWaiting(siteZoom_.load(), "Loading the sites' zoom levels");
 }
 
@@ -83,15 +84,29 @@ bool PageTools::showsPage(const std::string& tileId) const {
   return tile && !isBlankTileUrl(tile->url);
 }
 
-void PageTools::forgetClosedTiles() {
+void PageTools::followTiles() {
   std::set<std::string> open;
   for (const TilePtr& tile : tiles_.tiles()) open.insert(tile->tileId);
   std::erase_if(findBars_, [&](const auto& entry) { return !open.count(entry.first); });
   std::erase_if(committedSites_, [&](const auto& entry) { return !open.count(entry.first); });
-  if (pageFullScreenTile_ && !open.count(*pageFullScreenTile_)) {
-    pageFullScreenTile_.reset();
-    notifyListeners();
+  if (!pageFullScreenTile_) return;
+  if (!open.count(*pageFullScreenTile_)) {
+    endPageFullScreen();
+    return;
   }
+  // Another tile became the active one (a new tile, a switch): it would open hidden under the
+  // page with the keyboard in it, so the page leaves full screen first.
+  if (activeTile() != activeAtFullScreen_) {
+    const std::string tileId = *pageFullScreenTile_;
+    endPageFullScreen();
+    runWithoutWaiting(host_.leavePageFullScreen(tileId), "Leaving the page's full screen");
+  }
+}
+
+void PageTools::endPageFullScreen() {
+  pageFullScreenTile_.reset();
+  fullScreenNotice_.end();
+  notifyListeners();
 }
 
 // ------------------------------------------------------------------------------------- find
@@ -235,11 +250,15 @@ void PageTools::print(const std::string& tileId) {
 
 void PageTools::handlePageFullScreen(const PageFullScreenChange& change) {
   if (change.isFullScreen) {
-    if (!tiles_.findTile(change.tileId) || pageFullScreenTile_ == change.tileId) return;
+    const TilePtr tile = tiles_.findTile(change.tileId);
+    if (!tile || pageFullScreenTile_ == change.tileId) return;
     pageFullScreenTile_ = change.tileId;
+    activeAtFullScreen_ = activeTile();
+    fullScreenNotice_.show(tile->url);
   } else {
     if (pageFullScreenTile_ != change.tileId) return;
     pageFullScreenTile_.reset();
+    fullScreenNotice_.end();
   }
   notifyListeners();
 }

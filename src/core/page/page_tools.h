@@ -15,6 +15,7 @@
 #include "core/hotkeys/key_event.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/page/find_bar_model.h"
+#include "core/page/full_screen_notice.h"
 #include "core/page/site_zoom_store.h"
 #include "core/tiles/tile_manager.h"
 #include "core/webview/webview_host.h"
@@ -74,6 +75,9 @@ class PageTools : public Observable {
   // The tile whose page shows an element in full screen.
   const std::optional<std::string>& pageFullScreenTile() const { return pageFullScreenTile_; }
   void leavePageFullScreen();
+  // Empty while no notice shows over the page in full screen.
+  const std::string& fullScreenNoticeText() const { return fullScreenNotice_.shownText(); }
+  void pointerAtTopEdge() { fullScreenNotice_.pointerAtTopEdge(); }
 
   bool handleKey(const KeyEvent& event);
 
@@ -82,7 +86,8 @@ class PageTools : public Observable {
   void handleNavigation(const NavigationEvent& event);
   void handleFindResult(const FindResult& result);
   void handlePageFullScreen(const PageFullScreenChange& change);
-  void forgetClosedTiles();
+  void followTiles();
+  void endPageFullScreen();
   bool showsPage(const std::string& tileId) const;
   std::optional<std::string> activeTile() const;
   void findFirst(const std::string& tileId, const std::string& query);
@@ -98,6 +103,9 @@ class PageTools : public Observable {
   // when the tile arrives there, not at every page of the site.
   std::map<std::string, std::string> committedSites_;
   std::optional<std::string> pageFullScreenTile_;
+  // The tile the user was in when the page took the screen: going to another leaves it.
+  std::optional<std::string> activeAtFullScreen_;
+  FullScreenNotice fullScreenNotice_;
   std::vector<Subscription> subscriptions_;
   std::optional<KeyboardHub::HandlerId> keyHandler_;
   std::optional<Observable::ListenerId> tilesListener_;

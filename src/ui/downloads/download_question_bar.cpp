@@ -4,8 +4,9 @@
 
 namespace quill {
 
-DownloadQuestionBar::DownloadQuestionBar(DownloadManager& downloads, std::string tileId)
-    : downloads_(downloads), tileId_(std::move(tileId)) {
+DownloadQuestionBar::DownloadQuestionBar(const EventLoop& loop, DownloadManager& downloads,
+                                         std::string tileId)
+    : TilePromptBar(loop), downloads_(downloads), tileId_(std::move(tileId)) {
   listener_ = downloads_.addListener([this] { sync(); });
   sync();
 }

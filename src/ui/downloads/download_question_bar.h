@@ -11,7 +11,7 @@ namespace quill {
 // browser bar: the window and the other tiles go on as before, and the tile keeps its page.
 class DownloadQuestionBar : public TilePromptBar {
  public:
-  DownloadQuestionBar(DownloadManager& downloads, std::string tileId);
+  DownloadQuestionBar(const EventLoop& loop, DownloadManager& downloads, std::string tileId);
   ~DownloadQuestionBar() override;
 
   Gtk::Button* saveButton() { return actionButton("Save"); }

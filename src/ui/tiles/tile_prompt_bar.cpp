@@ -2,17 +2,41 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/root.h>
+#include <gtkmm/window.h>
 
+#include <cmath>
+
+#include "base/async/guarded_callback.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {
+namespace {
+
+bool pressesButton(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 TilePromptBar::~TilePromptBar() {
   pendingAnswer_.disconnect();
+  stopWatchingPlace();
+  stopWatchingKeysOfWindow();
 }
 
-TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
+TilePromptBar::TilePromptBar(const EventLoop& loop)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), gate_(loop) {
   add_css_class("quill-tile-prompt");
   set_visible(false);
   message_.set_xalign(0);
@@ -50,6 +74,96 @@ TilePromptBar::TilePromptBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
       },
       false);
   add_controller(keys);
+  holdPressesUntilSettled();
+}
+
+// Presses are taken before the buttons see them, so a refused one does not reach them at all
+// (a press begun too early is refused up to its release).
+void TilePromptBar::holdPressesUntilSettled() {
+  auto press = Gtk::GestureClick::create();
+  press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  press->set_button(0);
+  press->signal_pressed().connect([this, gesture = press.get()](int, double, double) {
+    if (!gate_.settled()) gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+  });
+  add_controller(press);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint keycode, Gdk::ModifierType) {
+        return pressesButton(key) && !gate_.mayAnswerWithKey(keycode);
+      },
+      false);
+  add_controller(keys);
+  signal_realize().connect([this] { watchKeysOfWindow(); });
+  signal_unrealize().connect([this] { stopWatchingKeysOfWindow(); });
+  signal_map().connect([this] { watchPlace(); });
+  signal_unmap().connect([this] { stopWatchingPlace(); });
+}
+
+void TilePromptBar::watchKeysOfWindow() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window || windowKeys_) return;
+  windowKeys_ = Gtk::EventControllerKey::create();
+  windowKeys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  windowKeys_->signal_key_pressed().connect(
+      [this](guint, guint keycode, Gdk::ModifierType) {
+        gate_.keyDown(keycode);
+        return false;
+      },
+      false);
+  windowKeys_->signal_key_released().connect(
+      [this](guint, guint keycode, Gdk::ModifierType) { gate_.keyUp(keycode); });
+  window->add_controller(windowKeys_);
+}
+
+void TilePromptBar::stopWatchingKeysOfWindow() {
+  if (!windowKeys_) return;
+  auto* controller = GTK_EVENT_CONTROLLER(windowKeys_->gobj());
+  if (GtkWidget* owner = gtk_event_controller_get_widget(controller))
+    gtk_widget_remove_controller(owner, controller);
+  windowKeys_.reset();
+}
+
+// Checked after each frame the window draws anyway: whatever moves the question (another bar
+// above it, the tile's new place or size, the answers flowing under the text) draws a frame.
+void TilePromptBar::watchPlace() {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock || frameClock_) return;
+  frameClock_.reset(GDK_FRAME_CLOCK(g_object_ref(clock)));
+  paintedHandler_ = connectGuarded<"Following where a question is", &TilePromptBar::painted>(
+      clock, "after-paint", this);
+}
+
+void TilePromptBar::stopWatchingPlace() {
+  if (frameClock_ && paintedHandler_)
+    g_signal_handler_disconnect(frameClock_.get(), paintedHandler_);
+  paintedHandler_ = 0;
+  frameClock_.reset();
+  place_.clear();
+}
+
+void TilePromptBar::painted(GdkFrameClock*, gpointer self) {
+  auto& bar = *static_cast<TilePromptBar*>(self);
+  if (!bar.get_visible()) return;
+  std::string place = bar.place();
+  if (place == bar.place_) return;
+  bar.place_ = std::move(place);
+  bar.gate_.restart();
+}
+
+std::string TilePromptBar::place() {
+  auto* root = get_root();
+  if (!root) return {};
+  std::string place;
+  for (Gtk::Button* button : actionButtons_) {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(button->gobj()), GTK_WIDGET(root->gobj()), &bounds))
+      continue;
+    for (float value : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height})
+      place += std::to_string(std::lround(value)) + ",";
+  }
+  return place;
 }
 
 void TilePromptBar::ask(const std::string& message, const std::string& detail,
@@ -78,6 +192,8 @@ void TilePromptBar::ask(const std::string& message, const std::string& detail,
     content_.appendAction(*button);
     actionButtons_.push_back(button);
   }
+  gate_.restart();
+  place_.clear();
   set_visible(true);
 }
 

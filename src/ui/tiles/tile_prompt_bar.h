@@ -1,13 +1,18 @@
 #pragma once
 
+#include <gdk/gdk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/async/event_loop.h"
+#include "base/utils/deliberate_answer_gate.h"
+#include "base/utils/gobject_ptr.h"
 #include "ui/controls/reflow_box.h"
 
 namespace quill {
@@ -15,7 +20,8 @@ namespace quill {
 // A question shown inside a tile, above its page: a message, a line of detail and the
 // answers as buttons, the suggested one last. It never takes the keyboard focus by itself, so
 // a question for a tile the user is not in waits there. Closing it (its close button, or
-// Escape while it has the focus) is the `dismiss` answer.
+// Escape while it has the focus) is the `dismiss` answer. Its buttons take no press until the
+// question has stood still for a moment (see DeliberateAnswerGate), timed on `loop`.
 class TilePromptBar : public Gtk::Box {
  public:
   struct Action {
@@ -24,7 +30,7 @@ class TilePromptBar : public Gtk::Box {
     bool suggested = false;
   };
 
-  TilePromptBar();
+  explicit TilePromptBar(const EventLoop& loop);
   ~TilePromptBar() override;
 
   // Shows the question; the same question again changes nothing (a button keeps its focus).
@@ -54,6 +60,14 @@ class TilePromptBar : public Gtk::Box {
   Gtk::Button close_;
   void answer(std::size_t index);
   bool hasFocusInside();
+  void holdPressesUntilSettled();
+  void watchKeysOfWindow();
+  void stopWatchingKeysOfWindow();
+  void watchPlace();
+  void stopWatchingPlace();
+  // The buttons' places in the window: a change means the question moved.
+  std::string place();
+  static void painted(GdkFrameClock* clock, gpointer self);
 
   std::vector<Gtk::Button*> actionButtons_;
   std::vector<std::function<void()>> runs_;
@@ -61,6 +75,13 @@ class TilePromptBar : public Gtk::Box {
   std::function<void()> dismiss_;
   std::function<void()> focusOnClose_;
   std::string shown_;
+
+  DeliberateAnswerGate gate_;
+  // On the window, so that keys held since before the question appeared are known.
+  Glib::RefPtr<Gtk::EventControllerKey> windowKeys_;
+  GObjectPtr<GdkFrameClock> frameClock_;
+  gulong paintedHandler_ = 0;
+  std::string place_;
 };
 
 }  // namespace quill

@@ -5,6 +5,7 @@
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
@@ -35,6 +36,8 @@ constexpr guint kForwardButton = 9;
 // would freeze the window, so the error page shows the beginning only. Wrapping a run without
 // spaces costs time that grows with the square of its length: a few lines' worth is enough.
 constexpr std::size_t kShownTextLimit = 400;
+// How near the top of a page in full screen the pointer brings its notice back.
+constexpr double kTopEdge = 2;
 
 std::string shortened(const std::string& text) {
   return truncatedUtf8(text, kShownTextLimit);
@@ -64,7 +67,9 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
            [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
            [this] { app_.focus().cancelAddressEdit(tileId_); },
            [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
-      downloadQuestion_(app_.downloads(), tileId_) {
+      hungPrompt_(app_.environmentLoop()),
+      prompt_(app_.environmentLoop()),
+      downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
   add_css_class("quill-tile");
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
@@ -211,6 +216,37 @@ void TileView::buildContent() {
   contentOverlay_.add_overlay(linkTarget_);
   // The address never makes the tile wider than its place.
   contentOverlay_.set_clip_overlay(linkTarget_, true);
+  buildFullScreenNotice();
+}
+
+void TileView::buildFullScreenNotice() {
+  fullScreenNotice_.add_css_class("quill-full-screen-notice");
+  fullScreenNotice_.set_halign(Gtk::Align::CENTER);
+  fullScreenNotice_.set_valign(Gtk::Align::START);
+  // Wrapped, never cut: the site's name is the point of it.
+  fullScreenNotice_.set_wrap(true);
+  fullScreenNotice_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  fullScreenNotice_.set_justify(Gtk::Justification::CENTER);
+  fullScreenNotice_.set_max_width_chars(60);
+  fullScreenNotice_.set_can_target(false);
+  fullScreenNotice_.set_visible(false);
+  contentOverlay_.add_overlay(fullScreenNotice_);
+  contentOverlay_.set_clip_overlay(fullScreenNotice_, true);
+  // Seen before the page, which takes the pointer's motion for itself.
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  motion->signal_motion().connect([this](double, double y) {
+    if (y <= kTopEdge && app_.pageTools().pageFullScreenTile() == tileId_)
+      app_.pageTools().pointerAtTopEdge();
+  });
+  add_controller(motion);
+}
+
+void TileView::refreshFullScreenNotice(bool pageFullScreen) {
+  const std::string& text = app_.pageTools().fullScreenNoticeText();
+  const bool shown = pageFullScreen && !text.empty();
+  if (shown && std::string(fullScreenNotice_.get_text()) != text) fullScreenNotice_.set_text(text);
+  fullScreenNotice_.set_visible(shown);
 }
 
 // The blank and error pages are built when first shown: most tiles only ever show a web page.
@@ -446,6 +482,7 @@ void TileView::refreshPageTools(const TileInfo& tile) {
   if (zoomed) zoom_.set_label(ZoomLevels::percentText(tile.zoom));
   // A page's element in full screen has the whole tile, and the tile the whole window.
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile() == tileId_;
+  refreshFullScreenNotice(pageFullScreen);
   if (pageFullScreen) {
     add_css_class("page-full-screen");
     bar_.set_visible(false);

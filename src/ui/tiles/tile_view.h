@@ -57,6 +57,8 @@ class TileView : public Gtk::Box {
   Gtk::Box& profileButtons() { return profileBox_; }
   // The address of the link under the pointer, at the bottom of the page.
   Gtk::Label& linkTarget() { return linkTarget_; }
+  // Which site is in full screen and how to leave, over the page.
+  Gtk::Label& fullScreenNotice() { return fullScreenNotice_; }
   Gtk::Widget& browserBar() { return bar_; }
   TilePromptBar& promptBar() { return prompt_; }
   TilePromptBar& hungPagePrompt() { return hungPrompt_; }
@@ -84,6 +86,8 @@ class TileView : public Gtk::Box {
   void applyFrameStyle(const TileInfo& tile);
   void refreshPageTexts();
   void followMouseNavigationButtons();
+  void buildFullScreenNotice();
+  void refreshFullScreenNotice(bool pageFullScreen);
   void submit(const std::string& text);
 
   BrowserAppState& app_;
@@ -108,6 +112,7 @@ class TileView : public Gtk::Box {
   Gtk::Overlay contentOverlay_;
   Gtk::Stack content_;
   Gtk::Label linkTarget_;
+  Gtk::Label fullScreenNotice_;
   std::string shownTitle_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
