@@ -138,6 +138,13 @@ class BrowserWebViewManager {
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);
+  // The tile the user is in (none: an empty id). Until the app names one, every tile counts as
+  // the user's.
+  void setActiveTile(const std::string& tileId);
+  // Whether the tile's page may raise a dialog that takes the keyboard.
+  bool tileActive(const std::string& tileId) const {
+    return !activeTileId_ || *activeTileId_ == tileId;
+  }
 
  private:
   TileWebView* managed(WebKitWebView* view) const;
@@ -168,6 +175,7 @@ class BrowserWebViewManager {
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
       contexts_};
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
+  std::optional<std::string> activeTileId_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   PageOpeningGate::Profiles profiles_;
   std::function<void(WebKitWebView*)> webViewCreated_;
