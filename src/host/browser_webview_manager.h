@@ -13,6 +13,7 @@
 #include "base/channel/method_channel.h"
 #include "base/channel/webview_events.h"
 #include "host/host_log.h"
+#include "host/leave_page_question.h"
 #include "host/navigation_reporter.h"
 #include "host/page_opening_gate.h"
 #include "host/page_script.h"
@@ -68,6 +69,7 @@ class BrowserWebViewManager {
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
+  LeavePageQuestion& leavePage() { return leavePage_; }
   PageToolsHandler& pageTools() { return *pageTools_; }
   ProfileSessions& sessions() { return sessions_; }
 
@@ -174,6 +176,8 @@ class BrowserWebViewManager {
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
       contexts_};
+  // Before the views, which may hold its question.
+  LeavePageQuestion leavePage_;
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::optional<std::string> activeTileId_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;

@@ -182,10 +182,14 @@ struct TileWebView::Callbacks {
   }
 
   // Held or shown, the page waits on it.
-  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
     TileWebView& tile = of(data);
     tile.hungPage_->dialogShown();
-    return tile.dialogs_->scriptDialog(dialog);
+    if (tile.dialogs_->scriptDialog(dialog)) return TRUE;
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      return FALSE;  // WebKit shows it
+    tile.manager_.leavePage().ask(view, dialog);
+    return TRUE;
   }
 
   static gboolean fileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
@@ -349,6 +353,7 @@ TileWebView::~TileWebView() {
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
   dialogs_.reset();
+  manager_.leavePage().viewGone(view);
   webkit_web_view_stop_loading(view);
   // Dropped, the view asks its process to close, and the page runs its unload handlers. A page
   // that does not answer never reads that and keeps a core busy until WebKit gives up on it:

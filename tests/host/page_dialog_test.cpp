@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/leave_page_question.h"
 #include "host_fixture.h"
+#include "widget_search.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -50,8 +52,7 @@ class RaisedDialogs {
     webkit_file_chooser_request_cancel(request);
     return TRUE;
   }
-  static gboolean colourChooser(WebKitWebView*, WebKitColorChooserRequest* request,
-                                gpointer data) {
+  static gboolean colourChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer data) {
     static_cast<RaisedDialogs*>(data)->seen_.push_back("colour");
     webkit_color_chooser_request_cancel(request);
     return TRUE;
@@ -70,6 +71,16 @@ class PageDialogTest : public testing::HostTest {
           m, 200,
           "<title>form</title><form onsubmit=\"document.title = 'sent ' + f.value; return "
           "false\"><input id=f autofocus style='width:90%;font-size:30px'></form>");
+    });
+    server.handle("/unsaved", [](SoupServerMessage* m) {
+      TestHttpServer::respond(m, 200,
+                              "<title>unsaved</title><script>onbeforeunload = (e) => { "
+                              "e.preventDefault(); return e.returnValue = 'Stay: your account is "
+                              "being verified'; }; onmousedown = () => document.title = "
+                              "'touched';</script>");
+    });
+    server.handle("/calm", [](SoupServerMessage* m) {
+      TestHttpServer::respond(m, 200, "<title>calm</title>");
     });
     server.handle("/asks", [](SoupServerMessage* m) {
       TestHttpServer::respond(m, 200,
@@ -103,7 +114,8 @@ class PageDialogTest : public testing::HostTest {
     return waitForEvent([&](const MethodCall& e) {
              return e.method == "titleChanged" && e.arguments.stringOr("tileId") == tileId &&
                     e.arguments.stringOr("title") == title;
-           }).has_value();
+           })
+        .has_value();
   }
 
   std::size_t waitingReports() const {
@@ -172,9 +184,9 @@ TEST_F(PageDialogTest, APageWaitingOnAHeldDialogIsNotHungAndTheDialogGoesWithIts
   manager->executeJS("other", "setTimeout(() => prompt('name?'), 0)");
   ASSERT_TRUE(dialogWaiting("other", true));
   // Longer than the hang probe gives an unanswered question.
-  EXPECT_FALSE(waitForEvent(
-      [](const MethodCall& e) { return e.method == "pageResponsivenessChanged"; }, 0,
-      std::chrono::seconds(8)));
+  EXPECT_FALSE(
+      waitForEvent([](const MethodCall& e) { return e.method == "pageResponsivenessChanged"; }, 0,
+                   std::chrono::seconds(8)));
   const std::size_t mark = events.size();
   call("disposeWebView", Value::map({{"tileId", "other"}}));
   EXPECT_TRUE(dialogWaiting("other", false, mark));
@@ -189,8 +201,8 @@ TEST_F(PageDialogTest, KeysTypedInOneTileStayThereWhileAnotherTilePrompts) {
   ASSERT_TRUE(
       iterateUntil([&] { return gtk_widget_get_width(userView) > 0 && window.is_active(); }));
   // Into the form's field, on the left half of the window.
-  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test",
-                                "mousemove", "--window", "%1", "150", "40", "click", "1"}));
+  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                                "--window", "%1", "150", "40", "click", "1"}));
   ASSERT_TRUE(iterateUntil([&] { return gtk_widget_has_focus(userView); }));
   const std::size_t mark = events.size();
   manager->executeJS("other",
@@ -214,6 +226,52 @@ TEST_F(PageDialogTest, KeysTypedInOneTileStayThereWhileAnotherTilePrompts) {
   ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "mine"}));
   ASSERT_TRUE(testing::xdotool({"key", "Return"}));
   EXPECT_TRUE(titleArrives("other", "got mine"));
+}
+
+// The leave-page question is the browser's own: the page's text is nowhere in it. Enter stays
+// (a page cannot have the user leave by a key typed on); Leave loads the address.
+TEST_F(PageDialogTest, TheLeavePageQuestionSpeaksOnlyTheBrowsersWords) {
+  embed("user", server.url("/form"));
+  embed("other", server.url("/unsaved"));
+  ASSERT_TRUE(waitForState("other", "finish"));
+  GtkWidget* otherView = GTK_WIDGET(manager->webView("other"));
+  ASSERT_TRUE(
+      iterateUntil([&] { return gtk_widget_get_width(otherView) > 0 && window.is_active(); }));
+  // WebKit asks only for a page the user has touched.
+  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                                "--window", "%1", "600", "300", "click", "1"}));
+  ASSERT_TRUE(titleArrives("other", "touched"));
+  call("setActiveTile", Value::map({{"tileId", "user"}}));
+
+  LeavePageQuestion& question = manager->leavePage();
+  const std::size_t mark = events.size();
+  call("navigate", Value::map({{"tileId", "other"}, {"url", server.url("/calm")}}));
+  ASSERT_TRUE(dialogWaiting("other", true, mark)) << "asked in a tile the user is not in";
+  EXPECT_EQ(question.window(), nullptr);
+
+  call("setActiveTile", Value::map({{"tileId", "other"}}));
+  ASSERT_TRUE(iterateUntil([&] { return question.window() && question.window()->is_active(); }));
+  Gtk::Window& asked = *question.window();
+  EXPECT_TRUE(testing::findLabel(asked, LeavePageQuestion::kTitle));
+  EXPECT_TRUE(testing::findLabel(asked, LeavePageQuestion::kText));
+  EXPECT_FALSE(testing::findWidget(asked, [](Gtk::Widget& widget) {
+    auto* label = dynamic_cast<Gtk::Label*>(&widget);
+    return label && std::string(label->get_text()).find("verified") != std::string::npos;
+  })) << "the page's words";
+  EXPECT_EQ(std::string(asked.get_title()), LeavePageQuestion::kTitle);
+
+  ASSERT_TRUE(testing::xdotool({"key", "Return"}));
+  ASSERT_TRUE(iterateUntil([&] { return question.window() == nullptr; }));
+  EXPECT_EQ(evaluate("other", "location.pathname"), "/unsaved");
+
+  const std::size_t again = events.size();
+  call("navigate", Value::map({{"tileId", "other"}, {"url", server.url("/calm")}}));
+  ASSERT_TRUE(iterateUntil([&] { return question.window() != nullptr; }));
+  Gtk::Button* leave = testing::findShownButton(*question.window(), LeavePageQuestion::kLeave);
+  ASSERT_TRUE(leave);
+  leave->activate();
+  EXPECT_TRUE(waitForState("other", "finish", again));
+  EXPECT_EQ(evaluate("other", "location.pathname"), "/calm");
 }
 
 }  // namespace
