@@ -118,6 +118,13 @@ class PageDialogTest : public testing::HostTest {
         .has_value();
   }
 
+  // A real click at the point of this test's window, which has the focus: a window of an
+  // earlier test may still be on its way out under the same title.
+  static bool clickInWindow(int x, int y) {
+    return testing::xdotool({"getwindowfocus", "mousemove", "--window", "%1", std::to_string(x),
+                             std::to_string(y), "click", "1"});
+  }
+
   std::size_t waitingReports() const {
     std::size_t count = 0;
     for (const MethodCall& e : events) count += e.method == "pageDialogWaiting";
@@ -158,8 +165,9 @@ TEST_F(PageDialogTest, ABackgroundTilesDialogWaitsUntilTheUserGoesToItsTile) {
     EXPECT_EQ(raised.seen().back(), dialog.seenAs);
     EXPECT_TRUE(dialogWaiting("other", false, mark));
     raised.answer();
-    if (std::string(dialog.seenAs) == "script")
+    if (std::string(dialog.seenAs) == "script") {
       EXPECT_TRUE(titleArrives("other", std::string(dialog.name) + " done"));
+    }
   }
 }
 
@@ -201,8 +209,7 @@ TEST_F(PageDialogTest, KeysTypedInOneTileStayThereWhileAnotherTilePrompts) {
   ASSERT_TRUE(
       iterateUntil([&] { return gtk_widget_get_width(userView) > 0 && window.is_active(); }));
   // Into the form's field, on the left half of the window.
-  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
-                                "--window", "%1", "150", "40", "click", "1"}));
+  ASSERT_TRUE(clickInWindow(150, 40));
   ASSERT_TRUE(iterateUntil([&] { return gtk_widget_has_focus(userView); }));
   const std::size_t mark = events.size();
   manager->executeJS("other",
@@ -238,8 +245,7 @@ TEST_F(PageDialogTest, TheLeavePageQuestionSpeaksOnlyTheBrowsersWords) {
   ASSERT_TRUE(
       iterateUntil([&] { return gtk_widget_get_width(otherView) > 0 && window.is_active(); }));
   // WebKit asks only for a page the user has touched.
-  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
-                                "--window", "%1", "600", "300", "click", "1"}));
+  ASSERT_TRUE(clickInWindow(600, 300));
   ASSERT_TRUE(titleArrives("other", "touched"));
   call("setActiveTile", Value::map({{"tileId", "user"}}));
 
