@@ -260,6 +260,9 @@ void BrowserWebViewManager::attachToNewestContainer(const std::string& tileId) {
 // ------------------------------------------------------------------------------------ events
 
 void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
+  // A press in the page is the user's own way into the tile: its dialog need not wait for the
+  // app's answer.
+  setActiveTile(tileId);
   userActivated(tileId);
   sendEvent(WebViewFocus::kEvent, WebViewFocus{tileId}.encode());
 }
@@ -272,6 +275,12 @@ DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
 
 void BrowserWebViewManager::userActivated(const std::string& tileId) {
   if (authentication_) authentication_->tileActivated(tileId);
+}
+
+void BrowserWebViewManager::setActiveTile(const std::string& tileId) {
+  if (activeTileId_ == tileId) return;
+  activeTileId_ = tileId;
+  if (TileWebView* entry = managed(tileId)) entry->activated();
 }
 
 // ----------------------------------------------------------------------------------- scripts

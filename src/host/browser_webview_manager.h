@@ -13,6 +13,7 @@
 #include "base/channel/method_channel.h"
 #include "base/channel/webview_events.h"
 #include "host/host_log.h"
+#include "host/leave_page_question.h"
 #include "host/navigation_reporter.h"
 #include "host/page_opening_gate.h"
 #include "host/page_script.h"
@@ -68,6 +69,7 @@ class BrowserWebViewManager {
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
+  LeavePageQuestion& leavePage() { return leavePage_; }
   PageToolsHandler& pageTools() { return *pageTools_; }
   ProfileSessions& sessions() { return sessions_; }
 
@@ -138,6 +140,13 @@ class BrowserWebViewManager {
   // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
   // waits for may show now. Not reported back to the app, which caused it.
   void userActivated(const std::string& tileId);
+  // The tile the user is in (none: an empty id). Until the app names one, every tile counts as
+  // the user's.
+  void setActiveTile(const std::string& tileId);
+  // Whether the tile's page may raise a dialog that takes the keyboard.
+  bool tileActive(const std::string& tileId) const {
+    return !activeTileId_ || *activeTileId_ == tileId;
+  }
 
  private:
   TileWebView* managed(WebKitWebView* view) const;
@@ -167,7 +176,10 @@ class BrowserWebViewManager {
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },
       contexts_};
+  // Before the views, which may hold its question.
+  LeavePageQuestion leavePage_;
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
+  std::optional<std::string> activeTileId_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;
   PageOpeningGate::Profiles profiles_;
   std::function<void(WebKitWebView*)> webViewCreated_;

@@ -25,7 +25,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   const std::string& name = call.method;
 
   // Whatever a call does to a tile, it finds the tile's view made.
-  if (!tileId.empty() && name != method::kCreateWebView && name != method::kDisposeWebView)
+  if (!tileId.empty() && name != method::kCreateWebView && name != method::kDisposeWebView &&
+      name != method::kSetActiveTile)
     manager_.makeWaitingWebView(tileId);
 
   if (name == method::kToggleMaximize) {
@@ -61,6 +62,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {
     manager_.stopPage(tileId);
+  } else if (name == method::kSetActiveTile) {
+    manager_.setActiveTile(tileId);
   } else if (name == method::kFindInPage) {
     const FindInPageArguments find = FindInPageArguments::decode(arguments);
     manager_.pageTools().find(manager_.webView(tileId), find.query, find.step, find.maxMatches);

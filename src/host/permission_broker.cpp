@@ -184,8 +184,11 @@ void PermissionBroker::forgetNotification(WebKitNotification* notification) {
     const std::string tile = tileId;
     g_signal_handlers_disconnect_by_data(notification, this);
     shown.erase(it);
-    send_(WebNotificationEvent::kEvent,
-          WebNotificationEvent{tile, id, WebNotificationAction::close}.encode());
+    WebNotificationEvent closed;
+    closed.tileId = tile;
+    closed.notificationId = id;
+    closed.action = WebNotificationAction::close;
+    send_(WebNotificationEvent::kEvent, closed.encode());
     return;
   }
 }

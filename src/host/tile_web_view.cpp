@@ -181,9 +181,27 @@ struct TileWebView::Callbacks {
     of(data).hungPage_->responsivenessChanged();
   }
 
-  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
-    of(data).hungPage_->dialogShown();
-    return FALSE;  // WebKit shows it
+  // Held or shown, the page waits on it.
+  static gboolean scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+    TileWebView& tile = of(data);
+    tile.hungPage_->dialogShown();
+    if (tile.dialogs_->scriptDialog(dialog)) return TRUE;
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      return FALSE;  // WebKit shows it
+    tile.manager_.leavePage().ask(view, dialog);
+    return TRUE;
+  }
+
+  static gboolean fileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    return of(data).dialogs_->fileChooser(request);
+  }
+
+  static gboolean colourChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer data) {
+    return of(data).dialogs_->colourChooser(request);
+  }
+
+  static gboolean optionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkRectangle*, gpointer data) {
+    return of(data).dialogs_->optionMenu(menu);
   }
 
   static void pressed(GtkGestureClick*, int, double, double, gpointer data) {
@@ -231,6 +249,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
                       [this] { hungPage_->awaitedLoadEnded(); });
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
   pageTexts_.emplace(tileId_, loop_, send);
+  dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectView();
   addControllers();
   hungPage_.emplace(view(), tileId_, loop_, manager_.log(), send,
@@ -286,6 +305,12 @@ void TileWebView::connectView() {
       view, "notify::is-web-process-responsive", this));
   keep(connectGuarded<"Noting a page's dialog", &Callbacks::scriptDialog>(view, "script-dialog",
                                                                           this));
+  keep(connectGuarded<"Holding a page's file chooser", &Callbacks::fileChooser>(
+      view, "run-file-chooser", this));
+  keep(connectGuarded<"Holding a page's colour chooser", &Callbacks::colourChooser>(
+      view, "run-color-chooser", this));
+  keep(connectGuarded<"Holding a page's list", &Callbacks::optionMenu>(view, "show-option-menu",
+                                                                       this));
 }
 
 template <typename Controller>
@@ -327,6 +352,8 @@ TileWebView::~TileWebView() {
   manager_.pageTools().detach(view);
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
+  dialogs_.reset();
+  manager_.leavePage().viewGone(view);
   webkit_web_view_stop_loading(view);
   // Dropped, the view asks its process to close, and the page runs its unload handlers. A page
   // that does not answer never reads that and keeps a core busy until WebKit gives up on it:

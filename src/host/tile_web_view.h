@@ -12,6 +12,7 @@
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
+#include "host/page_dialog_hold.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
 #include "host/script_message_gate.h"
@@ -60,6 +61,8 @@ class TileWebView {
   bool restore(const std::string& sessionState, const std::string& url);
   void loginCancelled(const std::string& host) { navigation_->loginCancelled(host); }
   DownloadOrigin takeDownloadOrigin();
+  // The user went to the tile: a dialog its page raised meanwhile shows now.
+  void activated() { dialogs_->tileActivated(); }
 
  private:
   // WebKit and GTK signal handlers; the user data is the TileWebView.
@@ -91,6 +94,7 @@ class TileWebView {
   std::optional<PageOpeningGate> openings_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
+  std::optional<PageDialogHold> dialogs_;
   LoadRetry loadRetry_;
   std::unique_ptr<Timer> retryStart_;
   std::unique_ptr<Timer> scrollReport_;

@@ -51,6 +51,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<ZoomStep>("ZoomStep"),
       decoderOf<PageFullScreenChange>("PageFullScreenChange"),
       decoderOf<PageResponsiveness>("PageResponsiveness"),
+      decoderOf<PageDialogWaiting>("PageDialogWaiting"),
       decoderOf<TitleChange>("TitleChange"),
       decoderOf<LinkHover>("LinkHover"),
       decoderOf<TileArguments>("TileArguments"),
@@ -142,6 +143,7 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<ZoomStep>({{"t", 1}, {"t", -1}});
   expectRoundTrips<PageFullScreenChange>({{"t", true}, {"t", false}});
   expectRoundTrips<PageResponsiveness>({{"t", true}, {"t", false}});
+  expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
 }
@@ -337,6 +339,10 @@ TEST(ChannelContract, MapsNoRecordComesFromAreRefused) {
       {"a responsiveness flag in words",
        [] {
          PageResponsiveness::decode(Value::map({{"tileId", "t"}, {"responsive", "no"}}));
+       }},
+      {"a waiting dialog without its flag",
+       [] {
+         PageDialogWaiting::decode(Value::map({{"tileId", "t"}}));
        }},
       {"a call without a map", [] { NavigateArguments::decode(Value()); }},
       {"a call with number keys", [&] { TileArguments::decode(Value(numberKeyed)); }},

@@ -177,7 +177,9 @@ TEST(DesktopNotificationTest, ReachesTheServiceAndItsClickMakesTheTileActive) {
       return harness.app().tileManager().activeTileId() == mail;
     }));
     EXPECT_EQ(harness.app().webNotifications().unread(mail), 0);
-    EXPECT_EQ(harness.host.callSummary(), std::vector<std::string>{"notificationClicked " + mail});
+    // The tile it made active is the one whose dialogs may show.
+    EXPECT_EQ(harness.host.callSummary(),
+              (std::vector<std::string>{"setActiveTile " + mail, "notificationClicked " + mail}));
     g_action_map_remove_action(G_ACTION_MAP(application.get()),
                                GioDesktopNotifier::kActivateAction);
   }

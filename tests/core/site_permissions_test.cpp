@@ -410,7 +410,9 @@ TEST_F(WebNotificationsTest, ABackgroundTileCountsUnreadUntilItsNotificationIsAc
   harness->settle();
   EXPECT_EQ(harness->app().tileManager().activeTileId(), mail);
   EXPECT_EQ(harness->app().webNotifications().unread(mail), 0);
-  EXPECT_EQ(harness->host.callSummary(), std::vector<std::string>{"notificationClicked " + mail});
+  // The tile it made active is the one whose dialogs may show.
+  EXPECT_EQ(harness->host.callSummary(),
+            (std::vector<std::string>{"setActiveTile " + mail, "notificationClicked " + mail}));
   EXPECT_EQ(harness->host.calls().back().arguments["notificationId"], Value(2));
 }
 

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRecords<NavigationEvent, NavigationError, FullScreenChange, WebViewFocus, PageScroll,
                  NewTileRequest, PermissionRequest, PermissionWithdrawal, WebNotificationEvent,
                  DownloadEvent, FindResult, ZoomStep, PageFullScreenChange, PageResponsiveness,
-                 TitleChange, LinkHover>(call.arguments);
+                 PageDialogWaiting, TitleChange, LinkHover>(call.arguments);
     checkRecords<TileArguments, CreateWebViewArguments, SessionStateReply, NavigateArguments,
                  ReloadArguments, SetProfilesArguments, FindInPageArguments, SetZoomArguments,
                  ClearCredentialsArguments, ClearAllWebsiteDataArguments, DecideDownloadArguments,

@@ -295,12 +295,13 @@ TEST_F(HungPageTest, TheLeavePageQuestionHoldsATypedAddressUntilTheUserAnswers) 
       const int requests = server.requestCount("/calm");
       const std::size_t mark = events.size();
       call("navigate", Value::map({{"tileId", tileId}, {"url", server.url("/calm")}}));
-      ASSERT_TRUE(iterateUntil([&] { return dialogs.shown() == 1; }));
-      EXPECT_EQ(dialogs.typeShown(0), WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM);
+      // The browser asks it in its own words.
+      ASSERT_TRUE(iterateUntil([&] { return manager->leavePage().window() != nullptr; }));
+      EXPECT_EQ(dialogs.shown(), 0u);
       EXPECT_FALSE(waitForResponsiveness(tileId, false, mark, kDialogHeld));
       EXPECT_EQ(server.requestCount("/calm"), requests) << "nothing loaded behind the question";
 
-      dialogs.answer(answer.leave);
+      manager->leavePage().answer(answer.leave);
       if (answer.leave) {
         EXPECT_TRUE(waitForState(tileId, "finish", mark));
         EXPECT_EQ(server.requestCount("/calm"), requests + 1);

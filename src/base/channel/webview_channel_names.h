@@ -29,6 +29,8 @@ inline constexpr char kStopFind[] = "stopFind";
 inline constexpr char kSetZoom[] = "setZoom";
 inline constexpr char kPrintPage[] = "printPage";
 inline constexpr char kLeavePageFullScreen[] = "leavePageFullScreen";
+// The tile the user is in; an empty id: none. A page's dialog shows only in that tile.
+inline constexpr char kSetActiveTile[] = "setActiveTile";
 inline constexpr char kClearCredentials[] = "clearCredentials";
 inline constexpr char kClearAllWebsiteData[] = "clearAllWebsiteData";
 inline constexpr char kDecideDownload[] = "decideDownload";
@@ -65,6 +67,7 @@ inline constexpr char kPageFullScreenChanged[] = "pageFullScreenChanged";
 inline constexpr char kPageResponsivenessChanged[] = "pageResponsivenessChanged";
 inline constexpr char kTitleChanged[] = "titleChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
+inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

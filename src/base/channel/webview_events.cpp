@@ -280,6 +280,15 @@ PageResponsiveness PageResponsiveness::decode(const Value& arguments) {
           fields::requiredBoolean(arguments, "responsive", kEvent)};
 }
 
+Value PageDialogWaiting::encode() const {
+  return Value::map({{"tileId", tileId}, {"waiting", waiting}});
+}
+
+PageDialogWaiting PageDialogWaiting::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"), fields::requiredBoolean(arguments, "waiting", kEvent)};
+}
+
 Value TitleChange::encode() const {
   return Value::map({{"tileId", tileId}, {"title", title}});
 }

@@ -227,6 +227,19 @@ struct PageResponsiveness {
   bool operator==(const PageResponsiveness&) const = default;
 };
 
+// A tile's page raised a dialog (an alert, a file chooser, ...) while the user was in another
+// tile: it waits there until the user goes to the tile; or it no longer waits.
+struct PageDialogWaiting {
+  static constexpr const char* kEvent = webview_event::kPageDialogWaiting;
+  std::string tileId;
+  bool waiting = false;
+
+  Value encode() const;
+  // The flag must be there.
+  static PageDialogWaiting decode(const Value& arguments);
+  bool operator==(const PageDialogWaiting&) const = default;
+};
+
 // A text a tile's page shows: its title, or the address of the link under the pointer.
 struct TileText {
   std::string tileId;

@@ -94,6 +94,8 @@ void BrowserAppState::initState() {
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
+  waitingDialogs_ = std::make_unique<WaitingDialogs>(*webviewHost_, *tileManager_);
+  waitingDialogs_->start();
   buildSessionKeeper();
   buildDataReset();
   subscribeToHost();
@@ -207,6 +209,7 @@ void BrowserAppState::dispose() {
   tileArrangementKeys_->dispose();
   pageTools_->dispose();
   unresponsivePages_->dispose();
+  waitingDialogs_->dispose();
   notificationManager_->dispose();
   subscriptions_.clear();
   pageStates_->dispose();

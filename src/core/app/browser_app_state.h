@@ -44,6 +44,7 @@
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
 #include "core/page/unresponsive_pages.h"
+#include "core/page/waiting_dialogs.h"
 #include "core/permissions/permission_coordinator.h"
 #include "core/tiles/closed_tiles.h"
 #include "core/tiles/tile_manager.h"
@@ -112,6 +113,7 @@ class BrowserAppState : public Observable {
   // Which files could not be saved, and why.
   SaveTracker& saveTracker() { return *saves_; }
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
+  WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
   bool isFullScreen() const { return isFullScreen_; }
 
   // --- what the app does, each in a class of its own
@@ -164,6 +166,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PageTools> pageTools_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
+  std::unique_ptr<WaitingDialogs> waitingDialogs_;
   std::unique_ptr<HistoryModel> history_;
 
   std::unique_ptr<TilePageStates> pageStates_;

@@ -24,6 +24,7 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       zoomSteps_(loop),
       pageFullScreenEvents_(loop),
       responsivenessEvents_(loop),
+      dialogWaitingEvents_(loop),
       titleEvents_(loop),
       linkHoverEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
@@ -92,6 +93,9 @@ Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
 }
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId(webview_method::kStopLoading, std::move(tileId));
+}
+Task<void> WebViewHost::setActiveTile(std::string tileId) {
+  return callWithTileId(webview_method::kSetActiveTile, std::move(tileId));
 }
 Task<void> WebViewHost::stopPage(std::string tileId) {
   return callWithTileId(webview_method::kStopPage, std::move(tileId));
@@ -231,6 +235,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == event::kPageResponsivenessChanged) {
     PageResponsiveness change = PageResponsiveness::decode(arguments);
     if (!change.tileId.empty()) responsivenessEvents_.emit(std::move(change));
+  } else if (method == event::kPageDialogWaiting) {
+    PageDialogWaiting waiting = PageDialogWaiting::decode(arguments);
+    if (!waiting.tileId.empty()) dialogWaitingEvents_.emit(std::move(waiting));
   } else if (method == event::kTitleChanged) {
     TitleChange change = TitleChange::decode(arguments);
     if (!change.tileId.empty())
@@ -262,6 +269,7 @@ void WebViewHost::dispose() {
   zoomSteps_.close();
   pageFullScreenEvents_.close();
   responsivenessEvents_.close();
+  dialogWaitingEvents_.close();
   titleEvents_.close();
   linkHoverEvents_.close();
 }

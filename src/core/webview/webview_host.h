@@ -40,6 +40,7 @@ class WebViewHost {
   EventStream<ZoomStep>& zoomSteps() { return zoomSteps_; }
   EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
   EventStream<PageResponsiveness>& responsivenessEvents() { return responsivenessEvents_; }
+  EventStream<PageDialogWaiting>& dialogWaitingEvents() { return dialogWaitingEvents_; }
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
@@ -73,6 +74,8 @@ class WebViewHost {
   // The print dialog for the tile's page.
   Task<void> printPage(std::string tileId);
   Task<void> leavePageFullScreen(std::string tileId);
+  // The tile the user is in (an empty id: none): only its page's dialogs take the keyboard.
+  Task<void> setActiveTile(std::string tileId);
   Task<void> clearCredentials();
   Task<void> clearAllWebsiteData(std::vector<std::int64_t> profileIds);
   // Never fails.
@@ -119,6 +122,7 @@ class WebViewHost {
   EventStream<ZoomStep> zoomSteps_;
   EventStream<PageFullScreenChange> pageFullScreenEvents_;
   EventStream<PageResponsiveness> responsivenessEvents_;
+  EventStream<PageDialogWaiting> dialogWaitingEvents_;
   EventStream<TileText> titleEvents_;
   EventStream<TileText> linkHoverEvents_;
 };

@@ -194,9 +194,14 @@ void TileView::buildBar() {
   notificationBadge_.add_css_class("quill-badge");
   notificationBadge_.set_valign(Gtk::Align::CENTER);
   notificationBadge_.set_visible(false);
-  for (Gtk::Widget* widget :
-       std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &zoom_,
-                                           &notificationBadge_, &contextual_, &close_})
+  dialogBadge_.add_css_class("quill-badge");
+  dialogBadge_.set_valign(Gtk::Align::CENTER);
+  dialogBadge_.set_text(WaitingDialogs::kBadgeText);
+  setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
+  dialogBadge_.set_visible(false);
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+           &dragHandle_, &profileBox_, &back_, &entry_, &zoom_, &dialogBadge_, &notificationBadge_,
+           &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -431,6 +436,7 @@ void TileView::refresh() {
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
   refreshNotificationBadge();
+  refreshDialogBadge();
   refreshPageTools(*current);
 }
 
@@ -474,6 +480,10 @@ void TileView::refreshNotificationBadge() {
   setTooltip(notificationBadge_, unread == 1
                                      ? "1 notification from this tile"
                                      : std::to_string(unread) + " notifications from this tile");
+}
+
+void TileView::refreshDialogBadge() {
+  dialogBadge_.set_visible(app_.waitingDialogs().waiting(tileId_));
 }
 
 void TileView::refreshPageTools(const TileInfo& tile) {

@@ -63,6 +63,7 @@ class TileView : public Gtk::Box {
   TilePromptBar& promptBar() { return prompt_; }
   TilePromptBar& hungPagePrompt() { return hungPrompt_; }
   Gtk::Label& notificationBadge() { return notificationBadge_; }
+  Gtk::Label& dialogBadge() { return dialogBadge_; }
   DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
   FindBar& findBar();
   Gtk::Button& zoomButton() { return zoom_; }
@@ -82,6 +83,7 @@ class TileView : public Gtk::Box {
   void refreshPermissionPrompt(const TileInfo& tile);
   void refreshHungPagePrompt();
   void refreshNotificationBadge();
+  void refreshDialogBadge();
   void refreshPageTools(const TileInfo& tile);
   void applyFrameStyle(const TileInfo& tile);
   void refreshPageTexts();
@@ -103,6 +105,8 @@ class TileView : public Gtk::Box {
   Gtk::Button contextual_;
   Gtk::Button close_;
   Gtk::Label notificationBadge_;
+  // The page waits on a dialog it raised while the user was in another tile.
+  Gtk::Label dialogBadge_;
   // A page that stopped answering: a question of its own, so that a site's question waits.
   TilePromptBar hungPrompt_;
   TilePromptBar prompt_;
