@@ -12,6 +12,7 @@
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
+#include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
 #include "host/script_message_gate.h"
@@ -89,6 +90,7 @@ class TileWebView {
   std::optional<ScriptMessageGate> scriptMessages_;
   std::optional<NavigationReporter> navigation_;
   std::optional<PageOpeningGate> openings_;
+  std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
   LoadRetry loadRetry_;
