@@ -69,7 +69,7 @@ struct PageDropGuard::Callbacks {
           auto* drop = GDK_DROP(data);
           const GdkDragAction actions = gdk_drop_get_actions(drop);
           if (!gdk_drag_action_is_unique(actions))
-            gdk_drop_finish(drop, (actions & GDK_ACTION_COPY) ? GDK_ACTION_COPY
+            gdk_drop_finish(drop, (actions & GDK_ACTION_COPY)   ? GDK_ACTION_COPY
                                   : (actions & GDK_ACTION_MOVE) ? GDK_ACTION_MOVE
                                                                 : GDK_ACTION_LINK);
           return G_SOURCE_REMOVE;
@@ -97,8 +97,7 @@ struct PageDropGuard::Callbacks {
 
   static void spliced(GObject* memory, GAsyncResult* result, gpointer data) {
     auto* read = static_cast<Read*>(data);
-    const gssize size =
-        g_output_stream_splice_finish(G_OUTPUT_STREAM(memory), result, nullptr);
+    const gssize size = g_output_stream_splice_finish(G_OUTPUT_STREAM(memory), result, nullptr);
     GBytes* bytes =
         size > 0 ? g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(memory)) : nullptr;
     g_object_unref(memory);
@@ -121,12 +120,12 @@ PageDropGuard::PageDropGuard(GtkWidget* view, std::string tileId, const HostLog&
   GtkDropTargetAsync* target = gtk_drop_target_async_new(
       nullptr, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
   target_.reset(GTK_EVENT_CONTROLLER(target));
+  connections_.emplace_back(target, connectGuarded<"Noting a drop on a page", &Callbacks::accept>(
+                                        target, "accept", this));
   connections_.emplace_back(
-      target, connectGuarded<"Noting a drop on a page", &Callbacks::accept>(target, "accept", this));
-  connections_.emplace_back(target, g_signal_connect(target, "drag-enter",
-                                                     G_CALLBACK(Callbacks::noAction), this));
-  connections_.emplace_back(target, g_signal_connect(target, "drag-motion",
-                                                     G_CALLBACK(Callbacks::noAction), this));
+      target, g_signal_connect(target, "drag-enter", G_CALLBACK(Callbacks::noAction), this));
+  connections_.emplace_back(
+      target, g_signal_connect(target, "drag-motion", G_CALLBACK(Callbacks::noAction), this));
   // A drop it could not judge is refused.
   connections_.emplace_back(
       target,
@@ -162,8 +161,8 @@ void PageDropGuard::begin(GdkDrop* drop) {
 
 void PageDropGuard::read(const char* mimeType) {
   ++pendingReads_;
-  auto* read = new Read{this, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(reads_.get()))),
-                        mimeType};
+  auto* read =
+      new Read{this, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(reads_.get()))), mimeType};
   const char* mimeTypes[] = {mimeType, nullptr};
   gdk_drop_read_async(drop_, mimeTypes, G_PRIORITY_DEFAULT, reads_.get(),
                       guardedCallback<"Reading a drop's data", &Callbacks::streamRead>, read);

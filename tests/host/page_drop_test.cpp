@@ -26,9 +26,8 @@ class PageDropTest : public testing::HostTest {
                               "<body style='margin:0'><div style='height:50vh'>target</div>"
                               "<textarea id=t style='width:100vw;height:50vh'></textarea></body>");
     });
-    server.handle("/landed", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "<p>landed</p>");
-    });
+    server.handle("/landed",
+                  [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "<p>landed</p>"); });
   }
 
   // The left tile's page offers `data` (a script's object literal of format and value) as
@@ -38,8 +37,10 @@ class PageDropTest : public testing::HostTest {
       TestHttpServer::respond(
           m, 200,
           "<body style='margin:0'><div draggable=true style='width:100vw;height:100vh'"
-          " ondragstart=\"const d = " + data +
-              "; for (const k in d) event.dataTransfer.setData(k, d[k])\" ondragend='window.ended = 1'>drag me</div></body>");
+          " ondragstart=\"const d = " +
+              data +
+              "; for (const k in d) event.dataTransfer.setData(k, d[k])\" ondragend='window.ended "
+              "= 1'>drag me</div></body>");
     });
     embed(source, server.url("/" + source));
     embed(target, server.url("/target"));
@@ -62,7 +63,8 @@ class PageDropTest : public testing::HostTest {
   // Lets the window take in the input so far, as a hand moving the pointer would.
   static void settle() {
     bool passed = false;
-    g_timeout_add_once(30, [](gpointer d) { *static_cast<bool*>(d) = true; }, &passed);
+    g_timeout_add_once(
+        30, [](gpointer d) { *static_cast<bool*>(d) = true; }, &passed);
     iterateUntil([&] { return passed; });
   }
 
