@@ -14,9 +14,10 @@ class StuckPageAddressTest : public testing::AppOnHostTest {
   StuckPageAddressTest() {
     // One alert after another, for good.
     server.handle("/loop", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200,
-                              "<title>loop</title><script>onload = () => setTimeout(function again() "
-                              "{ alert('again'); again(); }, 0);</script><p>loop</p>");
+      TestHttpServer::respond(
+          m, 200,
+          "<title>loop</title><script>onload = () => setTimeout(function again() "
+          "{ alert('again'); again(); }, 0);</script><p>loop</p>");
     });
     server.handle("/elsewhere", [](SoupServerMessage* m) {
       TestHttpServer::respond(m, 200, "<title>elsewhere</title><p>elsewhere</p>");
