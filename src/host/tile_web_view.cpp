@@ -248,6 +248,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
+  drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectView();
@@ -364,6 +365,7 @@ TileWebView::~TileWebView() {
     webkit_web_view_terminate_web_process(view);
   }
   scriptMessages_.reset();
+  drops_.reset();
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));
   }

@@ -13,6 +13,7 @@
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
 #include "host/page_dialog_hold.h"
+#include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
 #include "host/script_message_gate.h"
@@ -92,6 +93,7 @@ class TileWebView {
   std::optional<ScriptMessageGate> scriptMessages_;
   std::optional<NavigationReporter> navigation_;
   std::optional<PageOpeningGate> openings_;
+  std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
   std::optional<PageDialogHold> dialogs_;

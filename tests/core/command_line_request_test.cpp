@@ -236,18 +236,36 @@ TEST_F(CommandLineOpeningTest, ALaterLaunchOpensAfterTheActiveTileOrInTheProfile
   EXPECT_EQ(activeUrl(harness), "https://c2/");
 }
 
-TEST_F(CommandLineOpeningTest, WhatDoesNotFitEvictsTheLastTileWithAnUndoOffer) {
+TEST_F(CommandLineOpeningTest, AddressesBeyondTheFreePlacesAreRefusedWithANotice) {
   saveSessionOf({{"https://s1/", 1}, {"https://s2/", 1}});
   AppConfig config = twoProfiles();
   config.layout.tiles = 3;
   AppHarness harness(config);
-  harness.startUnsettled().commandLine().open({"https://c1/", "https://c2/"}, std::nullopt);
+  harness.startUnsettled().commandLine().open({"https://c1/", "https://c2/", "https://c3/"},
+                                              std::nullopt);
   harness.settle();
+  // The user's tiles stay; the one free place takes the first address.
   EXPECT_EQ(harness.tileUrls(),
-            (std::vector<std::string>{"https://s1/", "https://c1/", "https://c2/"}));
+            (std::vector<std::string>{"https://s1/", "https://c1/", "https://s2/"}));
+  EXPECT_FALSE(harness.app().notificationManager().evictionState());
+  const RefusedOpeningsNotice& notice = harness.app().refusedOpeningsNotice();
+  EXPECT_EQ(notice.text(), "2 pages from another program were not opened: no tile was free");
+  harness.loop.advance(RefusedOpeningsNotice::kShownFor);
+  EXPECT_FALSE(notice.text());
+}
+
+TEST_F(CommandLineOpeningTest, OneAddressWhenNoPlaceIsFreeEvictsTheLastTileWithAnUndoOffer) {
+  saveSessionOf({{"https://s1/", 1}, {"https://s2/", 1}});
+  AppConfig config = twoProfiles();
+  config.layout.tiles = 2;
+  AppHarness harness(config);
+  harness.startUnsettled().commandLine().open({"https://c1/"}, std::nullopt);
+  harness.settle();
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://s1/", "https://c1/"}));
   const auto& offer = harness.app().notificationManager().evictionState();
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->evicted.url, "https://s2/");
+  EXPECT_FALSE(harness.app().refusedOpeningsNotice().text());
 }
 
 TEST_F(CommandLineOpeningTest, WithoutASavedSessionTheUrlsAreTheTiles) {

@@ -135,7 +135,9 @@ TEST_F(KeyboardFocusTest, LeavingTheFieldRestoresTheAddressUnlessSubmitted) {
   field(0).requestFocus();
   app().navigation().submitUrl(*app().tileManager().findTile(ids[0]), "example.com");
   app().pageStates().addressFieldLeft(ids[0]);
-  EXPECT_EQ(field(0).text(), "https://example.com");
+  // The field shows the page the tile displays; the submitted address is loading.
+  EXPECT_EQ(field(0).text(), "https://a.example/");
+  EXPECT_EQ(app().pageStates().loadingUrl(ids[0]), "https://example.com");
   EXPECT_EQ(focusAfterFrame(), (std::vector<std::string>{"page 0"}))
       << "the page takes the keys after a submission";
   harness.settle();  // the navigation the submission started ends with the test

@@ -64,7 +64,9 @@ class NavigationTest : public testing::TempHomeTest {
 TEST_F(NavigationTest, SubmittingAnAddressNavigatesAndTheRequestMarksLoading) {
   field().requestFocus();
   app().navigation().submitUrl(tile(), "  example.com ");
-  EXPECT_EQ(field().text(), "https://example.com");
+  // Shown as loading; the field keeps the page the tile displays until the new one commits.
+  EXPECT_EQ(field().text(), "");
+  EXPECT_EQ(app().pageStates().loadingUrl(tileId), "https://example.com");
   EXPECT_FALSE(field().hasFocus());
   EXPECT_FALSE(app().pageStates().isLoading(tileId))
       << "the request event arrives after submitUrl returns";
@@ -72,6 +74,11 @@ TEST_F(NavigationTest, SubmittingAnAddressNavigatesAndTheRequestMarksLoading) {
   EXPECT_TRUE(app().pageStates().isLoading(tileId));
   EXPECT_EQ(navigations(), std::vector<std::string>{"https://example.com"});
   EXPECT_EQ(tile().url, "https://example.com");
+  event("urlChanged", "https://example.com/");
+  EXPECT_EQ(field().text(), "") << "named by the engine, not yet shown";
+  event("commit", "https://example.com/");
+  EXPECT_EQ(field().text(), "https://example.com/");
+  EXPECT_EQ(app().pageStates().loadingUrl(tileId), "");
   event("finish", "https://example.com/");
   EXPECT_FALSE(app().pageStates().isLoading(tileId));
   EXPECT_EQ(app().history().entries().size(), 1u);

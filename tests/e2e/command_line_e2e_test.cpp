@@ -160,6 +160,31 @@ TEST_F(CommandLineEndToEndTest, ASecondLaunchHandsItsUrlsToTheRunningBrowserOver
   EXPECT_TRUE(browser->exitedCleanly()) << browser->log();
 }
 
+TEST_F(CommandLineEndToEndTest, FiveHundredAddressesFromOutsideOpenOnlyWhereTilesAreFree) {
+  PrivateSessionBus bus;
+  const BrowserProcess::EnvironmentChanges env = bus.environment();
+  const auto browser = startBrowser(env);
+
+  std::vector<std::string> urls;
+  for (int i = 0; i < 500; ++i) urls.push_back(server.url("/second?" + std::to_string(i)));
+  EXPECT_EQ(launch(urls, env), 0);
+  // The user's tile stays; the three free places of the four take the first three.
+  const SavedTiles expected{{server.url("/first"), 1},
+                            {server.url("/second?0"), 1},
+                            {server.url("/second?1"), 1},
+                            {server.url("/second?2"), 1}};
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return savedTiles() == expected &&
+               browser->log().find("refused 497 of 500 addresses") != std::string::npos;
+      },
+      seconds(30)))
+      << browser->log();
+  EXPECT_EQ(pageLoads["/second"], 3);
+  ASSERT_TRUE(browser->terminate());
+  EXPECT_TRUE(browser->exitedCleanly()) << browser->log();
+}
+
 TEST_F(CommandLineEndToEndTest, WithoutASessionBusASecondLaunchRefusesAndSaysWhatItNeeds) {
   const BrowserProcess::EnvironmentChanges env{
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};

@@ -225,5 +225,31 @@ TEST_F(DownloadsTest, ARefusedQuestionSavesNothing) {
   EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"report.txt"});
 }
 
+TEST_F(DownloadsTest, AQuestionIsWithdrawnWhenItsTileGoesToAnotherSite) {
+  TestHttpServer otherSite;
+  otherSite.handle("/elsewhere", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200, "<p>elsewhere</p>");
+  });
+  openTile("t1", server.url("/auto"));
+  ASSERT_TRUE(iterateUntil([&] { return downloads->questionFor("t1") != nullptr; }));
+
+  // Another page of the same site still belongs to the question.
+  evaluate("t1", "location.href = '/page'; 'ok'");
+  ASSERT_TRUE(iterateUntil([&] { return evaluate("t1", "document.title") == "Page"; }));
+  EXPECT_NE(downloads->questionFor("t1"), nullptr);
+
+  const std::size_t mark = states.size();
+  evaluate("t1", "location.href = '" + otherSite.url("/elsewhere") + "'; 'ok'");
+  ASSERT_TRUE(iterateUntil([&] {
+    return std::find(states.begin() + static_cast<std::ptrdiff_t>(mark), states.end(),
+                     "t1 commit") != states.end();
+  }));
+  EXPECT_EQ(downloads->questionFor("t1"), nullptr) << "answered as Don't Save";
+  // The refused download was let go: the user's own next one is saved, and only it.
+  call("navigate", Value::map({{"tileId", "t1"}, {"url", server.url("/files/report.txt")}}));
+  ASSERT_NE(waitForRecord(DownloadState::finished), nullptr);
+  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"report.txt"});
+}
+
 }  // namespace
 }  // namespace quill

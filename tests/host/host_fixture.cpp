@@ -44,10 +44,14 @@ void HostTest::track(gpointer object, std::string what) {
 }
 
 void HostTest::expectTrackedObjectsGone() {
-  const auto alive = [](TrackedObject& entry) {
+  const auto kept = [this](GObject* object) {
+    return sessionKeptByEngineDrag_ && WEBKIT_IS_NETWORK_SESSION(object);
+  };
+  const auto alive = [&](TrackedObject& entry) {
     GObject* object = static_cast<GObject*>(g_weak_ref_get(&entry.reference));
+    const bool expected = object && !kept(object);
     if (object) g_object_unref(object);
-    return object != nullptr;
+    return expected;
   };
   // A widget's last reference may go on a later turn, and a view whose hung process was ended
   // is let go only when that process's connection has closed: seconds on a busy machine.
@@ -61,7 +65,7 @@ void HostTest::expectTrackedObjectsGone() {
       std::chrono::seconds(30));
   for (TrackedObject& entry : tracked_) {
     if (GObject* object = static_cast<GObject*>(g_weak_ref_get(&entry.reference))) {
-      ADD_FAILURE() << entry.what << " is still alive after the test";
+      if (!kept(object)) ADD_FAILURE() << entry.what << " is still alive after the test";
       g_signal_handlers_disconnect_by_data(object, this);
       g_object_unref(object);
     }

@@ -75,6 +75,9 @@ class HostTest : public ::testing::Test {
   // For a test that crashes a page on purpose, or lets it outgrow its memory limit: its web
   // process ending is no failure.
   void expectWebProcessCrash() { webProcessCrashExpected_ = true; }
+  // For a test that drags from one page to another: the engine keeps a network session once a
+  // drag between its views has ended, whatever the drop did (it does so without any of ours).
+  void expectSessionKeptByEngineDrag() { sessionKeptByEngineDrag_ = true; }
   // For a fixture that replaces the sessions' creation callback: keeps the check on them.
   void trackNetworkSession(WebKitNetworkSession* session) { track(session, "a network session"); }
 
@@ -107,6 +110,7 @@ class HostTest : public ::testing::Test {
                                    gpointer data);
   std::deque<TrackedObject> tracked_;
   bool webProcessCrashExpected_ = false;
+  bool sessionKeptByEngineDrag_ = false;
 };
 
 }  // namespace quill::testing

@@ -563,6 +563,26 @@ TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
   }
 }
 
+TEST_F(MainScreenTest, RefusedOpeningsAreToldAtTheTopOfTheWindowForTenSeconds) {
+  ASSERT_TRUE(openTiles({"https://1/"}));
+  harness->app().refusedOpeningsNotice().show(497);
+  RefusedOpeningsToast& toast = screen->refusedOpeningsToast();
+  ASSERT_TRUE(until([&] { return toast.get_reveal_child(); }));
+  EXPECT_EQ(std::string(toast.label().get_text()),
+            "497 pages from another program were not opened: no tile was free");
+  harness->loop.advance(RefusedOpeningsNotice::kShownFor);
+  EXPECT_TRUE(until([&] { return !toast.get_reveal_child(); }));
+}
+
+TEST_F(MainScreenTest, ATypedAddressIsShownAsLoadingInTheTileUntilItsPageCommits) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  harness->app().navigation().submitUrl(*harness->app().tileManager().tiles()[0],
+                                        "https://b.example/");
+  EXPECT_TRUE(until([&] {
+    return std::string(viewAt(0)->linkTarget().get_text()) == "Loading https://b.example/";
+  }));
+}
+
 TEST_F(MainScreenTest, OneProfileShowsNoProfileButtons) {
   AppConfig single = harness->app().config();
   single.profiles = {{1, "Solo", "#43A047"}};

@@ -65,6 +65,7 @@ void BrowserAppState::initState() {
                                           config_.defaultProfile().id, environment_.probes);
   uiVisibility_ = std::make_unique<UiVisibilityState>();
   notificationManager_ = std::make_unique<NotificationManager>(environment_.loop);
+  refusedOpenings_ = std::make_unique<RefusedOpeningsNotice>(environment_.loop);
   buildBehaviour();
   browserController_->setOnTileEvicted(
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
@@ -137,7 +138,8 @@ void BrowserAppState::buildBehaviour() {
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
-  commandLine_ = std::make_unique<CommandLineOpenings>(config_, *tileManager_, *browserController_);
+  commandLine_ = std::make_unique<CommandLineOpenings>(config_, *tileManager_, *browserController_,
+                                                       *refusedOpenings_);
   updateCheck_ = std::make_unique<UpdateCheck>(environment_.loop, environment_.versions, appInfo_,
                                                externalLinks_, [this] { rebuild(); });
   settingsWriter_ =
@@ -211,6 +213,7 @@ void BrowserAppState::dispose() {
   unresponsivePages_->dispose();
   waitingDialogs_->dispose();
   notificationManager_->dispose();
+  refusedOpenings_->dispose();
   subscriptions_.clear();
   pageStates_->dispose();
   tileStates_->dispose();

@@ -100,6 +100,7 @@ class BrowserAppState : public Observable {
   BrowserController& browserController() { return *browserController_; }
   UiVisibilityState& uiVisibility() { return *uiVisibility_; }
   NotificationManager& notificationManager() { return *notificationManager_; }
+  RefusedOpeningsNotice& refusedOpeningsNotice() { return *refusedOpenings_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
   TileSizing& tileSizing() { return *tileSizing_; }
   SitePermissions& sitePermissions() { return permissions_->permissions(); }
@@ -158,6 +159,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<BrowserController> browserController_;
   std::unique_ptr<UiVisibilityState> uiVisibility_;
   std::unique_ptr<NotificationManager> notificationManager_;
+  std::unique_ptr<RefusedOpeningsNotice> refusedOpenings_;
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;

@@ -9,15 +9,19 @@
 #include "base/async/task.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
+#include "core/notifications/refused_openings_notice.h"
 #include "core/tiles/tile_manager.h"
 
 namespace quill {
 
 // The addresses given on the command line, opened one after another once the session's restore
-// is done, each after the tile the one before made active.
+// is done, each after the tile the one before made active. Another program may hand over any
+// number at once, so a request opens only as many as there are free places (one at least, as
+// a link opened from another program always did): the user's tiles are not replaced by them.
 class CommandLineOpenings {
  public:
-  CommandLineOpenings(const AppConfig& config, TileManager& tiles, BrowserController& controller);
+  CommandLineOpenings(const AppConfig& config, TileManager& tiles, BrowserController& controller,
+                      RefusedOpeningsNotice& notice);
   CommandLineOpenings(const CommandLineOpenings&) = delete;
   CommandLineOpenings& operator=(const CommandLineOpenings&) = delete;
 
@@ -30,15 +34,19 @@ class CommandLineOpenings {
 
  private:
   Task<void> openQueued();
+  Task<void> openOne(std::string url, std::optional<std::int64_t> profileId);
+  // How many of `wanted` addresses one request may open now.
+  std::size_t placesFor(std::size_t wanted) const;
 
-  struct Opening {
-    std::string url;
+  struct Request {
+    std::vector<std::string> urls;
     std::optional<std::int64_t> profileId;
   };
   const AppConfig& config_;
   TileManager& tiles_;
   BrowserController& controller_;
-  std::deque<Opening> queue_;
+  RefusedOpeningsNotice& notice_;
+  std::deque<Request> queue_;
   bool restoreDone_ = false;
   bool opening_ = false;
   bool disposed_ = false;

@@ -38,8 +38,10 @@ void TileNavigation::submitUrl(const TileInfo& tile, const std::string& text) {
   record->submittedInput = trimmed;
   record->submittedUrl = target;
   record->searchFallbackUsed = !isAddress;
-  record->fieldAwaitsCommit = false;
-  record->displayedUrl = shownUrlOf(target);
+  // Until the page commits, the tile still displays the old one: a page that never lets go
+  // (a dialog loop) must not show under the typed address.
+  record->fieldAwaitsCommit = true;
+  record->loadingUrl = shownUrlOf(target);
   const std::shared_ptr<AddressFieldModel> field = record->addressField;
   const std::string displayed = record->displayedUrl;
   runWithoutWaiting(controller_.openUrl(target, tile.tileId), "Opening the typed address");
@@ -76,6 +78,8 @@ void TileNavigation::handleNavigationEvent(const NavigationEvent& event) {
   record = pages_.find(tileId);
   if (!record || url.empty()) return;
   if (state != commit && state != finish && state != urlChanged) return;
+  // The engine names the address it is loading before anything of it is shown.
+  if (state == urlChanged && record->fieldAwaitsCommit) return;
 
   const std::string shown = shownUrlOf(url);
   if (shown.empty() && !record->submittedUrl.empty()) return;
@@ -85,6 +89,7 @@ void TileNavigation::handleNavigationEvent(const NavigationEvent& event) {
   if (TileRecord* current = pages_.find(tileId)) {
     current->displayedUrl = shown;
     current->fieldAwaitsCommit = false;
+    current->loadingUrl.clear();
   }
   if (field->text() != shown) field->setText(shown);
   if (state == finish || state == urlChanged) tileStates_.pageChanged(tileId);
@@ -112,9 +117,20 @@ void TileNavigation::handleNavigationError(const NavigationError& error) {
     record->loading = false;
     // No commit is coming: the field follows the tile's address again.
     record->fieldAwaitsCommit = false;
+    showFailedAddress(*record, error);
   }
   if (changed_) changed_();
   searchInsteadIfNoHost(error);
+}
+
+// The tile shows its error page for the typed address, which the field then shows to be
+// corrected; a cancelled load leaves the old page, and the field with it.
+void TileNavigation::showFailedAddress(TileRecord& record, const NavigationError& error) {
+  const std::string failed = std::exchange(record.loadingUrl, std::string());
+  if (failed.empty()) return;
+  if (error.domain == kUrlErrorDomain && error.code == url_error::kCancelled) return;
+  record.displayedUrl = failed;
+  record.addressField->setText(failed);
 }
 
 void TileNavigation::searchInsteadIfNoHost(const NavigationError& error) {

@@ -37,6 +37,7 @@ class TileNavigation {
   void handleNavigationError(const NavigationError& error);
 
  private:
+  void showFailedAddress(TileRecord& record, const NavigationError& error);
   void searchInsteadIfNoHost(const NavigationError& error);
 
   const AppConfig& config_;

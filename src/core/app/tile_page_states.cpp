@@ -95,6 +95,11 @@ std::string TilePageStates::pageTitle(const std::string& tileId) const {
   return record ? record->pageTitle : std::string();
 }
 
+std::string TilePageStates::loadingUrl(const std::string& tileId) const {
+  const TileRecord* record = find(tileId);
+  return record ? record->loadingUrl : std::string();
+}
+
 std::string TilePageStates::hoveredLink(const std::string& tileId) const {
   const TileRecord* record = find(tileId);
   return record ? record->hoveredLink : std::string();

@@ -41,6 +41,8 @@ class TilePageStates {
   std::string displayedUrl(const std::string& tileId) const;
   std::string pageTitle(const std::string& tileId) const;
   std::string hoveredLink(const std::string& tileId) const;
+  // The typed address the tile is loading; empty when none.
+  std::string loadingUrl(const std::string& tileId) const;
 
   // The active tile's page title followed by the application's name.
   std::string windowTitle() const;

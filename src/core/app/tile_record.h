@@ -32,6 +32,9 @@ struct TileRecord {
   // The fall-back's search is under way: the field keeps the submitted address until the
   // search commits, however the tile's URL changes meanwhile.
   bool fieldAwaitsCommit = false;
+  // The typed address the tile is loading, shown as such while the field keeps showing the
+  // page the tile displays; empty when none is under way.
+  std::string loadingUrl;
   // The page's title, cleaned; empty until the page names one.
   std::string pageTitle;
   // The address of the link under the pointer, cleaned; empty when there is none.

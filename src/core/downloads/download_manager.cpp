@@ -36,6 +36,8 @@ DownloadManager::DownloadManager(EventLoop& loop, WebViewHost& host, TileManager
                            : std::function<std::string()>(downloadDirectory)) {
   events_ =
       host_.downloadEvents().listen([this](const DownloadEvent& event) { handleEvent(event); });
+  navigations_ = host_.navigationEvents().listen(
+      [this](const NavigationEvent& event) { withdrawQuestionOnOtherSite(event); });
   tileListener_ = tiles_.addListener([this] { refuseQuestionsOfClosedTiles(); });
 }
 
@@ -47,6 +49,7 @@ void DownloadManager::dispose() {
   if (disposed_) return;
   disposed_ = true;
   events_.cancel();
+  navigations_.cancel();
   if (tileListener_) tiles_.removeListener(*tileListener_);
   tileListener_.reset();
 }
@@ -145,7 +148,7 @@ void DownloadManager::handleStarted(const DownloadEvent& event) {
   }
   record.state = DownloadState::asking;
   const std::string tileId = record.tileId;
-  questions_[tileId] = DownloadQuestionState{std::move(record), question};
+  questions_[tileId] = DownloadQuestionState{std::move(record), question, event.pageUrl};
   changed(false);
 }
 
@@ -344,6 +347,15 @@ void DownloadManager::refuseQuestionsOfClosedTiles() {
     if (!tiles_.findTile(tileId)) closed.push_back(tileId);
   }
   for (const std::string& tileId : closed) answer(tileId, false);
+}
+
+void DownloadManager::withdrawQuestionOnOtherSite(const NavigationEvent& event) {
+  if (event.state != NavigationState::commit) return;
+  auto it = questions_.find(event.tileId);
+  if (it == questions_.end() || sameOrigin(event.url, it->second.pageUrl)) return;
+  debugLog("[Downloads] Withdrew the question in tile " + event.tileId +
+           ": the tile went to another site");
+  answer(event.tileId, false);
 }
 
 // ------------------------------------------------------------------------------- the file

@@ -33,6 +33,8 @@ struct DownloadDesktop {
 struct DownloadQuestionState {
   DownloadRecord record;
   DownloadQuestion reason = DownloadQuestion::none;
+  // The address of the page the tile showed when it asked.
+  std::string pageUrl;
 };
 
 // The downloads of every profile: decides where each is saved (a safe, unique name, written as
@@ -94,6 +96,8 @@ class DownloadManager : public Observable {
   void refuse(const std::string& id);
   void insert(DownloadRecord record);
   void refuseQuestionsOfClosedTiles();
+  // A question left up over another site's page would seem to come from that site.
+  void withdrawQuestionOnOtherSite(const NavigationEvent& event);
   void removePartial(DownloadRecord& record);
   void changed(bool persist);
   void save();
@@ -112,6 +116,7 @@ class DownloadManager : public Observable {
   std::map<std::string, RateSample> rateSamples_;
   std::optional<Observable::ListenerId> tileListener_;
   Subscription events_;
+  Subscription navigations_;
   bool loaded_ = false;
   bool saveAfterLoad_ = false;
   bool savedThisRun_ = false;

@@ -80,6 +80,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
                       "Bringing back a replaced tile");
   });
   add_overlay(*toast_);
+  refusedOpenings_ = std::make_unique<RefusedOpeningsToast>(app_.refusedOpeningsNotice());
+  add_overlay(*refusedOpenings_);
 
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),

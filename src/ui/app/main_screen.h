@@ -13,6 +13,7 @@
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/controls/eviction_toast.h"
+#include "ui/controls/refused_openings_toast.h"
 #include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
@@ -44,6 +45,7 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button& updateButton() { return updateButton_; }
   DownloadsButton& downloadsButton() { return downloadsButton_; }
   EvictionToast& evictionToast() { return *toast_; }
+  RefusedOpeningsToast& refusedOpeningsToast() { return *refusedOpenings_; }
   SaveNoticeBar& saveNotice() { return saveNotice_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
@@ -78,6 +80,7 @@ class MainScreen : public Gtk::Overlay {
   TileArea tileArea_;
   SaveNoticeBar saveNotice_;
   std::unique_ptr<EvictionToast> toast_;
+  std::unique_ptr<RefusedOpeningsToast> refusedOpenings_;
   struct OpenDialog {
     Gtk::Widget* layer;
     Gtk::Widget* box;

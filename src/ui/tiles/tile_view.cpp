@@ -523,7 +523,11 @@ void TileView::refreshPageTexts() {
     setTooltip(entry_, title);
     if (title.empty()) entry_.set_has_tooltip(false);
   }
-  const std::string link = app_.pageStates().hoveredLink(tileId_);
+  std::string link = app_.pageStates().hoveredLink(tileId_);
+  // A typed address is shown as loading here until its page arrives in the field.
+  if (const std::string loading = app_.pageStates().loadingUrl(tileId_);
+      link.empty() && !loading.empty())
+    link = "Loading " + loading;
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
