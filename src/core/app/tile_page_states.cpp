@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/app/page_texts.h"
 #include "core/tiles/tile_info.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kMaxShownUrlBytes = 32 * 1024;
 }  // namespace
 
 std::string shownUrlOf(const std::string& url) {
-  return isBlankTileUrl(url) ? "" : truncatedUtf8(url, kMaxShownUrlBytes);
+  return isBlankTileUrl(url) ? "" : truncatedUtf8(withoutUserInfo(url), kMaxShownUrlBytes);
 }
 
 TilePageStates::TilePageStates(TileManager& tiles,
