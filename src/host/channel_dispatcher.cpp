@@ -61,6 +61,9 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {
     manager_.stopPage(tileId);
+  } else if (name == method::kAcceptCertificate) {
+    if (!manager_.acceptRefusedCertificate(tileId))
+      throw MethodCallError("no_certificate", Value("No refused certificate in this tile"));
   } else if (name == method::kFindInPage) {
     const FindInPageArguments find = FindInPageArguments::decode(arguments);
     manager_.pageTools().find(manager_.webView(tileId), find.query, find.step, find.maxMatches);

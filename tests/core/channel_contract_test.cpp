@@ -53,6 +53,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<PageResponsiveness>("PageResponsiveness"),
       decoderOf<TitleChange>("TitleChange"),
       decoderOf<LinkHover>("LinkHover"),
+      decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
       decoderOf<SessionStateReply>("SessionStateReply"),
@@ -144,6 +145,14 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<PageResponsiveness>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
+  expectRoundTrips<ConnectionSecurityReport>({
+      {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
+      {"t", "about:blank", ConnectionSecurity::local, std::nullopt},
+      {"t", "https://a/", ConnectionSecurity::secure,
+       CertificateFacts{"CN=a", "CN=Root", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z", {}}},
+      {"t", "https://b/", ConnectionSecurity::certificateProblem,
+       CertificateFacts{"CN=b", "CN=b", "", "", {"unknownIssuer", "expired"}}},
+  });
 }
 
 TEST(ChannelContract, EveryCallRecordRoundTrips) {
@@ -329,6 +338,10 @@ TEST(ChannelContract, MapsNoRecordComesFromAreRefused) {
       {"an unknown download state",
        [] {
          DownloadEvent::decode(Value::map({{"downloadId", "d"}, {"state", "paused"}}));
+       }},
+      {"an unknown connection security",
+       [] {
+         ConnectionSecurityReport::decode(Value::map({{"tileId", "t"}, {"security", "green"}}));
        }},
       {"a responsiveness without its flag",
        [] {

@@ -18,12 +18,14 @@ class AddressFieldTest : public testing::AppOnHostTest {
 
 TEST_F(AddressFieldTest, AnAddressWithUserInfoIsShownWithoutItInTheFieldAndTheWindowTitle) {
   const std::string real = server.url("/untitled");
-  const std::string spoofed = "http://accounts.example:443@" + real.substr(std::string("http://").size());
+  const std::string spoofed =
+      "http://accounts.example:443@" + real.substr(std::string("http://").size());
   startApp();
   Task<void> opening = app->browserController().openTile(spoofed);
   const std::string tileId = openedTile();
-  ASSERT_TRUE(testing::iterateUntil([&] { return !finished.empty() && finished.back() == spoofed; }))
-      << (finished.empty() ? "nothing finished" : finished.back());
+  ASSERT_TRUE(testing::iterateUntil([&] {
+    return !finished.empty() && finished.back() == spoofed;
+  })) << (finished.empty() ? "nothing finished" : finished.back());
   EXPECT_EQ(app->pageStates().addressField(tileId)->text(), real);
   EXPECT_EQ(app->pageStates().windowTitle(), real + " — Quill Browser");
 }

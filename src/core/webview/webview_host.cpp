@@ -93,6 +93,10 @@ Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId(webview_method::kStopLoading, std::move(tileId));
 }
+Task<void> WebViewHost::acceptCertificate(std::string tileId) {
+  return callWithTileId(webview_method::kAcceptCertificate, std::move(tileId));
+}
+
 Task<void> WebViewHost::stopPage(std::string tileId) {
   return callWithTileId(webview_method::kStopPage, std::move(tileId));
 }

@@ -64,6 +64,7 @@ class WebViewHost {
   Task<void> stopLoading(std::string tileId);
   // Ends the process of the tile's page: its error page follows ("navigationError").
   Task<void> stopPage(std::string tileId);
+  Task<void> acceptCertificate(std::string tileId);
   Task<void> toggleMaximize();
   // Highlights the query's matches (case-insensitive, wrapping) and has them counted.
   Task<void> findInPage(std::string tileId, std::string query, FindStep step, int maxMatches);
