@@ -69,7 +69,8 @@ void ConnectionSecurityReporter::tlsFailed(const char* failingUri, GTlsCertifica
     report.certificate = certificateFactsOf(certificate, flags);
     if (parsed && !parsed->host.empty()) {
       refusal_ = RefusedCertificate{
-          url, parsed->host, GObjectPtr<GTlsCertificate>(G_TLS_CERTIFICATE(g_object_ref(certificate)))};
+          url, parsed->host,
+          GObjectPtr<GTlsCertificate>(G_TLS_CERTIFICATE(g_object_ref(certificate)))};
     }
   }
   sendEvent_(ConnectionSecurityReport::kEvent, report.encode());
@@ -96,8 +97,7 @@ ConnectionSecurityReport ConnectionSecurityReporter::reportFor(const std::string
     report.security = ConnectionSecurity::certificateProblem;
     return report;
   }
-  report.security =
-      problems ? ConnectionSecurity::certificateProblem : ConnectionSecurity::secure;
+  report.security = problems ? ConnectionSecurity::certificateProblem : ConnectionSecurity::secure;
   report.certificate = certificateFactsOf(certificate, problems);
   return report;
 }

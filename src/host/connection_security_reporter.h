@@ -32,9 +32,7 @@ class ConnectionSecurityReporter {
     GObjectPtr<GTlsCertificate> certificate;
   };
   // The certificate the last load was refused for; none once another load started.
-  const RefusedCertificate* refusedCertificate() const {
-    return refusal_ ? &*refusal_ : nullptr;
-  }
+  const RefusedCertificate* refusedCertificate() const { return refusal_ ? &*refusal_ : nullptr; }
 
  private:
   ConnectionSecurityReport reportFor(const std::string& url) const;

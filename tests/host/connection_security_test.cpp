@@ -60,7 +60,8 @@ class ConnectionSecurityTest : public testing::HostTest {
       const auto outcome = waitForEvent(
           [&](const MethodCall& e) {
             if (e.arguments["tileId"] != Value(tileId)) return false;
-            if (e.method == ConnectionSecurityReport::kEvent) return e.arguments["url"] == Value(url);
+            if (e.method == ConnectionSecurityReport::kEvent)
+              return e.arguments["url"] == Value(url);
             return e.method == NavigationError::kEvent && e.arguments["failingUrl"] == Value(url);
           },
           from);
@@ -84,8 +85,7 @@ class ConnectionSecurityTest : public testing::HostTest {
                [&](const MethodCall& e) {
                  return e.method == NavigationEvent::kEvent &&
                         e.arguments["tileId"] == Value(tileId) &&
-                        e.arguments["url"] == Value(url) &&
-                        e.arguments["state"] == Value("finish");
+                        e.arguments["url"] == Value(url) && e.arguments["state"] == Value("finish");
                },
                from)
         .has_value();

@@ -130,6 +130,19 @@ void TilePageStates::linkHovered(const std::string& tileId, const std::string& l
   setShownText(tileId, &TileRecord::hoveredLink, PageTexts::linkTarget(link));
 }
 
+void TilePageStates::connectionReported(const ConnectionSecurityReport& report) {
+  TileRecord* record = find(report.tileId);
+  if (!record || record->connection == report) return;
+  record->connection = report;
+  if (changed_) changed_();
+}
+
+std::optional<ConnectionSecurityReport> TilePageStates::connection(
+    const std::string& tileId) const {
+  const TileRecord* record = find(tileId);
+  return record ? record->connection : std::nullopt;
+}
+
 void TilePageStates::setShownText(const std::string& tileId, std::string TileRecord::*text,
                                   std::string value) {
   TileRecord* record = find(tileId);

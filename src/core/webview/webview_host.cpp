@@ -25,7 +25,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       pageFullScreenEvents_(loop),
       responsivenessEvents_(loop),
       titleEvents_(loop),
-      linkHoverEvents_(loop) {
+      linkHoverEvents_(loop),
+      connectionSecurityEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -246,6 +247,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     LinkHover hover = LinkHover::decode(arguments);
     if (!hover.tileId.empty())
       linkHoverEvents_.emit(TileText{std::move(hover.tileId), std::move(hover.url)});
+  } else if (method == event::kConnectionSecurity) {
+    ConnectionSecurityReport report = ConnectionSecurityReport::decode(arguments);
+    if (!report.tileId.empty()) connectionSecurityEvents_.emit(std::move(report));
   } else if (method == event::kNativePing) {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(NavigationEvent{"", "", NavigationState::nativePing, std::nullopt});
@@ -271,6 +275,7 @@ void WebViewHost::dispose() {
   responsivenessEvents_.close();
   titleEvents_.close();
   linkHoverEvents_.close();
+  connectionSecurityEvents_.close();
 }
 
 }  // namespace quill

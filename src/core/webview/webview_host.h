@@ -43,6 +43,9 @@ class WebViewHost {
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
+  EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
+    return connectionSecurityEvents_;
+  }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
@@ -122,6 +125,7 @@ class WebViewHost {
   EventStream<PageResponsiveness> responsivenessEvents_;
   EventStream<TileText> titleEvents_;
   EventStream<TileText> linkHoverEvents_;
+  EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
 };
 
 }  // namespace quill

@@ -189,9 +189,9 @@ void TileView::buildBar() {
   notificationBadge_.add_css_class("quill-badge");
   notificationBadge_.set_valign(Gtk::Align::CENTER);
   notificationBadge_.set_visible(false);
-  for (Gtk::Widget* widget :
-       std::initializer_list<Gtk::Widget*>{&dragHandle_, &profileBox_, &back_, &entry_, &zoom_,
-                                           &notificationBadge_, &contextual_, &close_})
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &zoom_,
+           &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -290,6 +290,13 @@ Gtk::Widget& TileView::buildErrorPage() {
     runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
   });
   error->append(errorReload_);
+  acceptCertificate_.set_label("Accept the risk and continue");
+  acceptCertificate_.set_halign(Gtk::Align::CENTER);
+  acceptCertificate_.add_css_class("destructive-action");
+  acceptCertificate_.set_visible(false);
+  acceptCertificate_.signal_clicked().connect(
+      [this] { app_.navigation().acceptCertificateRisk(tileId_); });
+  error->append(acceptCertificate_);
   appendReportButton(*error);
   // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -391,6 +398,7 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshPageTexts();
+  connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
@@ -570,6 +578,7 @@ void TileView::refreshContent(const TileInfo& tile) {
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
+    acceptCertificate_.set_visible(failure->certificateRefused);
     showPage("error");
     return;
   }
