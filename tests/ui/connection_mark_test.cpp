@@ -49,8 +49,8 @@ class ConnectionMarkTest : public testing::ScreenTest {
 TEST_F(ConnectionMarkTest, TheMarkTellsPlainFromSecureFromACertificateProblemAndListsTheFacts) {
   harness->settle();
   EXPECT_FALSE(view().connectionMark().get_visible()) << "nothing reported yet";
-  const CertificateFacts trusted{"CN=bank.example", "CN=Trusted Root", "2026-01-01T00:00:00Z",
-                                 "2028-01-01T00:00:00Z", {}};
+  const CertificateFacts trusted{
+      "CN=bank.example", "CN=Trusted Root", "2026-01-01T00:00:00Z", "2028-01-01T00:00:00Z", {}};
   struct Case {
     ConnectionSecurityReport report;
     std::string label;
@@ -83,10 +83,9 @@ TEST_F(ConnectionMarkTest, TheMarkTellsPlainFromSecureFromACertificateProblemAnd
 
 TEST_F(ConnectionMarkTest, OnlyARefusedCertificatesErrorPageOffersToAcceptItAndOnlyAClickDoes) {
   const auto fail = [&](std::int64_t code, const std::string& message) {
-    harness->host.sendEvent(NavigationError::kEvent,
-                            NavigationError{tileId, kSecure, kRefused, kUrlErrorDomain, code,
-                                            message}
-                                .encode());
+    harness->host.sendEvent(
+        NavigationError::kEvent,
+        NavigationError{tileId, kSecure, kRefused, kUrlErrorDomain, code, message}.encode());
     harness->settle();
   };
   fail(url_error::kDnsLookupFailed, "A server with the specified hostname could not be found.");

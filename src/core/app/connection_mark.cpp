@@ -41,8 +41,9 @@ ConnectionMark ConnectionMark::of(const std::optional<ConnectionSecurityReport>&
       return mark;
     case ConnectionSecurity::notSecure:
       mark.label = "Not secure";
-      mark.verdict = "The connection is not secure: what you send or see here can be read or "
-                     "changed on the way.";
+      mark.verdict =
+          "The connection is not secure: what you send or see here can be read or "
+          "changed on the way.";
       return mark;
     case ConnectionSecurity::secure:
       mark.verdict = "The connection is secure.";

@@ -45,8 +45,8 @@ ConnectionMarkButton::ConnectionMarkButton() {
 
 void ConnectionMarkButton::show(const ConnectionMark& mark) {
   set_visible(mark.shown());
-  if (mark.security == mark_.security && mark.host == mark_.host &&
-      mark.verdict == mark_.verdict && mark.certificateLines == mark_.certificateLines)
+  if (mark.security == mark_.security && mark.host == mark_.host && mark.verdict == mark_.verdict &&
+      mark.certificateLines == mark_.certificateLines)
     return;
   mark_ = mark;
   icon_.set_from_icon_name(iconOf(mark.security));
