@@ -221,6 +221,20 @@ void BrowserWebViewManager::stopPage(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) entry->stopPage();
 }
 
+bool BrowserWebViewManager::acceptRefusedCertificate(const std::string& tileId) {
+  TileWebView* entry = managed(tileId);
+  const ConnectionSecurityReporter::RefusedCertificate* refused =
+      entry ? entry->connectionSecurity().refusedCertificate() : nullptr;
+  if (!refused) return false;
+  const std::string url = refused->url;
+  webkit_network_session_allow_tls_certificate_for_host(
+      sessions_.sessionFor(entry->profileId()), refused->certificate.get(), refused->host.c_str());
+  log_.write("The user accepted a refused certificate for %s", refused->host.c_str());
+  userActivated(tileId);
+  entry->load(url);
+  return true;
+}
+
 void BrowserWebViewManager::loginCancelled(WebKitWebView* view, const std::string& host) {
   if (TileWebView* entry = managed(view)) entry->loginCancelled(host);
 }

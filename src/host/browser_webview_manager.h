@@ -102,6 +102,9 @@ class BrowserWebViewManager {
   void stopLoading(const std::string& tileId);
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);
+  // Allows the certificate the tile's last load was refused for, for that host in the tile's
+  // session, and loads the address again; false when no load of the tile was refused.
+  bool acceptRefusedCertificate(const std::string& tileId);
   WebKitWebView* webView(const std::string& tileId) const;
   std::string tileIdOf(WebKitWebView* view) const;
   // The view's address as the app knows it ("" when it has none).

@@ -64,6 +64,9 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.stopPage(tileId);
   } else if (name == method::kSetActiveTile) {
     manager_.setActiveTile(tileId);
+  } else if (name == method::kAcceptCertificate) {
+    if (!manager_.acceptRefusedCertificate(tileId))
+      throw MethodCallError("no_certificate", Value("No refused certificate in this tile"));
   } else if (name == method::kFindInPage) {
     const FindInPageArguments find = FindInPageArguments::decode(arguments);
     manager_.pageTools().find(manager_.webView(tileId), find.query, find.step, find.maxMatches);

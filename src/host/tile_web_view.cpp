@@ -54,7 +54,10 @@ struct TileWebView::Callbacks {
 
   static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TileWebView& tile = of(data);
-    if (event == WEBKIT_LOAD_STARTED) tile.hungPage_->awaitedLoadEnded();
+    if (event == WEBKIT_LOAD_STARTED) {
+      tile.hungPage_->awaitedLoadEnded();
+      tile.connectionSecurity_->loadStarted();
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
       tile.loadRetry_.committed();
       tile.manager_.permissions().pageChanged(tile.tileId_);
@@ -62,7 +65,10 @@ struct TileWebView::Callbacks {
       tile.openings_->committed();
     }
     tile.navigation_->loadChanged(event);
-    if (event == WEBKIT_LOAD_COMMITTED) tile.hungPage_->committed();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      tile.hungPage_->committed();
+      tile.connectionSecurity_->committed();
+    }
   }
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent event, const char* failingUri,
@@ -91,9 +97,10 @@ struct TileWebView::Callbacks {
     return tile.manager_.permissions().showNotification(tile.tileId_, view, notification);
   }
 
-  static gboolean tlsFailed(WebKitWebView*, const char*, GTlsCertificate*,
+  static gboolean tlsFailed(WebKitWebView*, const char* failingUri, GTlsCertificate* certificate,
                             GTlsCertificateFlags flags, gpointer data) {
     of(data).navigation_->tlsFailed(flags);
+    of(data).connectionSecurity_->tlsFailed(failingUri, certificate, flags);
     return FALSE;  // load-failed follows and reports it
   }
 
@@ -251,6 +258,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
+  connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
   addControllers();
   hungPage_.emplace(view(), tileId_, loop_, manager_.log(), send,

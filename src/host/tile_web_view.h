@@ -9,6 +9,7 @@
 
 #include "base/async/event_loop.h"
 #include "base/utils/gobject_ptr.h"
+#include "host/connection_security_reporter.h"
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
@@ -46,6 +47,7 @@ class TileWebView {
   // The view's address ("" when it has none).
   std::string uri() const;
   NavigationReporter& navigation() { return *navigation_; }
+  const ConnectionSecurityReporter& connectionSecurity() const { return *connectionSecurity_; }
 
   // A load the app asked for; a hung page is ended first.
   void load(const std::string& url);
@@ -97,6 +99,7 @@ class TileWebView {
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
   std::optional<PageDialogHold> dialogs_;
+  std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;
   std::unique_ptr<Timer> retryStart_;
   std::unique_ptr<Timer> scrollReport_;

@@ -54,6 +54,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<PageDialogWaiting>("PageDialogWaiting"),
       decoderOf<TitleChange>("TitleChange"),
       decoderOf<LinkHover>("LinkHover"),
+      decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
       decoderOf<SessionStateReply>("SessionStateReply"),
@@ -146,6 +147,14 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
+  expectRoundTrips<ConnectionSecurityReport>({
+      {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
+      {"t", "about:blank", ConnectionSecurity::local, std::nullopt},
+      {"t", "https://a/", ConnectionSecurity::secure,
+       CertificateFacts{"CN=a", "CN=Root", "2026-01-01T00:00:00Z", "2027-01-01T00:00:00Z", {}}},
+      {"t", "https://b/", ConnectionSecurity::certificateProblem,
+       CertificateFacts{"CN=b", "CN=b", "", "", {"unknownIssuer", "expired"}}},
+  });
 }
 
 TEST(ChannelContract, EveryCallRecordRoundTrips) {
@@ -331,6 +340,10 @@ TEST(ChannelContract, MapsNoRecordComesFromAreRefused) {
       {"an unknown download state",
        [] {
          DownloadEvent::decode(Value::map({{"downloadId", "d"}, {"state", "paused"}}));
+       }},
+      {"an unknown connection security",
+       [] {
+         ConnectionSecurityReport::decode(Value::map({{"tileId", "t"}, {"security", "green"}}));
        }},
       {"a responsiveness without its flag",
        [] {

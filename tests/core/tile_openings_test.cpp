@@ -221,7 +221,9 @@ TEST(PageTexts, TitlesAreOneShortLineAndTheWindowTitleFallsBackToTheAddress) {
       {"News", "https://n/", "News — Quill Browser"},
       {"  Two\n\tlines  ", "https://n/", "Two lines — Quill Browser"},
       {"Evil\u202Eeman\x07", "https://n/", "Evileman — Quill Browser"},
-      {"", "https://user:secret@n/a", "https://user:***@n/a — Quill Browser"},
+      {"", "https://user:secret@n/a", "https://n/a — Quill Browser"},
+      {"", "http://accounts.example:443@127.0.0.1:18080/",
+       "http://127.0.0.1:18080/ — Quill Browser"},
       {" \n ", "https://n/", "https://n/ — Quill Browser"},
       {"", "about:blank", "Quill Browser"},
       {longTitle, "https://n/",
@@ -231,8 +233,9 @@ TEST(PageTexts, TitlesAreOneShortLineAndTheWindowTitleFallsBackToTheAddress) {
     EXPECT_EQ(PageTexts::windowTitle(c.pageTitle, c.url), c.windowTitle) << c.pageTitle;
 }
 
-TEST(PageTexts, LinkTargetsAreMaskedCleanedAndBounded) {
-  EXPECT_EQ(PageTexts::linkTarget("https://a:pw@b/c"), "https://a:***@b/c");
+TEST(PageTexts, LinkTargetsLoseTheirUserInfoAndAreCleanedAndBounded) {
+  EXPECT_EQ(PageTexts::linkTarget("https://a:pw@b/c"), "https://b/c");
+  EXPECT_EQ(PageTexts::linkTarget("https://bank.example@evil.example/"), "https://evil.example/");
   EXPECT_EQ(PageTexts::linkTarget("https://b/\nc"), "https://b/ c");
   const std::string huge = "https://b/" + std::string(5'000'000, 'p');
   const std::string shown = PageTexts::linkTarget(huge);

@@ -291,5 +291,19 @@ TEST(LogRedaction, EveryUrlPasswordInALineIsMasked) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(redactUrlPasswordsInText(line), expected);
 }
 
+TEST(UrlUtils, AnAddressIsShownWithoutItsUserInfo) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://accounts.example:443@127.0.0.1:18080/", "http://127.0.0.1:18080/"},
+      {"https://bank.example@evil.example/login", "https://evil.example/login"},
+      {"https://u:p@ss@host/", "https://host/"},
+      {"https://host/path@not-userinfo?q=a@b#c@d", "https://host/path@not-userinfo?q=a@b#c@d"},
+      {"https://host:8443/", "https://host:8443/"},
+      {"https://@host/", "https://host/"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(withoutUserInfo(url), shown) << url;
+}
+
 }  // namespace
 }  // namespace quill

@@ -6,13 +6,19 @@
 
 namespace quill::testing {
 
-TestHttpServer::TestHttpServer(int port) {
-  server_ = soup_server_new("server-header", "quill-test", nullptr);
+TestHttpServer::TestHttpServer(int port) : TestHttpServer(port, nullptr) {}
+
+TestHttpServer::TestHttpServer(GTlsCertificate* certificate) : TestHttpServer(0, certificate) {}
+
+TestHttpServer::TestHttpServer(int port, GTlsCertificate* certificate)
+    : https_(certificate != nullptr) {
+  server_ = soup_server_new("server-header", "quill-test", "tls-certificate", certificate, nullptr);
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   GError* error = nullptr;
-  const bool listening =
-      soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  const bool listening = soup_server_listen(
+      server_, address, https_ ? SOUP_SERVER_LISTEN_HTTPS : static_cast<SoupServerListenOptions>(0),
+      &error);
   g_object_unref(address);
   g_object_unref(loopback);
   if (!listening) {
@@ -37,7 +43,7 @@ void TestHttpServer::handle(const std::string& path, Handler handler) {
 }
 
 std::string TestHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 int TestHttpServer::requestCount(const std::string& path) const {

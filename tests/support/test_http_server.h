@@ -18,6 +18,8 @@ class TestHttpServer {
   TestHttpServer() : TestHttpServer(0) {}
   // On the given port (0: a free one); throws when it cannot listen there.
   explicit TestHttpServer(int port);
+  // An https server on a free port, showing the certificate.
+  explicit TestHttpServer(GTlsCertificate* certificate);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -37,8 +39,11 @@ class TestHttpServer {
   static void dispatch(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                        gpointer self);
 
+  TestHttpServer(int port, GTlsCertificate* certificate);
+
   SoupServer* server_ = nullptr;
   int port_ = 0;
+  bool https_ = false;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> requestCounts_;
 };

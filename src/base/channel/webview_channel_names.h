@@ -23,6 +23,9 @@ inline constexpr char kReload[] = "reload";
 inline constexpr char kSetProfiles[] = "setProfiles";
 inline constexpr char kStopLoading[] = "stopLoading";
 inline constexpr char kStopPage[] = "stopPage";
+// The user accepts the certificate the tile's last load was refused for, for its host in the
+// tile's profile until the program ends, and loads the address again.
+inline constexpr char kAcceptCertificate[] = "acceptCertificate";
 inline constexpr char kToggleMaximize[] = "toggleMaximize";
 inline constexpr char kFindInPage[] = "findInPage";
 inline constexpr char kStopFind[] = "stopFind";
@@ -68,6 +71,7 @@ inline constexpr char kPageResponsivenessChanged[] = "pageResponsivenessChanged"
 inline constexpr char kTitleChanged[] = "titleChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
 inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
+inline constexpr char kConnectionSecurity[] = "connectionSecurity";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

@@ -36,6 +36,13 @@ constexpr NameTable<DownloadStage, 5> kDownloadStages{{
     {DownloadStage::cancelled, "cancelled"},
 }};
 
+constexpr NameTable<ConnectionSecurity, 4> kConnectionSecurities{{
+    {ConnectionSecurity::local, "local"},
+    {ConnectionSecurity::notSecure, "notSecure"},
+    {ConnectionSecurity::secure, "secure"},
+    {ConnectionSecurity::certificateProblem, "certificateProblem"},
+}};
+
 // The map of an event whose record needs one: null or another kind is refused.
 const Value& requireMap(const Value& arguments, std::string_view record) {
   if (!arguments.isMap()) throw RecordError(std::string(record) + ": arguments must be a map");
@@ -81,6 +88,10 @@ std::string_view nameOf(WebNotificationAction action) {
 }
 std::string_view nameOf(DownloadStage stage) {
   return fields::nameIn(kDownloadStages, stage);
+}
+
+std::string_view nameOf(ConnectionSecurity security) {
+  return fields::nameIn(kConnectionSecurities, security);
 }
 
 Value NavigationEvent::encode() const {
@@ -305,6 +316,33 @@ Value LinkHover::encode() const {
 LinkHover LinkHover::decode(const Value& arguments) {
   fields::requireNullOrMap(arguments, kEvent);
   return {fields::text(arguments, "tileId"), fields::text(arguments, "url")};
+}
+
+Value ConnectionSecurityReport::encode() const {
+  Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"security", nameOf(security)}});
+  if (certificate) {
+    arguments.set("certificate",
+                  Value::map({{"subject", certificate->subject},
+                              {"issuer", certificate->issuer},
+                              {"validFrom", certificate->validFrom},
+                              {"validUntil", certificate->validUntil},
+                              {"problems", fields::stringList(certificate->problems)}}));
+  }
+  return arguments;
+}
+
+ConnectionSecurityReport ConnectionSecurityReport::decode(const Value& arguments) {
+  requireMap(arguments, kEvent);
+  ConnectionSecurityReport report{
+      fields::string(arguments, "tileId"), fields::string(arguments, "url"),
+      fields::namedIn(kConnectionSecurities, arguments, "security", kEvent), std::nullopt};
+  if (const Value& certificate = arguments["certificate"]; certificate.isMap()) {
+    report.certificate = CertificateFacts{
+        fields::string(certificate, "subject"), fields::string(certificate, "issuer"),
+        fields::string(certificate, "validFrom"), fields::string(certificate, "validUntil"),
+        fields::strings(certificate, "problems")};
+  }
+  return report;
 }
 
 }  // namespace quill

@@ -268,4 +268,37 @@ struct LinkHover {
   bool operator==(const LinkHover&) const = default;
 };
 
+// How the page a tile committed came: `secure` is https with a certificate the engine trusts,
+// `notSecure` plain http, `certificateProblem` https with a certificate it does not trust (one
+// the user accepted), `local` anything else (a blank tile, a file, an error page).
+enum class ConnectionSecurity { local, notSecure, secure, certificateProblem };
+std::string_view nameOf(ConnectionSecurity security);
+
+// The certificate of an https page, as its subject, issuer and validity; the times are ISO 8601
+// in UTC, empty when unknown.
+struct CertificateFacts {
+  std::string subject;
+  std::string issuer;
+  std::string validFrom;
+  std::string validUntil;
+  // What the engine finds wrong with it ("unknownIssuer", "badIdentity", "notActivated",
+  // "expired", "revoked", "insecure", "generic").
+  std::vector<std::string> problems;
+  bool operator==(const CertificateFacts&) const = default;
+};
+
+// Sent for each page a tile commits.
+struct ConnectionSecurityReport {
+  static constexpr const char* kEvent = webview_event::kConnectionSecurity;
+  std::string tileId;
+  std::string url;
+  ConnectionSecurity security = ConnectionSecurity::local;
+  // Only for https.
+  std::optional<CertificateFacts> certificate;
+
+  Value encode() const;
+  static ConnectionSecurityReport decode(const Value& arguments);
+  bool operator==(const ConnectionSecurityReport&) const = default;
+};
+
 }  // namespace quill

@@ -455,6 +455,16 @@ std::string redactUrlPassword(std::string_view url) {
   return std::string(url.substr(0, colon + 1)) + "***" + std::string(url.substr(at));
 }
 
+std::string withoutUserInfo(std::string_view url) {
+  const std::size_t authorityStart = url.find("://");
+  if (authorityStart == std::string_view::npos) return std::string(url);
+  const std::size_t start = authorityStart + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
+  const std::size_t at = url.substr(start, authorityEnd - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
 std::string redactUrlPasswordsInText(std::string_view text) {
   std::string result;
   result.reserve(text.size());

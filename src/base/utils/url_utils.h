@@ -81,6 +81,9 @@ bool isOpenableByPage(std::string_view url);
 bool isInternalAddress(std::string_view url);
 // The URL with the password of its user information replaced by "***", for log lines.
 std::string redactUrlPassword(std::string_view url);
+// The URL without its user information ("user:pw@"), as an address is shown: what comes before
+// an "@" could pass for the host ("https://bank.example@evil.example/").
+std::string withoutUserInfo(std::string_view url);
 // Every URL password in a line of text replaced by "***", in one pass over the text.
 std::string redactUrlPasswordsInText(std::string_view text);
 

@@ -187,6 +187,8 @@ void BrowserAppState::subscribeToHost() {
       [this](const TileText& change) { pageStates_->titleChanged(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
       [this](const TileText& change) { pageStates_->linkHovered(change.tileId, change.text); }));
+  subscriptions_.push_back(webviewHost_->connectionSecurityEvents().listen(
+      [this](const ConnectionSecurityReport& report) { pageStates_->connectionReported(report); }));
 }
 
 void BrowserAppState::dispose() {

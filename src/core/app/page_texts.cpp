@@ -48,7 +48,7 @@ std::string PageTexts::windowTitle(std::string_view pageTitle, std::string_view 
 std::string PageTexts::linkTarget(std::string_view url) {
   const std::string_view inspected = url.substr(0, kMaxInspectedBytes);
   return std::string(trimWhitespace(
-      displayableText(collapsedSpaces(redactUrlPassword(inspected)), kMaxLinkCodePoints)));
+      displayableText(collapsedSpaces(withoutUserInfo(inspected)), kMaxLinkCodePoints)));
 }
 
 }  // namespace quill

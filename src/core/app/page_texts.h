@@ -20,7 +20,7 @@ class PageTexts {
   // The page's title, else its address, then the application's name; the name alone for a
   // blank tile or no tile.
   static std::string windowTitle(std::string_view pageTitle, std::string_view url);
-  // The address of the link under the pointer, its password masked; empty for none.
+  // The address of the link under the pointer, without its user information; empty for none.
   static std::string linkTarget(std::string_view url);
 };
 

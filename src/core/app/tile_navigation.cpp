@@ -109,7 +109,12 @@ void TileNavigation::handleNavigationError(const NavigationError& error) {
   TileRecord* record = pages_.find(error.tileId);
   if (!record) return;
 
-  record->failure = NavigationFailure{std::string(trimWhitespace(message)), url};
+  const bool certificateRefused = error.domain == kUrlErrorDomain && error.code &&
+                                  (*error.code == url_error::kCertificateUntrusted ||
+                                   *error.code == url_error::kCertificateExpired ||
+                                   *error.code == url_error::kCertificateNotYetValid);
+  record->failure =
+      NavigationFailure{std::string(trimWhitespace(message)), url, certificateRefused};
   // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
   const bool loadGoesOn = error.domain == kUrlErrorDomain && error.code == url_error::kTimedOut &&
                           message == kNavigationTimedOutMessage;
@@ -131,6 +136,12 @@ void TileNavigation::showFailedAddress(TileRecord& record, const NavigationError
   if (error.domain == kUrlErrorDomain && error.code == url_error::kCancelled) return;
   record.displayedUrl = failed;
   record.addressField->setText(failed);
+}
+
+void TileNavigation::acceptCertificateRisk(const std::string& tileId) {
+  const TileRecord* record = pages_.find(tileId);
+  if (!record || !record->failure || !record->failure->certificateRefused) return;
+  runWithoutWaiting(controller_.acceptCertificate(tileId), "Accepting a refused certificate");
 }
 
 void TileNavigation::searchInsteadIfNoHost(const NavigationError& error) {

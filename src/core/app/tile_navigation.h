@@ -35,6 +35,8 @@ class TileNavigation {
   void submitUrl(const TileInfo& tile, const std::string& text);
   void handleNavigationEvent(const NavigationEvent& event);
   void handleNavigationError(const NavigationError& error);
+  // The user's answer on the error page of a refused certificate; nothing for another page.
+  void acceptCertificateRisk(const std::string& tileId);
 
  private:
   void showFailedAddress(TileRecord& record, const NavigationError& error);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/app/page_texts.h"
 #include "core/tiles/tile_info.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kMaxShownUrlBytes = 32 * 1024;
 }  // namespace
 
 std::string shownUrlOf(const std::string& url) {
-  return isBlankTileUrl(url) ? "" : truncatedUtf8(url, kMaxShownUrlBytes);
+  return isBlankTileUrl(url) ? "" : truncatedUtf8(withoutUserInfo(url), kMaxShownUrlBytes);
 }
 
 TilePageStates::TilePageStates(TileManager& tiles,
@@ -132,6 +133,19 @@ void TilePageStates::titleChanged(const std::string& tileId, const std::string& 
 
 void TilePageStates::linkHovered(const std::string& tileId, const std::string& link) {
   setShownText(tileId, &TileRecord::hoveredLink, PageTexts::linkTarget(link));
+}
+
+void TilePageStates::connectionReported(const ConnectionSecurityReport& report) {
+  TileRecord* record = find(report.tileId);
+  if (!record || record->connection == report) return;
+  record->connection = report;
+  if (changed_) changed_();
+}
+
+std::optional<ConnectionSecurityReport> TilePageStates::connection(
+    const std::string& tileId) const {
+  const TileRecord* record = find(tileId);
+  return record ? record->connection : std::nullopt;
 }
 
 void TilePageStates::setShownText(const std::string& tileId, std::string TileRecord::*text,

@@ -54,6 +54,9 @@ class TilePageStates {
 
   void titleChanged(const std::string& tileId, const std::string& title);
   void linkHovered(const std::string& tileId, const std::string& link);
+  void connectionReported(const ConnectionSecurityReport& report);
+  // None until the host reports the tile's page.
+  std::optional<ConnectionSecurityReport> connection(const std::string& tileId) const;
 
  private:
   void setShownText(const std::string& tileId, std::string TileRecord::*text, std::string value);

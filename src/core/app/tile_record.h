@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/channel/webview_events.h"
 #include "core/app/address_field_model.h"
 
 namespace quill {
@@ -12,6 +13,8 @@ namespace quill {
 struct NavigationFailure {
   std::string message;
   std::string url;
+  // The page's certificate was refused: the user may accept it.
+  bool certificateRefused = false;
   bool operator==(const NavigationFailure&) const = default;
 };
 
@@ -39,6 +42,8 @@ struct TileRecord {
   std::string pageTitle;
   // The address of the link under the pointer, cleaned; empty when there is none.
   std::string hoveredLink;
+  // How the tile's page came, as the host last reported it.
+  std::optional<ConnectionSecurityReport> connection;
 };
 
 }  // namespace quill

@@ -200,6 +200,10 @@ Task<void> BrowserController::reload(std::optional<std::string> tileId) {
   if (target) co_await webviewHost_.reload(*target);
 }
 
+Task<void> BrowserController::acceptCertificate(std::string tileId) {
+  co_await webviewHost_.acceptCertificate(std::move(tileId));
+}
+
 Task<void> BrowserController::reloadBypassingCache(std::optional<std::string> tileId) {
   const auto target = tileId ? tileId : activeTileId();
   if (target) co_await webviewHost_.reloadBypassingCache(*target);

@@ -60,6 +60,8 @@ class BrowserController {
   Task<void> reloadBypassingCache(std::optional<std::string> tileId = std::nullopt);
   Task<void> goForward(std::optional<std::string> tileId = std::nullopt);
   Task<void> stopLoading(std::string tileId);
+  // The user accepts the certificate the tile's last load was refused for.
+  Task<void> acceptCertificate(std::string tileId);
 
   Task<void> undoEviction(EvictionState state);
   Task<std::optional<EvictionResult>> evictLastTile();

@@ -26,7 +26,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       responsivenessEvents_(loop),
       dialogWaitingEvents_(loop),
       titleEvents_(loop),
-      linkHoverEvents_(loop) {
+      linkHoverEvents_(loop),
+      connectionSecurityEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -97,6 +98,10 @@ Task<void> WebViewHost::stopLoading(std::string tileId) {
 Task<void> WebViewHost::setActiveTile(std::string tileId) {
   return callWithTileId(webview_method::kSetActiveTile, std::move(tileId));
 }
+Task<void> WebViewHost::acceptCertificate(std::string tileId) {
+  return callWithTileId(webview_method::kAcceptCertificate, std::move(tileId));
+}
+
 Task<void> WebViewHost::stopPage(std::string tileId) {
   return callWithTileId(webview_method::kStopPage, std::move(tileId));
 }
@@ -246,6 +251,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     LinkHover hover = LinkHover::decode(arguments);
     if (!hover.tileId.empty())
       linkHoverEvents_.emit(TileText{std::move(hover.tileId), std::move(hover.url)});
+  } else if (method == event::kConnectionSecurity) {
+    ConnectionSecurityReport report = ConnectionSecurityReport::decode(arguments);
+    if (!report.tileId.empty()) connectionSecurityEvents_.emit(std::move(report));
   } else if (method == event::kNativePing) {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(NavigationEvent{"", "", NavigationState::nativePing, std::nullopt});
@@ -272,6 +280,7 @@ void WebViewHost::dispose() {
   dialogWaitingEvents_.close();
   titleEvents_.close();
   linkHoverEvents_.close();
+  connectionSecurityEvents_.close();
 }
 
 }  // namespace quill

@@ -44,6 +44,9 @@ class WebViewHost {
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
+  EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
+    return connectionSecurityEvents_;
+  }
 
   // Each completes when the host has replied, and fails with the host's failure.
   // With a session state (from sessionState or disposeWebView), the view gets its back/forward
@@ -65,6 +68,7 @@ class WebViewHost {
   Task<void> stopLoading(std::string tileId);
   // Ends the process of the tile's page: its error page follows ("navigationError").
   Task<void> stopPage(std::string tileId);
+  Task<void> acceptCertificate(std::string tileId);
   Task<void> toggleMaximize();
   // Highlights the query's matches (case-insensitive, wrapping) and has them counted.
   Task<void> findInPage(std::string tileId, std::string query, FindStep step, int maxMatches);
@@ -125,6 +129,7 @@ class WebViewHost {
   EventStream<PageDialogWaiting> dialogWaitingEvents_;
   EventStream<TileText> titleEvents_;
   EventStream<TileText> linkHoverEvents_;
+  EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
 };
 
 }  // namespace quill

@@ -200,8 +200,8 @@ void TileView::buildBar() {
   setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &entry_, &zoom_, &dialogBadge_, &notificationBadge_,
-           &contextual_, &close_})
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &zoom_, &dialogBadge_,
+           &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -331,6 +331,13 @@ Gtk::Widget& TileView::buildErrorPage() {
     runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
   });
   error->append(errorReload_);
+  acceptCertificate_.set_label("Accept the risk and continue");
+  acceptCertificate_.set_halign(Gtk::Align::CENTER);
+  acceptCertificate_.add_css_class("destructive-action");
+  acceptCertificate_.set_visible(false);
+  acceptCertificate_.signal_clicked().connect(
+      [this] { app_.navigation().acceptCertificateRisk(tileId_); });
+  error->append(acceptCertificate_);
   appendReportButton(*error);
   // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -432,6 +439,7 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshPageTexts();
+  connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
@@ -621,6 +629,7 @@ void TileView::refreshContent(const TileInfo& tile) {
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
+    acceptCertificate_.set_visible(failure->certificateRefused);
     showPage("error");
     return;
   }

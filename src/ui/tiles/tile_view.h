@@ -12,6 +12,7 @@
 #include "core/app/browser_app_state.h"
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
+#include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
@@ -48,6 +49,8 @@ class TileView : public Gtk::Box {
   AddressEntry& addressEntry() { return entry_; }
   Gtk::Button& contextualButton() { return contextual_; }
   Gtk::Button& errorReloadButton() { return errorReload_; }
+  Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
+  ConnectionMarkButton& connectionMark() { return connectionMark_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content, which holds the focus
   // itself while its page is being made.
@@ -100,6 +103,7 @@ class TileView : public Gtk::Box {
   Gtk::Box dragHandle_;
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
+  ConnectionMarkButton connectionMark_;
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;
@@ -123,6 +127,9 @@ class TileView : public Gtk::Box {
   Gtk::Label errorMessage_;
   Gtk::Label errorUrl_;
   Gtk::Button errorReload_;
+  // Only on the error page of a refused certificate, and only to a click: the page is the
+  // app's own widgets, out of any page's reach.
+  Gtk::Button acceptCertificate_;
   Gtk::Label activeProfileLabel_;
   Gtk::Box activeProfileSwatch_;
   Gtk::Button updateLink_;
