@@ -2,9 +2,9 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
-#include <gtkmm/eventcontrollerkey.h>
 
 #include "base/async/guarded_callback.h"
+#include "host/window_dismissal.h"
 
 namespace quill {
 
@@ -68,21 +68,7 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
                      });
                    }),
                    this);
-  dialog_->signal_close_request().connect(
-      [this] {
-        finish(Choice::cancel);
-        return true;
-      },
-      false);
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        finish(Choice::cancel);
-        return true;
-      },
-      false);
-  dialog_->add_controller(keys);
+  dismissOnCloseOrEscape(*dialog_, [this] { finish(Choice::cancel); });
   dialog_->present();
   user_->grab_focus();
 }

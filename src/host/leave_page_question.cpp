@@ -2,7 +2,8 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
-#include <gtkmm/eventcontrollerkey.h>
+
+#include "host/window_dismissal.h"
 
 namespace quill {
 
@@ -52,21 +53,7 @@ void LeavePageQuestion::build(WebKitWebView* view) {
   window_->set_default_widget(*stay);
   stay->signal_clicked().connect([this] { answer(false); });
   leave->signal_clicked().connect([this] { answer(true); });
-  window_->signal_close_request().connect(
-      [this] {
-        answer(false);
-        return true;
-      },
-      false);
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType) {
-        if (keyval != GDK_KEY_Escape) return false;
-        answer(false);
-        return true;
-      },
-      false);
-  window_->add_controller(keys);
+  dismissOnCloseOrEscape(*window_, [this] { answer(false); });
   window_->present();
   stay->grab_focus();
 }
