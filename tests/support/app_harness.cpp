@@ -48,6 +48,8 @@ void AppHarness::releaseHeldFileWork() {
 }
 
 AppHarness::~AppHarness() {
+  // Calls still on their way are answered first: a call left unanswered keeps its task for good.
+  loop.runPending();
   if (app_) app_->dispose();
 }
 
