@@ -95,6 +95,16 @@ class QuestionPressDelayTest : public testing::ScreenTest {
   TileView& view(const std::string& tileId) { return *screen->tileArea().tileView(tileId); }
 
  public:
+  // The tile becomes the active one and its page's location question stands drawn.
+  void showLocationQuestionIn(const std::string& tileId) {
+    harness->app().tileManager().switchToTile(tileId);
+    askForLocation(tileId);
+    TilePromptBar& bar = view(tileId).promptBar();
+    ASSERT_TRUE(until(
+        [&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
+    settleFrames();
+  }
+
   void askForLocation(const std::string& tileId) {
     harness->host.sendEvent("permissionRequest",
                             Value::map({{"tileId", tileId},
@@ -229,12 +239,8 @@ TEST_F(QuestionPressDelayTest, APressBegunBeforeTheQuestionSettledDoesNotAnswerO
 // The page raises a second question above a settled one, which moves it under the pointer.
 TEST_F(QuestionPressDelayTest, AQuestionThatMovesWaitsAgain) {
   openTwoTiles();
-  harness->app().tileManager().switchToTile(second);
-  askForLocation(second);
+  ASSERT_NO_FATAL_FAILURE(showLocationQuestionIn(second));
   TilePromptBar& bar = view(second).promptBar();
-  ASSERT_TRUE(
-      until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
-  settleFrames();
   harness->loop.advance(DeliberateAnswerGate::kSettleTime);
   double topBefore = 0, topAfter = 0, x = 0;
   ASSERT_TRUE(bar.actionButton("Allow")->translate_coordinates(window, 0, 0, x, topBefore));
@@ -257,12 +263,8 @@ TEST_F(QuestionPressDelayTest, AQuestionThatMovesWaitsAgain) {
 // its auto-repeat, answers nothing.
 TEST_F(QuestionPressDelayTest, OnlyAFreshKeyAfterTheQuestionSettledAnswers) {
   openTwoTiles();
-  harness->app().tileManager().switchToTile(second);
-  askForLocation(second);
+  ASSERT_NO_FATAL_FAILURE(showLocationQuestionIn(second));
   TilePromptBar& bar = view(second).promptBar();
-  ASSERT_TRUE(
-      until([&] { return bar.actionButton("Allow") && bar.actionButton("Allow")->get_mapped(); }));
-  settleFrames();
   ASSERT_TRUE(bar.actionButton("Allow")->grab_focus());
   // Down while the question settles, then repeating after it has.
   ASSERT_TRUE(xdotool({"keydown", "space"}));
