@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/utils/text.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -48,8 +49,10 @@ std::string uriOf(WebKitWebView* view) {
 }  // namespace
 
 CertificateFacts certificateFactsOf(GTlsCertificate* certificate, GTlsCertificateFlags problems) {
-  return {ownedText(g_tls_certificate_get_subject_name(certificate)),
-          ownedText(g_tls_certificate_get_issuer_name(certificate)),
+  // The server writes these names: the popover shows a readable line, not a megabyte.
+  constexpr std::size_t kMaxNameBytes = 1024;
+  return {truncatedUtf8(ownedText(g_tls_certificate_get_subject_name(certificate)), kMaxNameBytes),
+          truncatedUtf8(ownedText(g_tls_certificate_get_issuer_name(certificate)), kMaxNameBytes),
           isoTimeOf(g_tls_certificate_get_not_valid_before(certificate)),
           isoTimeOf(g_tls_certificate_get_not_valid_after(certificate)), problemNames(problems)};
 }
