@@ -68,6 +68,28 @@ TEST(Text, DisplayableTextLosesControlsAndIsCutOnACharacterBoundary) {
   for (const Case& c : cases) EXPECT_EQ(displayableText(c.input, c.max), c.expected) << c.what;
 }
 
+TEST(Text, CutTextWithItsMarkStaysWithinTheLimit) {
+  struct Case {
+    std::string input;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abc\u2026"},
+      {"\u00e9\u00e9\u00e9\u00e9", 7, "\u00e9\u00e9\u2026"},  // 8 bytes; no half character
+      {"\u00e9\u00e9\u00e9\u00e9", 6, "\u00e9\u2026"},
+      {"\u2026\u2026", 5, "\u2026"},  // no room for a character and the mark: the mark alone
+      {"abcd", 3, "\u2026"},
+      {"abcd", 2, "ab"},  // no room for the mark
+      {"\u00e9\u00e9", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string cut = truncatedUtf8(c.input, c.max);
+    EXPECT_EQ(cut, c.expected) << c.input << " / " << c.max;
+    EXPECT_LE(cut.size(), c.max) << c.input << " / " << c.max;
+  }
+}
+
 TEST(DebugLog, LinesLoseControlCharactersAndAreCutOnACharacterBoundary) {
   std::string longAccented;
   while (longAccented.size() < kMaxLogLineBytes + 10) longAccented += "\u00e9";
@@ -81,11 +103,11 @@ TEST(DebugLog, LinesLoseControlCharactersAndAreCutOnACharacterBoundary) {
       {"escape sequence", "title\x1b[2J\x7f\r\t", "title [2J   "},
       {"at the limit", std::string(kMaxLogLineBytes, 'a'), std::string(kMaxLogLineBytes, 'a')},
       {"over the limit", std::string(kMaxLogLineBytes + 1, 'a'),
-       std::string(kMaxLogLineBytes, 'a') + "\u2026"},
+       std::string(kMaxLogLineBytes - 3, 'a') + "\u2026"},
   };
   for (const Case& c : cases) EXPECT_EQ(logSafeLine(c.line), c.expected) << c.what;
   const std::string cut = logSafeLine(longAccented);
-  EXPECT_LE(cut.size(), kMaxLogLineBytes + 3);
+  EXPECT_LE(cut.size(), kMaxLogLineBytes);
   EXPECT_EQ(cut.substr(cut.size() - 5), "\u00e9\u2026") << "no half character before the mark";
 }
 

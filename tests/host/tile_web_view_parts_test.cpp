@@ -100,7 +100,7 @@ TEST(PageTextReporter, SendsTheLatestTextsOnceAnIntervalCutAndOnlyWhenChanged) {
   loop.advance(PageTextReporter::kInterval);
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[3].arguments.stringOr("title"),
-            std::string(PageTextReporter::kMaxPageTextBytes, 'a') + "\u2026");
+            std::string(PageTextReporter::kMaxPageTextBytes - 3, 'a') + "\u2026");
 }
 
 TEST(ProfileWebContexts, EachProfileHasOneContextOfItsOwnMadeOnFirstUse) {

@@ -146,10 +146,15 @@ std::string toUpperAscii(std::string_view text) {
 
 std::string truncatedUtf8(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
-  std::size_t end = maxBytes;
+  static constexpr std::string_view kEllipsis = "\u2026";
+  // The mark counts against the limit (callers size log lines and fields by it); a limit with no
+  // room for it cuts without it.
+  const bool marked = maxBytes >= kEllipsis.size();
+  std::size_t end = marked ? maxBytes - kEllipsis.size() : maxBytes;
   // Back up over continuation bytes to the start of the character that did not fit.
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end)) + "\u2026";
+  std::string cut(text.substr(0, end));
+  return marked ? cut.append(kEllipsis) : cut;
 }
 
 }  // namespace quill
