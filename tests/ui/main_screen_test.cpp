@@ -510,6 +510,32 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
   }
 }
 
+std::vector<std::string> buttonTexts(Gtk::Box& box) {
+  std::vector<std::string> texts;
+  for (Gtk::Widget* child = box.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* button = dynamic_cast<Gtk::Button*>(child)) texts.push_back(button->get_label());
+  return texts;
+}
+
+TEST_F(MainScreenTest, ProfileButtonsSayTheirLabelsWholeWhereTheBarHasRoom) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  TileArea area(harness->app(), views);
+  SizedWindow sized(area);
+  area.sync();
+  TileView* view = area.tileView(viewAt(0)->tileId());
+  ASSERT_TRUE(view);
+  using Texts = std::vector<std::string>;
+  struct Case {
+    int tileWidth;
+    Texts texts;
+  } cases[] = {{520, {"Pe", "Wo"}}, {1000, {"Personal", "Work"}}, {600, {"Pe", "Wo"}}};
+  for (const Case& c : cases) {
+    sized.slot.setChildSize(c.tileWidth, 300);
+    EXPECT_TRUE(until([&] { return buttonTexts(view->profileButtons()) == c.texts; }))
+        << c.tileWidth << " px: " << ::testing::PrintToString(buttonTexts(view->profileButtons()));
+  }
+}
+
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
@@ -636,6 +662,49 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
   EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings));
+}
+
+// The colours offered in the first profile row's picker, and which of them is marked current.
+struct ColourChoices {
+  std::vector<Gtk::Button*> buttons;
+  std::vector<std::size_t> marked;
+};
+ColourChoices colourChoicesOfFirstProfile(SettingsDialog& dialog) {
+  ColourChoices choices;
+  auto* picker = static_cast<Gtk::MenuButton*>(testing::findWidget(
+      dialog.profileRows(), [](Gtk::Widget& w) { return dynamic_cast<Gtk::MenuButton*>(&w); }));
+  if (!picker || !picker->get_popover()) return choices;
+  testing::findWidget(*picker->get_popover(), [&](Gtk::Widget& w) {
+    auto* button = dynamic_cast<Gtk::Button*>(&w);
+    if (button && !dynamic_cast<Gtk::MenuButton*>(&w)) {
+      if (button->has_css_class("quill-current-color"))
+        choices.marked.push_back(choices.buttons.size());
+      choices.buttons.push_back(button);
+    }
+    return false;
+  });
+  return choices;
+}
+
+TEST_F(MainScreenTest, TheColourPickerMarksTheProfilesCurrentColour) {
+  screen->openSettingsDialog();
+  SettingsDialog* dialog = nullptr;
+  ASSERT_TRUE(until([&] {
+    if (screen->dialog())
+      dialog = static_cast<SettingsDialog*>(testing::findWidget(
+          *screen->dialog(), [](Gtk::Widget& w) { return dynamic_cast<SettingsDialog*>(&w); }));
+    return dialog && dialog->get_mapped();
+  }));
+  ColourChoices choices = colourChoicesOfFirstProfile(*dialog);
+  ASSERT_GE(choices.buttons.size(), 2u);
+  ASSERT_EQ(choices.marked.size(), 1u) << "one colour is the profile's";
+  const std::size_t other = choices.marked.front() == 0 ? 1 : 0;
+  g_signal_emit_by_name(choices.buttons[other]->gobj(), "clicked");
+  // The rows are built anew with the colour chosen; the mark moves with it.
+  EXPECT_TRUE(until([&] {
+    choices = colourChoicesOfFirstProfile(*dialog);
+    return choices.marked == std::vector<std::size_t>{other};
+  }));
 }
 
 // The settings dialog leaves the global keys working: Ctrl+H puts the help dialog over it, and
