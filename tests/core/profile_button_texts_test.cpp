@@ -34,9 +34,7 @@ TEST(ProfileButtonTextsTest, NoTwoProfilesGetTheSameButtonTable) {
       {{"", "  "}, {"? 1", "? 2"}, {"? 1", "? 2"}},
       // Letters of any script count whole; a long label is cut.
       {{"élan", "ßig", "日本語"}, {"Él", "SSi", "日本"}, {"élan", "ßig", "日本語"}},
-      {{"A label much longer than a button", "B"},
-       {"AL", "B"},
-       {"A label much lo\u2026", "B"}},
+      {{"A label much longer than a button", "B"}, {"AL", "B"}, {"A label much lo\u2026", "B"}},
   };
   for (const Case& c : cases) {
     const std::vector<ProfileConfig> profiles = labelled(c.labels);
@@ -48,8 +46,8 @@ TEST(ProfileButtonTextsTest, NoTwoProfilesGetTheSameButtonTable) {
 TEST(ProfileButtonTextsTest, LabelsFitWholeOnlyBesideRoomForTheRest) {
   const std::vector<ProfileConfig> profiles = labelled({"Personal", "Work"});
   // 8 + 4 letters and two paddings beside 400 px of other controls.
-  const int needed = 400 + 2 * ProfileButtonTexts::kButtonPadding +
-                     12 * ProfileButtonTexts::kLetterWidth;
+  const int needed =
+      400 + 2 * ProfileButtonTexts::kButtonPadding + 12 * ProfileButtonTexts::kLetterWidth;
   EXPECT_TRUE(ProfileButtonTexts::labelsFit(profiles, needed, 400));
   EXPECT_FALSE(ProfileButtonTexts::labelsFit(profiles, needed - 1, 400));
 }

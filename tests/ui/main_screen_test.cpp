@@ -314,6 +314,52 @@ TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {
   EXPECT_TRUE(harness->app().uiVisibility().tileBarsVisible());
 }
 
+std::vector<Gtk::WindowControls*> shownWindowControls(Gtk::Widget& root) {
+  std::vector<Gtk::WindowControls*> shown;
+  testing::findWidget(root, [&](Gtk::Widget& w) {
+    auto* controls = dynamic_cast<Gtk::WindowControls*>(&w);
+    if (controls && controls->get_mapped() && !controls->get_empty()) shown.push_back(controls);
+    return false;
+  });
+  return shown;
+}
+
+bool overlap(Gtk::Widget& a, Gtk::Widget& b, Gtk::Widget& root) {
+  graphene_rect_t first, second, both;
+  return gtk_widget_compute_bounds(a.gobj(), root.gobj(), &first) &&
+         gtk_widget_compute_bounds(b.gobj(), root.gobj(), &second) &&
+         graphene_rect_intersection(&first, &second, &both);
+}
+
+TEST_F(MainScreenTest, TheShowBarsButtonKeepsClearOfTheWindowButtons) {
+  harness->app().uiVisibility().hideBars();
+  Gtk::Button& showBars = screen->showBarsButton();
+  ASSERT_TRUE(until([&] { return showBars.get_mapped() && showBars.get_width() > 0; }));
+  const std::vector<Gtk::WindowControls*> controls = shownWindowControls(*screen);
+  ASSERT_FALSE(controls.empty()) << "the strip shows the window's buttons";
+  for (Gtk::WindowControls* control : controls) EXPECT_FALSE(overlap(showBars, *control, *screen));
+}
+
+TEST_F(MainScreenTest, FullScreenShowsNoWindowButtonsAndSaysOnceHowToLeave) {
+  ASSERT_FALSE(shownWindowControls(*screen).empty());
+  EXPECT_FALSE(screen->fullScreenNotice().get_visible());
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
+  ASSERT_TRUE(until([&] { return screen->fullScreenNotice().get_mapped(); }));
+  EXPECT_EQ(std::string(screen->fullScreenNotice().get_text()), "Press F11 to leave full screen");
+  EXPECT_TRUE(shownWindowControls(*screen).empty());
+  harness->loop.advance(WindowFullScreenNotice::kShownFor);
+  EXPECT_TRUE(until([&] { return !screen->fullScreenNotice().get_visible(); }));
+  // With the bars hidden in full screen, the button shows over the page's corner.
+  harness->app().uiVisibility().hideBars();
+  EXPECT_TRUE(until([&] { return screen->showBarsButton().get_mapped(); }));
+  EXPECT_TRUE(shownWindowControls(*screen).empty());
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", false}}));
+  EXPECT_TRUE(until([&] {
+    return screen->showBarsButton().get_mapped() && !shownWindowControls(*screen).empty();
+  }));
+  EXPECT_FALSE(screen->fullScreenNotice().get_visible());
+}
+
 TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
   ASSERT_TRUE(openTiles({"about:blank", "https://b/"}));
   TileView* blank = viewAt(0);
