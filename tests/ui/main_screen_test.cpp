@@ -11,6 +11,7 @@
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/app/key_event_adapter.h"
+#include "ui/app/welcome_start_view.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
 #include "widget_search.h"
@@ -155,6 +156,50 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
 
   for (int i = 0; i < 3; ++i) harness->run(harness->app().browserController().closeTile());
   EXPECT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+}
+
+TEST_F(MainScreenTest, TheWelcomeScreenOffersAnAddressFieldTheProfilesAndTheSettings) {
+  ASSERT_TRUE(screen->tileArea().welcomeShown());
+  auto* start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(until([&] {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && focus->is_ancestor(start->addressField());
+  })) << "a new user types at once";
+  // The keys come below what to do first.
+  graphene_rect_t startBounds, keysBounds;
+  Gtk::Label* keys = testing::findLabel(*screen->tileArea().welcome(), "HOTKEYS");
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(start->gobj()), GTK_WIDGET(screen->gobj()),
+                                        &startBounds));
+  ASSERT_TRUE(
+      gtk_widget_compute_bounds(GTK_WIDGET(keys->gobj()), GTK_WIDGET(screen->gobj()), &keysBounds));
+  EXPECT_GE(keysBounds.origin.y, startBounds.origin.y + startBounds.size.height);
+
+  // Each profile is there to choose, the first chosen.
+  const auto& choices = start->profileChoices();
+  ASSERT_EQ(choices.size(), harness->app().config().profiles.size());
+  EXPECT_TRUE(choices[0]->get_active());
+  choices[1]->set_active(true);
+  EXPECT_FALSE(choices[0]->get_active());
+  start->addressField().set_text("example.org");
+  g_signal_emit_by_name(start->addressField().gobj(), "activate");
+  ASSERT_TRUE(until([&] { return harness->tileUrls().size() == 1; }));
+  EXPECT_EQ(harness->tileUrls().front(), "https://example.org");
+  EXPECT_EQ(harness->app().tileManager().tiles().front()->profileId,
+            harness->app().config().profiles[1].id);
+
+  harness->run(harness->app().browserController().closeTile());
+  ASSERT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+  start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  ASSERT_TRUE(start);
+  g_signal_emit_by_name(start->newTileButton().gobj(), "clicked");
+  ASSERT_TRUE(until([&] { return harness->tileUrls().size() == 1; }));
+  harness->run(harness->app().browserController().closeTile());
+  ASSERT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+  start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  g_signal_emit_by_name(start->settingsButton().gobj(), "clicked");
+  EXPECT_TRUE(until([&] { return harness->app().focus().dialogOpen(AppDialog::settings); }));
 }
 
 class LayoutWalkTest : public MainScreenTest {

@@ -12,6 +12,7 @@
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "ui/app/welcome_start_view.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"
@@ -54,6 +55,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
         [this](const std::string& url) { app_.externalLinks().openLink(url); });
+    welcome->setIntroduction(
+        *Gtk::make_managed<WelcomeStartView>(app_, [this] { openSettingsDialog(); }));
     welcome->add_css_class("quill-welcome");
     welcome->set_margin_start(24);
     welcome->set_margin_end(24);
