@@ -31,8 +31,8 @@ TEST(WelcomeStartTest, OpensWhatIsTypedAsTheAddressFieldReadsItInTheProfileChose
   harness.run(start.open("two words"));
   harness.settle();
   // A new tile comes first.
-  EXPECT_EQ(harness.tileUrls(),
-            (std::vector<std::string>{"https://search.example/?q=two+words", "https://example.org"}));
+  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://search.example/?q=two+words",
+                                                          "https://example.org"}));
   EXPECT_EQ(profilesOf(harness), (std::vector<std::int64_t>{2, 1}));
   EXPECT_EQ(start.urlFor("   "), std::nullopt) << "blank text opens a blank tile";
   // A profile removed from the settings meanwhile is no choice.

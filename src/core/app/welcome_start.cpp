@@ -9,7 +9,9 @@ namespace quill {
 WelcomeStart::WelcomeStart(const AppConfig& config, BrowserController& controller)
     : config_(config), controller_(controller) {}
 
-void WelcomeStart::chooseProfile(std::int64_t profileId) { chosen_ = profileId; }
+void WelcomeStart::chooseProfile(std::int64_t profileId) {
+  chosen_ = profileId;
+}
 
 std::int64_t WelcomeStart::chosenProfile() const {
   if (chosen_ && findProfile(config_.profiles, *chosen_)) return *chosen_;
