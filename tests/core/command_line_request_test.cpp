@@ -89,18 +89,21 @@ TEST_F(CommandLineTest, ArgumentsBecomeUrlsOrErrorsTable) {
       {{}, {"data:text/html,<p>x"}, {}, {}, 1, "opens http, https and file addresses"},
       {{}, {"ftp://files.example/", "about:config", "mailto:a@b.example"}, {}, {}, 1, ""},
       {{}, {"", "  "}, {}, {}, 0, ""},
-      // Profiles by id; an unknown one opens nothing.
+      // Profiles by id or label; an unknown one opens nothing.
       {"2", {"example.org"}, {"https://example.org"}, 2, 0, ""},
       {" 1 ", {}, {}, 1, 0, ""},
+      {"Work", {"example.org"}, {"https://example.org"}, 2, 0, ""},
+      {" personal ", {}, {}, 1, 0, ""},
       {"3",
        {"example.org"},
        {},
        {},
        2,
-       "Unknown profile ID \"3\"; the profiles are 1 (Personal), "
+       "Unknown profile \"3\"; the profiles are 1 (Personal), "
        "2 (Work)."},
-      {"Work", {"example.org"}, {}, {}, 2, "Unknown profile ID \"Work\""},
-      {"", {}, {}, {}, 2, "Unknown profile ID"},
+      {"Wor", {"example.org"}, {}, {}, 2, "Unknown profile \"Wor\""},
+      {"", {}, {}, {}, 2, "Unknown profile"},
+      {"\xff", {}, {}, {}, 2, "Unknown profile"},
   };
   for (const Case& c : cases) {
     const CommandLineRequest request =
@@ -117,6 +120,21 @@ TEST_F(CommandLineTest, ArgumentsBecomeUrlsOrErrorsTable) {
           << label << ": " << request.errors.front();
     }
   }
+}
+
+TEST(ProfileChoiceTest, AnIdComesBeforeALabelAndASharedLabelNamesNoProfile) {
+  AppConfig config;
+  config.profiles = {{1, "2", "#43A047"},
+                     {2, "Écoles", "#1E88E5"},
+                     {3, "Home", "#E53935"},
+                     {4, "home ", "#FB8C00"}};
+  EXPECT_EQ(chooseProfile("2", config).profileId, 2);
+  EXPECT_EQ(chooseProfile("éCOLES", config).profileId, 2);
+  const ProfileChoice shared = chooseProfile("HOME", config);
+  EXPECT_EQ(shared.profileId, std::nullopt);
+  EXPECT_NE(shared.error.find("Several profiles are labelled \"HOME\""), std::string::npos)
+      << shared.error;
+  EXPECT_NE(shared.error.find("3 (Home), 4 (home )"), std::string::npos) << shared.error;
 }
 
 TEST_F(CommandLineTest, EveryRefusedAddressHasItsOwnLine) {

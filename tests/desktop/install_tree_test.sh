@@ -17,11 +17,15 @@ entry=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 
 # Exactly these files, nothing of the tests or the libraries.
-expected="bin/quill-browser
-share/applications/$id.desktop
-share/icons/hicolor/128x128/apps/$id.png
-share/icons/hicolor/scalable/apps/$id.svg
-share/metainfo/$id.metainfo.xml"
+sizes="16 24 32 48 64 128 256"
+expected=$(
+  printf '%s\n' bin/quill-browser "share/applications/$id.desktop" \
+    share/doc/quill-browser/changelog.gz share/doc/quill-browser/copyright \
+    "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/symbolic/apps/$id-symbolic.svg" \
+    share/man/man1/quill-browser.1.gz "share/metainfo/$id.metainfo.xml"
+  for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$id.png"; done
+)
+expected=$(echo "$expected" | LC_ALL=C sort)
 installed=$(cd "$usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$installed") || true)"
@@ -37,8 +41,15 @@ command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 [ "$(sed -n 's/^TryExec=//p' "$entry")" = "$command" ] || fail "TryExec is not $command"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
-file "$usr/share/icons/hicolor/128x128/apps/$icon.png" | grep -q 'PNG image data, 128 x 128' ||
-  fail "the 128 px icon $icon is not a 128 x 128 PNG"
+for size in $sizes; do
+  file "$usr/share/icons/hicolor/${size}x$size/apps/$icon.png" |
+    grep -q "PNG image data, $size x $size" || fail "the $size px icon $icon is not $size x $size"
+done
+symbolic=$usr/share/icons/hicolor/symbolic/apps/$icon-symbolic.svg
+rsvg-convert "$symbolic" >/dev/null || fail "the symbolic icon does not render"
+# A symbolic icon is one colour, which the desktop replaces by the text's.
+colours=$(grep -o '#[0-9a-fA-F]\{3,6\}' "$symbolic" | sort -u)
+[ "$colours" = "#2e3436" ] || fail "the symbolic icon has colours $colours"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"

@@ -359,6 +359,12 @@ TEST_F(BrowserEndToEndTest, LinksOpenAfterTheirSourceAndTheWindowIsNamedAfterThe
       << testing::readTextFile(sessionPath()) << browser.log();
   ASSERT_TRUE(iterateUntil([&] { return server.requestCount("/titled") >= 1; }, seconds(30)));
   EXPECT_TRUE(windowNamed("Links page — Quill Browser")) << "the source stays active";
+  // Three tiles now: the first one is narrower, and a point below the middle of its address
+  // field as the two tiles placed it may lie beyond it.
+  const auto twoTileField = field;
+  ASSERT_TRUE(iterateUntil(
+      [&] { return (field = browser.topLeftAddressFieldCentre()) && field != twoTileField; },
+      seconds(20)));
 
   // Closed and reopened: back at its place, then Shift+click opens one in front.
   ASSERT_TRUE(xdotool({"key", "ctrl+w"}));

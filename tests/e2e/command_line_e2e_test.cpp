@@ -118,8 +118,8 @@ TEST_F(CommandLineEndToEndTest, ASecondLaunchHandsItsUrlsToTheRunningBrowserOver
       seconds(30)))
       << browser->log();
 
-  // After the tile the last launch made active, in the profile asked for.
-  EXPECT_EQ(launch({"--profile", "2", server.url("/third")}, env), 0);
+  // After the tile the last launch made active, in the profile asked for by its label.
+  EXPECT_EQ(launch({"--profile", "work", server.url("/third")}, env), 0);
   ASSERT_TRUE(iterateUntil(
       [&] {
         return pageLoads["/third"] >= 1 && savedTiles() == SavedTiles{{server.url("/first"), 1},
@@ -135,7 +135,7 @@ TEST_F(CommandLineEndToEndTest, ASecondLaunchHandsItsUrlsToTheRunningBrowserOver
     int exitStatus;
     std::string message;
   } refusals[] = {
-      {{"--profile", "9", server.url("/never")}, 2, "Unknown profile ID \"9\""},
+      {{"--profile", "9", server.url("/never")}, 2, "Unknown profile \"9\""},
       {{"mailto:someone@example.org"}, 1, "Not opened: \"mailto:someone@example.org\""},
   };
   for (const Refusal& refusal : refusals) {
@@ -260,7 +260,7 @@ TEST_F(CommandLineEndToEndTest, HelpAndVersionNeedNoDisplay) {
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tempHome.home() + "/no-bus"}};
   std::string help;
   EXPECT_EQ(launch({"--help"}, noDesktop, &help), 0) << help;
-  for (const char* part : {"[URL…]", "--profile=ID", "--version", "one window"})
+  for (const char* part : {"[URL…]", "--profile=PROFILE", "--version", "one window"})
     EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
   std::string version;
   EXPECT_EQ(launch({"--version"}, noDesktop, &version), 0) << version;

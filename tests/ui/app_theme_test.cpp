@@ -158,6 +158,53 @@ TEST(AppThemeTest, AThemeGoneBeforeThePortalAnswersIsNotCalled) {
   EXPECT_EQ(goneChanges, 0);
 }
 
+// The desktop's own colour-scheme setting, in the tests' in-memory GSettings, put back after.
+class DesktopColourScheme {
+ public:
+  DesktopColourScheme() : settings_(g_settings_new("org.gnome.desktop.interface")) {}
+  ~DesktopColourScheme() { g_settings_reset(settings_.get(), "color-scheme"); }
+  void set(const char* scheme) { g_settings_set_string(settings_.get(), "color-scheme", scheme); }
+
+ private:
+  GObjectPtr<GSettings> settings_;
+};
+
+TEST(AppThemeTest, WithoutAPortalTheDesktopSettingDecidesAndItsChangesAreFollowed) {
+  DesktopColourScheme desktop;
+  desktop.set("prefer-dark");
+  int changes = 0;
+  // No application, so no session bus: nothing to ask a portal on.
+  AppTheme theme([&] { ++changes; });
+  EXPECT_TRUE(theme.systemPrefersDark());
+  desktop.set("default");
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 1; }));
+  EXPECT_FALSE(theme.systemPrefersDark());
+  desktop.set("prefer-dark");
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 2; }));
+  EXPECT_TRUE(theme.systemPrefersDark());
+}
+
+TEST(AppThemeTest, APortalWithNoPreferenceLeavesTheChoiceToTheDesktopSetting) {
+  DesktopColourScheme desktop;
+  desktop.set("prefer-dark");
+  StandInPortal portal;
+  int changes = 0;
+  AppTheme theme([&] { ++changes; }, portal.client());
+  ASSERT_TRUE(testing::iterateUntil([&] { return portal.readsSoFar() == 1; }));
+  portal.answerReads(0);
+  // The portal's "prefer light" overrides the setting, its "no preference" gives it back.
+  portal.announce("color-scheme", 2);
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 1; }));
+  EXPECT_FALSE(theme.systemPrefersDark());
+  portal.announce("color-scheme", 0);
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 2; }));
+  EXPECT_TRUE(theme.systemPrefersDark());
+  desktop.set("default");
+  ASSERT_TRUE(testing::iterateUntil([&] { return changes == 3; }));
+  EXPECT_FALSE(theme.systemPrefersDark());
+  EXPECT_EQ(changes, 3) << "the answer 0 changed nothing";
+}
+
 std::set<std::string> namesMatching(const std::string& sheet, const std::regex& pattern) {
   std::set<std::string> names;
   for (auto match = std::sregex_iterator(sheet.begin(), sheet.end(), pattern);

@@ -11,6 +11,7 @@
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/app/key_event_adapter.h"
+#include "ui/app/welcome_start_view.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/theme/app_theme.h"
 #include "widget_search.h"
@@ -155,6 +156,50 @@ TEST_F(MainScreenTest, WelcomeUntilTilesThenTilesAtTheLayoutsRectangles) {
 
   for (int i = 0; i < 3; ++i) harness->run(harness->app().browserController().closeTile());
   EXPECT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+}
+
+TEST_F(MainScreenTest, TheWelcomeScreenOffersAnAddressFieldTheProfilesAndTheSettings) {
+  ASSERT_TRUE(screen->tileArea().welcomeShown());
+  auto* start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(until([&] {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && focus->is_ancestor(start->addressField());
+  })) << "a new user types at once";
+  // The keys come below what to do first.
+  graphene_rect_t startBounds, keysBounds;
+  Gtk::Label* keys = testing::findLabel(*screen->tileArea().welcome(), "HOTKEYS");
+  ASSERT_TRUE(keys);
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(start->gobj()), GTK_WIDGET(screen->gobj()),
+                                        &startBounds));
+  ASSERT_TRUE(
+      gtk_widget_compute_bounds(GTK_WIDGET(keys->gobj()), GTK_WIDGET(screen->gobj()), &keysBounds));
+  EXPECT_GE(keysBounds.origin.y, startBounds.origin.y + startBounds.size.height);
+
+  // Each profile is there to choose, the first chosen.
+  const auto& choices = start->profileChoices();
+  ASSERT_EQ(choices.size(), harness->app().config().profiles.size());
+  EXPECT_TRUE(choices[0]->get_active());
+  choices[1]->set_active(true);
+  EXPECT_FALSE(choices[0]->get_active());
+  start->addressField().set_text("example.org");
+  g_signal_emit_by_name(start->addressField().gobj(), "activate");
+  ASSERT_TRUE(until([&] { return harness->tileUrls().size() == 1; }));
+  EXPECT_EQ(harness->tileUrls().front(), "https://example.org");
+  EXPECT_EQ(harness->app().tileManager().tiles().front()->profileId,
+            harness->app().config().profiles[1].id);
+
+  harness->run(harness->app().browserController().closeTile());
+  ASSERT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+  start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  ASSERT_TRUE(start);
+  g_signal_emit_by_name(start->newTileButton().gobj(), "clicked");
+  ASSERT_TRUE(until([&] { return harness->tileUrls().size() == 1; }));
+  harness->run(harness->app().browserController().closeTile());
+  ASSERT_TRUE(until([&] { return screen->tileArea().welcomeShown(); }));
+  start = dynamic_cast<WelcomeStartView*>(screen->tileArea().welcome()->introduction());
+  g_signal_emit_by_name(start->settingsButton().gobj(), "clicked");
+  EXPECT_TRUE(until([&] { return harness->app().focus().dialogOpen(AppDialog::settings); }));
 }
 
 class LayoutWalkTest : public MainScreenTest {
@@ -312,6 +357,52 @@ TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {
   g_signal_emit_by_name(screen->showBarsButton().gobj(), "clicked");
   ASSERT_TRUE(until([&] { return screen->topBar().get_visible(); }));
   EXPECT_TRUE(harness->app().uiVisibility().tileBarsVisible());
+}
+
+std::vector<Gtk::WindowControls*> shownWindowControls(Gtk::Widget& root) {
+  std::vector<Gtk::WindowControls*> shown;
+  testing::findWidget(root, [&](Gtk::Widget& w) {
+    auto* controls = dynamic_cast<Gtk::WindowControls*>(&w);
+    if (controls && controls->get_mapped() && !controls->get_empty()) shown.push_back(controls);
+    return false;
+  });
+  return shown;
+}
+
+bool overlap(Gtk::Widget& a, Gtk::Widget& b, Gtk::Widget& root) {
+  graphene_rect_t first, second, both;
+  return gtk_widget_compute_bounds(a.gobj(), root.gobj(), &first) &&
+         gtk_widget_compute_bounds(b.gobj(), root.gobj(), &second) &&
+         graphene_rect_intersection(&first, &second, &both);
+}
+
+TEST_F(MainScreenTest, TheShowBarsButtonKeepsClearOfTheWindowButtons) {
+  harness->app().uiVisibility().hideBars();
+  Gtk::Button& showBars = screen->showBarsButton();
+  ASSERT_TRUE(until([&] { return showBars.get_mapped() && showBars.get_width() > 0; }));
+  const std::vector<Gtk::WindowControls*> controls = shownWindowControls(*screen);
+  ASSERT_FALSE(controls.empty()) << "the strip shows the window's buttons";
+  for (Gtk::WindowControls* control : controls) EXPECT_FALSE(overlap(showBars, *control, *screen));
+}
+
+TEST_F(MainScreenTest, FullScreenShowsNoWindowButtonsAndSaysOnceHowToLeave) {
+  ASSERT_FALSE(shownWindowControls(*screen).empty());
+  EXPECT_FALSE(screen->fullScreenNotice().get_visible());
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
+  ASSERT_TRUE(until([&] { return screen->fullScreenNotice().get_mapped(); }));
+  EXPECT_EQ(std::string(screen->fullScreenNotice().get_text()), "Press F11 to leave full screen");
+  EXPECT_TRUE(shownWindowControls(*screen).empty());
+  harness->loop.advance(WindowFullScreenNotice::kShownFor);
+  EXPECT_TRUE(until([&] { return !screen->fullScreenNotice().get_visible(); }));
+  // With the bars hidden in full screen, the button shows over the page's corner.
+  harness->app().uiVisibility().hideBars();
+  EXPECT_TRUE(until([&] { return screen->showBarsButton().get_mapped(); }));
+  EXPECT_TRUE(shownWindowControls(*screen).empty());
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", false}}));
+  EXPECT_TRUE(until([&] {
+    return screen->showBarsButton().get_mapped() && !shownWindowControls(*screen).empty();
+  }));
+  EXPECT_FALSE(screen->fullScreenNotice().get_visible());
 }
 
 TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
@@ -510,6 +601,32 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
   }
 }
 
+std::vector<std::string> buttonTexts(Gtk::Box& box) {
+  std::vector<std::string> texts;
+  for (Gtk::Widget* child = box.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* button = dynamic_cast<Gtk::Button*>(child)) texts.push_back(button->get_label());
+  return texts;
+}
+
+TEST_F(MainScreenTest, ProfileButtonsSayTheirLabelsWholeWhereTheBarHasRoom) {
+  ASSERT_TRUE(openTiles({"https://a/"}));
+  TileArea area(harness->app(), views);
+  SizedWindow sized(area);
+  area.sync();
+  TileView* view = area.tileView(viewAt(0)->tileId());
+  ASSERT_TRUE(view);
+  using Texts = std::vector<std::string>;
+  struct Case {
+    int tileWidth;
+    Texts texts;
+  } cases[] = {{520, {"Pe", "Wo"}}, {1000, {"Personal", "Work"}}, {600, {"Pe", "Wo"}}};
+  for (const Case& c : cases) {
+    sized.slot.setChildSize(c.tileWidth, 300);
+    EXPECT_TRUE(until([&] { return buttonTexts(view->profileButtons()) == c.texts; }))
+        << c.tileWidth << " px: " << ::testing::PrintToString(buttonTexts(view->profileButtons()));
+  }
+}
+
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})
@@ -636,6 +753,49 @@ TEST_F(MainScreenTest, HelpAndSettingsOpenOnceAndEscapeCloses) {
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return !screen->dialogOpen(); }));
   EXPECT_FALSE(harness->app().focus().dialogOpen(AppDialog::settings));
+}
+
+// The colours offered in the first profile row's picker, and which of them is marked current.
+struct ColourChoices {
+  std::vector<Gtk::Button*> buttons;
+  std::vector<std::size_t> marked;
+};
+ColourChoices colourChoicesOfFirstProfile(SettingsDialog& dialog) {
+  ColourChoices choices;
+  auto* picker = static_cast<Gtk::MenuButton*>(testing::findWidget(
+      dialog.profileRows(), [](Gtk::Widget& w) { return dynamic_cast<Gtk::MenuButton*>(&w); }));
+  if (!picker || !picker->get_popover()) return choices;
+  testing::findWidget(*picker->get_popover(), [&](Gtk::Widget& w) {
+    auto* button = dynamic_cast<Gtk::Button*>(&w);
+    if (button && !dynamic_cast<Gtk::MenuButton*>(&w)) {
+      if (button->has_css_class("quill-current-color"))
+        choices.marked.push_back(choices.buttons.size());
+      choices.buttons.push_back(button);
+    }
+    return false;
+  });
+  return choices;
+}
+
+TEST_F(MainScreenTest, TheColourPickerMarksTheProfilesCurrentColour) {
+  screen->openSettingsDialog();
+  SettingsDialog* dialog = nullptr;
+  ASSERT_TRUE(until([&] {
+    if (screen->dialog())
+      dialog = static_cast<SettingsDialog*>(testing::findWidget(
+          *screen->dialog(), [](Gtk::Widget& w) { return dynamic_cast<SettingsDialog*>(&w); }));
+    return dialog && dialog->get_mapped();
+  }));
+  ColourChoices choices = colourChoicesOfFirstProfile(*dialog);
+  ASSERT_GE(choices.buttons.size(), 2u);
+  ASSERT_EQ(choices.marked.size(), 1u) << "one colour is the profile's";
+  const std::size_t other = choices.marked.front() == 0 ? 1 : 0;
+  g_signal_emit_by_name(choices.buttons[other]->gobj(), "clicked");
+  // The rows are built anew with the colour chosen; the mark moves with it.
+  EXPECT_TRUE(until([&] {
+    choices = colourChoicesOfFirstProfile(*dialog);
+    return choices.marked == std::vector<std::size_t>{other};
+  }));
 }
 
 // The settings dialog leaves the global keys working: Ctrl+H puts the help dialog over it, and

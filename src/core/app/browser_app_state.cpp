@@ -97,6 +97,8 @@ void BrowserAppState::initState() {
   unresponsivePages_->start();
   waitingDialogs_ = std::make_unique<WaitingDialogs>(*webviewHost_, *tileManager_);
   waitingDialogs_->start();
+  windowFullScreenNotice_ =
+      std::make_unique<WindowFullScreenNotice>(environment_.loop, [this] { rebuild(); });
   buildSessionKeeper();
   buildDataReset();
   subscribeToHost();
@@ -175,6 +177,7 @@ void BrowserAppState::subscribeToHost() {
       [this](bool isDown) { hotkeyManager_->handleNativeModifier(isDown); }));
   subscriptions_.push_back(webviewHost_->fullScreenEvents().listen([this](bool fullScreen) {
     isFullScreen_ = fullScreen;
+    windowFullScreenNotice_->windowFullScreen(fullScreen);
     rebuild();
   }));
   subscriptions_.push_back(webviewHost_->webviewFocusEvents().listen(

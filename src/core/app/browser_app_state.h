@@ -29,6 +29,7 @@
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
+#include "core/app/window_full_screen_notice.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -116,6 +117,7 @@ class BrowserAppState : public Observable {
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
   WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
   bool isFullScreen() const { return isFullScreen_; }
+  const WindowFullScreenNotice& windowFullScreenNotice() const { return *windowFullScreenNotice_; }
 
   // --- what the app does, each in a class of its own
   TilePageStates& pageStates() { return *pageStates_; }
@@ -169,6 +171,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<PageTools> pageTools_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
+  std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
   std::unique_ptr<HistoryModel> history_;
 
   std::unique_ptr<TilePageStates> pageStates_;

@@ -105,7 +105,7 @@ std::string profileList(const AppConfig& config) {
   return list;
 }
 
-std::optional<std::int64_t> knownProfileId(std::string_view text, const AppConfig& config) {
+std::optional<std::int64_t> profileWithId(std::string_view text, const AppConfig& config) {
   std::int64_t id = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -114,7 +114,40 @@ std::optional<std::int64_t> knownProfileId(std::string_view text, const AppConfi
   return std::nullopt;
 }
 
+// Labels compare as the user sees them: "work" names "Work", in any script GLib can fold.
+std::string foldedCase(std::string_view text) {
+  gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
+  std::string result(folded);
+  g_free(folded);
+  return result;
+}
+
+// The profiles whose label is the text.
+std::vector<std::int64_t> profilesLabelled(std::string_view text, const AppConfig& config) {
+  std::vector<std::int64_t> ids;
+  if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return ids;
+  const std::string wanted = foldedCase(text);
+  for (const ProfileConfig& profile : config.profiles)
+    if (foldedCase(trimWhitespace(profile.label)) == wanted) ids.push_back(profile.id);
+  return ids;
+}
+
 }  // namespace
+
+ProfileChoice chooseProfile(std::string_view written, const AppConfig& config) {
+  const std::string_view text = trimWhitespace(written);
+  // An id is read first: a profile labelled "2" cannot take the place of the profile 2.
+  if (const std::optional<std::int64_t> id = profileWithId(text, config)) return {id, {}};
+  const std::vector<std::int64_t> labelled = profilesLabelled(text, config);
+  if (labelled.size() == 1) return {labelled.front(), {}};
+  const std::string shown = truncatedUtf8(written, 200);
+  if (labelled.empty())
+    return {std::nullopt,
+            "Unknown profile \"" + shown + "\"; the profiles are " + profileList(config) + "."};
+  return {std::nullopt, "Several profiles are labelled \"" + shown + "\"; give the ID of one of " +
+                            profileList(config) + "."};
+}
 
 std::optional<std::string> commandLineUrl(std::string_view argument,
                                           const std::string& workingDirectory,
@@ -133,10 +166,10 @@ CommandLineRequest CommandLineRequest::fromArguments(const CommandLineArguments&
                                                      const AppConfig& config) {
   CommandLineRequest request;
   if (arguments.profile) {
-    request.profileId = knownProfileId(trimWhitespace(*arguments.profile), config);
+    ProfileChoice choice = chooseProfile(*arguments.profile, config);
+    request.profileId = choice.profileId;
     if (!request.profileId) {
-      request.errors.push_back("Unknown profile ID \"" + *arguments.profile +
-                               "\"; the profiles are " + profileList(config) + ".");
+      request.errors.push_back(std::move(choice.error));
       request.exitStatus = kUnknownProfile;
       return request;
     }

@@ -12,7 +12,7 @@ namespace quill {
 
 // A launch's arguments after the option parser has taken its options out.
 struct CommandLineArguments {
-  // The --profile value as written.
+  // The --profile value as written: a profile's ID or label.
   std::optional<std::string> profile;
   // Addresses and file paths, in order.
   std::vector<std::string> addresses;
@@ -38,6 +38,15 @@ struct CommandLineRequest {
   static CommandLineRequest fromArguments(const CommandLineArguments& arguments,
                                           const AppConfig& config);
 };
+
+// The profile a --profile value names: its ID, or else its label in any case. A label two
+// profiles share names neither.
+struct ProfileChoice {
+  std::optional<std::int64_t> profileId;
+  // Why there is none, naming the profiles there are.
+  std::string error;
+};
+ProfileChoice chooseProfile(std::string_view written, const AppConfig& config);
 
 // The URL one command-line argument opens, or nothing when its scheme is not one a tile opens
 // from outside (http, https, file, about:blank). Text without a scheme follows the address

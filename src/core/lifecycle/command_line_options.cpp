@@ -8,7 +8,7 @@ namespace quill {
 void CommandLineOptions::addTo(GApplication* application) {
   static const GOptionEntry entries[] = {
       {"profile", 'p', 0, G_OPTION_ARG_STRING, nullptr,
-       "Open the addresses in the profile with this ID (see the settings)", "ID"},
+       "Open the addresses in the profile with this ID or label (see the settings)", "PROFILE"},
       {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, nullptr, nullptr, nullptr},
       {}};

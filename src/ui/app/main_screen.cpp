@@ -12,6 +12,7 @@
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "ui/app/welcome_start_view.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/settings_dialog.h"
@@ -39,13 +40,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   add_css_class("quill-root");
   theme_.apply(app_.config().theme, app_.config().profiles);
   buildTopBar();
-  auto* stripBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-  stripBox->set_size_request(-1, 28);
-  auto* stripControls = Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END);
-  stripControls->set_hexpand(true);
-  stripControls->set_halign(Gtk::Align::END);
-  stripBox->append(*stripControls);
-  hiddenStrip_.set_child(*stripBox);
+  buildHiddenStrip();
   column_.append(topBarHandle_);
   column_.append(hiddenStrip_);
   // Outside the top bar: it shows also while the bars are hidden.
@@ -60,6 +55,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
         [this](const std::string& url) { app_.externalLinks().openLink(url); });
+    welcome->setIntroduction(
+        *Gtk::make_managed<WelcomeStartView>(app_, [this] { openSettingsDialog(); }));
     welcome->add_css_class("quill-welcome");
     welcome->set_margin_start(24);
     welcome->set_margin_end(24);
@@ -69,11 +66,9 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   iconButton(showBars_, "view-reveal-symbolic", std::string("Show Bars (") + kModifier + "E)");
   showBars_.add_css_class("quill-show-bars");
   showBars_.set_cursor("pointer");
-  showBars_.set_halign(Gtk::Align::END);
-  showBars_.set_valign(Gtk::Align::START);
-  showBars_.set_margin(8);
   showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
-  add_overlay(showBars_);
+  placeShowBarsButton(true);
+  buildFullScreenNotice();
 
   toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
     runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
@@ -95,9 +90,48 @@ MainScreen::~MainScreen() {
   if (rebuildTick_) remove_tick_callback(rebuildTick_);
 }
 
+void MainScreen::buildHiddenStrip() {
+  hiddenStripBox_.set_size_request(-1, 28);
+  hiddenStripBox_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START));
+  showBarsSlot_.set_hexpand(true);
+  showBarsSlot_.set_halign(Gtk::Align::END);
+  hiddenStripBox_.append(showBarsSlot_);
+  hiddenStripBox_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END));
+  hiddenStrip_.set_child(hiddenStripBox_);
+}
+
+void MainScreen::placeShowBarsButton(bool inStrip) {
+  const bool placed = showBars_.get_parent() != nullptr;
+  if (placed && (showBars_.get_parent() == &showBarsSlot_) == inStrip) return;
+  if (placed && inStrip) remove_overlay(showBars_);
+  if (placed && !inStrip) showBarsSlot_.remove(showBars_);
+  if (inStrip) {
+    showBars_.set_margin(0);
+    showBars_.set_valign(Gtk::Align::CENTER);
+    showBarsSlot_.append(showBars_);
+    return;
+  }
+  showBars_.set_halign(Gtk::Align::END);
+  showBars_.set_valign(Gtk::Align::START);
+  showBars_.set_margin(8);
+  add_overlay(showBars_);
+}
+
+void MainScreen::buildFullScreenNotice() {
+  fullScreenNotice_.set_text(WindowFullScreenNotice::kText);
+  fullScreenNotice_.add_css_class("quill-full-screen-notice");
+  fullScreenNotice_.set_halign(Gtk::Align::CENTER);
+  fullScreenNotice_.set_valign(Gtk::Align::START);
+  fullScreenNotice_.set_wrap(true);
+  fullScreenNotice_.set_justify(Gtk::Justification::CENTER);
+  fullScreenNotice_.set_can_target(false);
+  fullScreenNotice_.set_visible(false);
+  add_overlay(fullScreenNotice_);
+}
+
 void MainScreen::buildTopBar() {
   topBar_.add_css_class("quill-top-bar");
-  topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START));
+  topBar_.append(startControls_);
   topBar_.append(leadingGap_);
   auto* title = Gtk::make_managed<Gtk::Label>("Quill");
   title->add_css_class("quill-title-tab");
@@ -128,7 +162,7 @@ void MainScreen::buildTopBar() {
   for (Gtk::Button* button :
        {&updateButton_, &layoutButton_, &hideBarsButton_, &settingsButton_, &helpButton_})
     topBar_.append(*button);
-  topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::END));
+  topBar_.append(endControls_);
   topBarHandle_.set_child(topBar_);
 
   // Our own double click: the window handle's built-in one would maximize a second time.
@@ -169,9 +203,15 @@ void MainScreen::rebuild() {
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile().has_value();
   const bool topBar = app_.uiVisibility().topBarVisible();
   topBarHandle_.set_visible(topBar && !pageFullScreen);
-  hiddenStrip_.set_visible(!topBar && !app_.isFullScreen() && !pageFullScreen);
+  const bool fullScreen = app_.isFullScreen();
+  hiddenStrip_.set_visible(!topBar && !fullScreen && !pageFullScreen);
+  placeShowBarsButton(!fullScreen);
   showBars_.set_visible(!topBar && !pageFullScreen);
-  leadingGap_.set_size_request(app_.isFullScreen() ? 12 : 4, -1);
+  // Full screen has no window to close, move or restore.
+  for (Gtk::WindowControls* controls : windowControls()) controls->set_visible(!fullScreen);
+  fullScreenNotice_.set_visible(fullScreen && !pageFullScreen &&
+                                app_.windowFullScreenNotice().shown());
+  leadingGap_.set_size_request(fullScreen ? 12 : 4, -1);
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateCheck().updateAvailable() &&
                             !trimWhitespace(app_.appInfo().links.download).empty());

@@ -2,7 +2,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
 
 #include <functional>
@@ -41,6 +43,9 @@ class MainScreen : public Gtk::Overlay {
   TileArea& tileArea() { return tileArea_; }
   Gtk::Widget& topBar() { return topBarHandle_; }
   Gtk::Button& showBarsButton() { return showBars_; }
+  // The window's buttons in the top bar.
+  std::vector<Gtk::WindowControls*> windowControls() { return {&startControls_, &endControls_}; }
+  Gtk::Label& fullScreenNotice() { return fullScreenNotice_; }
   Gtk::Button& changeLayoutButton() { return layoutButton_; }
   Gtk::Button& updateButton() { return updateButton_; }
   DownloadsButton& downloadsButton() { return downloadsButton_; }
@@ -56,6 +61,10 @@ class MainScreen : public Gtk::Overlay {
 
  private:
   void buildTopBar();
+  void buildHiddenStrip();
+  void buildFullScreenNotice();
+  // In the strip beside the window's buttons while there is one, else over the page's corner.
+  void placeShowBarsButton(bool inStrip);
   void scheduleRebuild();
   void rebuild();
   void runAfterFrame(std::function<void()> action);
@@ -72,7 +81,13 @@ class MainScreen : public Gtk::Overlay {
   Gtk::WindowHandle topBarHandle_;
   Gtk::Box topBar_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box leadingGap_;
+  Gtk::WindowControls startControls_{Gtk::PackType::START};
+  Gtk::WindowControls endControls_{Gtk::PackType::END};
   Gtk::WindowHandle hiddenStrip_;
+  Gtk::Box hiddenStripBox_{Gtk::Orientation::HORIZONTAL, 4};
+  // Between the strip's window buttons: the start ones would be under it otherwise.
+  Gtk::Box showBarsSlot_;
+  Gtk::Label fullScreenNotice_;
   Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_,
       helpButton_;
   Gtk::Button showBars_;

@@ -82,8 +82,10 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   auto* title = Gtk::make_managed<Gtk::Label>("Quill Browser");
   title->add_css_class("title-1");
   main->append(*title);
-  main->append(*Gtk::make_managed<Gtk::Label>(
-      "Multi-tile browsing, fast layout shifts, and profile-aware sessions."));
+  tagline_ = Gtk::make_managed<Gtk::Label>(
+      "Multi-tile browsing, fast layout shifts, and profile-aware sessions.");
+  main->append(*tagline_);
+  main_ = main;
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* section = Gtk::make_managed<Gtk::Label>("HOTKEYS");
@@ -175,6 +177,12 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
     append(*main);
   }
   append(*footer);
+}
+
+void HelpContent::setIntroduction(Gtk::Widget& introduction) {
+  if (introduction_) main_->remove(*introduction_);
+  introduction_ = &introduction;
+  main_->insert_child_after(introduction, *tagline_);
 }
 
 void HelpContent::setUpdateAvailable(bool updateAvailable) {

@@ -24,9 +24,15 @@ class HelpContent : public Gtk::Box {
 
   // Shows or hides the new-version button (there is none without a download link).
   void setUpdateAvailable(bool updateAvailable);
+  // Puts what the welcome screen offers first between the product's line and the keys.
+  void setIntroduction(Gtk::Widget& introduction);
+  Gtk::Widget* introduction() { return introduction_; }
 
  private:
   Gtk::Widget* updateButton_ = nullptr;
+  Gtk::Box* main_ = nullptr;
+  Gtk::Widget* tagline_ = nullptr;
+  Gtk::Widget* introduction_ = nullptr;
 };
 
 }  // namespace quill

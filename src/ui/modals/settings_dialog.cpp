@@ -9,6 +9,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -17,6 +18,7 @@
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
 #include "core/config/profile_display.h"
+#include "core/config/widget_palette.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/default_browser_row.h"
@@ -33,6 +35,22 @@ Gtk::Widget* swatch(const std::string& colorText) {
                            "; border-radius: 3px; border: 1px solid alpha(currentColor, 0.3); }");
   box->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   return box;
+}
+
+// The profile's colour among the choices: a check mark on it, in the ink that reads on it.
+Gtk::Widget* currentSwatch(const std::string& colorText) {
+  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  overlay->set_child(*swatch(colorText));
+  auto* mark = Gtk::make_managed<Gtk::Image>();
+  mark->set_from_icon_name("object-select-symbolic");
+  mark->add_css_class("quill-current-color-mark");
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(
+      "image { color: " + cssColor(readableInk(colorFromHex(colorText), 0xFF000000, 0xFFFFFFFF)) +
+      "; }");
+  mark->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  overlay->add_overlay(*mark);
+  return overlay;
 }
 
 Gtk::Box* joinedToggles(std::map<std::string, Gtk::ToggleButton*>& buttons,
@@ -380,8 +398,10 @@ void SettingsDialog::buildProfileRows() {
     auto* popover = Gtk::make_managed<Gtk::Popover>();
     for (const std::string& color : palette) {
       auto* choice = Gtk::make_managed<Gtk::Button>();
-      choice->set_child(*swatch(color));
-      setTooltip(*choice, color);
+      const bool current = colorFromHex(color) == colorFromHex(profile.color);
+      choice->set_child(*(current ? currentSwatch(color) : swatch(color)));
+      if (current) choice->add_css_class("quill-current-color");
+      setTooltip(*choice, current ? color + " (current colour)" : color);
       choice->signal_clicked().connect([this, index, color, popover] {
         popover->popdown();
         model_->chooseProfileColor(index, color);

@@ -35,7 +35,9 @@ constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
 // Nothing waits for the answer; a portal started on demand may take a while.
 constexpr int kPortalTimeoutMs = 10'000;
 
-// The portal wraps the value in one or two variants; 1 means "prefer dark".
+// The portal wraps the value in one or two variants; 1 means "prefer dark", 2 "prefer light".
+// "No preference" (0) is nothing: the desktop may still say its choice in GSettings, as a
+// portal without an appearance backend of its own answers 0 whatever the desktop is set to.
 std::optional<bool> darkFromPortalValue(GVariant* value) {
   while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
     GVariant* inner = g_variant_get_variant(value);
@@ -44,7 +46,10 @@ std::optional<bool> darkFromPortalValue(GVariant* value) {
   }
   if (!value) return std::nullopt;
   std::optional<bool> dark;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) dark = g_variant_get_uint32(value) == 1;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    const guint32 scheme = g_variant_get_uint32(value);
+    if (scheme == 1 || scheme == 2) dark = scheme == 1;
+  }
   g_variant_unref(value);
   return dark;
 }
@@ -138,10 +143,9 @@ void AppTheme::askPortal() {
 }
 
 void AppTheme::portalSchemeChanged(std::optional<bool> dark) {
-  if (!dark) return;
   const bool before = systemPrefersDark();
   portalDark_ = dark;
-  if (before != *dark && onSystemChange_) onSystemChange_();
+  if (before != systemPrefersDark() && onSystemChange_) onSystemChange_();
 }
 
 void AppTheme::subscribe() {

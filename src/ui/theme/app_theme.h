@@ -17,8 +17,8 @@
 namespace quill {
 
 // The app's colours as CSS for the mode in force. "auto" follows the desktop's colour scheme:
-// the desktop portal's org.freedesktop.appearance color-scheme, else GSettings
-// org.gnome.desktop.interface color-scheme, else light.
+// the desktop portal's org.freedesktop.appearance color-scheme, else (no portal, or one with no
+// preference) GSettings org.gnome.desktop.interface color-scheme, else light.
 class AppTheme {
  public:
   // `onSystemChange` runs when the desktop switches between light and dark. `bus` is the session
@@ -53,7 +53,7 @@ class AppTheme {
   GObjectPtr<GDBusConnection> bus_;
   GObjectPtr<GCancellable> portalQuery_;
   guint portalSubscription_ = 0;
-  // What the portal said last; nothing until it answers.
+  // What the portal said last; nothing until it answers or while it has no preference.
   std::optional<bool> portalDark_;
   GObjectPtr<GSettings> interfaceSettings_;
   ModeColors colors_ = ModeColors::lightDefaults();

@@ -18,6 +18,7 @@
 #include "base/channel/webview_channel_names.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "core/config/profile_button_texts.h"
 #include "core/config/profile_display.h"
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
@@ -414,8 +415,11 @@ void TileView::followBarWidth() {
   const int width = bar_.get_width();
   entry_.setBarWidth(width);
   const bool wide = width >= kNarrowBarWidth;
-  if (wide == barWide_) return;
+  const bool wholeLabels =
+      ProfileButtonTexts::labelsFit(app_.config().profiles, width, kBarWithoutProfiles);
+  if (wide == barWide_ && wholeLabels == wholeProfileLabels_) return;
   barWide_ = wide;
+  wholeProfileLabels_ = wholeLabels;
   // Called while the tile area allocates: change the bar on the next turn, not now.
   if (!pendingRefresh_.connected()) {
     pendingRefresh_ = Glib::signal_idle().connect([this] {
@@ -564,16 +568,18 @@ void TileView::applyFrameStyle(const TileInfo& tile) {
 
 void TileView::refreshProfiles(const TileInfo& tile) {
   const auto& profiles = app_.config().profiles;
-  std::string signature = std::to_string(tile.profileId);
+  std::string signature = std::to_string(tile.profileId) + (wholeProfileLabels_ ? "W" : "");
   for (const ProfileConfig& profile : profiles)
     signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
   activeProfileLabel_.set_text(profileLabel(profiles, tile.profileId));
   if (signature == shownProfiles_) return;
   shownProfiles_ = signature;
   while (Gtk::Widget* child = profileBox_.get_first_child()) profileBox_.remove(*child);
-  for (const ProfileConfig& profile : profiles) {
+  const std::vector<std::string> texts = ProfileButtonTexts::of(profiles, wholeProfileLabels_);
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const ProfileConfig& profile = profiles[i];
     const bool selected = profile.id == tile.profileId;
-    auto* button = Gtk::make_managed<Gtk::Button>(profileLabelInitial(profile.label));
+    auto* button = Gtk::make_managed<Gtk::Button>(texts[i]);
     setTooltip(*button, "Profile " + profile.label);
     button->set_size_request(28, 28);
     button->set_focus_on_click(false);

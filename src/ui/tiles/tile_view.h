@@ -27,6 +27,8 @@ class TileView : public Gtk::Box {
   // The bar's own width (inside the tile's frame and its margins) from which it shows profile,
   // back and Go/Stop/Refresh buttons.
   static constexpr int kNarrowBarWidth = 480;
+  // What a bar holds beside the profile buttons at its narrowest before their labels go whole.
+  static constexpr int kBarWithoutProfiles = 560;
 
   TileView(BrowserAppState& app, PlatformViewRegistry& views, std::string tileId);
   ~TileView() override;
@@ -137,6 +139,8 @@ class TileView : public Gtk::Box {
   std::string contextualIcon_;
 
   bool barWide_ = true;
+  // The profile buttons show whole labels, not two letters.
+  bool wholeProfileLabels_ = false;
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
