@@ -92,6 +92,7 @@ void BrowserAppState::initState() {
                      [this] { session_->scheduleSave(); }},
       kSaveDelay);
   pageTools_->start();
+  keepNothingOfPrivateProfiles();
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
@@ -155,8 +156,19 @@ void BrowserAppState::buildSessionKeeper() {
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
-                   *tileStates_},
+                   *tileStates_, isPrivateProfile()},
       *focus_, kSaveDelay, std::move(exitFlushes), [this] { rebuild(); });
+}
+
+IsPrivateProfile BrowserAppState::isPrivateProfile() const {
+  return [this](std::int64_t profileId) { return config_.isPrivateProfile(profileId); };
+}
+
+void BrowserAppState::keepNothingOfPrivateProfiles() {
+  tileStates_->setIsPrivate(isPrivateProfile());
+  downloads_->setIsPrivate(isPrivateProfile());
+  permissions_->permissions().setIsPrivate(isPrivateProfile());
+  pageTools_->siteZoom().setIsPrivate(isPrivateProfile());
 }
 
 void BrowserAppState::buildDataReset() {
@@ -244,8 +256,12 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
 
 void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
-  for (const ProfileConfig& profile : config_.profiles)
-    profiles.push_back({ProfileId(profile.id), profile.label});
+  for (const ProfileConfig& profile : config_.profiles) {
+    ProxyRoute route = profile.route();
+    if (route.kind == ProxyRoute::Kind::refused)
+      debugLog("Profile " + profile.label + ": the proxy setting is refused: " + route.reason);
+    profiles.push_back({ProfileId(profile.id), profile.label, profile.isPrivate, std::move(route)});
+  }
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
 }

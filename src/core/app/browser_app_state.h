@@ -140,6 +140,9 @@ class BrowserAppState : public Observable {
   void buildBehaviour();
   void buildSessionKeeper();
   void buildDataReset();
+  IsPrivateProfile isPrivateProfile() const;
+  // Each store that writes what a tile did leaves a private profile's out.
+  void keepNothingOfPrivateProfiles();
   void subscribeToHost();
   void rebuild();
   Task<void> restoreSessionThenCommandLine();

@@ -41,6 +41,7 @@ void TileStateKeeper::tilesChanged() {
   for (const TilePtr& tile : tiles_.tiles()) {
     open.insert(tile->tileId);
     openKeys.insert(tile->stateKey);
+    if (isPrivate_ && isPrivate_(tile->profileId)) continue;
     if (!kept_.count(tile->tileId)) kept_[tile->tileId].stateKey = tile->stateKey;
   }
   for (auto it = kept_.begin(); it != kept_.end();) {

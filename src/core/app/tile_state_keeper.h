@@ -7,6 +7,7 @@
 #include "base/async/event_loop.h"
 #include "base/async/task.h"
 #include "base/utils/file_queue.h"
+#include "core/config/private_profile.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
 #include "core/webview/webview_host.h"
@@ -27,6 +28,8 @@ class TileStateKeeper {
   TileStateKeeper(const TileStateKeeper&) = delete;
   TileStateKeeper& operator=(const TileStateKeeper&) = delete;
 
+  // A private profile's tiles have no state file.
+  void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   // The tile's page navigated or scrolled.
   void pageChanged(const std::string& tileId);
   // The tile list changed: new tiles are followed, closed tiles' states deleted.
@@ -53,6 +56,7 @@ class TileStateKeeper {
   WebViewHost& host_;
   TileManager& tiles_;
   std::map<std::string, Kept> kept_;
+  IsPrivateProfile isPrivate_;
   bool disposed_ = false;
 };
 
