@@ -146,6 +146,8 @@ void BrowserAppState::buildBehaviour() {
   settingsWriter_ =
       std::make_unique<SettingsWriter>(environment_.files, *saves_, externalLinks_,
                                        [this](AppConfig config) { return applyConfig(config); });
+  privateProfiles_ = std::make_unique<PrivateProfileOpenings>(
+      config_, *settingsWriter_, *tileManager_, *browserController_, *commandLine_);
 }
 
 void BrowserAppState::buildSessionKeeper() {

@@ -19,6 +19,7 @@
 #include "core/app/focus_policy.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
+#include "core/app/private_profile_openings.h"
 #include "core/app/screen_hooks.h"
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
@@ -126,6 +127,7 @@ class BrowserAppState : public Observable {
   PageOpenings& pageOpenings() { return *pageOpenings_; }
   SessionKeeper& session() { return *session_; }
   CommandLineOpenings& commandLine() { return *commandLine_; }
+  PrivateProfileOpenings& privateProfiles() { return *privateProfiles_; }
   UpdateCheck& updateCheck() { return *updateCheck_; }
   const UpdateCheck& updateCheck() const { return *updateCheck_; }
   SettingsWriter& settingsWriter() { return *settingsWriter_; }
@@ -183,6 +185,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<CommandLineOpenings> commandLine_;
   std::unique_ptr<UpdateCheck> updateCheck_;
   std::unique_ptr<SettingsWriter> settingsWriter_;
+  std::unique_ptr<PrivateProfileOpenings> privateProfiles_;
   std::unique_ptr<BrowsingHistory> browsingHistory_;
   std::unique_ptr<AllDataReset> dataReset_;
 
