@@ -96,6 +96,7 @@ class BrowserProgram final : public LaunchHandler::Program {
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
+    versions_.setRoute([this] { return state_->config().defaultProfile().route(); });
     state_->initState();
     notificationClicks_ = std::make_unique<NotificationClickAction>(
         G_ACTION_MAP(application_->gobj()),

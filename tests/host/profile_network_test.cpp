@@ -127,7 +127,8 @@ TEST_F(ProfileNetworkTest, ARouteChangedInTheSettingsTakesTheLiveSessionAlong) {
   ASSERT_TRUE(waitForState("t", "finish"));
   setProfiles({{ProfileId(1), "Personal", false, ProxyRoute::parse(second.uri())}});
   const std::size_t mark = events.size();
-  call(webview_method::kNavigate, NavigateArguments{"t", urlAt(kHttpProxiedName, "/other")}.encode());
+  call(webview_method::kNavigate,
+       NavigateArguments{"t", urlAt(kHttpProxiedName, "/other")}.encode());
   ASSERT_TRUE(waitForState("t", "finish", mark));
   EXPECT_FALSE(anyContains(first.requests(), "/other"));
   EXPECT_FALSE(second.requests().empty());

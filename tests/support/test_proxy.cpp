@@ -109,8 +109,8 @@ TestProxy::~TestProxy() {
 }
 
 std::string TestProxy::uri() const {
-  return std::string(kind_ == Kind::http ? "http" : "socks5") + "://127.0.0.1:" +
-         std::to_string(port_);
+  return std::string(kind_ == Kind::http ? "http" : "socks5") +
+         "://127.0.0.1:" + std::to_string(port_);
 }
 
 std::vector<std::string> TestProxy::requests() const {

@@ -63,6 +63,10 @@ void BrowserAppState::initState() {
   browserController_ =
       std::make_unique<BrowserController>(*tileManager_, *webviewHost_, environment_.loop,
                                           config_.defaultProfile().id, environment_.probes);
+  browserController_->setRouteOf([this](std::int64_t profileId) {
+    const ProfileConfig* profile = findProfile(config_.profiles, profileId);
+    return profile ? profile->route() : ProxyRoute{};
+  });
   uiVisibility_ = std::make_unique<UiVisibilityState>();
   notificationManager_ = std::make_unique<NotificationManager>(environment_.loop);
   refusedOpenings_ = std::make_unique<RefusedOpeningsNotice>(environment_.loop);

@@ -18,8 +18,8 @@ std::string routeFailureNote(const ProfileConfig& profile) {
     case ProxyRoute::Kind::proxy:
       return "Profile " + profile.label + " connects through the proxy " + route.uri + ".";
     case ProxyRoute::Kind::refused:
-      return "Profile " + profile.label + " loads nothing until its proxy setting is mended: " +
-             route.reason;
+      return "Profile " + profile.label +
+             " loads nothing until its proxy setting is mended: " + route.reason;
   }
   return {};
 }
