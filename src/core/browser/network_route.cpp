@@ -12,8 +12,8 @@ GObjectPtr<GProxyResolver> resolverFor(const ProxyRoute& route) {
   std::vector<const char*> ignoreHosts;
   for (const std::string& host : route.ignoreHosts) ignoreHosts.push_back(host.c_str());
   ignoreHosts.push_back(nullptr);
-  return GObjectPtr<GProxyResolver>(g_simple_proxy_resolver_new(
-      route.uri.c_str(), const_cast<gchar**>(ignoreHosts.data())));
+  return GObjectPtr<GProxyResolver>(
+      g_simple_proxy_resolver_new(route.uri.c_str(), const_cast<gchar**>(ignoreHosts.data())));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ ProfileIdentityRow::ProfileIdentityRow(SettingsDialogModel& model, std::size_t r
   problem_.add_css_class("error");
   problem_.set_xalign(0);
   problem_.set_wrap(true);
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&private_, &proxy_, &ignoreHosts_,
-                                                                 &problem_})
+  for (Gtk::Widget* widget :
+       std::initializer_list<Gtk::Widget*>{&private_, &proxy_, &ignoreHosts_, &problem_})
     append(*widget);
   showProblem();
 }
