@@ -88,12 +88,13 @@ TEST_F(PrivateProfileTest, APrivateTilesZoomAndPermissionAnswersAreNotKept) {
   const std::string hidden = openLoaded(kPrivatePage, kPrivate);
   harness.app().pageTools().setZoom(kept, 1.5);
   harness.app().pageTools().setZoom(hidden, 1.5);
-  for (const auto& [tileId, url] :
-       std::vector<std::pair<std::string, const char*>>{{kept, kKeptPage}, {hidden, kPrivatePage}}) {
-    harness.host.sendEvent("permissionRequest", Value::map({{"tileId", tileId},
-                                                            {"requestId", std::int64_t{1}},
-                                                            {"url", url},
-                                                            {"permissions", ValueList{"geolocation"}}}));
+  for (const auto& [tileId, url] : std::vector<std::pair<std::string, const char*>>{
+           {kept, kKeptPage}, {hidden, kPrivatePage}}) {
+    harness.host.sendEvent("permissionRequest",
+                           Value::map({{"tileId", tileId},
+                                       {"requestId", std::int64_t{1}},
+                                       {"url", url},
+                                       {"permissions", ValueList{"geolocation"}}}));
     harness.settle();
     harness.app().sitePermissions().answer(tileId, PermissionAnswer::allow);
   }

@@ -57,8 +57,9 @@ TEST(ProxyRoute, ASettingIsReadOrRefusedWithItsReason) {
     if (c.kind == Kind::refused)
       EXPECT_NE(route.reason.find(c.expected), std::string::npos) << label << ": " << route.reason;
   }
-  EXPECT_EQ(ProxyRoute::parse("socks5://h:1", {"*.lan", "10.0.0.0/8", "bad host", "::1"}).ignoreHosts,
-            (std::vector<std::string>{"*.lan", "10.0.0.0/8", "::1"}));
+  EXPECT_EQ(
+      ProxyRoute::parse("socks5://h:1", {"*.lan", "10.0.0.0/8", "bad host", "::1"}).ignoreHosts,
+      (std::vector<std::string>{"*.lan", "10.0.0.0/8", "::1"}));
 }
 
 TEST(ProxyRoute, TheHostReadsARouteItCannotReadAsRefusedNeverAsDirect) {
@@ -111,7 +112,8 @@ TEST(SettingsRoute, ATypedProxyThatIsRefusedIsShownAndTheSavedOneKept) {
   loop.advance(SettingsDialogModel::kTypingDelay);
   loop.runPending();
   ASSERT_FALSE(saved.empty());
-  EXPECT_EQ(saved.back().profiles[0].proxy, "http://127.0.0.1:3128") << "the bad value is not saved";
+  EXPECT_EQ(saved.back().profiles[0].proxy, "http://127.0.0.1:3128")
+      << "the bad value is not saved";
   EXPECT_FALSE(log.lines().empty()) << "and the refusal is logged";
 
   model.typeProfileProxy(0, " socks5://127.0.0.1:1080 ");
@@ -148,8 +150,8 @@ TEST_F(RouteOfTilesTest, AFailedLoadNamesTheProfilesRouteAndTheProbesTakeIt) {
   testing::AppHarness harness(routedConfig());
   harness.start();
   for (std::int64_t profile : {1, 2}) {
-    harness.run(harness.app().browserController().openTile(std::string("https://a.example/"),
-                                                           profile));
+    harness.run(
+        harness.app().browserController().openTile(std::string("https://a.example/"), profile));
     const std::string tileId = *harness.app().tileManager().activeTileId();
     harness.host.sendEvent("navigationError",
                            Value::map({{"tileId", tileId},
@@ -178,8 +180,7 @@ TEST(NetworkProbeRoute, AProbeGoesThroughTheProfilesProxyAndNotAtAllWhenRefused)
     probes.probeConnectivity("http://probed.quill.test:" + std::to_string(proxy.port()) + "/",
                              ProxyRoute::parse(proxy.uri()));
     probes.probeConnectivity("http://refused.quill.test:1/", ProxyRoute::parse("ftp://x:1"));
-    EXPECT_TRUE(testing::iterateUntil([&] { return !proxy.requests().empty(); }))
-        << proxy.uri();
+    EXPECT_TRUE(testing::iterateUntil([&] { return !proxy.requests().empty(); })) << proxy.uri();
     testing::iterateUntil([] { return false; }, std::chrono::milliseconds(100));
     const std::vector<std::string> requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u) << proxy.uri();
