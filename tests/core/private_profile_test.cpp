@@ -163,8 +163,7 @@ TEST_F(PrivateProfileTest, NewPrivateProfileIsSavedAndTheTileGoesOnInIt) {
   EXPECT_TRUE(saved.profiles.back().isPrivate);
   // A second --private finds it instead of making another.
   harness.run(harness.app().privateProfiles().openFromCommandLine({kPrivatePage}));
-  harness.app().commandLine().restoreDone();
-  harness.settle();
+  harness.run(harness.app().commandLine().restoreDone());
   EXPECT_EQ(harness.app().config().profiles.size(), 3u);
 }
 

@@ -53,9 +53,11 @@ TEST(ProxyRoute, ASettingIsReadOrRefusedWithItsReason) {
     const ProxyRoute route = ProxyRoute::parse(c.setting);
     const std::string label = c.setting.value_or("(absent)");
     EXPECT_EQ(route.kind, c.kind) << label;
-    if (c.kind == Kind::proxy) EXPECT_EQ(route.uri, c.expected) << label;
-    if (c.kind == Kind::refused)
+    if (c.kind == Kind::proxy) {
+      EXPECT_EQ(route.uri, c.expected) << label;
+    } else if (c.kind == Kind::refused) {
       EXPECT_NE(route.reason.find(c.expected), std::string::npos) << label << ": " << route.reason;
+    }
   }
   EXPECT_EQ(
       ProxyRoute::parse("socks5://h:1", {"*.lan", "10.0.0.0/8", "bad host", "::1"}).ignoreHosts,

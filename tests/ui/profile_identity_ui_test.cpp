@@ -37,8 +37,7 @@ class ProfileIdentityUiTest : public testing::ScreenTest {
                           [](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
                             return Gtk::make_managed<Gtk::Label>("web:" + parameters.tileId);
                           });
-    harness->run(
-        harness->app().browserController().openTile(std::string("https://a.example/"), 2));
+    harness->run(harness->app().browserController().openTile(std::string("https://a.example/"), 2));
     tileId = *harness->app().tileManager().activeTileId();
     EXPECT_TRUE(until([&] { return screen->tileArea().tileView(tileId) != nullptr; }));
   }
