@@ -59,7 +59,7 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     for (const ProfileName& profile : decoded.profiles)
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
-    manager_.sessions().setProfiles(decoded.profiles);
+    manager_.setNetworkProfiles(decoded.profiles);
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {

@@ -117,7 +117,8 @@ void ProfileSessions::applyRoute(WebKitNetworkSession* session, ProfileId profil
   }
 }
 
-void ProfileSessions::setProfiles(const std::vector<ProfileName>& profiles) {
+std::vector<ProfileId> ProfileSessions::setProfiles(const std::vector<ProfileName>& profiles) {
+  std::vector<ProfileId> changedKind;
   std::map<ProfileId, ProfileName> before = std::exchange(profiles_, {});
   for (const ProfileName& profile : profiles) profiles_[profile.id] = profile;
   for (auto it = byProfile_.begin(); it != byProfile_.end();) {
@@ -125,8 +126,7 @@ void ProfileSessions::setProfiles(const std::vector<ProfileName>& profiles) {
     const auto old = before.find(profileId);
     const bool wasPrivate = old != before.end() && old->second.isPrivate;
     if (wasPrivate != isPrivate(profileId)) {
-      // Views already open keep the session they were made with.
-      ephemeral_.erase(profileId);
+      changedKind.push_back(profileId);
       it = byProfile_.erase(it);
       continue;
     }
@@ -134,6 +134,7 @@ void ProfileSessions::setProfiles(const std::vector<ProfileName>& profiles) {
       applyRoute(it->second, profileId);
     ++it;
   }
+  return changedKind;
 }
 
 bool ProfileSessions::isPrivate(ProfileId profileId) const {
@@ -173,6 +174,8 @@ WebKitNetworkSession* ProfileSessions::defaultSession() {
 }
 
 WebKitNetworkSession* ProfileSessions::replace(ProfileId profileId) {
+  // A session of the kind it stopped being goes once its views have moved.
+  ephemeral_.erase(profileId);
   if (isPrivate(profileId)) {
     byProfile_.erase(profileId);
     ephemeral_.erase(profileId);

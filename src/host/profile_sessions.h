@@ -38,8 +38,9 @@ class ProfileSessions {
     sessionCreated_ = std::move(created);
   }
   // What each profile is. A route that changed is applied to the live session at once; a profile
-  // that became private (or stopped being) gets a session of its kind for its next views.
-  void setProfiles(const std::vector<ProfileName>& profiles);
+  // that became private (or stopped being) gets a session of its kind for its next views, and is
+  // answered so that its live views can move to it.
+  std::vector<ProfileId> setProfiles(const std::vector<ProfileName>& profiles);
   WebKitNetworkSession* sessionFor(ProfileId profileId);
   // What the app said of the profile; a profile it has not named goes the desktop's way.
   bool isPrivate(ProfileId profileId) const;

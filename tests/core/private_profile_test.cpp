@@ -83,6 +83,21 @@ TEST_F(PrivateProfileTest, NothingOfAPrivateTileReachesTheSessionHistoryOrTileSt
   EXPECT_EQ(fileText(sessionPath()).find("hidden.example"), std::string::npos);
 }
 
+TEST_F(PrivateProfileTest, AProfileMadePrivateTakesItsOpenTilesOutOfTheFiles) {
+  const std::string kept = openLoaded(kKeptPage, 1);
+  letSavesRun();
+  const std::string stateFile = tileStatePath(harness.app().tileManager().findTile(kept)->stateKey);
+  ASSERT_TRUE(std::filesystem::exists(stateFile));
+  ASSERT_NE(fileText(sessionPath()).find("kept.example"), std::string::npos);
+
+  AppConfig config = harness.app().config();
+  config.profiles[0].isPrivate = true;
+  harness.run(harness.app().applyConfig(config));
+  letSavesRun();
+  EXPECT_FALSE(std::filesystem::exists(stateFile));
+  EXPECT_EQ(fileText(sessionPath()).find("kept.example"), std::string::npos);
+}
+
 TEST_F(PrivateProfileTest, APrivateTilesZoomAndPermissionAnswersAreNotKept) {
   const std::string kept = openLoaded(kKeptPage, 1);
   const std::string hidden = openLoaded(kPrivatePage, kPrivate);

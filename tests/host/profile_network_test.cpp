@@ -186,5 +186,26 @@ TEST_F(ProfileNetworkTest, APrivateProfileLeavesNoCookieOrSiteDataOnDisk) {
   EXPECT_FALSE(std::filesystem::exists(ProfileSessions::cacheDirectory(storeId)));
 }
 
+TEST_F(ProfileNetworkTest, AProfileMadePrivateMovesItsOpenTilesToASessionThatKeepsNothing) {
+  setProfiles({{ProfileId(1), "Personal", false, {}}});
+  open("t", server.url("/kept"), 1);
+  ASSERT_TRUE(waitForState("t", "finish"));
+  ASSERT_TRUE(testing::iterateUntil(
+      [&] { return !filesHolding(home.home(), "kept-cookie").empty(); }, std::chrono::seconds(15)));
+  WebKitWebView* before = manager->webView("t");
+
+  setProfiles({{ProfileId(1), "Personal", true, {}}});
+  ASSERT_NE(manager->webView("t"), before) << "the tile goes on in a view of the new session";
+  EXPECT_TRUE(webkit_network_session_is_ephemeral(
+      webkit_web_view_get_network_session(manager->webView("t"))));
+  const std::size_t mark = events.size();
+  call(webview_method::kNavigate, NavigateArguments{"t", server.url("/private")}.encode());
+  ASSERT_TRUE(waitForState("t", "finish", mark));
+  EXPECT_EQ(evaluate("t", "document.cookie"), "c=private-cookie")
+      << "the kept profile's cookie is not in the private session";
+  call(webview_method::kDisposeWebView, TileArguments{"t"}.encode());
+  EXPECT_EQ(filesHolding(home.home(), "private-cookie"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quill

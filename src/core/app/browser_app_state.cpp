@@ -256,6 +256,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
+  // A profile made private takes its tiles out of the files at once.
+  tileStates_->tilesChanged();
+  session_->scheduleSave();
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }

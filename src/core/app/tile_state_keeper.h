@@ -32,7 +32,8 @@ class TileStateKeeper {
   void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   // The tile's page navigated or scrolled.
   void pageChanged(const std::string& tileId);
-  // The tile list changed: new tiles are followed, closed tiles' states deleted.
+  // The tile list or the profiles changed: new tiles are followed, closed tiles' states deleted,
+  // and so are those of tiles whose profile is private now.
   void tilesChanged();
   // Captures and writes every open tile's state, for quitting.
   Task<void> captureAll();
