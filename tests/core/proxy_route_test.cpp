@@ -8,12 +8,14 @@
 #include "base/channel/webview_calls.h"
 #include "base/utils/proxy_route.h"
 #include "core/app/settings_dialog_model.h"
+#include "core/app/update_source.h"
 #include "core/browser/network_probes.h"
 #include "core/config/app_config.h"
 #include "core/config/profile_route_text.h"
 #include "log_capture.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
+#include "test_http_server.h"
 #include "test_proxy.h"
 #include "virtual_event_loop.h"
 
@@ -188,6 +190,28 @@ TEST(NetworkProbeRoute, AProbeGoesThroughTheProfilesProxyAndNotAtAllWhenRefused)
     ASSERT_EQ(requests.size(), 1u) << proxy.uri();
     EXPECT_NE(requests[0].find("probed.quill.test:"), std::string::npos) << requests[0];
   }
+}
+
+TEST(UpdateCheckRoute, TheUpdateCheckGoesTheRouteItIsGivenAndNowhereWhenItIsRefused) {
+  testing::TestHttpServer server;
+  server.handle("/version", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "9.9.9", "text/plain");
+  });
+  TestProxy proxy(TestProxy::Kind::http, {{"updates.quill.test", "127.0.0.1"}});
+  const std::string url = "http://updates.quill.test:" + std::to_string(server.port()) + "/version";
+  HttpLatestVersionSource source;
+  ProxyRoute route = ProxyRoute::parse(proxy.uri());
+  source.setRoute([&] { return route; });
+  Task<std::optional<std::string>> fetched = source.fetchLatestVersion(url);
+  ASSERT_TRUE(testing::iterateUntil([&] { return fetched.isReady(); }));
+  EXPECT_EQ(fetched.get(), "9.9.9");
+  EXPECT_EQ(proxy.requests(), std::vector<std::string>{"GET " + url});
+
+  route = ProxyRoute::parse("ftp://127.0.0.1:21");
+  Task<std::optional<std::string>> refused = source.fetchLatestVersion(url);
+  ASSERT_TRUE(testing::iterateUntil([&] { return refused.isReady(); }));
+  EXPECT_EQ(refused.get(), std::nullopt);
+  EXPECT_EQ(server.requestCount("/version"), 1);
 }
 
 }  // namespace
