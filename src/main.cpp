@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/async/glib_event_loop.h"
+#include "base/async/run_without_waiting.h"
 #include "base/channel/webview_channel_names.h"
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
@@ -95,6 +96,7 @@ class BrowserProgram final : public LaunchHandler::Program {
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
+    versions_.setRoute([this] { return state_->config().defaultProfile().route(); });
     state_->initState();
     notificationClicks_ = std::make_unique<NotificationClickAction>(
         G_ACTION_MAP(application_->gobj()),
@@ -125,6 +127,11 @@ class BrowserProgram final : public LaunchHandler::Program {
 
   const AppConfig& config() const override { return state_->config(); }
   void open(const CommandLineRequest& request) override {
+    if (request.inPrivateProfile) {
+      runWithoutWaiting(state_->privateProfiles().openFromCommandLine(request.urls),
+                        "Opening the addresses in a private profile");
+      return;
+    }
     state_->commandLine().open(request.urls, request.profileId);
   }
   void present() override { window_->present(); }

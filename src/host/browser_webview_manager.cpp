@@ -321,6 +321,11 @@ void BrowserWebViewManager::clearAllWebsiteData(const std::vector<ProfileId>& pr
       profileIds, [this] { clearCredentials(std::nullopt, std::nullopt); }, std::move(done));
 }
 
+void BrowserWebViewManager::setNetworkProfiles(const std::vector<ProfileName>& profiles) {
+  const std::vector<ProfileId> changed = sessions_.setProfiles(profiles);
+  if (!changed.empty()) replaceSessionsOf(changed);
+}
+
 void BrowserWebViewManager::clearCredentials(const std::optional<std::string>& host,
                                              const std::optional<int>& port) {
   if (authentication_) authentication_->clear(host, port);

@@ -97,6 +97,9 @@ class BrowserWebViewManager {
   // The profiles the page's context menu offers to open a link in (id, label).
   void setProfiles(PageOpeningGate::Profiles profiles) { profiles_ = std::move(profiles); }
   const PageOpeningGate::Profiles& profiles() const { return profiles_; }
+  // Each profile's network session kind and route; the live views of a profile that became
+  // private, or stopped being, go on at their page in a session of the new kind.
+  void setNetworkProfiles(const std::vector<ProfileName>& profiles);
   // The profile's label, or its id while the app has named none.
   std::string profileLabel(ProfileId profileId) const;
   void stopLoading(const std::string& tileId);

@@ -54,10 +54,12 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.reload(tileId, ReloadArguments::decode(arguments).bypassCache ? ReloadCache::bypass
                                                                            : ReloadCache::use);
   } else if (name == method::kSetProfiles) {
+    const SetProfilesArguments decoded = SetProfilesArguments::decode(arguments);
     PageOpeningGate::Profiles profiles;
-    for (const ProfileName& profile : SetProfilesArguments::decode(arguments).profiles)
+    for (const ProfileName& profile : decoded.profiles)
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
+    manager_.setNetworkProfiles(decoded.profiles);
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {

@@ -11,6 +11,9 @@ namespace {
 constexpr std::array<std::uint8_t, 16> kProfileNamespace = {
     0x62, 0x72, 0x6F, 0x77, 0x73, 0x65, 0x72, 0x2D, 0x70, 0x72, 0x6F, 0x66, 0x69, 0x6C, 0x65, 0x00};
 constexpr const char* kDefaultStoreId = "default";
+// No proxy of that protocol exists, so every connection fails before it is tried: a profile
+// whose route could not be read goes nowhere rather than directly.
+constexpr const char* kNowhereProxy = "refused://0.0.0.0:1";
 
 std::string xdgDirectory(const char* variable, const char* fallbackUnderHome) {
   const char* value = std::getenv(variable);
@@ -78,12 +81,85 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
   return session;
 }
 
+GObjectPtr<WebKitNetworkSession> ProfileSessions::createEphemeral() {
+  GObjectPtr<WebKitNetworkSession> session(webkit_network_session_new_ephemeral());
+  webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
+  if (sessionCreated_) sessionCreated_(session.get());
+  return session;
+}
+
+void ProfileSessions::applyRoute(WebKitNetworkSession* session, ProfileId profileId) const {
+  const ProxyRoute route = routeOf(profileId);
+  switch (route.kind) {
+    case ProxyRoute::Kind::desktop:
+      webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT,
+                                                nullptr);
+      return;
+    case ProxyRoute::Kind::direct:
+      webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+                                                nullptr);
+      return;
+    case ProxyRoute::Kind::proxy:
+    case ProxyRoute::Kind::refused:
+      break;
+  }
+  std::vector<const char*> ignoreHosts;
+  for (const std::string& host : route.ignoreHosts) ignoreHosts.push_back(host.c_str());
+  ignoreHosts.push_back(nullptr);
+  const bool refused = route.kind == ProxyRoute::Kind::refused;
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(
+      refused ? kNowhereProxy : route.uri.c_str(), refused ? nullptr : ignoreHosts.data());
+  webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+  if (refused) {
+    log_.write("Profile '%s': its proxy setting is refused (%s); its pages load nothing",
+               profileId.text().c_str(), route.reason.c_str());
+  }
+}
+
+std::vector<ProfileId> ProfileSessions::setProfiles(const std::vector<ProfileName>& profiles) {
+  std::vector<ProfileId> changedKind;
+  std::map<ProfileId, ProfileName> before = std::exchange(profiles_, {});
+  for (const ProfileName& profile : profiles) profiles_[profile.id] = profile;
+  for (auto it = byProfile_.begin(); it != byProfile_.end();) {
+    const ProfileId profileId = it->first;
+    const auto old = before.find(profileId);
+    const bool wasPrivate = old != before.end() && old->second.isPrivate;
+    if (wasPrivate != isPrivate(profileId)) {
+      changedKind.push_back(profileId);
+      it = byProfile_.erase(it);
+      continue;
+    }
+    if (old == before.end() || old->second.route != routeOf(profileId))
+      applyRoute(it->second, profileId);
+    ++it;
+  }
+  return changedKind;
+}
+
+bool ProfileSessions::isPrivate(ProfileId profileId) const {
+  const auto it = profiles_.find(profileId);
+  return it != profiles_.end() && it->second.isPrivate;
+}
+
+ProxyRoute ProfileSessions::routeOf(ProfileId profileId) const {
+  const auto it = profiles_.find(profileId);
+  return it != profiles_.end() ? it->second.route : ProxyRoute{};
+}
+
 WebKitNetworkSession* ProfileSessions::sessionFor(ProfileId profileId) {
   if (auto it = byProfile_.find(profileId); it != byProfile_.end()) return it->second;
-  const std::string storeId = profileStoreId(profileId);
-  WebKitNetworkSession* session = sessionForStoreId(storeId);
-  log_.write("Profile: Created persistent data store for '%s' with UUID %s",
-             profileId.text().c_str(), storeId.c_str());
+  WebKitNetworkSession* session = nullptr;
+  if (isPrivate(profileId)) {
+    session = (ephemeral_[profileId] = createEphemeral()).get();
+    log_.write("Profile: Created ephemeral data store for '%s'", profileId.text().c_str());
+  } else {
+    const std::string storeId = profileStoreId(profileId);
+    session = sessionForStoreId(storeId);
+    log_.write("Profile: Created persistent data store for '%s' with UUID %s",
+               profileId.text().c_str(), storeId.c_str());
+  }
+  applyRoute(session, profileId);
   byProfile_[profileId] = session;
   return session;
 }
@@ -98,10 +174,18 @@ WebKitNetworkSession* ProfileSessions::defaultSession() {
 }
 
 WebKitNetworkSession* ProfileSessions::replace(ProfileId profileId) {
+  // A session of the kind it stopped being goes once its views have moved.
+  ephemeral_.erase(profileId);
+  if (isPrivate(profileId)) {
+    byProfile_.erase(profileId);
+    ephemeral_.erase(profileId);
+    return sessionFor(profileId);
+  }
   const std::string storeId = profileStoreId(profileId);
   byStoreId_.erase(storeId);
   byProfile_.erase(profileId);
   WebKitNetworkSession* session = sessionForStoreId(storeId);
+  applyRoute(session, profileId);
   byProfile_[profileId] = session;
   return session;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/channel/profile_id.h"
+#include "base/channel/webview_calls.h"
 #include "base/utils/gobject_ptr.h"
 #include "host/host_log.h"
 
@@ -23,9 +24,9 @@ std::string uuidText(const std::array<std::uint8_t, 16>& uuid);
 // The store identifier of a profile id (1 -> E096FA75-...), named from its decimal text.
 std::string profileStoreId(ProfileId profileId);
 
-// One persistent network session per profile id, in directories named by the profile's store
-// identifier under $XDG_DATA_HOME and $XDG_CACHE_HOME. Never the default session, which other
-// programs share.
+// One network session per profile id: persistent, in directories named by the profile's store
+// identifier under $XDG_DATA_HOME and $XDG_CACHE_HOME, or ephemeral for a private profile. Never
+// the default session, which other programs share. Each goes the route of its profile.
 class ProfileSessions {
  public:
   explicit ProfileSessions(const HostLog& log) : log_(log) {}
@@ -36,7 +37,14 @@ class ProfileSessions {
   void setSessionCreated(std::function<void(WebKitNetworkSession*)> created) {
     sessionCreated_ = std::move(created);
   }
+  // What each profile is. A route that changed is applied to the live session at once; a profile
+  // that became private (or stopped being) gets a session of its kind for its next views, and is
+  // answered so that its live views can move to it.
+  std::vector<ProfileId> setProfiles(const std::vector<ProfileName>& profiles);
   WebKitNetworkSession* sessionFor(ProfileId profileId);
+  // What the app said of the profile; a profile it has not named goes the desktop's way.
+  bool isPrivate(ProfileId profileId) const;
+  ProxyRoute routeOf(ProfileId profileId) const;
   // The session for profiles that are not configured any more ("default" directories).
   WebKitNetworkSession* defaultSession();
   // A fresh session on the same directories: WebKit cannot forget a password otherwise.
@@ -52,12 +60,16 @@ class ProfileSessions {
 
  private:
   GObjectPtr<WebKitNetworkSession> create(const std::string& storeId);
+  GObjectPtr<WebKitNetworkSession> createEphemeral();
+  void applyRoute(WebKitNetworkSession* session, ProfileId profileId) const;
 
   const HostLog& log_;
   std::function<void(WebKitNetworkSession*)> sessionCreated_;
   // Borrowed from byStoreId_, which holds the references.
   std::map<ProfileId, WebKitNetworkSession*> byProfile_;
   std::map<std::string, GObjectPtr<WebKitNetworkSession>> byStoreId_;
+  std::map<ProfileId, GObjectPtr<WebKitNetworkSession>> ephemeral_;
+  std::map<ProfileId, ProfileName> profiles_;
 };
 
 }  // namespace quill

@@ -168,7 +168,11 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
   expectRoundTrips<NavigateArguments>({{"t", "https://a/"}, {"t", ""}});
   expectRoundTrips<ReloadArguments>({{"t", false}, {"t", true}});
   expectRoundTrips<SetProfilesArguments>(
-      {{{{ProfileId(1), "Personal"}, {ProfileId(2), "Work · ü"}}}, {{}}});
+      {{{{ProfileId(1), "Personal"}, {ProfileId(2), "Work · ü"}}},
+       {{{ProfileId(3), "Private", true, ProxyRoute::parse("socks5://127.0.0.1:1080", {"*.lan"})},
+         {ProfileId(4), "Direct", false, ProxyRoute::parse("none")},
+         {ProfileId(5), "Broken", false, ProxyRoute::parse("ftp://a:1")}}},
+       {{}}});
   expectRoundTrips<FindInPageArguments>({
       {"t", "needle", FindStep::first, 1000},
       {"t", "needle", FindStep::next, 1},

@@ -296,3 +296,24 @@ TEST_F(CommandLineOpeningTest, WithoutASavedSessionTheUrlsAreTheTiles) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(PrivateCommandLine, PrivateOpensItsAddressesOrAnEmptyTileAndTakesThePlaceOfProfile) {
+  AppConfig config;
+  CommandLineArguments arguments{"2", {"https://a.example/"}, "/"};
+  arguments.privateProfile = true;
+  const CommandLineRequest request = CommandLineRequest::fromArguments(arguments, config);
+  EXPECT_TRUE(request.inPrivateProfile);
+  EXPECT_EQ(request.profileId, std::nullopt);
+  EXPECT_EQ(request.urls, std::vector<std::string>{"https://a.example/"});
+
+  CommandLineArguments bare{std::nullopt, {}, "/"};
+  bare.privateProfile = true;
+  EXPECT_EQ(CommandLineRequest::fromArguments(bare, config).urls,
+            std::vector<std::string>{"about:blank"});
+}
+
+}  // namespace
+}  // namespace quill

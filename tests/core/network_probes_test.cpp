@@ -72,10 +72,11 @@ TEST(NetworkProbes, ConnectivityProbeLogsSuccessAndFailure) {
   const int refused = closedPort();
   LogCapture log;
   SystemNetworkProbes probes;
-  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/page");
-  probes.probeConnectivity("https://127.0.0.1:" + std::to_string(refused) + "/");
-  probes.probeConnectivity("not a url");
-  probes.probeConnectivity("about:blank");
+  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/page",
+                           ProxyRoute{});
+  probes.probeConnectivity("https://127.0.0.1:" + std::to_string(refused) + "/", ProxyRoute{});
+  probes.probeConnectivity("not a url", ProxyRoute{});
+  probes.probeConnectivity("about:blank", ProxyRoute{});
   const std::string ok = "Connectivity ok 127.0.0.1:" + std::to_string(listener.port());
   const std::string failed = "Connectivity failed 127.0.0.1:" + std::to_string(refused) + " ";
   ASSERT_TRUE(iterateUntil([&] { return log.lines().size() >= 2; }));
@@ -94,9 +95,11 @@ TEST(NetworkProbes, HttpProbeAsksOnlyForTheHeadOfTheOrigin) {
   });
   LogCapture log;
   SystemNetworkProbes probes;
-  probes.probeHttp("http://user:secret@127.0.0.1:" + std::to_string(server.port()) +
-                   "/sign-in?once=abc#top");
-  probes.probeHttp("https://127.0.0.1:" + std::to_string(server.port()) + "/");  // never probed
+  probes.probeHttp(
+      "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/sign-in?once=abc#top",
+      ProxyRoute{});
+  probes.probeHttp("https://127.0.0.1:" + std::to_string(server.port()) + "/",
+                   ProxyRoute{});  // never probed
   const std::string line = "HTTP probe 127.0.0.1:" + std::to_string(server.port()) + " 204";
   ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }));
   EXPECT_EQ(log.lines(), std::vector<std::string>{line});
@@ -116,9 +119,10 @@ TEST(NetworkProbes, RestrictedPortsAreNeverProbed) {
   SilentListener listener;  // stands in for whatever might listen on a restricted port
   LogCapture log;
   SystemNetworkProbes probes;
-  probes.probeConnectivity("http://127.0.0.1:25/");
-  probes.probeHttp("http://127.0.0.1:25/");
-  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/");
+  probes.probeConnectivity("http://127.0.0.1:25/", ProxyRoute{});
+  probes.probeHttp("http://127.0.0.1:25/", ProxyRoute{});
+  probes.probeConnectivity("http://127.0.0.1:" + std::to_string(listener.port()) + "/",
+                           ProxyRoute{});
   ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }));
   // A fixed wait, only to show that no refusal from port 25 follows (loopback refuses at once).
   iterateUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -129,7 +133,7 @@ TEST(NetworkProbes, HttpProbeGivesUpOnASilentServer) {
   SilentListener listener;
   LogCapture log;
   SystemNetworkProbes probes;
-  probes.probeHttp("http://127.0.0.1:" + std::to_string(listener.port()) + "/");
+  probes.probeHttp("http://127.0.0.1:" + std::to_string(listener.port()) + "/", ProxyRoute{});
   const std::string failed = "HTTP probe failed 127.0.0.1:" + std::to_string(listener.port()) + " ";
   ASSERT_TRUE(iterateUntil([&] { return !log.lines().empty(); }, std::chrono::seconds(15)));
   EXPECT_TRUE(hasLineStartingWith(log, failed)) << ::testing::PrintToString(log.lines());

@@ -346,7 +346,10 @@ TEST_F(BrowserEndToEndTest, LinksOpenAfterTheirSourceAndTheWindowIsNamedAfterThe
   // Into the first tile's page, below its bar.
   // The actions go on their own: after a search xdotool sends keys to the window found, and a
   // click would not see them held.
+  // The field is found again each time: a third tile narrows the first, and a centre read with
+  // two tiles can lie in the second one.
   const auto clickPage = [&](const std::vector<std::string>& actions) {
+    if (const auto now = browser.topLeftAddressFieldCentre()) field = now;
     return xdotool({"search", "--name", kWindowName, "mousemove", "--window", "%1",
                     std::to_string(field->first), std::to_string(field->second + 120)}) &&
            xdotool(actions);

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +160,44 @@ TEST_F(CommandLineEndToEndTest, ASecondLaunchHandsItsUrlsToTheRunningBrowserOver
   EXPECT_TRUE(browser->running());
   ASSERT_TRUE(browser->terminate());
   EXPECT_TRUE(browser->exitedCleanly()) << browser->log();
+}
+
+// The store directories of the profiles' website data.
+std::set<std::string> profileStores() {
+  std::set<std::string> stores;
+  std::error_code error;
+  const std::string root = std::string(std::getenv("XDG_DATA_HOME")) + "/quill-browser/profiles";
+  for (const auto& entry : std::filesystem::directory_iterator(root, error))
+    stores.insert(entry.path().filename().string());
+  return stores;
+}
+
+TEST_F(CommandLineEndToEndTest, PrivateOpensAPrivateProfileWhoseTileIsNeitherSavedNorStored) {
+  PrivateSessionBus bus;
+  const BrowserProcess::EnvironmentChanges env = bus.environment();
+  const auto browser = startBrowser(env);
+  const std::set<std::string> storesBefore = profileStores();
+
+  EXPECT_EQ(launch({"--private", server.url("/second")}, env), 0);
+  ASSERT_TRUE(iterateUntil([&] { return pageLoads["/second"] >= 1; }, seconds(30)))
+      << browser->log();
+  const Json settings = Json::parse(testing::readTextFile(tempHome.settingsPath()), nullptr, false);
+  ASSERT_TRUE(settings.is_object());
+  ASSERT_EQ(settings["profiles"].size(), 3u) << settings.dump();
+  EXPECT_EQ(settings["profiles"][2].value("private", false), true) << settings.dump();
+
+  // A kept tile opened after it: the session saved with both open holds only the kept ones.
+  EXPECT_EQ(launch({"--profile", "1", server.url("/third")}, env), 0);
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        return savedTiles() == SavedTiles{{server.url("/first"), 1}, {server.url("/third"), 1}};
+      },
+      seconds(30)))
+      << browser->log();
+  EXPECT_EQ(profileStores(), storesBefore) << "the private profile has no store on disk";
+  ASSERT_TRUE(browser->terminate());
+  EXPECT_TRUE(browser->exitedCleanly()) << browser->log();
+  EXPECT_EQ(savedTiles(), (SavedTiles{{server.url("/first"), 1}, {server.url("/third"), 1}}));
 }
 
 TEST_F(CommandLineEndToEndTest, FiveHundredAddressesFromOutsideOpenOnlyWhereTilesAreFree) {

@@ -81,8 +81,18 @@ ReloadArguments ReloadArguments::decode(const Value& arguments) {
 
 Value SetProfilesArguments::encode() const {
   ValueList list;
-  for (const ProfileName& profile : profiles)
-    list.push_back(Value::map({{"id", profile.id.text()}, {"label", profile.label}}));
+  for (const ProfileName& profile : profiles) {
+    Value entry = Value::map({{"id", profile.id.text()}, {"label", profile.label}});
+    if (profile.isPrivate) entry.set("private", true);
+    if (profile.route.kind == ProxyRoute::Kind::refused) {
+      entry.set("proxyRefused", profile.route.reason);
+    } else if (const std::optional<std::string> proxy = profile.route.setting()) {
+      entry.set("proxy", *proxy);
+    }
+    if (!profile.route.ignoreHosts.empty())
+      entry.set("proxyIgnoreHosts", fields::stringList(profile.route.ignoreHosts));
+    list.push_back(std::move(entry));
+  }
   return Value::map({{"tileId", ""}, {"profiles", std::move(list)}});
 }
 
@@ -95,7 +105,16 @@ SetProfilesArguments SetProfilesArguments::decode(const Value& arguments) {
     if (!profile.isStringKeyedMap()) continue;
     const std::optional<ProfileId> id = fields::profileId(profile, "id");
     const std::optional<std::string> label = fields::optionalString(profile, "label");
-    if (id && label) decoded.profiles.push_back({*id, *label});
+    if (!id || !label) continue;
+    ProfileName name{*id, *label, fields::isTrue(profile, "private")};
+    name.route = ProxyRoute::parse(fields::optionalString(profile, "proxy"),
+                                   fields::strings(profile, "proxyIgnoreHosts"));
+    if (const std::optional<std::string> reason = fields::optionalString(profile, "proxyRefused")) {
+      name.route.kind = ProxyRoute::Kind::refused;
+      name.route.uri.clear();
+      name.route.reason = *reason;
+    }
+    decoded.profiles.push_back(std::move(name));
   }
   return decoded;
 }

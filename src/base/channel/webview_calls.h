@@ -10,6 +10,7 @@
 #include "base/channel/record_fields.h"
 #include "base/channel/value.h"
 #include "base/channel/webview_channel_names.h"
+#include "base/utils/proxy_route.h"
 
 // The arguments of the app's calls on "browser/webview", one record per method that carries
 // more than a tile id. `encode` gives the map the app sends; `decode` reads the host's side, where
@@ -73,10 +74,13 @@ struct ReloadArguments {
   bool operator==(const ReloadArguments&) const = default;
 };
 
-// A profile as the host names it in the page's context menu.
+// A profile as the host names it in the page's context menu, with what its network session is.
 struct ProfileName {
   ProfileId id;
   std::string label;
+  // An ephemeral session: nothing of the profile reaches the disk.
+  bool isPrivate = false;
+  ProxyRoute route = {};
   bool operator==(const ProfileName&) const = default;
 };
 
@@ -85,7 +89,8 @@ struct SetProfilesArguments {
   std::vector<ProfileName> profiles;
 
   Value encode() const;
-  // Entries without a text id that is a number, or without a label, are left out.
+  // Entries without a text id that is a number, or without a label, are left out. A route is read
+  // again as a setting would be: one the host cannot read is refused, never taken as direct.
   static SetProfilesArguments decode(const Value& arguments);
   bool operator==(const SetProfilesArguments&) const = default;
 };

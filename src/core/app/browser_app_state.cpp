@@ -63,6 +63,10 @@ void BrowserAppState::initState() {
   browserController_ =
       std::make_unique<BrowserController>(*tileManager_, *webviewHost_, environment_.loop,
                                           config_.defaultProfile().id, environment_.probes);
+  browserController_->setRouteOf([this](std::int64_t profileId) {
+    const ProfileConfig* profile = findProfile(config_.profiles, profileId);
+    return profile ? profile->route() : ProxyRoute{};
+  });
   uiVisibility_ = std::make_unique<UiVisibilityState>();
   notificationManager_ = std::make_unique<NotificationManager>(environment_.loop);
   refusedOpenings_ = std::make_unique<RefusedOpeningsNotice>(environment_.loop);
@@ -92,6 +96,7 @@ void BrowserAppState::initState() {
                      [this] { session_->scheduleSave(); }},
       kSaveDelay);
   pageTools_->start();
+  keepNothingOfPrivateProfiles();
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
@@ -147,6 +152,8 @@ void BrowserAppState::buildBehaviour() {
   settingsWriter_ =
       std::make_unique<SettingsWriter>(environment_.files, *saves_, externalLinks_,
                                        [this](AppConfig config) { return applyConfig(config); });
+  privateProfiles_ = std::make_unique<PrivateProfileOpenings>(
+      config_, *settingsWriter_, *tileManager_, *browserController_, *commandLine_);
 }
 
 void BrowserAppState::buildSessionKeeper() {
@@ -157,8 +164,19 @@ void BrowserAppState::buildSessionKeeper() {
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
-                   *tileStates_},
+                   *tileStates_, isPrivateProfile()},
       *focus_, kSaveDelay, std::move(exitFlushes), [this] { rebuild(); });
+}
+
+IsPrivateProfile BrowserAppState::isPrivateProfile() const {
+  return [this](std::int64_t profileId) { return config_.isPrivateProfile(profileId); };
+}
+
+void BrowserAppState::keepNothingOfPrivateProfiles() {
+  tileStates_->setIsPrivate(isPrivateProfile());
+  downloads_->setIsPrivate(isPrivateProfile());
+  permissions_->permissions().setIsPrivate(isPrivateProfile());
+  pageTools_->siteZoom().setIsPrivate(isPrivateProfile());
 }
 
 void BrowserAppState::buildDataReset() {
@@ -241,14 +259,21 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
+  // A profile made private takes its tiles out of the files at once.
+  tileStates_->tilesChanged();
+  session_->scheduleSave();
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }
 
 void BrowserAppState::sendProfilesToHost() {
   std::vector<ProfileName> profiles;
-  for (const ProfileConfig& profile : config_.profiles)
-    profiles.push_back({ProfileId(profile.id), profile.label});
+  for (const ProfileConfig& profile : config_.profiles) {
+    ProxyRoute route = profile.route();
+    if (route.kind == ProxyRoute::Kind::refused)
+      debugLog("Profile " + profile.label + ": the proxy setting is refused: " + route.reason);
+    profiles.push_back({ProfileId(profile.id), profile.label, profile.isPrivate, std::move(route)});
+  }
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
 }

@@ -19,6 +19,7 @@
 #include "core/app/focus_policy.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
+#include "core/app/private_profile_openings.h"
 #include "core/app/screen_hooks.h"
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
@@ -128,6 +129,7 @@ class BrowserAppState : public Observable {
   PageOpenings& pageOpenings() { return *pageOpenings_; }
   SessionKeeper& session() { return *session_; }
   CommandLineOpenings& commandLine() { return *commandLine_; }
+  PrivateProfileOpenings& privateProfiles() { return *privateProfiles_; }
   UpdateCheck& updateCheck() { return *updateCheck_; }
   const UpdateCheck& updateCheck() const { return *updateCheck_; }
   SettingsWriter& settingsWriter() { return *settingsWriter_; }
@@ -142,6 +144,9 @@ class BrowserAppState : public Observable {
   void buildBehaviour();
   void buildSessionKeeper();
   void buildDataReset();
+  IsPrivateProfile isPrivateProfile() const;
+  // Each store that writes what a tile did leaves a private profile's out.
+  void keepNothingOfPrivateProfiles();
   void subscribeToHost();
   void rebuild();
   Task<void> restoreSessionThenCommandLine();
@@ -183,6 +188,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<CommandLineOpenings> commandLine_;
   std::unique_ptr<UpdateCheck> updateCheck_;
   std::unique_ptr<SettingsWriter> settingsWriter_;
+  std::unique_ptr<PrivateProfileOpenings> privateProfiles_;
   std::unique_ptr<BrowsingHistory> browsingHistory_;
   std::unique_ptr<AllDataReset> dataReset_;
 

@@ -35,6 +35,7 @@ void BrowsingHistory::configChanged(const AppConfig& before) {
 void BrowsingHistory::recordVisit(const std::string& url, std::int64_t profileId) {
   // Visits arriving while all data is cleared would bring a history back.
   if (recordingPaused_ && recordingPaused_()) return;
+  if (config_.isPrivateProfile(profileId)) return;
   model_.recordVisit(url, loop_.nowMs(), config_.history.maxEntries, profileId);
 }
 

@@ -8,6 +8,7 @@
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
 #include "base/utils/url_utils.h"
+#include "core/tiles/tile_info.h"
 
 namespace quill {
 namespace {
@@ -165,7 +166,8 @@ std::optional<std::string> commandLineUrl(std::string_view argument,
 CommandLineRequest CommandLineRequest::fromArguments(const CommandLineArguments& arguments,
                                                      const AppConfig& config) {
   CommandLineRequest request;
-  if (arguments.profile) {
+  request.inPrivateProfile = arguments.privateProfile;
+  if (arguments.profile && !arguments.privateProfile) {
     ProfileChoice choice = chooseProfile(*arguments.profile, config);
     request.profileId = choice.profileId;
     if (!request.profileId) {
@@ -189,6 +191,8 @@ CommandLineRequest CommandLineRequest::fromArguments(const CommandLineArguments&
     request.errors.push_back(std::move(*refusal));
     request.exitStatus = kRefusedAddress;
   }
+  if (request.inPrivateProfile && request.urls.empty() && request.errors.empty())
+    request.urls.push_back(kBlankUrl);
   return request;
 }
 

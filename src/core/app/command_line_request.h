@@ -18,6 +18,8 @@ struct CommandLineArguments {
   std::vector<std::string> addresses;
   // The launching process's working directory, against which relative paths are read.
   std::string workingDirectory;
+  // --private: in a private profile.
+  bool privateProfile = false;
 };
 
 // What a launch asks the running browser to do: open these URLs as tiles, in this profile.
@@ -29,6 +31,9 @@ struct CommandLineRequest {
   std::vector<std::string> urls;
   // Nothing: the active tile's profile.
   std::optional<std::int64_t> profileId;
+  // --private: the first private profile, made when there is none; an empty tile without
+  // addresses. Takes the place of --profile.
+  bool inPrivateProfile = false;
   // One line each, for the launch's standard error.
   std::vector<std::string> errors;
   int exitStatus = 0;

@@ -51,6 +51,7 @@ Task<void> SessionKeeper::save() {
   workspace.layout = parts_.layout.currentLayoutName();
   workspace.tileShares = parts_.layout.allShares();
   for (const TilePtr& tile : parts_.tiles.tiles()) {
+    if (parts_.isPrivate && parts_.isPrivate(tile->profileId)) continue;
     SessionTile saved;
     saved.url = tile->url;
     saved.profileId = tile->profileId;

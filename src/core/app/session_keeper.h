@@ -12,6 +12,7 @@
 #include "core/app/focus_policy.h"
 #include "core/app/tile_state_keeper.h"
 #include "core/browser/browser_controller.h"
+#include "core/config/private_profile.h"
 #include "core/config/session_store.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/layout/layout_manager.h"
@@ -27,6 +28,8 @@ struct SessionParts {
   UiVisibilityState& visibility;
   BrowserController& controller;
   TileStateKeeper& tileStates;
+  // A private profile's tiles are left out of the file and are not opened again.
+  IsPrivateProfile isPrivate = {};
 };
 
 // Keeps the session in its file: saves each change after a delay, restores the saved session at

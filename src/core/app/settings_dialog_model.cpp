@@ -35,6 +35,33 @@ std::string ensureSearchTemplate(const std::string& text) {
   return text + (text.find('?') != std::string::npos ? "&" : "?") + "q=%s";
 }
 
+TypedRoute readTypedRoute(const std::string& proxyText, const std::string& ignoreHostsText) {
+  TypedRoute typed;
+  const std::string proxy(trimWhitespace(proxyText));
+  if (!proxy.empty()) {
+    const ProxyRoute route = ProxyRoute::parse(proxy);
+    if (route.kind == ProxyRoute::Kind::refused) {
+      typed.problem = route.reason;
+      return typed;
+    }
+    typed.proxy = route.setting();
+  }
+  std::string::size_type start = 0;
+  while (start <= ignoreHostsText.size()) {
+    const std::string::size_type comma = ignoreHostsText.find(',', start);
+    const std::string host(trimWhitespace(ignoreHostsText.substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (!host.empty() && !isProxyIgnoreHost(host)) {
+      typed.problem = "\"" + host + "\" is not a host name, an address or an address range.";
+      return typed;
+    }
+    if (!host.empty()) typed.ignoreHosts.push_back(host);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return typed;
+}
+
 std::vector<std::string> profilePalette(const std::vector<EditableProfile>& profiles) {
   std::vector<std::string> palette(std::begin(kStandardPalette), std::end(kStandardPalette));
   for (const EditableProfile& profile : profiles) {
@@ -54,8 +81,14 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
-  for (const ProfileConfig& profile : config.profiles)
-    profiles_.push_back({profile.id, profile.color, profile.label});
+  for (const ProfileConfig& profile : config.profiles) {
+    std::string ignoreHosts;
+    for (const std::string& host : profile.proxyIgnoreHosts)
+      ignoreHosts += (ignoreHosts.empty() ? "" : ", ") + host;
+    profiles_.push_back({profile.id, profile.color, profile.label, profile.isPrivate,
+                         profile.proxy.value_or(""), ignoreHosts, profile.proxy,
+                         profile.proxyIgnoreHosts});
+  }
 }
 
 SettingsDialogModel::~SettingsDialogModel() = default;
@@ -79,7 +112,12 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   draft.shareHistory = shareHistory_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
-    draft.profiles.push_back({row.id, label.empty() ? std::to_string(row.id) : label, row.color});
+    ProfileConfig profile{row.id, label.empty() ? std::to_string(row.id) : label, row.color};
+    profile.isPrivate = row.isPrivate;
+    const TypedRoute typed = readTypedRoute(row.proxyText, row.ignoreHostsText);
+    profile.proxy = typed.problem.empty() ? typed.proxy : row.savedProxy;
+    profile.proxyIgnoreHosts = typed.problem.empty() ? typed.ignoreHosts : row.savedIgnoreHosts;
+    draft.profiles.push_back(std::move(profile));
   }
   if (searchEngine_ == "custom") {
     const std::string custom(trimWhitespace(customSearchText_));
@@ -113,6 +151,11 @@ Task<void> SettingsDialogModel::commitSettings() {
   }
   commitTimer_.reset();
   SettingsDraft draft = buildDraft();
+  for (std::size_t row = 0; row < profiles_.size(); ++row) {
+    if (const std::string problem = routeProblem(row); !problem.empty())
+      debugLog("Settings: the route typed for profile " + profiles_[row].label +
+               " is refused and not saved: " + problem);
+  }
   isSaving_ = true;
   std::weak_ptr<bool> alive = alive_;
   try {
@@ -202,6 +245,32 @@ void SettingsDialogModel::addProfile() {
   profiles_.push_back({id, color, "Profile " + std::to_string(profiles_.size() + 1)});
   notifyListeners();
   commitNow();
+}
+
+void SettingsDialogModel::setProfilePrivate(std::size_t row, bool isPrivate) {
+  if (row >= profiles_.size() || profiles_[row].isPrivate == isPrivate) return;
+  profiles_[row].isPrivate = isPrivate;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::typeProfileProxy(std::size_t row, const std::string& text) {
+  if (row >= profiles_.size()) return;
+  profiles_[row].proxyText = text;
+  notifyListeners();
+  scheduleCommit();
+}
+
+void SettingsDialogModel::typeProfileProxyIgnoreHosts(std::size_t row, const std::string& text) {
+  if (row >= profiles_.size()) return;
+  profiles_[row].ignoreHostsText = text;
+  notifyListeners();
+  scheduleCommit();
+}
+
+std::string SettingsDialogModel::routeProblem(std::size_t row) const {
+  if (row >= profiles_.size()) return {};
+  return readTypedRoute(profiles_[row].proxyText, profiles_[row].ignoreHostsText).problem;
 }
 
 void SettingsDialogModel::removeProfile(std::size_t row) {

@@ -22,7 +22,24 @@ struct EditableProfile {
   std::int64_t id;
   std::string color;
   std::string label;  // the text of the row's name field
+  bool isPrivate = false;
+  // The texts of the row's route fields: the proxy (empty for the desktop's settings) and the
+  // hosts that bypass it, separated by commas.
+  std::string proxyText = {};
+  std::string ignoreHostsText = {};
+  // What the file keeps while the typed proxy is refused: a bad value is never saved.
+  std::optional<std::string> savedProxy = std::nullopt;
+  std::vector<std::string> savedIgnoreHosts = {};
 };
+
+// The row's route as it would be saved, or why the typed text is refused.
+struct TypedRoute {
+  std::optional<std::string> proxy;
+  std::vector<std::string> ignoreHosts;
+  // Empty when the texts are accepted.
+  std::string problem;
+};
+TypedRoute readTypedRoute(const std::string& proxyText, const std::string& ignoreHostsText);
 
 std::string detectSearchEngine(const std::string& url);
 std::string ensureSearchTemplate(const std::string& text);
@@ -82,6 +99,11 @@ class SettingsDialogModel : public Observable {
   void chooseProfileColor(std::size_t row, const std::string& color);
   void moveProfile(std::size_t from, std::size_t to);
   void addProfile();
+  void setProfilePrivate(std::size_t row, bool isPrivate);
+  void typeProfileProxy(std::size_t row, const std::string& text);
+  void typeProfileProxyIgnoreHosts(std::size_t row, const std::string& text);
+  // Why the row's typed route is not saved; empty when it is.
+  std::string routeProblem(std::size_t row) const;
   void removeProfile(std::size_t row);
   void setShareHistory(bool shared);
   void selectHistoryScope(std::optional<std::int64_t> profileId);

@@ -1,5 +1,8 @@
 #include "core/app/tile_navigation.h"
 
+#include "core/config/profile_display.h"
+#include "core/config/profile_route_text.h"
+
 #include "base/async/run_without_waiting.h"
 #include "base/channel/navigation_error_codes.h"
 #include "base/utils/debug_log.h"
@@ -113,8 +116,14 @@ void TileNavigation::handleNavigationError(const NavigationError& error) {
                                   (*error.code == url_error::kCertificateUntrusted ||
                                    *error.code == url_error::kCertificateExpired ||
                                    *error.code == url_error::kCertificateNotYetValid);
-  record->failure =
-      NavigationFailure{std::string(trimWhitespace(message)), url, certificateRefused};
+  std::string shown(trimWhitespace(message));
+  if (!certificateRefused) {
+    const TilePtr tile = tiles_.findTile(error.tileId);
+    const ProfileConfig* profile = tile ? findProfile(config_.profiles, tile->profileId) : nullptr;
+    if (const std::string note = profile ? routeFailureNote(*profile) : ""; !note.empty())
+      shown += "\n" + note;
+  }
+  record->failure = NavigationFailure{std::move(shown), url, certificateRefused};
   // An error ends the load, so the bar offers Refresh again; only the time-out notice does not.
   const bool loadGoesOn = error.domain == kUrlErrorDomain && error.code == url_error::kTimedOut &&
                           message == kNavigationTimedOutMessage;

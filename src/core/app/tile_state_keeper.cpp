@@ -39,6 +39,8 @@ void TileStateKeeper::tilesChanged() {
   std::set<std::string> open;
   std::set<std::string> openKeys;
   for (const TilePtr& tile : tiles_.tiles()) {
+    // A tile whose profile became private loses the state it had on disk.
+    if (isPrivate_ && isPrivate_(tile->profileId)) continue;
     open.insert(tile->tileId);
     openKeys.insert(tile->stateKey);
     if (!kept_.count(tile->tileId)) kept_[tile->tileId].stateKey = tile->stateKey;

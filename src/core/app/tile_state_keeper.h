@@ -7,6 +7,7 @@
 #include "base/async/event_loop.h"
 #include "base/async/task.h"
 #include "base/utils/file_queue.h"
+#include "core/config/private_profile.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
 #include "core/webview/webview_host.h"
@@ -27,9 +28,12 @@ class TileStateKeeper {
   TileStateKeeper(const TileStateKeeper&) = delete;
   TileStateKeeper& operator=(const TileStateKeeper&) = delete;
 
+  // A private profile's tiles have no state file.
+  void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   // The tile's page navigated or scrolled.
   void pageChanged(const std::string& tileId);
-  // The tile list changed: new tiles are followed, closed tiles' states deleted.
+  // The tile list or the profiles changed: new tiles are followed, closed tiles' states deleted,
+  // and so are those of tiles whose profile is private now.
   void tilesChanged();
   // Captures and writes every open tile's state, for quitting.
   Task<void> captureAll();
@@ -53,6 +57,7 @@ class TileStateKeeper {
   WebViewHost& host_;
   TileManager& tiles_;
   std::map<std::string, Kept> kept_;
+  IsPrivateProfile isPrivate_;
   bool disposed_ = false;
 };
 

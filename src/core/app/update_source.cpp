@@ -1,5 +1,8 @@
 #include "core/app/update_source.h"
 
+#include "base/utils/debug_log.h"
+#include "core/browser/network_route.h"
+
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -83,8 +86,15 @@ std::int64_t parsePart(std::string_view part) {
 Task<std::optional<std::string>> HttpLatestVersionSource::fetchLatestVersion(std::string url) {
   GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
   if (!uri) co_return std::nullopt;
+  const ProxyRoute route = route_ ? route_() : ProxyRoute{};
+  if (route.kind == ProxyRoute::Kind::refused) {
+    g_uri_unref(uri);
+    debugLog("Update check: not asked; the default profile's proxy setting is refused");
+    co_return std::nullopt;
+  }
   auto* fetch = new Fetch;
   fetch->session.reset(soup_session_new());
+  applyRoute(fetch->session.get(), route);
   fetch->message.reset(soup_message_new_from_uri("GET", uri));
   g_uri_unref(uri);
   Completion<Body> result = fetch->result;

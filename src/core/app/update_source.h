@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/async/task.h"
+#include "base/utils/proxy_route.h"
 
 namespace quill {
 
@@ -21,6 +23,11 @@ class HttpLatestVersionSource final : public LatestVersionSource {
  public:
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   Task<std::optional<std::string>> fetchLatestVersion(std::string url) override;
+  // The route the check goes (the default profile's); the desktop's settings until it is set.
+  void setRoute(std::function<ProxyRoute()> route) { route_ = std::move(route); }
+
+ private:
+  std::function<ProxyRoute()> route_;
 };
 
 // The version text as a nine-digit number (three parts of three digits) for comparing.

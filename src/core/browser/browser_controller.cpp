@@ -30,9 +30,10 @@ std::optional<std::string> BrowserController::activeTileId() const {
   return active->tileId;
 }
 
-void BrowserController::startProbes(const std::string& url) {
-  probeConnectivity(url);
-  probeHttp(url);
+void BrowserController::startProbes(const std::string& url, std::int64_t profileId) {
+  const ProxyRoute route = routeOf(profileId);
+  probes_.probeConnectivity(url, route);
+  probes_.probeHttp(url, route);
 }
 
 void BrowserController::reportEviction(const std::optional<EvictionResult>& eviction,
@@ -53,7 +54,7 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
     if (!restored) reportEviction(eviction, "");
     co_return;
   }
-  if (probes == AddressProbes::run) startProbes(tile->url);
+  if (probes == AddressProbes::run) startProbes(tile->url, tile->profileId);
   try {
     co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
                                         std::move(sessionState), tile->zoom);
@@ -177,7 +178,7 @@ Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t pro
   tileManager_.updateTileUrl(tileId, tile->url);
   co_await webviewHost_.disposeWebView(tileId);
   const std::string target = orBlank(std::move(url));
-  startProbes(target);
+  startProbes(target, profileId);
   // Closed meanwhile: a new web view would run on with no tile to dispose of it.
   if (!tileManager_.findTile(tileId)) co_return;
   co_await webviewHost_.createWebView(tileId, target, profileId, {}, tile->zoom);
@@ -186,7 +187,8 @@ Task<void> BrowserController::switchProfile(std::string tileId, std::int64_t pro
 Task<void> BrowserController::openUrl(std::string url, std::string tileId) {
   if (url.empty()) co_return;
   tileManager_.updateTileUrl(tileId, url);
-  startProbes(url);
+  const TilePtr tile = tileManager_.findTile(tileId);
+  startProbes(url, tile ? tile->profileId : defaultProfileId_);
   co_await webviewHost_.navigate(tileId, url);
 }
 

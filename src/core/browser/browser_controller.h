@@ -70,13 +70,22 @@ class BrowserController {
   // Puts an evicted tile back at its place; false when the list has no room for it.
   Task<bool> restoreEvictedTile(EvictionResult eviction);
 
-  void probeConnectivity(const std::string& url) { probes_.probeConnectivity(url); }
-  void probeHttp(const std::string& url) { probes_.probeHttp(url); }
+  void probeConnectivity(const std::string& url) {
+    probes_.probeConnectivity(url, routeOf(defaultProfileId_));
+  }
+  void probeHttp(const std::string& url) { probes_.probeHttp(url, routeOf(defaultProfileId_)); }
+  // Which way each profile's connections go; the desktop's settings until it is set.
+  void setRouteOf(std::function<ProxyRoute(std::int64_t profileId)> routeOf) {
+    routeOf_ = std::move(routeOf);
+  }
 
  private:
   std::string makeTileId();
   std::optional<std::string> activeTileId() const;
-  void startProbes(const std::string& url);
+  void startProbes(const std::string& url, std::int64_t profileId);
+  ProxyRoute routeOf(std::int64_t profileId) const {
+    return routeOf_ ? routeOf_(profileId) : ProxyRoute{};
+  }
   void reportEviction(const std::optional<EvictionResult>& eviction, const std::string& newTileId);
   Task<void> addTile(TilePtr tile, std::optional<EvictionResult> eviction,
                      const std::function<bool(TilePtr)>& insert, AddressProbes probes,
@@ -86,6 +95,7 @@ class BrowserController {
   WebViewHost& webviewHost_;
   EventLoop& loop_;
   NetworkProbes& probes_;
+  std::function<ProxyRoute(std::int64_t profileId)> routeOf_;
   std::int64_t defaultProfileId_;
   std::int64_t tileCounter_ = 0;
   EvictionCallback onTileEvicted_;

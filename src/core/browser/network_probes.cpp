@@ -11,6 +11,7 @@
 #include "base/utils/debug_log.h"
 #include "base/utils/gobject_ptr.h"
 #include "base/utils/url_utils.h"
+#include "core/browser/network_route.h"
 
 namespace quill {
 namespace {
@@ -82,12 +83,13 @@ void onHttpResponse(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void SystemNetworkProbes::probeConnectivity(const std::string& url) {
+void SystemNetworkProbes::probeConnectivity(const std::string& url, const ProxyRoute& route) {
   const auto uri = probeableUri(url);
-  if (!uri) return;
+  if (!uri || route.kind == ProxyRoute::Kind::refused) return;
   auto probe = std::make_unique<ConnectivityProbe>();
   probe->target = {uri->host, effectivePort(*uri)};
   probe->client.reset(g_socket_client_new());
+  applyRoute(probe->client.get(), route);
   GObjectPtr<GSocketConnectable> address(
       g_network_address_new(uri->host.c_str(), static_cast<guint16>(probe->target.port)));
   GSocketClient* client = probe->client.get();
@@ -96,9 +98,9 @@ void SystemNetworkProbes::probeConnectivity(const std::string& url) {
                                 probe.release());
 }
 
-void SystemNetworkProbes::probeHttp(const std::string& url) {
+void SystemNetworkProbes::probeHttp(const std::string& url, const ProxyRoute& route) {
   const auto uri = probeableUri(url);
-  if (!uri || uri->scheme != "http") return;
+  if (!uri || uri->scheme != "http" || route.kind == ProxyRoute::Kind::refused) return;
   auto probe = std::make_unique<HttpProbe>();
   probe->target = {uri->host, uri->port >= 0 ? uri->port : 80};
   GError* rawError = nullptr;
@@ -116,6 +118,7 @@ void SystemNetworkProbes::probeHttp(const std::string& url) {
   g_uri_unref(origin);
   // libsoup's time-out bounds connecting and every read, so a silent server costs 2 seconds.
   probe->session.reset(soup_session_new_with_options("timeout", kHttpProbeTimeoutSeconds, nullptr));
+  applyRoute(probe->session.get(), route);
   SoupSession* session = probe->session.get();
   SoupMessage* message = probe->message.get();
   soup_session_send_async(session, message, G_PRIORITY_DEFAULT, nullptr,

@@ -123,11 +123,29 @@ ProfileConfig ProfileConfig::fromJson(const Json& object, const std::string& key
   profile.id = fields.integer("id").value_or(profile.id);
   profile.label = fields.text("label").value_or(profile.label);
   profile.color = fields.text("color").value_or(profile.color);
+  profile.isPrivate = fields.boolean("private").value_or(false);
+  profile.proxy = fields.text("proxy");
+  if (const Json* hosts = fields.array("proxyIgnoreHosts")) {
+    for (const Json& host : *hosts) {
+      if (host.is_string()) profile.proxyIgnoreHosts.push_back(host.get<std::string>());
+    }
+  }
   return profile;
 }
 
 Json ProfileConfig::toJson() const {
-  return Json{{"id", id}, {"label", label}, {"color", color}};
+  Json object{{"id", id}, {"label", label}, {"color", color}};
+  // Written only when set: a file without them reads as before.
+  if (isPrivate) object["private"] = true;
+  if (proxy) object["proxy"] = *proxy;
+  if (!proxyIgnoreHosts.empty()) object["proxyIgnoreHosts"] = proxyIgnoreHosts;
+  return object;
+}
+
+bool AppConfig::isPrivateProfile(std::int64_t profileId) const {
+  return std::any_of(profiles.begin(), profiles.end(), [&](const ProfileConfig& profile) {
+    return profile.id == profileId && profile.isPrivate;
+  });
 }
 
 AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {

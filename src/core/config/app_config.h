@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/utils/json.h"
+#include "base/utils/proxy_route.h"
+#include "core/config/private_profile.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
@@ -62,6 +66,13 @@ struct ProfileConfig {
   std::int64_t id = 1;
   std::string label = "1";
   std::string color = "#43A047";  // as written in the file
+  // Its tiles keep nothing: an ephemeral network session, and nothing written to Quill's files.
+  bool isPrivate = false;
+  // As written in the file ("proxy"): none for the desktop's settings; see ProxyRoute.
+  std::optional<std::string> proxy = std::nullopt;
+  std::vector<std::string> proxyIgnoreHosts = {};
+
+  ProxyRoute route() const { return ProxyRoute::parse(proxy, proxyIgnoreHosts); }
 
   static std::vector<ProfileConfig> defaults();
   static ProfileConfig fromJson(const Json& object, const std::string& keyPath = "profiles");
@@ -79,6 +90,8 @@ struct AppConfig {
   WebProcessConfig webProcesses;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
+  // A profile that is not configured is not private: its tiles are kept as before.
+  bool isPrivateProfile(std::int64_t profileId) const;
 
   // A section holding a value of the wrong type falls back to its defaults, and one line
   // naming `source` and the key is logged; the other sections still count.

@@ -409,7 +409,12 @@ Task<void> DownloadManager::flush() {
 
 Task<void> DownloadManager::writeNow() {
   if (disposed_) co_return;
-  co_await saveDownloads(files_, records_);
+  std::vector<DownloadRecord> kept;
+  std::copy_if(records_.begin(), records_.end(), std::back_inserter(kept),
+               [this](const DownloadRecord& record) {
+                 return !isPrivate_ || !isPrivate_(record.profileId);
+               });
+  co_await saveDownloads(files_, kept);
 }
 
 }  // namespace quill

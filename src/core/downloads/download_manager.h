@@ -13,6 +13,7 @@
 #include "base/channel/webview_events.h"
 #include "base/utils/file_queue.h"
 #include "base/utils/observable.h"
+#include "core/config/private_profile.h"
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_record.h"
 #include "core/notifications/save_tracker.h"
@@ -64,6 +65,9 @@ class DownloadManager : public Observable {
 
   // Newest first.
   const std::vector<DownloadRecord>& records() const { return records_; }
+  // A private profile's downloads are listed while the program runs, never in the file (the
+  // downloaded files themselves stay).
+  void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   const DownloadRecord* find(const std::string& id) const;
   const DownloadQuestionState* questionFor(const std::string& tileId) const;
   bool loaded() const { return loaded_; }
@@ -111,6 +115,7 @@ class DownloadManager : public Observable {
   DownloadDesktop desktop_;
   std::function<std::string()> directory_;
   std::vector<DownloadRecord> records_;
+  IsPrivateProfile isPrivate_;
   // By tile id: at most one question per tile.
   std::map<std::string, DownloadQuestionState> questions_;
   std::map<std::string, RateSample> rateSamples_;

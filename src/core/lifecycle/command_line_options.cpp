@@ -9,6 +9,9 @@ void CommandLineOptions::addTo(GApplication* application) {
   static const GOptionEntry entries[] = {
       {"profile", 'p', 0, G_OPTION_ARG_STRING, nullptr,
        "Open the addresses in the profile with this ID or label (see the settings)", "PROFILE"},
+      {"private", 0, 0, G_OPTION_ARG_NONE, nullptr,
+       "Open the addresses in a private profile, which keeps nothing (made when there is none)",
+       nullptr},
       {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, nullptr, nullptr, nullptr},
       {}};
@@ -36,6 +39,7 @@ CommandLineArguments CommandLineOptions::argumentsOf(GApplicationCommandLine* li
   GVariantDict* options = g_application_command_line_get_options_dict(line);
   const gchar* profile = nullptr;
   if (g_variant_dict_lookup(options, "profile", "&s", &profile)) arguments.profile = profile;
+  arguments.privateProfile = g_variant_dict_contains(options, "private");
   const gchar** addresses = nullptr;
   if (g_variant_dict_lookup(options, G_OPTION_REMAINING, "^a&ay", &addresses)) {
     for (const gchar** address = addresses; *address; ++address)

@@ -69,6 +69,7 @@ class PageTools : public Observable {
   // The level the user chose for the tile; its site remembers it in the tile's profile.
   void setZoom(const std::string& tileId, double level);
   const SiteZoomStore& siteZoom() const { return siteZoom_; }
+  SiteZoomStore& siteZoom() { return siteZoom_; }
 
   // --- print and full screen
   void print(const std::string& tileId);

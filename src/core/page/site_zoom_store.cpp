@@ -92,6 +92,7 @@ std::optional<double> SiteZoomStore::levelFor(std::int64_t profileId,
 }
 
 void SiteZoomStore::remember(std::int64_t profileId, const std::string& url, double level) {
+  if (isPrivate_ && isPrivate_(profileId)) return;
   std::string site = siteOf(url);
   if (site.empty() || disposed_) return;
   put({profileId, std::move(site), ZoomLevels::clamped(level)});

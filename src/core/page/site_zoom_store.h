@@ -9,6 +9,7 @@
 #include "base/async/event_loop.h"
 #include "base/async/task.h"
 #include "base/utils/file_queue.h"
+#include "core/config/private_profile.h"
 #include "core/notifications/save_tracker.h"
 
 namespace quill {
@@ -32,6 +33,8 @@ class SiteZoomStore {
   // A choice made before the file was read wins over the file's for that site.
   Task<void> load();
   std::optional<double> levelFor(std::int64_t profileId, const std::string& url) const;
+  // A private profile's choices are not kept.
+  void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   // Also the default level is kept: the site then comes back at it in a zoomed tile.
   void remember(std::int64_t profileId, const std::string& url, double level);
   // Writes a pending or failed save now (when quitting).
@@ -63,6 +66,7 @@ class SiteZoomStore {
   Milliseconds saveDelay_;
   // Oldest first.
   std::deque<Entry> entries_;
+  IsPrivateProfile isPrivate_;
   std::unique_ptr<Timer> saveTimer_;
   bool loaded_ = false;
   bool disposed_ = false;

@@ -163,6 +163,7 @@ void SitePermissions::reply(const std::string& tileId, std::int64_t requestId, b
 void SitePermissions::remember(std::int64_t profileId, const std::string& origin,
                                const std::vector<std::string>& permissions,
                                PermissionDecision decision) {
+  if (isPrivate_ && isPrivate_(profileId)) return;
   bool changed = false;
   for (const std::string& permission : permissions) {
     if (store_.decision(profileId, origin, permission) == decision) continue;

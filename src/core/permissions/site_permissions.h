@@ -12,6 +12,7 @@
 #include "base/utils/file_queue.h"
 #include "base/utils/observable.h"
 #include "base/utils/rate_window.h"
+#include "core/config/private_profile.h"
 #include "core/notifications/save_tracker.h"
 #include "core/permissions/site_permission_store.h"
 #include "core/webview/webview_host.h"
@@ -49,6 +50,8 @@ class SitePermissions : public Observable {
   // Reads the file (small; read once, before the first page can ask) and hands the
   // notification grants of each profile to the host.
   void load();
+  // A private profile's answers hold for the request they answer only.
+  void setIsPrivate(IsPrivateProfile isPrivate) { isPrivate_ = std::move(isPrivate); }
   // Writes the answers again when a save of this run has not reached the disk (when quitting).
   Task<void> flush();
   void dispose();
@@ -84,6 +87,7 @@ class SitePermissions : public Observable {
   WebViewHost& host_;
   ProfileOfTile profileOf_;
   SitePermissionStore store_;
+  IsPrivateProfile isPrivate_;
   std::map<std::string, PendingPermission> pending_;
   std::map<std::string, RateWindow> promptRates_;
   bool disposed_ = false;

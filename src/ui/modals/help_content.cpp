@@ -128,6 +128,17 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   for (const auto& row : TileArrangementKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
+  auto* identities = Gtk::make_managed<Gtk::Label>(
+      "A private profile keeps nothing: no history, cookies, site data or tiles for the next "
+      "start; its tiles show a Private mark. Make one with New private profile in a tile's "
+      "profile menu (the person button), or start with --private. In Settings, each profile "
+      "can be made private and can go through its own proxy; a profile button's tooltip names "
+      "its route.");
+  identities->set_wrap(true);
+  identities->set_max_width_chars(60);
+  identities->set_xalign(0);
+  identities->add_css_class("dim-label");
+  main->append(*identities);
 
   auto* links = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   links->set_halign(Gtk::Align::CENTER);

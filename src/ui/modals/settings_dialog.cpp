@@ -22,6 +22,7 @@
 #include "ui/controls/icon_image.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/default_browser_row.h"
+#include "ui/modals/profile_identity_row.h"
 #include "ui/theme/app_theme.h"
 
 namespace quill {
@@ -425,6 +426,7 @@ void SettingsDialog::buildProfileRows() {
     for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove})
       row->append(*widget);
     profileRows_.append(*row);
+    profileRows_.append(*Gtk::make_managed<ProfileIdentityRow>(*model_, index));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "base/utils/text.h"
 #include "core/config/profile_button_texts.h"
 #include "core/config/profile_display.h"
+#include "core/config/profile_route_text.h"
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
 #include "ui/app/logo_texture.h"
@@ -204,6 +205,8 @@ void TileView::buildBar() {
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &zoom_, &dialogBadge_,
            &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
+  bar_.insert_child_after(profileMenu_, profileBox_);
+  bar_.insert_child_after(privateMark_, profileMenu_);
 }
 
 void TileView::buildContent() {
@@ -436,6 +439,8 @@ void TileView::refresh() {
   const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
+  profileMenu_.set_visible(wide);
+  privateMark_.show(findProfile(app_.config().profiles, current->profileId));
   back_.set_visible(wide);
   contextual_.set_visible(wide);
   refreshProfiles(*current);
@@ -570,7 +575,8 @@ void TileView::refreshProfiles(const TileInfo& tile) {
   const auto& profiles = app_.config().profiles;
   std::string signature = std::to_string(tile.profileId) + (wholeProfileLabels_ ? "W" : "");
   for (const ProfileConfig& profile : profiles)
-    signature += "|" + std::to_string(profile.id) + profile.label + profile.color;
+    signature += "|" + std::to_string(profile.id) + profile.label + profile.color +
+                 profileButtonTooltip(profile);
   activeProfileLabel_.set_text(profileLabel(profiles, tile.profileId));
   if (signature == shownProfiles_) return;
   shownProfiles_ = signature;
@@ -580,7 +586,8 @@ void TileView::refreshProfiles(const TileInfo& tile) {
     const ProfileConfig& profile = profiles[i];
     const bool selected = profile.id == tile.profileId;
     auto* button = Gtk::make_managed<Gtk::Button>(texts[i]);
-    setTooltip(*button, "Profile " + profile.label);
+    setTooltip(*button, profileButtonTooltip(profile));
+    if (profile.isPrivate) button->add_css_class("private");
     button->set_size_request(28, 28);
     button->set_focus_on_click(false);
     button->add_css_class("quill-profile-button");
@@ -596,6 +603,11 @@ void TileView::refreshProfiles(const TileInfo& tile) {
     });
     profileBox_.append(*button);
   }
+}
+
+void TileView::switchToNewPrivateProfile() {
+  runWithoutWaiting(app_.privateProfiles().switchToNewPrivateProfile(tileId_),
+                    "Making a new private profile");
 }
 
 void TileView::refreshContextualButton() {

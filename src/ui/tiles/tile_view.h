@@ -14,6 +14,8 @@
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
+#include "ui/tiles/private_profile_mark.h"
+#include "ui/tiles/profile_menu_button.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
 
@@ -60,6 +62,8 @@ class TileView : public Gtk::Box {
   // Whether the widget is this tile's page or inside it: the embedded widget frames the page.
   bool holdsPage(const Gtk::Widget* widget) const;
   Gtk::Box& profileButtons() { return profileBox_; }
+  PrivateProfileMark& privateMark() { return privateMark_; }
+  ProfileMenuButton& profileMenu() { return profileMenu_; }
   // The address of the link under the pointer, at the bottom of the page.
   Gtk::Label& linkTarget() { return linkTarget_; }
   // Which site is in full screen and how to leave, over the page.
@@ -83,6 +87,7 @@ class TileView : public Gtk::Box {
   void appendReportButton(Gtk::Box& page);
   void refreshUpdateLink();
   void refreshProfiles(const TileInfo& tile);
+  void switchToNewPrivateProfile();
   void refreshContent(const TileInfo& tile);
   void refreshContextualButton();
   void refreshPermissionPrompt(const TileInfo& tile);
@@ -106,6 +111,8 @@ class TileView : public Gtk::Box {
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   ConnectionMarkButton connectionMark_;
+  PrivateProfileMark privateMark_;
+  ProfileMenuButton profileMenu_{[this] { switchToNewPrivateProfile(); }};
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;
