@@ -63,7 +63,13 @@ TEST_F(ProfileIdentityUiTest, APrivateTileIsMarkedAndEachProfileButtonNamesItsRo
   EXPECT_EQ(buttons[1]->get_tooltip_text(), "Private profile Work");
   EXPECT_TRUE(buttons[1]->has_css_class("private"));
 
-  buttons[0]->activate();
+  // The buttons are made again once the bar's width is known (whole labels where there is
+  // room): press the one the user sees then.
+  auto firstButton = [&] {
+    return dynamic_cast<Gtk::Button*>(view().profileButtons().get_first_child());
+  };
+  ASSERT_TRUE(until([&] { return firstButton()->get_label() == "Personal"; }));
+  firstButton()->activate();
   EXPECT_TRUE(until([&] { return tileProfile() == 1 && !view().privateMark().get_visible(); }));
 }
 
