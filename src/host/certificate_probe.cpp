@@ -48,8 +48,8 @@ gboolean CertificateProbe::certificateShown(GTlsConnection*, GTlsCertificate* ce
                                             GTlsCertificateFlags problems, gpointer state) {
   auto* probe = static_cast<State*>(state);
   if (certificate) {
-    probe->seen = Verdict{
-        GObjectPtr<GTlsCertificate>(G_TLS_CERTIFICATE(g_object_ref(certificate))), problems};
+    probe->seen = Verdict{GObjectPtr<GTlsCertificate>(G_TLS_CERTIFICATE(g_object_ref(certificate))),
+                          problems};
   }
   return FALSE;  // what was to be learnt is known: the handshake ends here
 }
