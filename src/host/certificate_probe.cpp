@@ -62,15 +62,10 @@ void CertificateProbe::connected(GObject* client, GAsyncResult* result, gpointer
       g_socket_client_connect_finish(G_SOCKET_CLIENT(client), result, &error);
   const GErrorPtr failure(error);
   if (connection) {
-    // A certificate the system trusts is not asked about: nothing is wrong with it.
-    GTlsCertificate* certificate =
-        G_IS_TLS_CONNECTION(connection)
-            ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(connection))
-            : nullptr;
-    if (certificate)
-      probe->seen =
-          Verdict{GObjectPtr<GTlsCertificate>(G_TLS_CERTIFICATE(g_object_ref(certificate))), {}};
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    // Only a certificate the system trusts gets this far (any other was turned down above):
+    // nothing is wrong with it.
+    probe->seen = Verdict{nullptr, {}};
+    g_io_stream_close_async(G_IO_STREAM(connection), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
     g_object_unref(connection);
   }
   const std::string why = failure ? failure->message : "the server showed no certificate";

@@ -16,6 +16,7 @@ namespace quill {
 class CertificateProbe {
  public:
   struct Verdict {
+    // None when the system trusts it.
     GObjectPtr<GTlsCertificate> certificate;
     GTlsCertificateFlags problems{};
   };
