@@ -227,11 +227,19 @@ bool BrowserWebViewManager::acceptRefusedCertificate(const std::string& tileId) 
       entry ? entry->connectionSecurity().refusedCertificate() : nullptr;
   if (!refused) return false;
   const std::string url = refused->url;
-  webkit_network_session_allow_tls_certificate_for_host(
-      sessions_.sessionFor(entry->profileId()), refused->certificate.get(), refused->host.c_str());
+  WebKitNetworkSession* session = sessions_.sessionFor(entry->profileId());
+  webkit_network_session_allow_tls_certificate_for_host(session, refused->certificate.get(),
+                                                        refused->host.c_str());
   log_.write("The user accepted a refused certificate for %s", refused->host.c_str());
-  userActivated(tileId);
-  entry->load(url);
+  sessionSync_.afterCaughtUp(session, [this, tileId, url] {
+    TileWebView* tile = managed(tileId);
+    const ConnectionSecurityReporter::RefusedCertificate* still =
+        tile ? tile->connectionSecurity().refusedCertificate() : nullptr;
+    // The user went on meanwhile (another load, or the tile closed).
+    if (!still || still->url != url) return;
+    userActivated(tileId);
+    tile->load(url);
+  });
   return true;
 }
 

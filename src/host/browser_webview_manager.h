@@ -15,6 +15,7 @@
 #include "host/host_log.h"
 #include "host/leave_page_question.h"
 #include "host/navigation_reporter.h"
+#include "host/network_session_sync.h"
 #include "host/page_opening_gate.h"
 #include "host/page_script.h"
 #include "host/page_tools_handler.h"
@@ -106,7 +107,8 @@ class BrowserWebViewManager {
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);
   // Allows the certificate the tile's last load was refused for, for that host in the tile's
-  // session, and loads the address again; false when no load of the tile was refused.
+  // session, and loads the address again once the session has it; false when no load of the
+  // tile was refused.
   bool acceptRefusedCertificate(const std::string& tileId);
   WebKitWebView* webView(const std::string& tileId) const;
   std::string tileIdOf(WebKitWebView* view) const;
@@ -191,6 +193,7 @@ class BrowserWebViewManager {
   std::function<void(WebKitWebView*)> webViewCreated_;
   std::unique_ptr<PageToolsHandler> pageTools_;
   WebsiteDataClearing dataClearing_{sessions_, log_};
+  NetworkSessionSync sessionSync_{log_};
   // The web view's class, built on a turn of its own before the first view (many types).
   std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
   WebViewCreationQueue creations_{creationSteps()};

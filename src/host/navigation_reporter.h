@@ -48,6 +48,8 @@ class NavigationReporter {
   // The response is saved as a download instead of shown.
   void responseBecomesDownload() { responseBecameDownload_ = true; }
   void tlsFailed(GTlsCertificateFlags flags) { tlsErrors_ = flags; }
+  // The load under way has not run past its navigation time.
+  bool withinNavigationTime() const { return navigationTimeout_ != nullptr; }
   // The load failed. True when it only became a download (the tile keeps its page), which is
   // reported as such.
   bool failedAsDownload(const GError* error);

@@ -55,6 +55,7 @@ struct TileWebView::Callbacks {
   static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     TileWebView& tile = of(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      tile.lostVerdict_.forget();
       tile.hungPage_->awaitedLoadEnded();
       tile.connectionSecurity_->loadStarted();
     }
@@ -75,10 +76,16 @@ struct TileWebView::Callbacks {
                              GError* error, gpointer data) {
     TileWebView& tile = of(data);
     tile.hungPage_->awaitedLoadEnded();
+    const bool withinNavigationTime = tile.navigation_->withinNavigationTime();
     if (tile.navigation_->failedAsDownload(error)) return TRUE;
     const std::string failing = failingUri ? failingUri : "";
     if (tile.loadRetry_.retryAfter(error, failing)) {
       tile.retryLoad(failing);
+      return TRUE;
+    }
+    if (event == WEBKIT_LOAD_STARTED &&
+        LostCertificateVerdict::isLost(error, failing, withinNavigationTime)) {
+      tile.findLostCertificateVerdict(failing, error);
       return TRUE;
     }
     tile.navigation_->reportFailure(event, failingUri, error);
@@ -414,6 +421,7 @@ void TileWebView::navigate(const std::string& url) {
 void TileWebView::goBack() {
   hungPage_->endHungProcess();
   retryStart_.reset();
+  lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
   webkit_web_view_go_back(view());
 }
@@ -421,6 +429,7 @@ void TileWebView::goBack() {
 void TileWebView::goForward() {
   hungPage_->endHungProcess();
   retryStart_.reset();
+  lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
   webkit_web_view_go_forward(view());
 }
@@ -428,6 +437,7 @@ void TileWebView::goForward() {
 void TileWebView::reload(ReloadCache cache) {
   hungPage_->endHungProcess();
   retryStart_.reset();
+  lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
   hungPage_->expectLoad(uri());
   if (cache == ReloadCache::bypass)
@@ -438,6 +448,12 @@ void TileWebView::reload(ReloadCache cache) {
 
 void TileWebView::stopLoading() {
   hungPage_->awaitedLoadEnded();
+  if (lostVerdict_.pending()) {
+    lostVerdict_.forget();
+    navigation_->emitNavigationError(lostVerdict_.url(), kUrlErrorDomain, url_error::kCancelled,
+                                     "Load request cancelled");
+    return;
+  }
   // A retry about to start has no load for the engine to stop and report.
   if (std::exchange(retryStart_, nullptr)) {
     navigation_->emitNavigationError(loadRetry_.retriedUrl(), kUrlErrorDomain,
@@ -459,6 +475,7 @@ DownloadOrigin TileWebView::takeDownloadOrigin() {
 
 void TileWebView::startRequestTimer(const std::string& url) {
   retryStart_.reset();
+  lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
   navigation_->startRequestTimer(url);
 }
@@ -479,6 +496,28 @@ void TileWebView::retryLoad(const std::string& url) {
     else
       webkit_web_view_load_uri(view(), url.c_str());
   });
+}
+
+void TileWebView::findLostCertificateVerdict(const std::string& url, const GError* error) {
+  manager_.log().write("Tile %s: the engine dropped the load of %s unjudged; asking its server",
+                       tileId_.c_str(), url.c_str());
+  const std::shared_ptr<GError> failure(g_error_copy(error), g_error_free);
+  lostVerdict_.find(
+      url, [this, url, failure](GTlsCertificate* certificate, GTlsCertificateFlags problems,
+                                const std::string& why) {
+        if (!certificate) {
+          manager_.log().write("Tile %s: no certificate to show for %s (%s)", tileId_.c_str(),
+                               url.c_str(), why.c_str());
+          navigation_->reportFailure(WEBKIT_LOAD_STARTED, url.c_str(), failure.get());
+          return;
+        }
+        // As the engine reports a certificate it refuses.
+        navigation_->tlsFailed(problems);
+        connectionSecurity_->tlsFailed(url.c_str(), certificate, problems);
+        const GErrorPtr refused(g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE,
+                                                    "Unacceptable TLS certificate"));
+        navigation_->reportFailure(WEBKIT_LOAD_STARTED, url.c_str(), refused.get());
+      });
 }
 
 void TileWebView::scrollInput() {

@@ -12,6 +12,7 @@
 #include "host/connection_security_reporter.h"
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
+#include "host/lost_certificate_verdict.h"
 #include "host/navigation_reporter.h"
 #include "host/page_dialog_hold.h"
 #include "host/page_drop_guard.h"
@@ -80,6 +81,9 @@ class TileWebView {
   void startRequestTimer(const std::string& url);
   // Loads the address again, as the navigation that failed (the user's or the page's).
   void retryLoad(const std::string& url);
+  // The engine failed the load of `url` without judging the certificate it refused: the failure
+  // is reported once the certificate is known.
+  void findLostCertificateVerdict(const std::string& url, const GError* error);
   // Input that may have scrolled the page: "pageScrolled" follows, once for a burst.
   void scrollInput();
   void sendEvent(const char* method, Value arguments);
@@ -101,6 +105,7 @@ class TileWebView {
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;
+  LostCertificateVerdict lostVerdict_;
   std::unique_ptr<Timer> retryStart_;
   std::unique_ptr<Timer> scrollReport_;
   std::vector<SignalConnection> connections_;

@@ -63,6 +63,32 @@ SavedTiles savedTiles() {
   return tiles;
 }
 
+// One step of the desktop's link associations, in a process of its own: GIO reads the user's
+// directories once in a process, and this one has had other tests' homes. What the step
+// printed; it fails the test when the step fails.
+std::string desktopLinks(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(QUILL_DESKTOP_LINKS_HELPER)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  gchar* output = nullptr;
+  gint waitStatus = 0;
+  GError* error = nullptr;
+  // Standard error goes to the test's; a launch's own output does not keep the step waiting.
+  const bool ran =
+      g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                   arguments.front() == "open" ? nullptr : &output, nullptr, &waitStatus, &error);
+  const std::string printed = output ? output : "";
+  g_free(output);
+  if (!ran) {
+    ADD_FAILURE() << "cannot run the desktop links helper: " << error->message;
+    g_clear_error(&error);
+    return printed;
+  }
+  EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
+      << "desktop links helper " << arguments.front() << " failed";
+  return printed;
+}
+
 class CommandLineEndToEndTest : public testing::TempHomeTest {
  protected:
   CommandLineEndToEndTest() {
@@ -325,15 +351,14 @@ TEST_F(CommandLineEndToEndTest, ALinkOpenedThroughTheDesktopLandsInTheRunningBro
       tempHome.home() + "/.local/share/applications/" + DesktopDefaultBrowser::kDesktopEntryId,
       entry);
   const auto browser = startBrowser(bus.environment());
-  // GIO in this process, and the launch it starts, see the user's entries and the private bus
+  // The desktop's side, and the launch it starts, see the user's entries and the private bus
   // only: an installed copy of the program must not count as the default already.
   const ScopedVariable systemEntries("XDG_DATA_DIRS", tempHome.home() + "/no-system-entries");
   const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
 
-  DesktopDefaultBrowser desktop;
-  EXPECT_EQ(desktop.status(), DefaultBrowser::Status::notDefault);
-  desktop.makeDefault();
-  EXPECT_EQ(desktop.status(), DefaultBrowser::Status::isDefault);
+  ASSERT_EQ(desktopLinks({"status"}), "notDefault\n");
+  ASSERT_EQ(desktopLinks({"make-default"}), "");
+  EXPECT_EQ(desktopLinks({"status"}), "isDefault\n");
   const std::string associations =
       testing::readTextFile(tempHome.home() + "/.config/mimeapps.list");
   for (const char* type : DesktopDefaultBrowser::kContentTypes)
@@ -342,10 +367,7 @@ TEST_F(CommandLineEndToEndTest, ALinkOpenedThroughTheDesktopLandsInTheRunningBro
         << associations;
 
   // The launch the desktop starts finds the running browser on the session bus.
-  GError* error = nullptr;
-  const gboolean launched =
-      g_app_info_launch_default_for_uri(server.url("/linked").c_str(), nullptr, &error);
-  ASSERT_TRUE(launched) << (error ? error->message : "");
+  ASSERT_EQ(desktopLinks({"open", server.url("/linked")}), "");
   ASSERT_TRUE(iterateUntil(
       [&] {
         return pageLoads["/linked"] >= 1 &&

@@ -21,6 +21,7 @@ class ConnectionSecurityTest : public testing::HostTest {
         testing::TestHttpServer::respond(m, 200, "<title>Served</title><p>served</p>");
       });
     }
+    server.handle("/never", [](SoupServerMessage* m) { soup_server_message_pause(m); });
   }
 
   // The next report of the tile's connection for the URL, counting from `from`.
@@ -99,6 +100,24 @@ class ConnectionSecurityTest : public testing::HostTest {
     return true;
   }
 
+  // Fails the tile's load under way of `url` as the engine does when it hands the page's
+  // request the connection it dropped on refusing the certificate: "cancelled", unnamed.
+  void failAsDroppedByTheEngine(const std::string& tileId, const std::string& url) {
+    GError* cancelled =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(manager->webView(tileId), "load-failed", WEBKIT_LOAD_STARTED, url.c_str(),
+                          cancelled, &handled);
+    g_error_free(cancelled);
+  }
+
+  // A load of the tile's that stays under way.
+  void startNeverEndingLoad(const std::string& tileId) {
+    const std::size_t from = events.size();
+    navigate(tileId, server.url("/never"));
+    ASSERT_TRUE(waitForState(tileId, "provisional", from));
+  }
+
   testing::TestHttpServer https{testing::selfSignedCertificate().get()};
   testing::TestHttpServer otherHttps{testing::otherSelfSignedCertificate().get()};
 };
@@ -171,6 +190,54 @@ TEST_F(ConnectionSecurityTest, ResettingAllDataForgetsAnAcceptedCertificate) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->security, ConnectionSecurity::certificateProblem);
   EXPECT_TRUE(refusedAt("after", https.url("/page"), from));
+}
+
+TEST_F(ConnectionSecurityTest, ALoadTheEngineDroppedUnjudgedStillShowsItsCertificateToAccept) {
+  openTile("t");
+  startNeverEndingLoad("t");
+  std::size_t from = events.size();
+  failAsDroppedByTheEngine("t", https.url("/page"));
+  const auto refused = reportFor("t", https.url("/page"), from);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->security, ConnectionSecurity::certificateProblem);
+  ASSERT_TRUE(refused->certificate);
+  EXPECT_EQ(refused->certificate->subject, "CN=127.0.0.1,O=Quill Test Server");
+  EXPECT_EQ(refused->certificate->problems, std::vector<std::string>{"unknownIssuer"});
+  const auto failure = waitForEvent(
+      [&](const MethodCall& e) {
+        return e.method == NavigationError::kEvent && e.arguments["tileId"] == Value("t");
+      },
+      from);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->arguments["failingUrl"], Value(https.url("/page")));
+  EXPECT_EQ(failure->arguments["code"], Value(url_error::kCertificateUntrusted));
+  EXPECT_EQ(https.requestCount("/page"), 0) << "nothing was asked of the server";
+
+  from = events.size();
+  ASSERT_TRUE(std::holds_alternative<MethodSuccess>(accept("t")));
+  ASSERT_TRUE(finishedAt("t", https.url("/page"), from));
+  EXPECT_EQ(evaluate("t", "document.title"), "Served");
+}
+
+TEST_F(ConnectionSecurityTest, ALoadTheEngineDroppedFromAServerGoneSinceFailsAsItCame) {
+  openTile("t");
+  startNeverEndingLoad("t");
+  std::string goneUrl;
+  {
+    testing::TestHttpServer gone{testing::selfSignedCertificate().get()};
+    goneUrl = gone.url("/page");
+  }
+  const std::size_t from = events.size();
+  failAsDroppedByTheEngine("t", goneUrl);
+  const auto failure = waitForEvent(
+      [&](const MethodCall& e) {
+        return e.method == NavigationError::kEvent && e.arguments["tileId"] == Value("t");
+      },
+      from);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->arguments["failingUrl"], Value(goneUrl));
+  EXPECT_EQ(failure->arguments["code"], Value(url_error::kDnsLookupFailed));
+  EXPECT_TRUE(std::holds_alternative<MethodFailure>(accept("t")));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ HostTest::~HostTest() {
   channel.appEnd().clearMethodCallHandler();
   // Containers tell the manager when they go, so they go first.
   while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+  // A call still on its way (an app's answer as it went) is answered as unavailable, never
+  // handed to the dispatcher that goes now.
+  channel.hostEnd().clearMethodCallHandler();
   dispatcher.reset();
   authentication.reset();  // it leaves the manager, which must still be there
   manager.reset();
@@ -85,6 +88,7 @@ void HostTest::webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationR
 }
 
 void HostTest::rebuildHost() {
+  channel.hostEnd().clearMethodCallHandler();
   dispatcher.reset();
   authentication.reset();
   manager.reset();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/channel/webview_calls.h"
 #include "host/display_loss_watch.h"
 #include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
@@ -31,7 +32,9 @@ class HostWindowTest : public HostTest {
     hostWindow->present();
     EXPECT_TRUE(iterateUntil([&] { return hostWindow->get_mapped(); }));
   }
-  ~HostWindowTest() override { hostWindow->destroy(); }
+  ~HostWindowTest() override {
+    if (hostWindow) hostWindow->destroy();
+  }
 
   PlatformViewRegistry views;
   FileQueue files{threadPoolRunner()};
@@ -182,6 +185,23 @@ TEST_F(HostWindowTest, OnceQuittingHasBegunNothingOpensThePrintDialog) {
 
 // Control+Q in a dialog runs the whole quit; when that fails, the log says so and the program
 // runs on.
+// At exit the app's last answers (a permission prompt denied as its tile goes) may still be on
+// their way when the window, and the dispatcher it owns, go: they are answered as unavailable.
+TEST_F(HostWindowTest, ACallOnItsWayWhenTheWindowGoesIsAnsweredAsUnavailable) {
+  std::optional<Bytes> reply;
+  channel.appEnd().sendMessage(
+      MethodCodec::encodeMethodCall(
+          {AnswerPermissionArguments::kMethod,
+           AnswerPermissionArguments{"gone", std::int64_t{7}, false}.encode()}),
+      [&](Bytes bytes) { reply = std::move(bytes); });
+  hostWindow->destroy();
+  hostWindow.reset();
+  ASSERT_TRUE(iterateUntil([&] { return reply.has_value(); }));
+  const MethodResponse response = MethodCodec::decodeResponse(*reply);
+  ASSERT_TRUE(std::holds_alternative<MethodFailure>(response));
+  EXPECT_EQ(std::get<MethodFailure>(response).code, "channel_unavailable");
+}
+
 TEST(TransientDialogs, AQuitFromADialogThatFailsIsLoggedAndTheProgramRunsOn) {
   testing::LogCapture log;
   Gtk::Window main;

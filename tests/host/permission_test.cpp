@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/channel/webview_calls.h"
 #include "host_fixture.h"
 
 namespace quill {
@@ -137,6 +138,11 @@ TEST_F(PermissionTest, ARequestIsWithdrawnWhenItsPageGoes) {
       [&](const MethodCall& event) { return event.method == "permissionWithdrawn"; }, from);
   ASSERT_TRUE(withdrawn);
   EXPECT_EQ(withdrawn->arguments["requestId"], request->arguments["requestId"]);
+  // The app's answer to the prompt that just went is still on its way as the test ends: the
+  // teardown answers it as unavailable, never through the dispatcher it deletes.
+  channel.appEnd().sendEvent(
+      AnswerPermissionArguments::kMethod,
+      AnswerPermissionArguments{"t", withdrawn->arguments["requestId"].asInt(), false}.encode());
 }
 
 TEST_F(PermissionTest, NotificationGrantsReachOnlyTheirProfilesPagesBeforeTheyAsk) {

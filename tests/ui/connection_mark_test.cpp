@@ -98,5 +98,17 @@ TEST_F(ConnectionMarkTest, OnlyARefusedCertificatesErrorPageOffersToAcceptItAndO
   EXPECT_TRUE(until([&] { return acceptances() == 1; }));
 }
 
+// The error page is built when a tile first fails: a refused certificate as its first failure
+// offers the acceptance too.
+TEST_F(ConnectionMarkTest, ATilesFirstFailureARefusedCertificateOffersToAcceptIt) {
+  harness->host.sendEvent(
+      NavigationError::kEvent,
+      NavigationError{tileId, kSecure, kRefused, kUrlErrorDomain, url_error::kCertificateUntrusted,
+                      "Unacceptable TLS certificate"}
+          .encode());
+  harness->settle();
+  EXPECT_TRUE(until([&] { return view().acceptCertificateButton().is_drawable(); }));
+}
+
 }  // namespace
 }  // namespace quill

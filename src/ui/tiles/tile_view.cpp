@@ -642,13 +642,14 @@ void TileView::refreshContent(const TileInfo& tile) {
   const std::string identity = "webview-" + tileId_ + "-" + std::to_string(tile.profileId);
   const bool blank = isBlankTileUrl(tile.url);
   if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
+    // Built first: building the page sets its parts as they start.
+    showPage("error");
     errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
                                                     : shortened(failure->message));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
     acceptCertificate_.set_visible(failure->certificateRefused);
-    showPage("error");
     return;
   }
   // A blank tile shows its page without a native view; one is made when there is a page.
