@@ -29,6 +29,7 @@
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
+#include "core/app/workspace_actions.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -38,8 +39,11 @@
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/ui_visibility_state.h"
+#include "core/hotkeys/workspace_keys.h"
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
+#include "core/layout/workspace_layouts.h"
+#include "core/notifications/closed_workspace_notice.h"
 #include "core/notifications/notification_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
@@ -97,6 +101,9 @@ class BrowserAppState : public Observable {
   WebViewHost& webviewHost() { return *webviewHost_; }
   TileManager& tileManager() { return *tileManager_; }
   LayoutManager& layoutManager() { return *layoutManager_; }
+  WorkspaceLayouts& workspaceLayouts() { return *workspaceLayouts_; }
+  WorkspaceActions& workspaces() { return *workspaceActions_; }
+  ClosedWorkspaceNotice& closedWorkspaceNotice() { return *closedWorkspaces_; }
   BrowserController& browserController() { return *browserController_; }
   UiVisibilityState& uiVisibility() { return *uiVisibility_; }
   NotificationManager& notificationManager() { return *notificationManager_; }
@@ -156,6 +163,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<WebViewHost> webviewHost_;
   std::unique_ptr<TileManager> tileManager_;
   std::unique_ptr<LayoutManager> layoutManager_;
+  std::unique_ptr<WorkspaceLayouts> workspaceLayouts_;
   std::unique_ptr<BrowserController> browserController_;
   std::unique_ptr<UiVisibilityState> uiVisibility_;
   std::unique_ptr<NotificationManager> notificationManager_;
@@ -163,6 +171,9 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<ClosedWorkspaceNotice> closedWorkspaces_;
+  std::unique_ptr<WorkspaceActions> workspaceActions_;
+  std::unique_ptr<WorkspaceKeys> workspaceKeys_;
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;

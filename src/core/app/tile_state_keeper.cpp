@@ -38,7 +38,7 @@ void TileStateKeeper::tilesChanged() {
   if (disposed_) return;
   std::set<std::string> open;
   std::set<std::string> openKeys;
-  for (const TilePtr& tile : tiles_.tiles()) {
+  for (const TilePtr& tile : tiles_.allTiles()) {
     open.insert(tile->tileId);
     openKeys.insert(tile->stateKey);
     if (!kept_.count(tile->tileId)) kept_[tile->tileId].stateKey = tile->stateKey;

@@ -11,6 +11,7 @@
 #include <gtkmm/windowcontrols.h>
 
 #include "base/async/run_without_waiting.h"
+#include "base/utils/debug_log.h"
 #include "base/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
@@ -218,7 +219,12 @@ ScreenHooks MainScreen::hooks() {
           [this](const std::string& tileId) {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
           },
-          [this] { openSettingsDialog(); }};
+          [this] { openSettingsDialog(); },
+          [this] { openPageSwitcher(); }};
+}
+
+void MainScreen::openPageSwitcher() {
+  debugLog("[Workspaces] The page switcher comes with the screen's next change");
 }
 
 void MainScreen::openHelpDialog() {

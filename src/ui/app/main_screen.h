@@ -34,6 +34,8 @@ class MainScreen : public Gtk::Overlay {
   ScreenHooks hooks();
   void openHelpDialog();
   void openSettingsDialog();
+  // The search over every open page of every workspace.
+  void openPageSwitcher();
   // The settings then offer to make this program the desktop's default browser.
   void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
   // Closes the dialog on top.
