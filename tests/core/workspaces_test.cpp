@@ -168,7 +168,7 @@ TEST_F(WorkspacesTest, NewTilesStartInTheWorkspacesProfileAndLinksKeepTheirSourc
   open(harness, "https://work/");
   EXPECT_EQ(tiles.activeTile()->profileId, 2);
   harness.run(harness.app().browserController().openTileAfter(tiles.activeTile()->tileId, 1,
-                                                               "https://link/"));
+                                                              "https://link/"));
   EXPECT_EQ(tiles.activeTile()->profileId, 1) << "a page's link keeps its tile's profile";
   harness.run(harness.app().browserController().openTile("https://x/", 3));
   EXPECT_EQ(tiles.activeTile()->profileId, 3) << "a profile asked for wins";
@@ -292,8 +292,7 @@ TEST_F(WorkspacesTest, WorkspaceKeysWorkWithControlAndLeaveOtherKeysAlone) {
     KeyEvent release = c.key;
     release.type = KeyEvent::Type::up;
     harness.keyboard.dispatch(release);
-    if (c.control)
-      harness.keyboard.dispatch({KeyEvent::Type::up, "Control_L", "", false});
+    if (c.control) harness.keyboard.dispatch({KeyEvent::Type::up, "Control_L", "", false});
     harness.settle();
     EXPECT_EQ(tiles.workspaces().size(), c.workspaces) << c.what;
     EXPECT_EQ(tiles.activeWorkspaceIndex(), c.shown) << c.what;
@@ -314,7 +313,8 @@ TEST_F(WorkspacesTest, EveryWorkspaceComesBackAfterARestartWithItsLookLayoutAndS
     open(harness, "https://m2/");
     open(harness, "https://m1/");
     tiles.switchToIndex(1);
-    harness.app().layoutManager().setAllShares({{"grid", LayoutShares{std::nullopt, {0.3, 0.7}, {}}}});
+    harness.app().layoutManager().setAllShares(
+        {{"grid", LayoutShares{std::nullopt, {0.3, 0.7}, {}}}});
     tiles.addWorkspace({}, false);
     harness.loop.advance(milliseconds(400));
     harness.settle();
@@ -386,8 +386,7 @@ TEST(WorkspaceSessionKeys, ValuesOfAnotherKindReadAsUnsetAndNeverMakeTheSessionU
     const char* keys;
     WorkspaceLook look;
   } cases[] = {
-      {"all set", R"("name": "Mail", "color": "#A0b1c2", "profileId": 3)",
-       {"Mail", "#A0b1c2", 3}},
+      {"all set", R"("name": "Mail", "color": "#A0b1c2", "profileId": 3)", {"Mail", "#A0b1c2", 3}},
       {"name of another kind", R"("name": 5)", {}},
       {"colour not of the form", R"("color": "red")", {}},
       {"colour too long", R"("color": "#aabbccdd")", {}},
@@ -396,10 +395,9 @@ TEST(WorkspaceSessionKeys, ValuesOfAnotherKindReadAsUnsetAndNeverMakeTheSessionU
       {"name far too long", nullptr, {}},
   };
   for (const Case& c : cases) {
-    const std::string keys =
-        c.keys ? c.keys : "\"name\": \"" + std::string(1000, 'x') + "\"";
-    const auto session = parseSessionText(
-        R"({"workspaces": [{"workspaceId": "0", "tiles": [], )" + keys + "}]}");
+    const std::string keys = c.keys ? c.keys : "\"name\": \"" + std::string(1000, 'x') + "\"";
+    const auto session =
+        parseSessionText(R"({"workspaces": [{"workspaceId": "0", "tiles": [], )" + keys + "}]}");
     ASSERT_TRUE(session) << c.what;
     const SessionWorkspace& workspace = session->workspaces[0];
     EXPECT_EQ((WorkspaceLook{workspace.name, workspace.color, workspace.profileId}), c.look)

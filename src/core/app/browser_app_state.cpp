@@ -87,6 +87,8 @@ void BrowserAppState::initState() {
         if (hooks_.openPageSwitcher) hooks_.openPageSwitcher();
       },
       [this] { return config_.hotkeys.enabled; });
+  pageSwitcher_ = std::make_unique<PageSwitcher>(config_, *tileManager_, *pageStates_, *focus_,
+                                                 *browserController_);
   permissions_ = std::make_unique<PermissionCoordinator>(
       environment_.loop, environment_.files, *saves_, *webviewHost_, *tileManager_,
       environment_.notifier, [this](std::int64_t profileId) {
@@ -227,6 +229,7 @@ void BrowserAppState::dispose() {
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
   workspaceKeys_->dispose();
+  pageSwitcher_->dispose();
   closedWorkspaces_->dispose();
   pageTools_->dispose();
   unresponsivePages_->dispose();

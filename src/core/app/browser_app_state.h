@@ -19,6 +19,7 @@
 #include "core/app/focus_policy.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
+#include "core/app/page_switcher.h"
 #include "core/app/screen_hooks.h"
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
@@ -104,6 +105,7 @@ class BrowserAppState : public Observable {
   WorkspaceLayouts& workspaceLayouts() { return *workspaceLayouts_; }
   WorkspaceActions& workspaces() { return *workspaceActions_; }
   ClosedWorkspaceNotice& closedWorkspaceNotice() { return *closedWorkspaces_; }
+  PageSwitcher& pageSwitcher() { return *pageSwitcher_; }
   BrowserController& browserController() { return *browserController_; }
   UiVisibilityState& uiVisibility() { return *uiVisibility_; }
   NotificationManager& notificationManager() { return *notificationManager_; }
@@ -174,6 +176,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<ClosedWorkspaceNotice> closedWorkspaces_;
   std::unique_ptr<WorkspaceActions> workspaceActions_;
   std::unique_ptr<WorkspaceKeys> workspaceKeys_;
+  std::unique_ptr<PageSwitcher> pageSwitcher_;
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;

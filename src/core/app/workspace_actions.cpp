@@ -81,16 +81,18 @@ bool WorkspaceActions::moveTileToNewWorkspace(const std::string& tileId) {
 Task<void> WorkspaceActions::closeWorkspace(std::size_t index) {
   if (index >= tiles_.workspaces().size()) co_return;
   const Workspace workspace = tiles_.workspaces()[index];
-  ClosedWorkspace closed{workspaceLabel(workspace, index), index, workspace.look,
-                         layouts_.layoutOf(workspace.workspaceId), {}};
+  ClosedWorkspace closed{workspaceLabel(workspace, index),
+                         index,
+                         workspace.look,
+                         layouts_.layoutOf(workspace.workspaceId),
+                         {}};
   for (const TilePtr& tile : workspace.tiles) {
     SessionTile saved = savedFormOf(*tile);
     std::string state = co_await controller_.closeAndRemember(tile->tileId);
     closed.tiles.emplace_back(std::move(saved), std::move(state));
   }
   // Found again by its id: the list may have changed while the tiles closed.
-  if (const auto now = indexOfWorkspace(tiles_, workspace.workspaceId))
-    tiles_.takeWorkspace(*now);
+  if (const auto now = indexOfWorkspace(tiles_, workspace.workspaceId)) tiles_.takeWorkspace(*now);
   debugLog("[Workspaces] Closed workspace " + std::to_string(index + 1) + " with " +
            std::to_string(closed.tiles.size()) + " tiles");
   notice_.show(std::move(closed));

@@ -44,8 +44,7 @@ void WorkspaceLayouts::followShownWorkspace() {
   for (const Workspace& workspace : tiles_.workspaces()) open.insert(workspace.workspaceId);
   std::erase_if(waiting_, [&](const auto& entry) { return !open.count(entry.first); });
   if (shown == shownId_) return;
-  if (open.count(shownId_))
-    waiting_[shownId_] = {layout_.currentLayoutName(), layout_.allShares()};
+  if (open.count(shownId_)) waiting_[shownId_] = {layout_.currentLayoutName(), layout_.allShares()};
   const WorkspaceLayout incoming = layoutOf(shown);
   shownId_ = shown;
   waiting_.erase(shown);
