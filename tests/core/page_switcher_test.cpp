@@ -83,8 +83,7 @@ TEST_F(PageSwitcherTest, ListsEveryWorkspacesTilesUsedLastFirstAndShowsTheChosen
   tiles.switchToIndex(1);      // then mail
 
   const auto all = switcher.entries("");
-  EXPECT_EQ(urlsOf(all), (std::vector<std::string>{"https://mail.example/",
-                                                   "https://docs.example/",
+  EXPECT_EQ(urlsOf(all), (std::vector<std::string>{"https://mail.example/", "https://docs.example/",
                                                    "https://maps.example/"}));
   EXPECT_EQ(all[2].title, "Maps of Mars");
   EXPECT_EQ(all[2].workspaceLabel, "Work");
@@ -113,7 +112,8 @@ TEST_F(PageSwitcherTest, ListsEveryWorkspacesTilesUsedLastFirstAndShowsTheChosen
 TEST_F(PageSwitcherTest, WhatItDoesNotFindOpensInANewTileAsAnAddressOrASearch) {
   harness.start();
   PageSwitcher& switcher = harness.app().pageSwitcher();
-  EXPECT_EQ(PageSwitcher::newTileLabel("  quill docs "), "Open \u201cquill docs\u201d in a new tile");
+  EXPECT_EQ(PageSwitcher::newTileLabel("  quill docs "),
+            "Open \u201cquill docs\u201d in a new tile");
   switcher.openInNewTile("example.org");
   harness.settle();
   switcher.openInNewTile("two words");

@@ -6,6 +6,7 @@
 #include "app_harness.h"
 #include "core/config/session_store.h"
 #include "core/layout/workspace_layouts.h"
+#include "core/notifications/eviction_notice_text.h"
 #include "core/tiles/tile_manager.h"
 #include "temp_home.h"
 
@@ -378,6 +379,27 @@ TEST_F(WorkspacesTest, TheFileKeepsItsFormerShapeAndAFileOfTodaysFormatStillLoad
     }
   }
   EXPECT_TRUE(found);
+}
+
+TEST(EvictionNotice, NamesTheClosedTileByItsTitleElseItsHost) {
+  struct Case {
+    const char* title;
+    const char* url;
+    const char* text;
+  } cases[] = {
+      {"Inbox", "https://mail.example/", "Closed \u201cInbox\u201d to make room"},
+      {"  ", "https://mail.example/a?b", "Closed \u201cmail.example\u201d to make room"},
+      {"", "about:blank", "Closed a blank tile to make room"},
+      {"A title far longer than any notice should ever have to show", "https://x/",
+       "Closed \u201cA title far longer than any notice shou\u2026\u201d to make room"},
+      {"Line\nbreak", "https://x/", "Closed \u201cLinebreak\u201d to make room"},
+  };
+  for (const Case& c : cases) {
+    EvictedTileInfo evicted;
+    evicted.pageTitle = c.title;
+    evicted.url = c.url;
+    EXPECT_EQ(evictionNoticeText(evicted), c.text) << c.title;
+  }
 }
 
 TEST(WorkspaceSessionKeys, ValuesOfAnotherKindReadAsUnsetAndNeverMakeTheSessionUnreadable) {

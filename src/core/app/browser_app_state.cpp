@@ -72,6 +72,8 @@ void BrowserAppState::initState() {
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
         pageOpenings_->tileEvicted(evicted, index, newTileId);
       });
+  browserController_->setPageTitles(
+      [this](const std::string& tileId) { return pageStates_->pageTitle(tileId); });
   browserController_->setOnTileClosed(
       [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);

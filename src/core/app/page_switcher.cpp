@@ -89,8 +89,9 @@ void PageSwitcher::show(const std::string& tileId) {
 void PageSwitcher::openInNewTile(std::string_view text) {
   const std::string trimmed(trimWhitespace(text));
   if (trimmed.empty()) return;
-  const std::string url = classifyInput(trimmed).isUrl ? normalizeUrl(trimmed)
-                                                        : buildSearchUrl(trimmed, config_.search.url);
+  const std::string url = classifyInput(trimmed).isUrl
+                              ? normalizeUrl(trimmed)
+                              : buildSearchUrl(trimmed, config_.search.url);
   runWithoutWaiting(controller_.openTile(url), "Opening a page from the switcher");
 }
 

@@ -133,6 +133,7 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
   if (tiles.empty()) co_return std::nullopt;
   EvictionResult result{EvictedTileInfo::fromTile(*tiles.back()),
                         static_cast<std::int64_t>(tiles.size()) - 1};
+  if (titleOf_) result.evicted.pageTitle = titleOf_(result.evicted.tileId);
   // The undo, or reopening it, brings the page back with its back/forward list.
   result.evicted.sessionState = co_await closeAndRemember(result.evicted.tileId);
   co_return result;

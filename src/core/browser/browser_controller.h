@@ -38,6 +38,10 @@ class BrowserController {
   void setOnTileClosed(std::function<void(ClosedTile)> callback) {
     onTileClosed_ = std::move(callback);
   }
+  // Names a tile's page (its title) for the notice of its eviction.
+  void setPageTitles(std::function<std::string(const std::string& tileId)> titleOf) {
+    titleOf_ = std::move(titleOf);
+  }
   std::int64_t tileCounter() const { return tileCounter_; }
 
   // Without a profile: the shown workspace's, else the default one.
@@ -95,6 +99,7 @@ class BrowserController {
   std::int64_t tileCounter_ = 0;
   EvictionCallback onTileEvicted_;
   std::function<void(ClosedTile)> onTileClosed_;
+  std::function<std::string(const std::string& tileId)> titleOf_;
 };
 
 }  // namespace quill

@@ -11,10 +11,10 @@
 #include <gtkmm/windowcontrols.h>
 
 #include "base/async/run_without_waiting.h"
-#include "base/utils/debug_log.h"
 #include "base/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/page_switcher_view.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/modals/site_permissions_section.h"
 
@@ -35,6 +35,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
       views_(views),
       theme_([this] { scheduleRebuild(); }),
       downloadsButton_(app),
+      workspaceStrip_(app),
       tileArea_(app, views),
       saveNotice_(app.saveTracker()) {
   add_css_class("quill-root");
@@ -76,11 +77,25 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
   add_overlay(showBars_);
 
-  toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
-    runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
-                      "Bringing back a replaced tile");
-  });
+  toast_ = std::make_unique<EvictionToast>(
+      app_.notificationManager(),
+      [this](EvictionState state) {
+        runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
+                          "Bringing back a replaced tile");
+      },
+      EvictionToast::MoveOffer{[this] { return app_.workspaces().roomElsewhere(); },
+                               [this](EvictionState state) {
+                                 runWithoutWaiting(
+                                     app_.workspaces().moveEvictedToNewWorkspace(std::move(state)),
+                                     "Moving a replaced tile to another workspace");
+                               }});
   add_overlay(*toast_);
+  closedWorkspaceToast_ =
+      std::make_unique<ClosedWorkspaceToast>(app_.closedWorkspaceNotice(), [this] {
+        runWithoutWaiting(app_.workspaces().undoCloseWorkspace(),
+                          "Bringing back a closed workspace");
+      });
+  add_overlay(*closedWorkspaceToast_);
   refusedOpenings_ = std::make_unique<RefusedOpeningsToast>(app_.refusedOpeningsNotice());
   add_overlay(*refusedOpenings_);
 
@@ -100,10 +115,7 @@ void MainScreen::buildTopBar() {
   topBar_.add_css_class("quill-top-bar");
   topBar_.append(*Gtk::make_managed<Gtk::WindowControls>(Gtk::PackType::START));
   topBar_.append(leadingGap_);
-  auto* title = Gtk::make_managed<Gtk::Label>("Quill");
-  title->add_css_class("quill-title-tab");
-  title->set_valign(Gtk::Align::END);
-  topBar_.append(*title);
+  topBar_.append(workspaceStrip_);
   iconButton(newTileButton_, "list-add-symbolic", std::string("New tile (") + kModifier + "T)");
   newTileButton_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().openTile(), "Opening a tile"); });
@@ -176,6 +188,7 @@ void MainScreen::rebuild() {
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateCheck().updateAvailable() &&
                             !trimWhitespace(app_.appInfo().links.download).empty());
+  workspaceStrip_.sync();
   tileArea_.sync();
   // Task switchers and window lists name the window after the active tile's page.
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -224,7 +237,17 @@ ScreenHooks MainScreen::hooks() {
 }
 
 void MainScreen::openPageSwitcher() {
-  debugLog("[Workspaces] The page switcher comes with the screen's next change");
+  if (switcherView_) {
+    switcherView_->searchEntry().grab_focus();
+    return;
+  }
+  switcherView_ = Gtk::make_managed<PageSwitcherView>(app_.pageSwitcher(), [this] {
+    if (switcherView_) closeDialog();
+  });
+  switcherView_->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
+  switcherView_->set_valign(Gtk::Align::START);
+  presentDialog(*switcherView_, [this] { switcherView_ = nullptr; });
+  switcherView_->searchEntry().grab_focus();
 }
 
 void MainScreen::openHelpDialog() {

@@ -15,6 +15,7 @@
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/tile_prompt_bar.h"
+#include "ui/tiles/tile_workspace_menu.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -101,6 +102,8 @@ class TileView : public Gtk::Box {
 
   Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box dragHandle_;
+  // After the grip it is attached to, so that it goes first.
+  std::unique_ptr<TileWorkspaceMenu> workspaceMenu_;
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   ConnectionMarkButton connectionMark_;
