@@ -31,8 +31,11 @@ WorkspaceStrip::WorkspaceStrip(BrowserAppState& app)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 2), app_(app) {
   add_css_class("quill-workspaces");
   set_valign(Gtk::Align::END);
-  append(tabs_);
-  makeIconButton(add_, "list-add-symbolic", "New workspace (Ctrl+N)");
+  tabScroller_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+  tabScroller_.set_propagate_natural_width(true);
+  tabScroller_.set_child(tabs_);
+  append(tabScroller_);
+  makeIconButton(add_, "tab-new-symbolic", "New workspace (Ctrl+N)");
   add_.add_css_class("quill-workspace-add");
   add_.set_valign(Gtk::Align::CENTER);
   add_.signal_clicked().connect([this] { app_.workspaces().newWorkspace(); });
@@ -62,11 +65,11 @@ WorkspaceStrip::Tab WorkspaceStrip::makeTab(std::size_t index) {
   tab.name->set_ellipsize(Pango::EllipsizeMode::END);
   tab.name->set_max_width_chars(16);
   tab.count = Gtk::make_managed<Gtk::Label>();
-  tab.count->add_css_class("quill-muted");
+  tab.count->add_css_class("quill-workspace-count");
   tab.badge = Gtk::make_managed<Gtk::Label>("•");
   tab.badge->add_css_class("quill-workspace-badge");
-  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count,
-                                                               tab.badge})
+  for (Gtk::Widget* part :
+       std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count, tab.badge})
     box->append(*part);
   tab.button->set_child(*box);
   tab.button->signal_clicked().connect([this, index] { app_.workspaces().showWorkspace(index); });
@@ -97,11 +100,17 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   const TileManager& tiles = app_.tileManager();
   const Workspace& workspace = tiles.workspaces()[index];
   const bool shown = index == tiles.activeWorkspaceIndex();
-  if (shown) tab.button->add_css_class("active");
-  else tab.button->remove_css_class("active");
+  if (shown)
+    tab.button->add_css_class("active");
+  else
+    tab.button->remove_css_class("active");
   tab.dot->set_markup(dotMarkup(workspace.look.color));
   const std::string label = workspaceLabel(workspace, index);
-  if (std::string(tab.name->get_text()) != label) tab.name->set_text(label);
+  if (std::string(tab.name->get_text()) != label) {
+    tab.name->set_text(label);
+    // A few letters stay readable however narrow the bar; the strip scrolls instead.
+    tab.name->set_width_chars(static_cast<int>(std::min<std::size_t>(codePointCount(label), 8)));
+  }
   tab.count->set_text(std::to_string(workspace.tiles.size()));
   tab.badge->set_visible(workspace.notified);
   std::string tooltip = "Workspace " + std::to_string(index + 1);
@@ -207,9 +216,9 @@ void WorkspaceStrip::openMenu(std::size_t index, bool renaming) {
   fillProfiles();
   graphene_rect_t bounds;
   if (gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(gobj()), &bounds)) {
-    menu_.set_pointing_to(Gdk::Rectangle(
-        static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
-        static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)));
+    menu_.set_pointing_to(
+        Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                       static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)));
   }
   menu_.popup();
   if (renaming) {

@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 #include <cstddef>
@@ -54,6 +55,8 @@ class WorkspaceStrip : public Gtk::Box {
 
   BrowserAppState& app_;
   Gtk::Box tabs_{Gtk::Orientation::HORIZONTAL, 2};
+  // Many workspaces in a small window scroll instead of widening it.
+  Gtk::ScrolledWindow tabScroller_;
   Gtk::Button add_;
   std::vector<Tab> tabList_;
   Gtk::Popover menu_;

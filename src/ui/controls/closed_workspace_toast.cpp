@@ -11,8 +11,8 @@ constexpr std::size_t kMaxNamedCodePoints = 40;
 
 std::string noticeText(const ClosedWorkspace& closed) {
   const std::size_t count = closed.tiles.size();
-  std::string text = "Closed workspace \u201c" +
-                     displayableText(closed.label, kMaxNamedCodePoints) + "\u201d";
+  std::string text =
+      "Closed workspace \u201c" + displayableText(closed.label, kMaxNamedCodePoints) + "\u201d";
   if (count == 1) return text + " and its tile";
   if (count > 1) return text + " and its " + std::to_string(count) + " tiles";
   return text;

@@ -126,8 +126,10 @@ void PageSwitcherView::takeSelected() {
   const std::string query = entry_.get_text();
   // First: `done` takes this view off the screen.
   if (done_) done_();
-  if (tileId.empty()) switcher_.openInNewTile(query);
-  else switcher_.show(tileId);
+  if (tileId.empty())
+    switcher_.openInNewTile(query);
+  else
+    switcher_.show(tileId);
 }
 
 }  // namespace quill
