@@ -7,6 +7,7 @@
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/modals/page_switcher_view.h"
+#include "widget_search.h"
 
 namespace quill {
 namespace {
@@ -155,6 +156,18 @@ TEST_F(WorkspacesUiTest, TheSwitcherFiltersAsTypedMarksTheLettersAndShowsTheChos
   g_signal_emit_by_name(view->searchEntry().gobj(), "activate");
   EXPECT_TRUE(until([&] { return tiles().count() == 2; }));
   EXPECT_EQ(tiles().activeTile()->url, "https://search.example.invalid/?q=quill+manual");
+}
+
+TEST_F(WorkspacesUiTest, TheWelcomeScreenAndTheHelpListTheWorkspaceKeys) {
+  ASSERT_TRUE(until([&] { return screen->tileArea().welcome() != nullptr; }));
+  for (const char* keys : {"Ctrl+K", "Ctrl+N", "Ctrl+Alt+1…9", "Ctrl+Page Up / Page Down",
+                           "Ctrl+Shift+Page Up / Page Down"}) {
+    EXPECT_TRUE(testing::findLabel(*screen->tileArea().welcome(), keys)) << keys;
+  }
+  screen->openHelpDialog();
+  ASSERT_TRUE(screen->dialog());
+  EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Find any open page"));
+  EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Double- or right-click its tab"));
 }
 
 }  // namespace
