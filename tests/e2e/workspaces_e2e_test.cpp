@@ -30,8 +30,8 @@ class WorkspacesEndToEndTest : public testing::TempHomeTest {
         testing::TestHttpServer::respond(
             message, 200,
             std::string("<title>") + name +
-                " page</title><body><script>addEventListener('keydown', e => fetch('/key-" +
-                name + "-' + e.key))</script></body>");
+                " page</title><body><script>addEventListener('keydown', e => fetch('/key-" + name +
+                "-' + e.key))</script></body>");
       });
     }
   }
@@ -42,7 +42,8 @@ TEST_F(WorkspacesEndToEndTest, KeysSwitchWorkspacesAndTheSwitcherPutsTheKeyboard
   testing::writeTextFile(
       sessionPath(),
       R"({"activeWorkspaceId": "0", "workspaces": [{"workspaceId": "0", "tiles": [{"url": ")" +
-          server.url("/Alpha") + R"("}]}, {"workspaceId": "1", "name": "Second", "tiles": [{"url": ")" +
+          server.url("/Alpha") +
+          R"("}]}, {"workspaceId": "1", "name": "Second", "tiles": [{"url": ")" +
           server.url("/Beta") + R"("}]}]})");
   BrowserProcess browser;
   ASSERT_TRUE(browser.waitForWindow());
@@ -58,8 +59,8 @@ TEST_F(WorkspacesEndToEndTest, KeysSwitchWorkspacesAndTheSwitcherPutsTheKeyboard
       << "Ctrl+Alt+1 shows the first";
 
   ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
-  ASSERT_TRUE(iterateUntil([&] { return browser.log().find("[Hotkeys] KeyDown K") != std::string::npos; },
-                           seconds(10)));
+  ASSERT_TRUE(iterateUntil(
+      [&] { return browser.log().find("[Hotkeys] KeyDown K") != std::string::npos; }, seconds(10)));
   ASSERT_TRUE(xdotool({"type", "--delay", "40", "beta"}));
   ASSERT_TRUE(xdotool({"key", "Return"}));
   ASSERT_TRUE(iterateUntil([] { return windowNamed("Beta page"); }, seconds(20)))

@@ -124,12 +124,15 @@ void PageSwitcherView::takeSelected() {
   if (index >= rowTiles_.size()) return;
   const std::string tileId = rowTiles_[index];
   const std::string query = entry_.get_text();
-  // First: `done` takes this view off the screen.
-  if (done_) done_();
+  PageSwitcher& switcher = switcher_;
+  const std::function<void()> done = done_;
+  // First, so that the keyboard goes to the page, not back to this field. It takes this view
+  // off the screen, which destroys it: nothing of it is used after.
+  if (done) done();
   if (tileId.empty())
-    switcher_.openInNewTile(query);
+    switcher.openInNewTile(query);
   else
-    switcher_.show(tileId);
+    switcher.show(tileId);
 }
 
 }  // namespace quill
