@@ -7,6 +7,7 @@
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/modals/page_switcher_view.h"
+#include "ui/tiles/tile_workspace_menu.h"
 #include "widget_search.h"
 
 namespace quill {
@@ -156,6 +157,38 @@ TEST_F(WorkspacesUiTest, TheSwitcherFiltersAsTypedMarksTheLettersAndShowsTheChos
   g_signal_emit_by_name(view->searchEntry().gobj(), "activate");
   EXPECT_TRUE(until([&] { return tiles().count() == 2; }));
   EXPECT_EQ(tiles().activeTile()->url, "https://search.example.invalid/?q=quill+manual");
+}
+
+TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileAndNamesTheWorkspacesItCannotTake) {
+  open("https://b/");
+  open("https://a/");
+  tiles().addWorkspace({"Full", "", std::nullopt});
+  open("https://x/");
+  open("https://y/");
+  tiles().switchToWorkspace(0);
+  const std::string moved = tiles().activeTile()->tileId;
+  Gtk::Window other;
+  Gtk::Box grip;
+  other.set_child(grip);
+  other.present();
+  {
+    TileWorkspaceMenu menu(grip, harness->app(), moved);
+    menu.open();
+    ASSERT_TRUE(until([&] { return menu.get_visible(); }));
+    Gtk::Button* own = testing::findShownButton(menu, "1  1");
+    Gtk::Button* full = testing::findShownButton(menu, "2  Full (full)");
+    ASSERT_TRUE(own && full);
+    EXPECT_FALSE(own->get_sensitive()) << "its own workspace";
+    EXPECT_FALSE(full->get_sensitive());
+    Gtk::Button* fresh = testing::findShownButton(menu, "New workspace");
+    ASSERT_TRUE(fresh);
+    click(*fresh);
+    EXPECT_TRUE(until([&] { return !menu.get_visible(); }));
+  }
+  ASSERT_EQ(tiles().workspaces().size(), 3u);
+  EXPECT_EQ(tiles().workspaceIndexOf(moved), 2u);
+  EXPECT_EQ(tiles().activeWorkspaceIndex(), 0u) << "the view stays where it was";
+  other.unset_child();
 }
 
 TEST_F(WorkspacesUiTest, TheWelcomeScreenAndTheHelpListTheWorkspaceKeys) {

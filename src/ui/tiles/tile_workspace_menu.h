@@ -9,8 +9,8 @@
 
 namespace quill {
 
-// The tile's menu on its grip (right click, or Shift+F10 and the Menu key while the grip has the
-// keyboard): moves the tile to another workspace or to a new one.
+// The tile's menu on its grip (a right click): moves the tile to another workspace or to a new
+// one; full workspaces are named so and cannot be chosen.
 class TileWorkspaceMenu : public Gtk::Popover {
  public:
   // Must go before the grip.
