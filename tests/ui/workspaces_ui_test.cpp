@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <gtkmm/adjustment.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,26 @@ TEST_F(WorkspacesUiTest, TheTopBarShowsEachWorkspaceWithItsNameCountColourAndBad
   click(*strip().tab(0));
   EXPECT_TRUE(until([&] { return tabTexts(0).size() == 3; })) << "shown: the badge goes";
   EXPECT_EQ(tiles().activeWorkspaceIndex(), 0u);
+}
+
+TEST_F(WorkspacesUiTest, ManyWorkspacesScrollInTheBarAndTheShownOneComesIntoView) {
+  for (int i = 0; i < 14; ++i)
+    tiles().addWorkspace({"Project number " + std::to_string(i), "", {}});
+  ASSERT_TRUE(until([&] { return strip().tab(14) != nullptr; }));
+  EXPECT_LE(window.get_width(), 1000) << "the window is not widened";
+  auto adjustment = strip().tabScroller().get_hadjustment();
+  const auto inView = [&](std::size_t index) {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(GTK_WIDGET(strip().tab(index)->gobj()),
+                                   GTK_WIDGET(strip().tabScroller().gobj()), &bounds))
+      return false;
+    return bounds.origin.x >= 0 &&
+           bounds.origin.x + bounds.size.width <= strip().tabScroller().get_width() + 0.5;
+  };
+  EXPECT_TRUE(until([&] { return adjustment->get_value() > 0 && inView(14); }))
+      << "the last one, shown, is scrolled to";
+  tiles().switchToWorkspace(0);
+  EXPECT_TRUE(until([&] { return inView(0); }));
 }
 
 TEST_F(WorkspacesUiTest, ClosingAWorkspaceOffersItBackAndUndoRestoresItsTiles) {

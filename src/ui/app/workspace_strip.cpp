@@ -1,6 +1,7 @@
 #include "ui/app/workspace_strip.h"
 
 #include <glibmm/markup.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/droptarget.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/separator.h>
@@ -46,6 +47,7 @@ WorkspaceStrip::WorkspaceStrip(BrowserAppState& app)
 }
 
 WorkspaceStrip::~WorkspaceStrip() {
+  if (scrollTick_) remove_tick_callback(scrollTick_);
   menu_.unparent();
 }
 
@@ -135,6 +137,32 @@ void WorkspaceStrip::sync() {
   }
   for (std::size_t i = 0; i < count; ++i) fillTab(tabList_[i], i);
   add_.set_sensitive(app_.workspaces().canAddWorkspace());
+  const std::size_t shown = app_.tileManager().activeWorkspaceIndex();
+  if (shown != scrolledTo_ && scrollTick_ == 0) {
+    scrolledTo_ = shown;
+    // After the next layout: the tab's place is known only then.
+    scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      scrollTick_ = 0;
+      scrollToShownTab();
+      return false;
+    });
+  }
+}
+
+void WorkspaceStrip::scrollToShownTab() {
+  Gtk::Button* shown = tab(app_.tileManager().activeWorkspaceIndex());
+  if (!shown) return;
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(tabs_.gobj()), &bounds))
+    return;
+  auto adjustment = tabScroller_.get_hadjustment();
+  const double left = bounds.origin.x;
+  const double right = left + bounds.size.width;
+  const double page = adjustment->get_page_size();
+  if (left < adjustment->get_value())
+    adjustment->set_value(left);
+  else if (right > adjustment->get_value() + page)
+    adjustment->set_value(right - page);
 }
 
 void WorkspaceStrip::buildMenu() {

@@ -35,6 +35,7 @@ class WorkspaceStrip : public Gtk::Box {
   void openMenu(std::size_t index, bool renaming);
   Gtk::Popover& menu() { return menu_; }
   Gtk::Entry& nameEntry() { return nameEntry_; }
+  Gtk::ScrolledWindow& tabScroller() { return tabScroller_; }
 
  private:
   struct Tab {
@@ -51,6 +52,7 @@ class WorkspaceStrip : public Gtk::Box {
   void setColor(const std::string& color);
   void setProfile(std::optional<std::int64_t> profileId);
   void fillProfiles();
+  void scrollToShownTab();
   void markProfile(std::optional<std::int64_t> profileId);
 
   BrowserAppState& app_;
@@ -64,6 +66,9 @@ class WorkspaceStrip : public Gtk::Box {
   Gtk::Box profiles_{Gtk::Orientation::HORIZONTAL, 4};
   std::vector<std::pair<Gtk::ToggleButton*, std::optional<std::int64_t>>> profileChoices_;
   std::size_t menuIndex_ = 0;
+  // The tab last scrolled into view.
+  std::size_t scrolledTo_ = 0;
+  guint scrollTick_ = 0;
 };
 
 }  // namespace quill
