@@ -93,6 +93,9 @@ class BrowserProgram final : public LaunchHandler::Program {
                       },
                       [this] {
                         if (screen_) screen_->openSettingsDialog();
+                      },
+                      [this] {
+                        if (screen_) screen_->openPageSwitcher();
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);

@@ -151,7 +151,7 @@ TEST_F(PersistenceTest, MalformedSessionFilesGiveNoSessionAndAreNeverOverwritten
   }
 }
 
-TEST_F(PersistenceTest, SessionLargerThanTheMaximumEndsFullWithoutLostWebViews) {
+TEST_F(PersistenceTest, SessionLargerThanTheMaximumFillsTheWorkspaceAndKeepsTheRestInAnother) {
   writeTextFile(
       sessionPath(),
       sessionWith(
@@ -162,10 +162,15 @@ TEST_F(PersistenceTest, SessionLargerThanTheMaximumEndsFullWithoutLostWebViews) 
   harness.start();
   harness.loop.advance(milliseconds(400));
   harness.settle();
-  EXPECT_EQ(harness.app().tileManager().count(), 4u);
-  EXPECT_EQ(harness.host.webViews().size(), 4u);
+  const TileManager& tiles = harness.app().tileManager();
+  EXPECT_EQ(tiles.count(), 4u);
+  ASSERT_EQ(tiles.workspaces().size(), 2u);
+  EXPECT_EQ(tiles.activeWorkspaceIndex(), 0u);
+  ASSERT_EQ(tiles.workspaces()[1].tiles.size(), 2u);
+  EXPECT_EQ(tiles.workspaces()[1].tiles[0]->url, "https://5/");
+  EXPECT_EQ(harness.host.webViews().size(), 6u);
   for (const auto& [tileId, profile] : harness.host.webViews())
-    EXPECT_TRUE(harness.app().tileManager().findTile(tileId)) << "no web view without a tile";
+    EXPECT_TRUE(tiles.findTile(tileId)) << "no web view without a tile";
   EXPECT_EQ(harness.tileUrls().front(), "https://1/");
 }
 

@@ -46,25 +46,27 @@ class SessionKeeperTest : public testing::TempHomeTest {
   UiVisibilityState visibility;
   BrowserController controller{tiles, host, loop, 1, probes};
   TileStateKeeper tileStates{loop, files, saves, host, tiles};
+  WorkspaceLayouts workspaceLayouts{tiles, layout};
   ScreenHooks hooks;
   TilePageStates pages{tiles, nullptr, nullptr};
   FocusPolicy focus{tiles, pages, hooks};
   std::vector<std::string> flushed;
-  SessionKeeper keeper{loop,
-                       files,
-                       saves,
-                       SessionParts{tiles, layout, visibility, controller, tileStates},
-                       focus,
-                       Milliseconds{400},
-                       {[this]() -> Task<void> {
-                          flushed.push_back("history");
-                          co_return;
-                        },
-                        [this]() -> Task<void> {
-                          flushed.push_back("downloads");
-                          co_return;
-                        }},
-                       nullptr};
+  SessionKeeper keeper{
+      loop,
+      files,
+      saves,
+      SessionParts{tiles, layout, visibility, controller, tileStates, workspaceLayouts},
+      focus,
+      Milliseconds{400},
+      {[this]() -> Task<void> {
+         flushed.push_back("history");
+         co_return;
+       },
+       [this]() -> Task<void> {
+         flushed.push_back("downloads");
+         co_return;
+       }},
+      nullptr};
 };
 
 TEST_F(SessionKeeperTest, ChangesWithinTheDelayAreSavedOnceAfterIt) {

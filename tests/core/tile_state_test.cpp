@@ -127,7 +127,9 @@ TEST_F(TileStateTest, SavedKeysThatCouldReachOtherFilesOrRepeatGiveNoState) {
       {"url": "https://three/", "stateKey": "../session"},
       {"url": "https://four/", "stateKey": 7},
       {"url": "https://five/", "stateKey": ""}]}]})");
-  AppHarness harness;
+  AppConfig config;
+  config.layout.tiles = 9;  // all five in the one workspace
+  AppHarness harness(config);
   harness.start();
   EXPECT_EQ(createdStates(harness),
             (std::vector<std::pair<std::string, std::string>>{{"https://five/", ""},

@@ -80,7 +80,8 @@ BrowserAppState& AppHarness::startUnsettled() {
         pageFocus.push_back(tileId);
         if (onFocusPage) onFocusPage(tileId);
       },
-      [this] { ++settingsOpened; }};
+      [this] { ++settingsOpened; },
+      [this] { ++switcherOpened; }};
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });
   app_->initState();

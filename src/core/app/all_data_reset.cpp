@@ -32,8 +32,12 @@ Task<void> AllDataReset::clearEverything() {
   co_await clearSession(parts_.files);
   co_await parts_.pageTools.clearSiteZoom();
   std::vector<std::string> ids;
-  for (const TilePtr& tile : parts_.tiles.tiles()) ids.push_back(tile->tileId);
+  for (const TilePtr& tile : parts_.tiles.allTiles()) ids.push_back(tile->tileId);
   for (const std::string& tileId : ids) co_await parts_.controller.closeTile(tileId);
+  // Back to the one workspace of a first start; the last one left is emptied in place.
+  while (parts_.tiles.workspaces().size() > 1)
+    parts_.tiles.takeWorkspace(parts_.tiles.workspaces().size() - 1);
+  parts_.tiles.takeWorkspace(0);
   parts_.layout.setLayout(config_.layout.defaultLayout);
   parts_.layout.setAllShares({});
   parts_.visibility.setVisibility(true, true);

@@ -60,6 +60,7 @@ void BrowserAppState::initState() {
                     "Switching the host's logging");
   tileManager_ = std::make_unique<TileManager>(config_.layout.tiles);
   layoutManager_ = std::make_unique<LayoutManager>(config_.layout);
+  workspaceLayouts_ = std::make_unique<WorkspaceLayouts>(*tileManager_, *layoutManager_);
   browserController_ =
       std::make_unique<BrowserController>(*tileManager_, *webviewHost_, environment_.loop,
                                           config_.defaultProfile().id, environment_.probes);
@@ -75,12 +76,25 @@ void BrowserAppState::initState() {
       [this](const EvictedTileInfo& evicted, std::int64_t index, const std::string& newTileId) {
         pageOpenings_->tileEvicted(evicted, index, newTileId);
       });
+  browserController_->setPageTitles(
+      [this](const std::string& tileId) { return pageStates_->pageTitle(tileId); });
   browserController_->setOnTileClosed(
       [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  closedWorkspaces_ = std::make_unique<ClosedWorkspaceNotice>(environment_.loop);
+  workspaceActions_ = std::make_unique<WorkspaceActions>(*tileManager_, *workspaceLayouts_,
+                                                         *browserController_, *closedWorkspaces_);
+  workspaceKeys_ = std::make_unique<WorkspaceKeys>(
+      environment_.keyboard, *workspaceActions_,
+      [this] {
+        if (hooks_.openPageSwitcher) hooks_.openPageSwitcher();
+      },
+      [this] { return config_.hotkeys.enabled; });
+  pageSwitcher_ = std::make_unique<PageSwitcher>(config_, *tileManager_, *pageStates_, *focus_,
+                                                 *browserController_);
   permissions_ = std::make_unique<PermissionCoordinator>(
       environment_.loop, environment_.files, *saves_, *webviewHost_, *tileManager_,
       environment_.notifier, [this](std::int64_t profileId) {
@@ -164,7 +178,7 @@ void BrowserAppState::buildSessionKeeper() {
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
-                   *tileStates_, isPrivateProfile()},
+                   *tileStates_, *workspaceLayouts_, isPrivateProfile()},
       *focus_, kSaveDelay, std::move(exitFlushes), [this] { rebuild(); });
 }
 
@@ -202,6 +216,10 @@ void BrowserAppState::subscribeToHost() {
       [this](const std::string& tileId) { focus_->webviewFocused(tileId); }));
   subscriptions_.push_back(webviewHost_->newTileRequestEvents().listen(
       [this](const NewTileRequest& request) { pageOpenings_->handleNewTileRequest(request); }));
+  subscriptions_.push_back(
+      webviewHost_->webNotificationEvents().listen([this](const WebNotificationEvent& event) {
+        if (event.action == WebNotificationAction::show) tileManager_->markNotified(event.tileId);
+      }));
   subscriptions_.push_back(webviewHost_->pageScrollEvents().listen(
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
   subscriptions_.push_back(webviewHost_->titleEvents().listen(
@@ -220,6 +238,7 @@ void BrowserAppState::dispose() {
   updateCheck_->dispose();
   commandLine_->dispose();
   focus_->dispose();
+  workspaceLayouts_->dispose();
   for (auto* listener : {&tileRecordListener_, &activeTileListener_}) {
     if (*listener) tileManager_->removeListener(**listener);
     listener->reset();
@@ -232,6 +251,9 @@ void BrowserAppState::dispose() {
   downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
+  workspaceKeys_->dispose();
+  pageSwitcher_->dispose();
+  closedWorkspaces_->dispose();
   pageTools_->dispose();
   unresponsivePages_->dispose();
   waitingDialogs_->dispose();

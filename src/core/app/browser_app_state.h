@@ -20,6 +20,7 @@
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
 #include "core/app/private_profile_openings.h"
+#include "core/app/page_switcher.h"
 #include "core/app/screen_hooks.h"
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
@@ -31,6 +32,7 @@
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
 #include "core/app/window_full_screen_notice.h"
+#include "core/app/workspace_actions.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -40,8 +42,11 @@
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/ui_visibility_state.h"
+#include "core/hotkeys/workspace_keys.h"
 #include "core/layout/layout_manager.h"
 #include "core/layout/tile_sizing.h"
+#include "core/layout/workspace_layouts.h"
+#include "core/notifications/closed_workspace_notice.h"
 #include "core/notifications/notification_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
@@ -99,6 +104,10 @@ class BrowserAppState : public Observable {
   WebViewHost& webviewHost() { return *webviewHost_; }
   TileManager& tileManager() { return *tileManager_; }
   LayoutManager& layoutManager() { return *layoutManager_; }
+  WorkspaceLayouts& workspaceLayouts() { return *workspaceLayouts_; }
+  WorkspaceActions& workspaces() { return *workspaceActions_; }
+  ClosedWorkspaceNotice& closedWorkspaceNotice() { return *closedWorkspaces_; }
+  PageSwitcher& pageSwitcher() { return *pageSwitcher_; }
   BrowserController& browserController() { return *browserController_; }
   UiVisibilityState& uiVisibility() { return *uiVisibility_; }
   NotificationManager& notificationManager() { return *notificationManager_; }
@@ -163,6 +172,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<WebViewHost> webviewHost_;
   std::unique_ptr<TileManager> tileManager_;
   std::unique_ptr<LayoutManager> layoutManager_;
+  std::unique_ptr<WorkspaceLayouts> workspaceLayouts_;
   std::unique_ptr<BrowserController> browserController_;
   std::unique_ptr<UiVisibilityState> uiVisibility_;
   std::unique_ptr<NotificationManager> notificationManager_;
@@ -170,6 +180,10 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<ClosedWorkspaceNotice> closedWorkspaces_;
+  std::unique_ptr<WorkspaceActions> workspaceActions_;
+  std::unique_ptr<WorkspaceKeys> workspaceKeys_;
+  std::unique_ptr<PageSwitcher> pageSwitcher_;
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;

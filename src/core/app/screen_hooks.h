@@ -15,6 +15,8 @@ struct ScreenHooks {
   // Moves the keyboard focus into the tile's page (its web view).
   std::function<void(const std::string& tileId)> focusPage;
   std::function<void()> openSettingsDialog;
+  // Opens the search over every open page of every workspace.
+  std::function<void()> openPageSwitcher;
 };
 
 }  // namespace quill

@@ -46,21 +46,28 @@ void SessionKeeper::scheduleSave() {
 }
 
 Task<void> SessionKeeper::save() {
-  SessionWorkspace workspace;
-  workspace.workspaceId = "0";
-  workspace.layout = parts_.layout.currentLayoutName();
-  workspace.tileShares = parts_.layout.allShares();
-  for (const TilePtr& tile : parts_.tiles.tiles()) {
-    if (parts_.isPrivate && parts_.isPrivate(tile->profileId)) continue;
-    SessionTile saved;
-    saved.url = tile->url;
-    saved.profileId = tile->profileId;
-    saved.stateKey = tile->stateKey;
-    saved.zoom = tile->zoom;
-    workspace.tiles.push_back(std::move(saved));
-  }
   SessionData session;
-  session.workspaces.push_back(std::move(workspace));
+  for (const Workspace& shown : parts_.tiles.workspaces()) {
+    SessionWorkspace workspace;
+    workspace.workspaceId = shown.workspaceId;
+    const WorkspaceLayout layout = parts_.workspaceLayouts.layoutOf(shown.workspaceId);
+    workspace.layout = layout.layout;
+    workspace.tileShares = layout.tileShares;
+    workspace.name = shown.look.name;
+    workspace.color = shown.look.color;
+    workspace.profileId = shown.look.profileId;
+    for (const TilePtr& tile : shown.tiles) {
+      if (parts_.isPrivate && parts_.isPrivate(tile->profileId)) continue;
+      SessionTile saved;
+      saved.url = tile->url;
+      saved.profileId = tile->profileId;
+      saved.stateKey = tile->stateKey;
+      saved.zoom = tile->zoom;
+      workspace.tiles.push_back(std::move(saved));
+    }
+    session.workspaces.push_back(std::move(workspace));
+  }
+  session.activeWorkspaceId = parts_.tiles.activeWorkspace().workspaceId;
   session.barsVisible = parts_.visibility.topBarVisible() && parts_.visibility.tileBarsVisible();
   co_await saveSession(files_, std::move(session));
 }
@@ -75,46 +82,74 @@ Task<void> SessionKeeper::restore() {
     notifyChanged();
     co_return;
   }
-  const auto& workspaces = session->workspaces;
+  splitOversizedWorkspaces(*session, parts_.tiles.maxTiles());
+  std::vector<SessionWorkspace>& workspaces = session->workspaces;
   auto chosen = std::find_if(workspaces.begin(), workspaces.end(), [&](const auto& workspace) {
     return workspace.workspaceId == session->activeWorkspaceId;
   });
-  SessionWorkspace workspace = chosen == workspaces.end() ? workspaces.front() : *chosen;
-  const std::vector<std::string> states = co_await loadTileStates(workspace.tiles);
-  if (disposed_) co_return;
-  removeUnreferencedTileStates(workspace.tiles);
-  parts_.layout.setAllShares(workspace.tileShares);
-  parts_.layout.setLayout(workspace.layout);
+  const std::size_t shownIndex =
+      chosen == workspaces.end() ? 0 : static_cast<std::size_t>(chosen - workspaces.begin());
+  std::vector<std::vector<std::string>> states;
+  std::set<std::string> seen;
+  for (SessionWorkspace& workspace : workspaces) {
+    states.push_back(co_await loadTileStates(workspace.tiles, seen));
+    if (disposed_) co_return;
+  }
+  removeUnreferencedTileStates(workspaces);
   parts_.visibility.setVisibility(session->barsVisible, session->barsVisible);
   restoreStartedOpenings_ = true;
-  if (workspace.tiles.empty()) {
+  makeRestoredWorkspaces(workspaces);
+  const bool anyTile = std::any_of(workspaces.begin(), workspaces.end(),
+                                   [](const auto& workspace) { return !workspace.tiles.empty(); });
+  if (!anyTile) {
+    parts_.tiles.switchToWorkspace(shownIndex);
     hold.release();
     notifyChanged();
     co_return;
   }
-  openRestoredTiles(workspace, states);
+  // Each opening goes into the shown workspace before it first waits.
+  focus_.setRestoringTiles(true);
+  for (std::size_t i = 0; i < workspaces.size(); ++i) {
+    parts_.tiles.switchToWorkspace(i);
+    openRestoredWorkspace(i, workspaces[i], states[i]);
+  }
+  focus_.setRestoringTiles(false);
+  parts_.tiles.switchToWorkspace(shownIndex);
+  // The start's own wish: a field the user has clicked into by then keeps the focus.
+  if (const TilePtr first = parts_.tiles.activeTile(); first && !first->tileId.empty())
+    focus_.fulfilFocusWishAfterFrame(first->tileId, UserFocus::yieldTo);
   hold.release();
   scheduleSave();
 }
 
-void SessionKeeper::openRestoredTiles(const SessionWorkspace& workspace,
-                                      const std::vector<std::string>& states) {
+void SessionKeeper::makeRestoredWorkspaces(const std::vector<SessionWorkspace>& workspaces) {
+  for (std::size_t i = 0; i < workspaces.size(); ++i) {
+    const SessionWorkspace& saved = workspaces[i];
+    WorkspaceLook look{saved.name, saved.color, saved.profileId};
+    // The first takes the place of the one the app starts with.
+    if (i == 0 && parts_.tiles.workspaces().size() == 1)
+      parts_.tiles.setWorkspaceLook(0, std::move(look));
+    else
+      parts_.tiles.addWorkspace(std::move(look), false);
+    parts_.workspaceLayouts.setLayoutOf(parts_.tiles.workspaces()[i].workspaceId,
+                                        {saved.layout, saved.tileShares});
+  }
+}
+
+void SessionKeeper::openRestoredWorkspace(std::size_t index, const SessionWorkspace& workspace,
+                                          const std::vector<std::string>& states) {
+  if (workspace.tiles.empty()) return;
   // Each opening inserts at the front before it first waits, so starting them from the last
   // saved tile to the first leaves the list in the saved order.
-  focus_.setRestoringTiles(true);
   for (std::size_t i = workspace.tiles.size(); i-- > 0;)
     runWithoutWaiting(parts_.controller.openSavedTile(workspace.tiles[i], states[i]),
                       "Restoring a saved tile");
-  focus_.setRestoringTiles(false);
-  parts_.tiles.switchToIndex(0);
-  // The start's own wish: a field the user has clicked into by then keeps the focus.
-  if (const TilePtr first = parts_.tiles.activeTile())
-    focus_.fulfilFocusWishAfterFrame(first->tileId, UserFocus::yieldTo);
+  if (parts_.tiles.activeWorkspaceIndex() == index) parts_.tiles.switchToIndex(0);
 }
 
-Task<std::vector<std::string>> SessionKeeper::loadTileStates(std::vector<SessionTile>& tiles) {
+Task<std::vector<std::string>> SessionKeeper::loadTileStates(std::vector<SessionTile>& tiles,
+                                                             std::set<std::string>& seen) {
   std::vector<std::string> states;
-  std::set<std::string> seen;
   for (SessionTile& tile : tiles) {
     // Two tiles must never write one file.
     if (!tile.stateKey.empty() && !seen.insert(tile.stateKey).second) tile.stateKey.clear();
@@ -126,9 +161,11 @@ Task<std::vector<std::string>> SessionKeeper::loadTileStates(std::vector<Session
 }
 
 // States of tiles that closed while their removal could not happen (the program was killed).
-void SessionKeeper::removeUnreferencedTileStates(const std::vector<SessionTile>& tiles) {
+void SessionKeeper::removeUnreferencedTileStates(const std::vector<SessionWorkspace>& workspaces) {
   std::set<std::string> referenced;
-  for (const SessionTile& tile : tiles) referenced.insert(tile.stateKey);
+  for (const SessionWorkspace& workspace : workspaces) {
+    for (const SessionTile& tile : workspace.tiles) referenced.insert(tile.stateKey);
+  }
   for (const std::string& key : storedStateKeys()) {
     if (!referenced.count(key))
       runWithoutWaiting(removeTileState(files_, key), "Removing the saved state of a closed tile");

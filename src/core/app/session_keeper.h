@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/config/session_store.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/layout/layout_manager.h"
+#include "core/layout/workspace_layouts.h"
 #include "core/notifications/save_tracker.h"
 #include "core/tiles/tile_manager.h"
 
@@ -28,6 +30,7 @@ struct SessionParts {
   UiVisibilityState& visibility;
   BrowserController& controller;
   TileStateKeeper& tileStates;
+  WorkspaceLayouts& workspaceLayouts;
   // A private profile's tiles are left out of the file and are not opened again.
   IsPrivateProfile isPrivate = {};
 };
@@ -77,10 +80,16 @@ class SessionKeeper {
   void dispose();
 
  private:
-  // The saved states of the session's tiles, by position; keys that are repeated lose theirs.
-  Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles);
-  void removeUnreferencedTileStates(const std::vector<SessionTile>& tiles);
-  void openRestoredTiles(const SessionWorkspace& workspace, const std::vector<std::string>& states);
+  // The saved states of the session's tiles, by position; keys that are repeated (also in
+  // another workspace) lose theirs.
+  Task<std::vector<std::string>> loadTileStates(std::vector<SessionTile>& tiles,
+                                                std::set<std::string>& seen);
+  void removeUnreferencedTileStates(const std::vector<SessionWorkspace>& workspaces);
+  void makeRestoredWorkspaces(const std::vector<SessionWorkspace>& workspaces);
+  // Makes the workspace's tiles and their web views; the one place a restored workspace's
+  // pages start, for all workspaces alike.
+  void openRestoredWorkspace(std::size_t index, const SessionWorkspace& workspace,
+                             const std::vector<std::string>& states);
   void notifyChanged();
 
   EventLoop& loop_;

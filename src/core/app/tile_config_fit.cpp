@@ -30,7 +30,7 @@ Task<void> TileConfigFit::reassignMissingProfiles(AppConfig config) {
   std::set<std::int64_t> known;
   for (const ProfileConfig& profile : config.profiles) known.insert(profile.id);
   const std::int64_t fallback = config.profiles.front().id;
-  for (const TilePtr& tile : tiles_.tiles()) {
+  for (const TilePtr& tile : tiles_.allTiles()) {
     if (known.count(tile->profileId)) continue;
     co_await controller_.switchProfile(tile->tileId, fallback, tile->url);
   }

@@ -26,7 +26,7 @@ TilePageStates::TilePageStates(TileManager& tiles,
     : tiles_(tiles), tileOpened_(std::move(tileOpened)), changed_(std::move(changed)) {}
 
 void TilePageStates::followTiles() {
-  const std::vector<TilePtr> tiles = tiles_.tiles();
+  const std::vector<TilePtr> tiles = tiles_.allTiles();
   std::set<std::string> open;
   for (const TilePtr& tile : tiles) open.insert(tile->tileId);
   std::erase_if(records_, [&](const auto& entry) {

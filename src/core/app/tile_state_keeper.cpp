@@ -38,7 +38,7 @@ void TileStateKeeper::tilesChanged() {
   if (disposed_) return;
   std::set<std::string> open;
   std::set<std::string> openKeys;
-  for (const TilePtr& tile : tiles_.tiles()) {
+  for (const TilePtr& tile : tiles_.allTiles()) {
     // A tile whose profile became private loses the state it had on disk.
     if (isPrivate_ && isPrivate_(tile->profileId)) continue;
     open.insert(tile->tileId);

@@ -68,10 +68,12 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
 
 Task<void> BrowserController::openTile(std::optional<std::string> url,
                                        std::optional<std::int64_t> profileOverride) {
+  // Opening may evict and wait: the workspace's profile is read before.
+  const std::int64_t profileId = profileOverride.value_or(
+      tileManager_.activeWorkspace().look.profileId.value_or(defaultProfileId_));
   std::optional<EvictionResult> eviction;
   if (!tileManager_.canOpenNewTile()) eviction = co_await evictLastTile();
-  TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")),
-                          profileOverride.value_or(defaultProfileId_));
+  TilePtr tile = makeTile(makeTileId(), orBlank(url.value_or("")), profileId);
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       AddressProbes::run);
@@ -86,6 +88,19 @@ Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessi
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       AddressProbes::run, std::move(sessionState));
+}
+
+Task<void> BrowserController::openTileInWorkspace(std::size_t workspaceIndex, SessionTile saved,
+                                                  std::string sessionState) {
+  TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
+  if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
+  tile->zoom = saved.zoom;
+  co_await addTile(
+      tile, std::nullopt,
+      [this, workspaceIndex](TilePtr t) {
+        return tileManager_.appendTileTo(workspaceIndex, std::move(t));
+      },
+      AddressProbes::skip, std::move(sessionState));
 }
 
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
@@ -119,6 +134,7 @@ Task<std::optional<EvictionResult>> BrowserController::evictLastTile() {
   if (tiles.empty()) co_return std::nullopt;
   EvictionResult result{EvictedTileInfo::fromTile(*tiles.back()),
                         static_cast<std::int64_t>(tiles.size()) - 1};
+  if (titleOf_) result.evicted.pageTitle = titleOf_(result.evicted.tileId);
   // The undo, or reopening it, brings the page back with its back/forward list.
   result.evicted.sessionState = co_await closeAndRemember(result.evicted.tileId);
   co_return result;

@@ -38,8 +38,13 @@ class BrowserController {
   void setOnTileClosed(std::function<void(ClosedTile)> callback) {
     onTileClosed_ = std::move(callback);
   }
+  // Names a tile's page (its title) for the notice of its eviction.
+  void setPageTitles(std::function<std::string(const std::string& tileId)> titleOf) {
+    titleOf_ = std::move(titleOf);
+  }
   std::int64_t tileCounter() const { return tileCounter_; }
 
+  // Without a profile: the shown workspace's, else the default one.
   Task<void> openTile(std::optional<std::string> url = std::nullopt,
                       std::optional<std::int64_t> profileOverride = std::nullopt);
   // A tile of the saved session, with its state key and its back/forward list (empty: none).
@@ -48,6 +53,10 @@ class BrowserController {
   // anywhere on its behalf).
   Task<void> openTileAfter(std::string sourceTileId, std::optional<std::int64_t> profileId,
                            std::string url, bool activate = true);
+  // At the end of a workspace that need not be shown (a tile moved out of a full one, a closed
+  // workspace brought back), with its state key and back/forward list; nothing when it is full.
+  Task<void> openTileInWorkspace(std::size_t workspaceIndex, SessionTile saved,
+                                 std::string sessionState);
   // Opens a closed tile again at its place (or the end), active, with its back/forward list;
   // evicts the last tile when all places are taken.
   Task<void> reopenTile(ClosedTile closed);
@@ -100,6 +109,7 @@ class BrowserController {
   std::int64_t tileCounter_ = 0;
   EvictionCallback onTileEvicted_;
   std::function<void(ClosedTile)> onTileClosed_;
+  std::function<std::string(const std::string& tileId)> titleOf_;
 };
 
 }  // namespace quill

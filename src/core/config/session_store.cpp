@@ -1,6 +1,7 @@
 #include "core/config/session_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <system_error>
 
@@ -34,7 +35,41 @@ std::vector<Record> objectsOf(const Json& object, const char* key) {
   return records;
 }
 
+constexpr std::size_t kMaxWorkspaceNameBytes = 200;
+constexpr std::size_t kMaxWorkspaceColorBytes = 7;
+
+// A string member, or empty when missing, of another kind or longer than `limit`.
+std::string boundedTextOr(const Json& object, const char* key, std::size_t limit) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return {};
+  std::string text = it->get<std::string>();
+  return text.size() > limit ? std::string() : text;
+}
+
 }  // namespace
+
+bool isWorkspaceColor(const std::string& text) {
+  return text.size() == 7 && text[0] == '#' &&
+         std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+void splitOversizedWorkspaces(SessionData& session, std::int64_t maxTiles) {
+  if (maxTiles < 1) return;
+  const auto limit = static_cast<std::size_t>(maxTiles);
+  for (std::size_t i = 0; i < session.workspaces.size(); ++i) {
+    std::vector<SessionTile>& tiles = session.workspaces[i].tiles;
+    if (tiles.size() <= limit) continue;
+    SessionWorkspace overflow;
+    overflow.layout = session.workspaces[i].layout;
+    overflow.profileId = session.workspaces[i].profileId;
+    overflow.workspaceId.clear();
+    overflow.tiles.assign(tiles.begin() + static_cast<std::ptrdiff_t>(limit), tiles.end());
+    tiles.resize(limit);
+    session.workspaces.insert(session.workspaces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              std::move(overflow));
+  }
+}
 
 SessionTile SessionTile::fromJson(const Json& object) {
   SessionTile tile;
@@ -70,6 +105,12 @@ SessionWorkspace SessionWorkspace::fromJson(const Json& object) {
   workspace.tiles = objectsOf<SessionTile>(object, "tiles");
   if (auto shares = object.find("tileShares"); shares != object.end())
     workspace.tileShares = layoutSharesFromJson(*shares);
+  workspace.name = boundedTextOr(object, "name", kMaxWorkspaceNameBytes);
+  workspace.color = boundedTextOr(object, "color", kMaxWorkspaceColorBytes);
+  if (!isWorkspaceColor(workspace.color)) workspace.color.clear();
+  auto profile = object.find("profileId");
+  if (profile != object.end() && profile->is_number_integer())
+    workspace.profileId = saturatedInteger(*profile);
   return workspace;
 }
 
@@ -79,6 +120,9 @@ Json SessionWorkspace::toJson() const {
   Json object{{"workspaceId", workspaceId}, {"layout", layout}, {"tiles", std::move(tileList)}};
   if (Json shares = layoutSharesToJson(tileShares); !shares.empty())
     object["tileShares"] = std::move(shares);
+  if (!name.empty()) object["name"] = name;
+  if (!color.empty()) object["color"] = color;
+  if (profileId) object["profileId"] = *profileId;
   return object;
 }
 

@@ -41,6 +41,11 @@ struct SessionWorkspace {
   // Sizes the user gave the built-in layouts, by layout name ("tileShares", written only when
   // there are any; readers that do not know the key pass over it).
   LayoutSharesByName tileShares;
+  // What the user gave it ("name", "color", "profileId", each written only when set; a value
+  // of another kind reads as unset, as these keys came later).
+  std::string name;
+  std::string color;
+  std::optional<std::int64_t> profileId;
 
   static SessionWorkspace fromJson(const Json& object);
   Json toJson() const;
@@ -58,6 +63,13 @@ struct SessionData {
   Json toJson() const;
   bool operator==(const SessionData&) const = default;
 };
+
+// "#rrggbb", the one form of a workspace's colour.
+bool isWorkspaceColor(const std::string& text);
+
+// Moves the tiles past the maximum of each workspace into new workspaces after it, so that a
+// lower maximum closes nothing that was saved.
+void splitOversizedWorkspaces(SessionData& session, std::int64_t maxTiles);
 
 std::string sessionPath();
 // The session in a file's text (nothing: no file); nothing when it holds no usable session.

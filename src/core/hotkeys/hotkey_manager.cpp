@@ -76,7 +76,8 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
   modifierTracker_.handleOtherKeyDown();
   if (event.shift && runShiftedCommand(event.label)) return true;
   if (runCommand(event.label)) return true;
-  if (const int digit = digitOf(event.label)) {
+  // Control+Alt with a digit shows a workspace; a tile's digit is Control's alone.
+  if (const int digit = digitOf(event.label); digit && !event.alt) {
     log("Digit key: " + std::to_string(digit));
     return handleDigitKey(digit);
   }

@@ -17,11 +17,13 @@ struct EvictedTileInfo {
   // The tile's back/forward list when it went (opaque, from the host); empty when none.
   std::string sessionState;
   double zoom = 1.0;
+  // The page's title when it went, for the notice; empty when it named none.
+  std::string pageTitle{};
 
   // Every field of the tile goes into the copy and comes back out of it, so that whatever a
   // tile keeps returns with the undo.
   static EvictedTileInfo fromTile(const TileInfo& tile) {
-    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.stateKey, {}, tile.zoom};
+    return {tile.tileId, tile.url, tile.title, tile.profileId, tile.stateKey, {}, tile.zoom, {}};
   }
   TilePtr toTile(std::string newTileId) const {
     auto tile = std::make_shared<TileInfo>();

@@ -86,7 +86,7 @@ bool PageTools::showsPage(const std::string& tileId) const {
 
 void PageTools::followTiles() {
   std::set<std::string> open;
-  for (const TilePtr& tile : tiles_.tiles()) open.insert(tile->tileId);
+  for (const TilePtr& tile : tiles_.allTiles()) open.insert(tile->tileId);
   std::erase_if(findBars_, [&](const auto& entry) { return !open.count(entry.first); });
   std::erase_if(committedSites_, [&](const auto& entry) { return !open.count(entry.first); });
   if (!pageFullScreenTile_) return;

@@ -63,7 +63,7 @@ void UnresponsivePages::handle(const PageResponsiveness& change) {
 
 void UnresponsivePages::forgetClosedTiles() {
   std::set<std::string> open;
-  for (const TilePtr& tile : tiles_.tiles()) open.insert(tile->tileId);
+  for (const TilePtr& tile : tiles_.allTiles()) open.insert(tile->tileId);
   std::erase_if(unresponsive_, [&](const auto& entry) { return !open.count(entry.first); });
 }
 

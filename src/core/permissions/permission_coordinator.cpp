@@ -58,7 +58,7 @@ void PermissionCoordinator::dispose() {
 
 void PermissionCoordinator::followTiles() {
   std::set<std::string> open;
-  for (const TilePtr& tile : tiles_.tiles()) open.insert(tile->tileId);
+  for (const TilePtr& tile : tiles_.allTiles()) open.insert(tile->tileId);
   for (const std::string& tileId : knownTiles_) {
     if (open.count(tileId)) continue;
     permissions_.tileClosed(tileId);

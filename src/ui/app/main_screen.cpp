@@ -15,6 +15,7 @@
 #include "ui/app/welcome_start_view.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/page_switcher_view.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/modals/site_permissions_section.h"
 
@@ -35,6 +36,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
       views_(views),
       theme_([this] { scheduleRebuild(); }),
       downloadsButton_(app),
+      workspaceStrip_(app),
       tileArea_(app, views),
       saveNotice_(app.saveTracker()) {
   add_css_class("quill-root");
@@ -70,11 +72,25 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   placeShowBarsButton(true);
   buildFullScreenNotice();
 
-  toast_ = std::make_unique<EvictionToast>(app_.notificationManager(), [this](EvictionState state) {
-    runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
-                      "Bringing back a replaced tile");
-  });
+  toast_ = std::make_unique<EvictionToast>(
+      app_.notificationManager(),
+      [this](EvictionState state) {
+        runWithoutWaiting(app_.pageOpenings().handleUndoEviction(std::move(state)),
+                          "Bringing back a replaced tile");
+      },
+      EvictionToast::MoveOffer{[this] { return app_.workspaces().roomElsewhere(); },
+                               [this](EvictionState state) {
+                                 runWithoutWaiting(
+                                     app_.workspaces().moveEvictedToNewWorkspace(std::move(state)),
+                                     "Moving a replaced tile to another workspace");
+                               }});
   add_overlay(*toast_);
+  closedWorkspaceToast_ =
+      std::make_unique<ClosedWorkspaceToast>(app_.closedWorkspaceNotice(), [this] {
+        runWithoutWaiting(app_.workspaces().undoCloseWorkspace(),
+                          "Bringing back a closed workspace");
+      });
+  add_overlay(*closedWorkspaceToast_);
   refusedOpenings_ = std::make_unique<RefusedOpeningsToast>(app_.refusedOpeningsNotice());
   add_overlay(*refusedOpenings_);
 
@@ -133,10 +149,7 @@ void MainScreen::buildTopBar() {
   topBar_.add_css_class("quill-top-bar");
   topBar_.append(startControls_);
   topBar_.append(leadingGap_);
-  auto* title = Gtk::make_managed<Gtk::Label>("Quill");
-  title->add_css_class("quill-title-tab");
-  title->set_valign(Gtk::Align::END);
-  topBar_.append(*title);
+  topBar_.append(workspaceStrip_);
   iconButton(newTileButton_, "list-add-symbolic", std::string("New tile (") + kModifier + "T)");
   newTileButton_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().openTile(), "Opening a tile"); });
@@ -215,6 +228,7 @@ void MainScreen::rebuild() {
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateCheck().updateAvailable() &&
                             !trimWhitespace(app_.appInfo().links.download).empty());
+  workspaceStrip_.sync();
   tileArea_.sync();
   // Task switchers and window lists name the window after the active tile's page.
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -258,7 +272,22 @@ ScreenHooks MainScreen::hooks() {
           [this](const std::string& tileId) {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
           },
-          [this] { openSettingsDialog(); }};
+          [this] { openSettingsDialog(); },
+          [this] { openPageSwitcher(); }};
+}
+
+void MainScreen::openPageSwitcher() {
+  if (switcherView_) {
+    switcherView_->searchEntry().grab_focus();
+    return;
+  }
+  switcherView_ = Gtk::make_managed<PageSwitcherView>(app_.pageSwitcher(), [this] {
+    if (switcherView_) closeDialog();
+  });
+  switcherView_->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
+  switcherView_->set_valign(Gtk::Align::START);
+  presentDialog(*switcherView_, [this] { switcherView_ = nullptr; });
+  switcherView_->searchEntry().grab_focus();
 }
 
 void MainScreen::openHelpDialog() {

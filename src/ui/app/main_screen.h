@@ -14,11 +14,14 @@
 #include "core/app/browser_app_state.h"
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
+#include "ui/app/workspace_strip.h"
+#include "ui/controls/closed_workspace_toast.h"
 #include "ui/controls/eviction_toast.h"
 #include "ui/controls/refused_openings_toast.h"
 #include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/page_switcher_view.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
 
@@ -36,11 +39,14 @@ class MainScreen : public Gtk::Overlay {
   ScreenHooks hooks();
   void openHelpDialog();
   void openSettingsDialog();
+  // The search over every open page of every workspace.
+  void openPageSwitcher();
   // The settings then offer to make this program the desktop's default browser.
   void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
   // Closes the dialog on top.
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
+  WorkspaceStrip& workspaceStrip() { return workspaceStrip_; }
   Gtk::Widget& topBar() { return topBarHandle_; }
   Gtk::Button& showBarsButton() { return showBars_; }
   // The window's buttons in the top bar.
@@ -50,8 +56,10 @@ class MainScreen : public Gtk::Overlay {
   Gtk::Button& updateButton() { return updateButton_; }
   DownloadsButton& downloadsButton() { return downloadsButton_; }
   EvictionToast& evictionToast() { return *toast_; }
+  ClosedWorkspaceToast& closedWorkspaceToast() { return *closedWorkspaceToast_; }
   RefusedOpeningsToast& refusedOpeningsToast() { return *refusedOpenings_; }
   SaveNoticeBar& saveNotice() { return saveNotice_; }
+  PageSwitcherView* pageSwitcherView() { return switcherView_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
   // The box of the dialog on top.
@@ -92,9 +100,11 @@ class MainScreen : public Gtk::Overlay {
       helpButton_;
   Gtk::Button showBars_;
   DownloadsButton downloadsButton_;
+  WorkspaceStrip workspaceStrip_;
   TileArea tileArea_;
   SaveNoticeBar saveNotice_;
   std::unique_ptr<EvictionToast> toast_;
+  std::unique_ptr<ClosedWorkspaceToast> closedWorkspaceToast_;
   std::unique_ptr<RefusedOpeningsToast> refusedOpenings_;
   struct OpenDialog {
     Gtk::Widget* layer;
@@ -105,6 +115,8 @@ class MainScreen : public Gtk::Overlay {
   std::vector<OpenDialog> dialogs_;
   // The help dialog's content while it is open.
   HelpContent* helpContent_ = nullptr;
+  // The page switcher while it is open.
+  PageSwitcherView* switcherView_ = nullptr;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;

@@ -3,11 +3,13 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include "core/notifications/eviction_notice_text.h"
+
 namespace quill {
 
 EvictionToast::EvictionToast(NotificationManager& notifications,
-                             std::function<void(EvictionState)> onUndo)
-    : notifications_(notifications), onUndo_(std::move(onUndo)) {
+                             std::function<void(EvictionState)> onUndo, MoveOffer moveOffer)
+    : notifications_(notifications), onUndo_(std::move(onUndo)), moveOffer_(std::move(moveOffer)) {
   set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
   set_transition_duration(200);
   set_halign(Gtk::Align::CENTER);
@@ -15,7 +17,8 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
   set_margin_bottom(24);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
   box->add_css_class("quill-toast");
-  box->append(*Gtk::make_managed<Gtk::Label>("Tile closed to open new one"));
+  text_ = Gtk::make_managed<Gtk::Label>();
+  box->append(*text_);
   auto* undo = undo_ = Gtk::make_managed<Gtk::Button>("Undo");
   undo->add_css_class("undo");
   undo->set_cursor("pointer");
@@ -25,12 +28,22 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
     notifications_.dismiss();
     onUndo_(state);
   });
+  move_ = Gtk::make_managed<Gtk::Button>("Move to a new workspace");
+  move_->add_css_class("undo");
+  move_->set_cursor("pointer");
+  move_->signal_clicked().connect([this] {
+    if (!displayed_ || !moveOffer_.move) return;
+    const EvictionState state = *displayed_;
+    notifications_.dismiss();
+    moveOffer_.move(state);
+  });
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
   close->set_has_frame(false);
   close->set_cursor("pointer");
   close->signal_clicked().connect([this] { notifications_.dismiss(); });
   box->append(*undo);
+  box->append(*move_);
   box->append(*close);
   set_child(*box);
   property_child_revealed().signal_changed().connect([this] {
@@ -47,6 +60,8 @@ EvictionToast::~EvictionToast() {
 void EvictionToast::syncVisibility() {
   if (const auto& state = notifications_.evictionState()) {
     displayed_ = *state;
+    text_->set_text(evictionNoticeText(state->evicted));
+    move_->set_visible(moveOffer_.possible && moveOffer_.possible());
     set_reveal_child(true);
   } else {
     set_reveal_child(false);

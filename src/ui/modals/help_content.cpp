@@ -11,6 +11,7 @@
 
 #include "base/utils/text.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
+#include "core/hotkeys/workspace_keys.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/icon_image.h"
 
@@ -86,6 +87,13 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       "Multi-tile browsing, fast layout shifts, and profile-aware sessions.");
   main->append(*tagline_);
   main_ = main;
+  auto* workspaces = Gtk::make_managed<Gtk::Label>(
+      "Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
+      "open page with Ctrl+K.");
+  workspaces->set_wrap(true);
+  workspaces->set_max_width_chars(60);
+  workspaces->set_justify(Gtk::Justification::CENTER);
+  main->append(*workspaces);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* section = Gtk::make_managed<Gtk::Label>("HOTKEYS");
@@ -127,6 +135,13 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));
+  // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
+  for (const auto& row : WorkspaceKeys::helpRows())
+    main->append(*hotkeyRow({row.label, row.keys, false}));
+  const HotkeyRow workspaceMouseRows[] = {
+      {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
+      {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false}};
+  for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(
       "A private profile keeps nothing: no history, cookies, site data or tiles for the next "

@@ -139,7 +139,9 @@ void TileView::buildBar() {
   grip->add_css_class("quill-muted");
   dragHandle_.append(*grip);
   dragHandle_.set_margin_start(4);
-  setTooltip(dragHandle_, std::string("Drag to move (") + kModifier + "1 then 2)");
+  setTooltip(dragHandle_,
+             std::string("Drag to move (") + kModifier +
+                 "1 then 2); onto a workspace to move it there; right-click to choose");
   dragHandle_.set_cursor("move");
   dragHandle_.set_valign(Gtk::Align::CENTER);
   auto drag = Gtk::DragSource::create();
@@ -164,6 +166,7 @@ void TileView::buildBar() {
     Gtk::DragIcon::get_for_drag(started)->set_child(*card);
   });
   dragHandle_.add_controller(drag);
+  workspaceMenu_ = std::make_unique<TileWorkspaceMenu>(dragHandle_, app_, tileId_);
 
   iconButton(back_, "go-previous-symbolic", "Back (Ctrl+[)");
   back_.signal_clicked().connect(

@@ -17,6 +17,7 @@
 #include "ui/tiles/private_profile_mark.h"
 #include "ui/tiles/profile_menu_button.h"
 #include "ui/tiles/tile_prompt_bar.h"
+#include "ui/tiles/tile_workspace_menu.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -108,6 +109,8 @@ class TileView : public Gtk::Box {
 
   Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box dragHandle_;
+  // After the grip it is attached to, so that it goes first.
+  std::unique_ptr<TileWorkspaceMenu> workspaceMenu_;
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   ConnectionMarkButton connectionMark_;

@@ -1,0 +1,79 @@
+#include "core/hotkeys/workspace_keys.h"
+
+#include "base/utils/debug_log.h"
+
+namespace quill {
+namespace {
+
+// -1 for the page key up the list, +1 for the one down it.
+std::optional<int> pageStepOf(const std::string& label) {
+  if (label == "Page_Up") return -1;
+  if (label == "Page_Down") return 1;
+  return std::nullopt;
+}
+
+int workspaceDigitOf(const std::string& label) {
+  return label.size() == 1 && label[0] >= '1' && label[0] <= '9' ? label[0] - '0' : 0;
+}
+
+}  // namespace
+
+WorkspaceKeys::WorkspaceKeys(KeyboardHub& keyboard, WorkspaceActions& actions,
+                             std::function<void()> openSwitcher, std::function<bool()> enabled)
+    : keyboard_(keyboard),
+      actions_(actions),
+      openSwitcher_(std::move(openSwitcher)),
+      enabled_(std::move(enabled)) {
+  handlerId_ = keyboard_.addHandler([this](const KeyEvent& event) { return handle(event); });
+}
+
+WorkspaceKeys::~WorkspaceKeys() {
+  dispose();
+}
+
+void WorkspaceKeys::dispose() {
+  if (handlerId_) keyboard_.removeHandler(*handlerId_);
+  handlerId_.reset();
+}
+
+const std::vector<WorkspaceKeys::HelpRow>& WorkspaceKeys::helpRows() {
+  static const std::vector<HelpRow> rows{
+      {"Find any open page", "Ctrl+K"},
+      {"New workspace", "Ctrl+N"},
+      {"Previous / next workspace", "Ctrl+Page Up / Page Down"},
+      {"Workspace 1…9", "Ctrl+Alt+1…9"},
+      {"Move tile to previous / next workspace", "Ctrl+Shift+Page Up / Page Down"}};
+  return rows;
+}
+
+bool WorkspaceKeys::handle(const KeyEvent& event) {
+  if (event.type == KeyEvent::Type::up || !keyboard_.isModifierPressed()) return false;
+  if (enabled_ && !enabled_()) return false;
+  if (const auto step = pageStepOf(event.label)) {
+    if (event.alt) return false;
+    if (event.shift) {
+      debugLog("[Workspaces] Move the active tile " + std::string(*step < 0 ? "back" : "on"));
+      actions_.moveActiveTile(*step);
+    } else {
+      actions_.showNeighbour(*step);
+    }
+    return true;
+  }
+  if (event.type == KeyEvent::Type::repeat) return false;
+  if (const int digit = workspaceDigitOf(event.label); digit && event.alt && !event.shift) {
+    actions_.showWorkspace(static_cast<std::size_t>(digit - 1));
+    return true;
+  }
+  if (event.alt || event.shift) return false;
+  if (event.label == "N") {
+    actions_.newWorkspace();
+    return true;
+  }
+  if (event.label == "K") {
+    if (openSwitcher_) openSwitcher_();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quill
