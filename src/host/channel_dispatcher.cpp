@@ -58,6 +58,10 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     for (const ProfileName& profile : SetProfilesArguments::decode(arguments).profiles)
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
+  } else if (name == method::kSetContentFilters) {
+    SetContentFiltersArguments filters = SetContentFiltersArguments::decode(arguments);
+    manager_.setProfilesWithoutBlocking(std::move(filters.profilesWithoutBlocking));
+    manager_.contentFilters().setLists(std::move(filters.lists));
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {

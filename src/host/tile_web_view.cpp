@@ -251,6 +251,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   // Each view has its own content manager, so a script message names its sender.
   contentManager_.reset(webkit_user_content_manager_new());
   scriptMessages_.emplace(contentManager_.get(), tileId_, loop_, manager_.log(), send);
+  manager_.contentFilters().attach(contentManager_.get(), profileId_);
   createView(session, context, acceleration);
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
@@ -359,6 +360,7 @@ TileWebView::~TileWebView() {
     authentication->viewDisposed(view);
   manager_.permissions().viewGone(tileId_);
   manager_.pageTools().detach(view);
+  manager_.contentFilters().detach(contentManager_.get());
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
   dialogs_.reset();

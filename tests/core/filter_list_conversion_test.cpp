@@ -34,25 +34,26 @@ TEST_P(ListLineTranslation, GivesTheEngineRulesItsAuthorMeant) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ListLineTranslation,
     testing::Values(
-        RuleCase{"||ads.example.com^",
-                 R"([{"trigger":{"url-filter":")" + hostFilter("ads\\\\.example\\\\.com") +
-                     R"("},"action":{"type":"block"}}])"},
+        RuleCase{"||ads.example.com^", R"([{"trigger":{"url-filter":")" +
+                                           hostFilter("ads\\\\.example\\\\.com") +
+                                           R"("},"action":{"type":"block"}}])"},
         RuleCase{"/banner/*/img^",
                  R"([{"trigger":{"url-filter":"/banner/.*/img([^a-zA-Z0-9_.%-].*)?$"},)"
                  R"("action":{"type":"block"}}])"},
         RuleCase{"|https://track.test/px?id=(1)|",
                  R"([{"trigger":{"url-filter":"^https://track\\.test/px\\?id=\\(1\\)$"},)"
                  R"("action":{"type":"block"}}])"},
-        RuleCase{"*ad-frame^x*",
-                 R"([{"trigger":{"url-filter":"ad-frame[^a-zA-Z0-9_.%-]x"},)"
-                 R"("action":{"type":"block"}}])"},
-        RuleCase{"||cdn.test/ad.js$script,third-party",
-                 R"([{"trigger":{"url-filter":")" + std::string(kHost) +
-                     R"(cdn\\.test/ad\\.js","resource-type":["script"],"load-type":["third-party"]},)"
-                     R"("action":{"type":"block"}}])"},
-        RuleCase{"/pixel.$image,~third-party,match-case",
-                 R"([{"trigger":{"url-filter":"/pixel\\.","url-filter-is-case-sensitive":true,)"
-                 R"("resource-type":["image"],"load-type":["first-party"]},"action":{"type":"block"}}])"},
+        RuleCase{"*ad-frame^x*", R"([{"trigger":{"url-filter":"ad-frame[^a-zA-Z0-9_.%-]x"},)"
+                                 R"("action":{"type":"block"}}])"},
+        RuleCase{
+            "||cdn.test/ad.js$script,third-party",
+            R"([{"trigger":{"url-filter":")" + std::string(kHost) +
+                R"(cdn\\.test/ad\\.js","resource-type":["script"],"load-type":["third-party"]},)"
+                R"("action":{"type":"block"}}])"},
+        RuleCase{
+            "/pixel.$image,~third-party,match-case",
+            R"([{"trigger":{"url-filter":"/pixel\\.","url-filter-is-case-sensitive":true,)"
+            R"("resource-type":["image"],"load-type":["first-party"]},"action":{"type":"block"}}])"},
         RuleCase{"/ads/*$xmlhttprequest,subdocument,stylesheet,font,media,websocket,popup,ping",
                  R"([{"trigger":{"url-filter":"/ads/","resource-type":)"
                  R"(["document","style-sheet","font","raw","media","popup","ping"]},)"
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"~shop.test##.sponsor",
                  R"([{"trigger":{"url-filter":".*","unless-domain":["*shop.test"]},)"
                  R"("action":{"type":"css-display-none","selector":".sponsor"}}])"}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return "Line" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<RuleCase>& info) {
+      return "Line" + std::to_string(info.index);
+    });
 
 TEST(ListLineTranslationTable, NegatedTypesLeaveTheOtherTypes) {
   ConvertedFilterList list = convertFilterList("/ads/*$~script,~image");
@@ -93,18 +96,18 @@ TEST(ListLineSkipping, CountsWhatTheEngineCannotExpressAndIgnoresComments) {
       "[Adblock Plus 2.0]\n"
       "! Title: a list\n"
       "\n"
-      "/^https?://ads\\./\n"                   // a regular expression
-      "||ads.test^$redirect=noop.js\n"          // a redirect
-      "||ads.test^$csp=script-src 'none'\n"     // a policy header
-      "||ads.test^$removeparam=utm\n"           // a rewritten address
-      "/ads/*$~script,~image,~raw\n"            // an unknown option
-      "/ads/*$domain=a.test|~b.a.test\n"        // both domain lists at once
-      "||r\xC3\xA9klame.test^\n"                // not ASCII
-      "example.test##+js(nobab)\n"              // a scriptlet
-      "example.test#?#div:has-text(Ad)\n"       // a procedural filter
+      "/^https?://ads\\./\n"                 // a regular expression
+      "||ads.test^$redirect=noop.js\n"       // a redirect
+      "||ads.test^$csp=script-src 'none'\n"  // a policy header
+      "||ads.test^$removeparam=utm\n"        // a rewritten address
+      "/ads/*$~script,~image,~raw\n"         // an unknown option
+      "/ads/*$domain=a.test|~b.a.test\n"     // both domain lists at once
+      "||r\xC3\xA9klame.test^\n"             // not ASCII
+      "example.test##+js(nobab)\n"           // a scriptlet
+      "example.test#?#div:has-text(Ad)\n"    // a procedural filter
       "##.ad:-abp-contains(Sponsored)\n"
       "example.test#$#abort-on-property-read x\n"
-      "example.test##^script:has-text(ad)\n"    // HTML filtering
+      "example.test##^script:has-text(ad)\n"  // HTML filtering
       "||ads.test^\n";
   ConvertedFilterList converted = convertFilterList(list);
   EXPECT_EQ(converted.translated, 1u);

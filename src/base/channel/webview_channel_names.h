@@ -47,6 +47,8 @@ inline constexpr char kNotificationClicked[] = "notificationClicked";
 inline constexpr char kExecuteJS[] = "executeJS";
 inline constexpr char kExecuteJSWithResult[] = "executeJSWithResult";
 inline constexpr char kFetchRegistry[] = "fetchRegistry";
+// The translated filter lists each profile with blocking loads, and the profiles without it.
+inline constexpr char kSetContentFilters[] = "setContentFilters";
 }  // namespace webview_method
 
 // Events from the host to the app: calls whose replies nobody reads.

@@ -20,21 +20,21 @@ constexpr std::array<std::string_view, 9> kAllResourceTypes = {
 // Option names of the list syntax and the engine's resource type each stands for.
 const std::map<std::string_view, std::string_view>& resourceTypeOptions() {
   static const std::map<std::string_view, std::string_view> options = {
-      {"script", "script"},    {"image", "image"},        {"stylesheet", "style-sheet"},
-      {"css", "style-sheet"},  {"xmlhttprequest", "raw"}, {"xhr", "raw"},
-      {"subdocument", "document"}, {"frame", "document"}, {"font", "font"},
-      {"media", "media"},      {"websocket", "raw"},      {"popup", "popup"},
-      {"document", "document"}, {"doc", "document"},      {"ping", "ping"},
-      {"beacon", "ping"},      {"other", "raw"}};
+      {"script", "script"},        {"image", "image"},        {"stylesheet", "style-sheet"},
+      {"css", "style-sheet"},      {"xmlhttprequest", "raw"}, {"xhr", "raw"},
+      {"subdocument", "document"}, {"frame", "document"},     {"font", "font"},
+      {"media", "media"},          {"websocket", "raw"},      {"popup", "popup"},
+      {"document", "document"},    {"doc", "document"},       {"ping", "ping"},
+      {"beacon", "ping"},          {"other", "raw"}};
   return options;
 }
 
 // Pseudo-classes of other engines' cosmetic filters that no style sheet understands.
 constexpr std::array<std::string_view, 20> kProceduralSelectors = {
-    ":-abp-",         ":has-text(",     ":contains(",  ":xpath(",       ":matches-css",
-    ":upward(",       ":remove(",       ":style(",     ":watch-attr(",  ":min-text-length(",
+    ":-abp-",         ":has-text(",     ":contains(",     ":xpath(",        ":matches-css",
+    ":upward(",       ":remove(",       ":style(",        ":watch-attr(",   ":min-text-length(",
     ":nth-ancestor(", ":matches-path(", ":matches-attr(", ":matches-prop(", ":matches-media(",
-    ":others(",       ":if(",           ":if-not(",    ":shadow(",      ":remove-attr("};
+    ":others(",       ":if(",           ":if-not(",       ":shadow(",       ":remove-attr("};
 
 bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -276,8 +276,8 @@ class Converter {
     }
     Json trigger = {{"url-filter", ".*"}};
     addDomains(trigger, rule.domains);
-    rules_.push_back(
-        {{"trigger", trigger}, {"action", {{"type", "css-display-none"}, {"selector", rule.selector}}}});
+    rules_.push_back({{"trigger", trigger},
+                      {"action", {{"type", "css-display-none"}, {"selector", rule.selector}}}});
   }
 
   bool addNetwork(std::string_view line) {
@@ -308,7 +308,8 @@ class Converter {
         return false;
       }
       trigger = {{"url-filter", ".*"}, {"if-domain", {*domain}}};
-      exceptions_.push_back({{"trigger", trigger}, {"action", {{"type", "ignore-previous-rules"}}}});
+      exceptions_.push_back(
+          {{"trigger", trigger}, {"action", {{"type", "ignore-previous-rules"}}}});
       return true;
     }
     if (options->caseSensitive) trigger["url-filter-is-case-sensitive"] = true;
