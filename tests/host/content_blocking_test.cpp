@@ -28,23 +28,19 @@ class ContentBlockingTest : public HostTest {
     for (const char* path : {"/blocked-script.js", "/third-only.js"}) {
       for (TestHttpServer* each : {&server, &ads}) {
         each->handle(path, [](SoupServerMessage* m) {
-          TestHttpServer::respond(m, 200, "window.ran = (window.ran || 0) + 1;",
-                                  "text/javascript");
+          TestHttpServer::respond(m, 200, "window.ran = (window.ran || 0) + 1;", "text/javascript");
         });
       }
     }
-    ads.handle("/blocked-image.png", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 404, "", "image/png");
-    });
-    ads.handle("/blocked-frame.html", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "<p>an ad</p>");
-    });
+    ads.handle("/blocked-image.png",
+               [](SoupServerMessage* m) { TestHttpServer::respond(m, 404, "", "image/png"); });
+    ads.handle("/blocked-frame.html",
+               [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "<p>an ad</p>"); });
     for (const char* path : {"/blocked-beacon", "/beacon-sent"}) {
       ads.handle(path, [](SoupServerMessage* m) { TestHttpServer::respond(m, 204, ""); });
     }
-    server.handle("/news", [this](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, newsPage());
-    });
+    server.handle("/news",
+                  [this](SoupServerMessage* m) { TestHttpServer::respond(m, 200, newsPage()); });
   }
 
   std::string adUrl(const std::string& path) const {
@@ -52,15 +48,31 @@ class ContentBlockingTest : public HostTest {
   }
   std::string newsPage() const {
     return "<html><body><div class='ad-banner' id='banner'>ad</div><p id='text'>news</p>"
-           "<script src='" + adUrl("/blocked-script.js") + "'></script>"
-           "<script src='" + adUrl("/blocked-script.js?spared") + "'></script>"
-           "<script src='" + server.url("/third-only.js") + "'></script>"
-           "<script src='" + adUrl("/third-only.js") + "'></script>"
-           "<img src='" + adUrl("/blocked-image.png") + "'>"
-           "<iframe src='" + adUrl("/blocked-frame.html") + "'></iframe>"
+           "<script src='" +
+           adUrl("/blocked-script.js") +
+           "'></script>"
+           "<script src='" +
+           adUrl("/blocked-script.js?spared") +
+           "'></script>"
+           "<script src='" +
+           server.url("/third-only.js") +
+           "'></script>"
+           "<script src='" +
+           adUrl("/third-only.js") +
+           "'></script>"
+           "<img src='" +
+           adUrl("/blocked-image.png") +
+           "'>"
+           "<iframe src='" +
+           adUrl("/blocked-frame.html") +
+           "'></iframe>"
            "<script>addEventListener('load', function() {"
-           "  navigator.sendBeacon('" + adUrl("/blocked-beacon") + "', 'x');"
-           "  navigator.sendBeacon('" + adUrl("/beacon-sent") + "', 'x');"
+           "  navigator.sendBeacon('" +
+           adUrl("/blocked-beacon") +
+           "', 'x');"
+           "  navigator.sendBeacon('" +
+           adUrl("/beacon-sent") +
+           "', 'x');"
            "});</script></body></html>";
   }
 
@@ -110,10 +122,8 @@ TEST_F(ContentBlockingTest, BlockedScriptImageFrameAndBeaconNeverReachTheServer)
   EXPECT_GE(server.requestCount("/third-only.js"), 1);
   EXPECT_EQ(ads.requestCount("/third-only.js"), 0);
   EXPECT_EQ(evaluate("t", "String(window.ran)"), "2");
-  EXPECT_EQ(evaluate("t", "getComputedStyle(document.getElementById('banner')).display"),
-            "none");
-  EXPECT_EQ(evaluate("t", "getComputedStyle(document.getElementById('text')).display"),
-            "block");
+  EXPECT_EQ(evaluate("t", "getComputedStyle(document.getElementById('banner')).display"), "none");
+  EXPECT_EQ(evaluate("t", "getComputedStyle(document.getElementById('text')).display"), "block");
 }
 
 TEST_F(ContentBlockingTest, AProfileWithBlockingOffLoadsEverythingWithoutTrackingPrevention) {
@@ -134,7 +144,8 @@ TEST_F(ContentBlockingTest, AProfileWithBlockingOffLoadsEverythingWithoutTrackin
 TEST_F(ContentBlockingTest, AVersionThatFailsKeepsTheLastGoodFilters) {
   ASSERT_TRUE(install("1", kList));
   const std::string broken = home.home() + "/broken.json";
-  writeFileAtomically(broken, R"json([{"trigger":{"url-filter":"(a|b)"},"action":{"type":"block"}}])json");
+  writeFileAtomically(broken,
+                      R"json([{"trigger":{"url-filter":"(a|b)"},"action":{"type":"block"}}])json");
   EXPECT_FALSE(install("2", "", {}, {broken}));
   EXPECT_FALSE(install("3", "", {}, {home.home() + "/missing.json"}));
   openNews("t");

@@ -92,6 +92,9 @@ Task<void> WebViewHost::reloadBypassingCache(std::string tileId) {
 Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
   return call(SetProfilesArguments::kMethod, SetProfilesArguments{std::move(profiles)}.encode());
 }
+Task<void> WebViewHost::setContentFilters(SetContentFiltersArguments filters) {
+  return call(SetContentFiltersArguments::kMethod, filters.encode());
+}
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId(webview_method::kStopLoading, std::move(tileId));
 }
