@@ -10,6 +10,8 @@
 #include "base/async/run_without_waiting.h"
 #include "base/utils/files.h"
 #include "base/utils/json.h"
+#include "core/blocking/content_blocking.h"
+#include "fake_host.h"
 #include "main_loop_wait.h"
 #include "temp_home.h"
 #include "test_certificates.h"
@@ -137,11 +139,43 @@ TEST_F(FilterListKeeperTest, AFileIsReadAtStartAndWhatIsNoListIsRefused) {
   EXPECT_EQ(published.size(), before);
 }
 
+TEST_F(FilterListKeeperTest,
+       TheHostLearnsTheListsAndTheProfilesWithoutBlockingAsTheSettingsChange) {
+  InProcessChannel channel{"browser/webview", loop};
+  FakeHost host{channel.hostEnd(), loop};
+  WebViewHost webviewHost{channel.appEnd(), loop};
+  const std::string file = home.home() + "/mine.txt";
+  writeFileAtomically(file, "/my-ads/*\n");
+  AppConfig config;
+  config.contentBlocking.lists = {"file://" + file};
+  config.profiles[1].contentBlocking = false;
+  ContentBlocking blocking(loop, inlineRunner(loop), fetcher, webviewHost, directory);
+  blocking.configChanged(config);
+  auto lastSent = [&]() -> std::optional<SetContentFiltersArguments> {
+    for (auto call = host.calls().rbegin(); call != host.calls().rend(); ++call) {
+      if (call->method == SetContentFiltersArguments::kMethod)
+        return SetContentFiltersArguments::decode(call->arguments);
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(loop.runUntil([&] { return lastSent() && !lastSent()->lists.empty(); }));
+  EXPECT_EQ(lastSent()->profilesWithoutBlocking,
+            std::vector<ProfileId>{ProfileId(config.profiles[1].id)});
+
+  config.profiles[1].contentBlocking = true;
+  blocking.configChanged(config);
+  loop.runPending();
+  EXPECT_TRUE(lastSent()->profilesWithoutBlocking.empty());
+  EXPECT_EQ(lastSent()->lists.size(), 1u);
+  EXPECT_TRUE(fetcher.urls.empty());
+}
+
 TEST(HttpsFilterListFetcher, DownloadsFromAnHttpsServerAndRefusesPlainHttp) {
   GObjectPtr<GTlsCertificate> certificate = selfSignedCertificate();
   TestHttpServer server(certificate.get());
-  server.handle("/list.txt",
-                [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, kFirst, "text/plain"); });
+  server.handle("/list.txt", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200, kFirst, "text/plain");
+  });
   server.handle("/gone", [](SoupServerMessage* m) { TestHttpServer::respond(m, 404, ""); });
   HttpsFilterListFetcher fetcher;
   fetcher.trustCertificate(certificate.get());

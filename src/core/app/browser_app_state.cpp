@@ -100,6 +100,13 @@ void BrowserAppState::initState() {
   buildSessionKeeper();
   buildDataReset();
   subscribeToHost();
+  // Before the restore opens tiles: their first pages load with the lists kept before.
+  if (environment_.filterLists) {
+    contentBlocking_ = std::make_unique<ContentBlocking>(environment_.loop, threadPoolRunner(),
+                                                         *environment_.filterLists, *webviewHost_,
+                                                         ContentBlocking::defaultDirectory());
+    contentBlocking_->configChanged(config_);
+  }
   sendProfilesToHost();
 
   mounted_ = true;
@@ -238,6 +245,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
+  if (contentBlocking_) contentBlocking_->configChanged(config_);
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }

@@ -29,6 +29,7 @@
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
+#include "core/blocking/content_blocking.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -68,6 +69,8 @@ struct AppEnvironment {
   DesktopNotifier* notifier = nullptr;
   // Shows a file selected in the desktop's file manager; unset: its folder is opened instead.
   std::function<void(const std::string& path)> showInFolder = nullptr;
+  // Where filter lists are downloaded from; none: no page is blocked.
+  FilterListFetcher* filterLists = nullptr;
 };
 
 // The composition root of the application: builds the managers and the classes that carry its
@@ -182,6 +185,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<SettingsWriter> settingsWriter_;
   std::unique_ptr<BrowsingHistory> browsingHistory_;
   std::unique_ptr<AllDataReset> dataReset_;
+  std::unique_ptr<ContentBlocking> contentBlocking_;
 
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;

@@ -18,7 +18,9 @@ struct Download {
   std::string body;
   Completion<std::string> result;
 
-  void fail(const std::string& reason) { result.fail(std::make_exception_ptr(std::runtime_error(reason))); }
+  void fail(const std::string& reason) {
+    result.fail(std::make_exception_ptr(std::runtime_error(reason)));
+  }
 };
 
 void readMore(std::unique_ptr<Download> download);

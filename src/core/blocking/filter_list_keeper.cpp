@@ -82,9 +82,13 @@ FilterListKeeper::FilterListKeeper(EventLoop& loop, BackgroundRunner runner,
       directory_(std::move(directory)),
       publish_(std::move(publish)) {}
 
-FilterListKeeper::~FilterListKeeper() { *alive_ = false; }
+FilterListKeeper::~FilterListKeeper() {
+  *alive_ = false;
+}
 
-std::string FilterListKeeper::keyOf(const std::string& url) { return "list-" + sha256Prefix(url); }
+std::string FilterListKeeper::keyOf(const std::string& url) {
+  return "list-" + sha256Prefix(url);
+}
 
 std::string FilterListKeeper::indexPath(const std::string& directory) {
   return directory + "/lists.json";
@@ -131,9 +135,8 @@ Task<void> FilterListKeeper::start(std::vector<FilterListSource> sources,
   }
   publish();
   const Milliseconds interval{std::min(updateMs_, kHourMs)};
-  checks_ = loop_.startPeriodicTimer(interval, [this] {
-    runWithoutWaiting(refreshDue(), "Refreshing the filter lists");
-  });
+  checks_ = loop_.startPeriodicTimer(
+      interval, [this] { runWithoutWaiting(refreshDue(), "Refreshing the filter lists"); });
   co_await refreshDue();
 }
 
@@ -190,42 +193,41 @@ Task<void> FilterListKeeper::refresh(FilterListSource source) {
 
 Task<void> FilterListKeeper::translate(const std::string& key, const std::string& url,
                                        std::optional<std::string> path,
-                                       std::optional<std::string> text,
-                                       std::int64_t downloadedMs) {
+                                       std::optional<std::string> text, std::int64_t downloadedMs) {
   const std::shared_ptr<bool> alive = alive_;
   const std::string directory = directory_;
   const std::string knownVersion = kept_.contains(key) ? kept_[key].version : "";
   Translation translation;
   std::function<Translation()> work = [=]() {
-      std::optional<std::string> listText = text;
-      if (path) listText = readFileIfExists(*path);
-      if (!listText) throw std::runtime_error(*path + " does not exist");
-      Translation made;
-      made.version = sha256Prefix(*listText) + kConversionVersion;
-      if (made.version == knownVersion) {
-        made.unchanged = true;
-        return made;
-      }
-      const ConvertedFilterList converted = convertFilterList(*listText);
-      // An error page or a captive portal's reply is no list.
-      if (converted.translated == 0) throw std::runtime_error("no rule in it");
-      createPrivateDirectories(directory);
-      for (std::size_t part = 0; part < converted.parts.size(); ++part) {
-        writeFileAtomically(partFile(directory, key, made.version, part), converted.parts[part]);
-      }
-      removeOtherVersions(directory, key, made.version);
-      made.parts = converted.parts.size();
-      made.translated = converted.translated;
-      made.skipped = converted.skipped;
+    std::optional<std::string> listText = text;
+    if (path) listText = readFileIfExists(*path);
+    if (!listText) throw std::runtime_error(*path + " does not exist");
+    Translation made;
+    made.version = sha256Prefix(*listText) + kConversionVersion;
+    if (made.version == knownVersion) {
+      made.unchanged = true;
       return made;
+    }
+    const ConvertedFilterList converted = convertFilterList(*listText);
+    // An error page or a captive portal's reply is no list.
+    if (converted.translated == 0) throw std::runtime_error("no rule in it");
+    createPrivateDirectories(directory);
+    for (std::size_t part = 0; part < converted.parts.size(); ++part) {
+      writeFileAtomically(partFile(directory, key, made.version, part), converted.parts[part]);
+    }
+    removeOtherVersions(directory, key, made.version);
+    made.parts = converted.parts.size();
+    made.translated = converted.translated;
+    made.skipped = converted.skipped;
+    return made;
   };
   try {
     Task<Translation> translating = onWorker(runner_, std::move(work));
     translation = co_await translating;
   } catch (const std::exception& error) {
     if (*alive)
-      debugLog("Filter lists: " + url + " was not translated, the last good version stays: " +
-               error.what());
+      debugLog("Filter lists: " + url +
+               " was not translated, the last good version stays: " + error.what());
     co_return;
   }
   if (!*alive) co_return;
@@ -237,8 +239,8 @@ Task<void> FilterListKeeper::translate(const std::string& key, const std::string
     kept.parts = translation.parts;
     kept.translated = translation.translated;
     kept.skipped = translation.skipped;
-    debugLog("Filter lists: " + url + ": " + std::to_string(kept.translated) + " rules translated, " +
-             std::to_string(kept.skipped) + " skipped");
+    debugLog("Filter lists: " + url + ": " + std::to_string(kept.translated) +
+             " rules translated, " + std::to_string(kept.skipped) + " skipped");
     publish();
   }
   co_await saveIndex();

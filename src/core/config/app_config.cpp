@@ -123,11 +123,15 @@ ProfileConfig ProfileConfig::fromJson(const Json& object, const std::string& key
   profile.id = fields.integer("id").value_or(profile.id);
   profile.label = fields.text("label").value_or(profile.label);
   profile.color = fields.text("color").value_or(profile.color);
+  profile.contentBlocking = fields.boolean("contentBlocking").value_or(true);
   return profile;
 }
 
 Json ProfileConfig::toJson() const {
-  return Json{{"id", id}, {"label", label}, {"color", color}};
+  Json profile{{"id", id}, {"label", label}, {"color", color}};
+  // Written only when off, so that files stay as they were.
+  if (!contentBlocking) profile["contentBlocking"] = false;
+  return profile;
 }
 
 AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
@@ -147,6 +151,9 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
               [&] { return ThemeConfig::fromJson(theme ? *theme : Json()); });
   readSection(config.webProcesses, "webProcesses", source,
               [&] { return WebProcessConfig::fromJson(sectionObject(fields, "webProcesses")); });
+  readSection(config.contentBlocking, "contentBlocking", source, [&] {
+    return ContentBlockingConfig::fromJson(sectionObject(fields, "contentBlocking"));
+  });
   return config;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/utils/json.h"
+#include "core/config/content_blocking_config.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
@@ -62,6 +63,8 @@ struct ProfileConfig {
   std::int64_t id = 1;
   std::string label = "1";
   std::string color = "#43A047";  // as written in the file
+  // "contentBlocking": false turns the filter lists and tracking prevention off.
+  bool contentBlocking = true;
 
   static std::vector<ProfileConfig> defaults();
   static ProfileConfig fromJson(const Json& object, const std::string& keyPath = "profiles");
@@ -77,6 +80,7 @@ struct AppConfig {
   HistoryConfig history;
   ThemeConfig theme;
   WebProcessConfig webProcesses;
+  ContentBlockingConfig contentBlocking;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
 
