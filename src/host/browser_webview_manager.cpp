@@ -223,6 +223,13 @@ void BrowserWebViewManager::reload(const std::string& tileId, ReloadCache cache)
   entry->reload(cache);
 }
 
+void BrowserWebViewManager::reloadWithoutBlocking(const std::string& tileId) {
+  TileWebView* entry = managed(tileId);
+  if (!entry) return;
+  contentFilters_.skipNextNavigation(webkit_web_view_get_user_content_manager(entry->view()));
+  reload(tileId);
+}
+
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) entry->stopLoading();
 }

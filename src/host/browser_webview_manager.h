@@ -98,6 +98,7 @@ class BrowserWebViewManager {
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
   void reload(const std::string& tileId, ReloadCache cache = ReloadCache::use);
+  void reloadWithoutBlocking(const std::string& tileId);
   // The profiles the page's context menu offers to open a link in (id, label).
   void setProfiles(PageOpeningGate::Profiles profiles) { profiles_ = std::move(profiles); }
   const PageOpeningGate::Profiles& profiles() const { return profiles_; }

@@ -62,6 +62,11 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     SetContentFiltersArguments filters = SetContentFiltersArguments::decode(arguments);
     manager_.setProfilesWithoutBlocking(std::move(filters.profilesWithoutBlocking));
     manager_.contentFilters().setLists(std::move(filters.lists));
+  } else if (name == method::kSetBlockingAllowances) {
+    SetBlockingAllowancesArguments allowances = SetBlockingAllowancesArguments::decode(arguments);
+    manager_.contentFilters().setAllowedSites(allowances.profileId, std::move(allowances.sites));
+  } else if (name == method::kReloadWithoutBlocking) {
+    manager_.reloadWithoutBlocking(tileId);
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {

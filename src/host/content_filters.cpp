@@ -9,9 +9,22 @@
 
 #include "base/async/completion.h"
 #include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {
+
+std::string hostOf(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "";
+  std::string host = toLowerAscii(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
+  g_uri_unref(uri);
+  return host;
+}
+
+bool sameHost(const std::string& a, const std::string& b) {
+  return hostOf(a) == hostOf(b);
+}
 
 ContentFilterRef adoptFilter(WebKitUserContentFilter* filter) {
   return ContentFilterRef(filter, [](WebKitUserContentFilter* owned) {
@@ -65,9 +78,10 @@ std::string ContentFilters::defaultStoreDirectory() {
 void ContentFilters::setLists(std::vector<ContentFilterList> lists) {
   std::set<std::string> keys;
   for (const ContentFilterList& list : lists) keys.insert(list.key);
+  const std::size_t before = inForce_.size();
   std::erase_if(inForce_, [&](const auto& entry) { return !keys.contains(entry.first); });
   std::erase_if(wanted_, [&](const auto& entry) { return !keys.contains(entry.first); });
-  applyToAll();
+  applyToAll(inForce_.size() != before);
   for (ContentFilterList& list : lists) {
     const auto current = inForce_.find(list.key);
     if (current != inForce_.end() && current->second.version == list.version) continue;
@@ -79,30 +93,59 @@ void ContentFilters::setLists(std::vector<ContentFilterList> lists) {
 
 void ContentFilters::setProfilesWithoutBlocking(std::vector<ProfileId> profileIds) {
   profilesWithout_ = std::set<ProfileId>(profileIds.begin(), profileIds.end());
-  applyToAll();
+  applyToAll(false);
+}
+
+void ContentFilters::setAllowedSites(ProfileId profileId, std::vector<std::string> sites) {
+  for (std::string& site : sites) site = toLowerAscii(site);
+  allowedSites_[profileId] = std::move(sites);
+  applyToAll(false);
+}
+
+bool ContentFilters::allowed(ProfileId profileId, const std::string& pageUrl) const {
+  const auto sites = allowedSites_.find(profileId);
+  if (sites == allowedSites_.end() || sites->second.empty()) return false;
+  const std::string host = hostOf(pageUrl);
+  if (host.empty()) return false;
+  return std::any_of(sites->second.begin(), sites->second.end(), [&](const std::string& site) {
+    return !site.empty() && (host == site || host.ends_with("." + site));
+  });
 }
 
 void ContentFilters::attach(WebKitUserContentManager* contentManager, ProfileId profileId) {
-  const Attached& attached = attached_[contentManager] = Attached{profileId, false};
-  applyTo(contentManager, attached);
+  Attached& attached = attached_[contentManager] = Attached{profileId, {}, false, false, {}};
+  applyTo(contentManager, attached, false);
 }
 
 void ContentFilters::detach(WebKitUserContentManager* contentManager) {
   attached_.erase(contentManager);
 }
 
-void ContentFilters::suspendUntilNextLoad(WebKitUserContentManager* contentManager) {
+void ContentFilters::navigationStarting(WebKitUserContentManager* contentManager,
+                                        const std::string& url) {
   auto found = attached_.find(contentManager);
   if (found == attached_.end()) return;
-  found->second.suspended = true;
-  applyTo(contentManager, found->second);
+  Attached& attached = found->second;
+  attached.pageUrl = url;
+  attached.skipping = std::exchange(attached.skipNext, false);
+  applyTo(contentManager, attached, false);
 }
 
-void ContentFilters::loadStarting(WebKitUserContentManager* contentManager) {
+void ContentFilters::pageCommitted(WebKitUserContentManager* contentManager,
+                                   const std::string& url) {
   auto found = attached_.find(contentManager);
-  if (found == attached_.end() || !found->second.suspended) return;
-  found->second.suspended = false;
-  applyTo(contentManager, found->second);
+  // What the app started is in place already; so is a page loaded without the lists.
+  if (found == attached_.end() || found->second.pageUrl == url) return;
+  Attached& attached = found->second;
+  // A redirect on the same site keeps a reload without the lists as it is.
+  if (!attached.skipping || !sameHost(attached.pageUrl, url)) attached.skipping = false;
+  attached.pageUrl = url;
+  applyTo(contentManager, attached, false);
+}
+
+void ContentFilters::skipNextNavigation(WebKitUserContentManager* contentManager) {
+  auto found = attached_.find(contentManager);
+  if (found != attached_.end()) found->second.skipNext = true;
 }
 
 std::size_t ContentFilters::filtersInForce() const {
@@ -134,7 +177,7 @@ Task<void> ContentFilters::bringIntoForce(ContentFilterList list) {
     co_return;
   }
   inForce_[list.key] = std::move(compiled);
-  applyToAll();
+  applyToAll(true);
   if (settled_) settled_(list.key, true);
   co_await removeStaleVersions();
 }
@@ -208,18 +251,23 @@ Task<void> ContentFilters::removeStaleVersions() {
   }
 }
 
-void ContentFilters::applyTo(WebKitUserContentManager* contentManager,
-                             const Attached& attached) const {
+void ContentFilters::applyTo(WebKitUserContentManager* contentManager, Attached& attached,
+                             bool listsChanged) {
+  const bool filtered = blocks(attached.profileId) && !attached.skipping &&
+                        !allowed(attached.profileId, attached.pageUrl);
+  if (attached.filtered == filtered && !(filtered && listsChanged)) return;
+  attached.filtered = filtered;
   webkit_user_content_manager_remove_all_filters(contentManager);
-  if (!blocks(attached.profileId) || attached.suspended) return;
+  if (!filtered) return;
   for (const auto& [key, list] : inForce_) {
     for (const ContentFilterRef& part : list.parts)
       webkit_user_content_manager_add_filter(contentManager, part.get());
   }
 }
 
-void ContentFilters::applyToAll() const {
-  for (const auto& [contentManager, attached] : attached_) applyTo(contentManager, attached);
+void ContentFilters::applyToAll(bool listsChanged) {
+  for (auto& [contentManager, attached] : attached_)
+    applyTo(contentManager, attached, listsChanged);
 }
 
 }  // namespace quill

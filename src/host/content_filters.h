@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,11 +39,21 @@ class ContentFilters {
   void setProfilesWithoutBlocking(std::vector<ProfileId> profileIds);
   bool blocks(ProfileId profileId) const { return !profilesWithout_.contains(profileId); }
 
+  // Sites (with their subdomains) the profile's pages load without the lists.
+  void setAllowedSites(ProfileId profileId, std::vector<std::string> sites);
+  bool allowed(ProfileId profileId, const std::string& pageUrl) const;
+
   void attach(WebKitUserContentManager* contentManager, ProfileId profileId);
   void detach(WebKitUserContentManager* contentManager);
-  // Until the view's next load: the page loads once as if no list existed.
-  void suspendUntilNextLoad(WebKitUserContentManager* contentManager);
-  void loadStarting(WebKitUserContentManager* contentManager);
+  // The view is about to load this address: the lists follow its site. Before the engine is
+  // asked to load: once the load has started, frames, beacons and hidden elements would still
+  // follow the lists as they were.
+  void navigationStarting(WebKitUserContentManager* contentManager, const std::string& url);
+  // The main frame committed this address. A page that went elsewhere by itself (a link) is
+  // only known here, too late for everything its page loads: its later loads follow its site.
+  void pageCommitted(WebKitUserContentManager* contentManager, const std::string& url);
+  // The view's next page loads without the lists, once.
+  void skipNextNavigation(WebKitUserContentManager* contentManager);
 
   // Called whenever a list came into force, or failed and kept its previous version.
   void setListSettled(std::function<void(const std::string& key, bool compiled)> settled) {
@@ -59,14 +70,18 @@ class ContentFilters {
   };
   struct Attached {
     ProfileId profileId;
-    bool suspended = false;
+    std::string pageUrl;
+    bool skipNext = false;
+    bool skipping = false;
+    std::optional<bool> filtered;  // what the content manager has now
   };
 
   Task<void> bringIntoForce(ContentFilterList list);
   Task<ContentFilterRef> loadOrCompile(std::string identifier, std::string partFile);
   Task<void> removeStaleVersions();
-  void applyTo(WebKitUserContentManager* contentManager, const Attached& attached) const;
-  void applyToAll() const;
+  // Only when what the view should have changed, unless the lists themselves did.
+  void applyTo(WebKitUserContentManager* contentManager, Attached& attached, bool listsChanged);
+  void applyToAll(bool listsChanged);
 
   HostLog& log_;
   GObjectPtr<WebKitUserContentFilterStore> store_;
@@ -75,6 +90,7 @@ class ContentFilters {
   std::map<std::string, std::string> wanted_;
   std::set<ProfileId> profilesWithout_;
   std::map<WebKitUserContentManager*, Attached> attached_;
+  std::map<ProfileId, std::vector<std::string>> allowedSites_;
   std::function<void(const std::string&, bool)> settled_;
   std::size_t compiledParts_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

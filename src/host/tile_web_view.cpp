@@ -59,6 +59,7 @@ struct TileWebView::Callbacks {
       tile.connectionSecurity_->loadStarted();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      tile.manager_.contentFilters().pageCommitted(tile.contentManager_.get(), tile.uri());
       tile.loadRetry_.committed();
       tile.manager_.permissions().pageChanged(tile.tileId_);
       tile.manager_.pageTools().pageChanged(view);
@@ -405,6 +406,7 @@ void TileWebView::load(const std::string& url) {
   hungPage_->endHungProcess();
   startRequestTimer(url);
   hungPage_->expectLoad(url);
+  manager_.contentFilters().navigationStarting(contentManager_.get(), url);
   webkit_web_view_load_uri(view(), url.c_str());
 }
 
@@ -417,6 +419,10 @@ void TileWebView::goBack() {
   hungPage_->endHungProcess();
   retryStart_.reset();
   openings_->setAppNavigationPending(true);
+  if (WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view())))
+    manager_.contentFilters().navigationStarting(contentManager_.get(),
+                                                 webkit_back_forward_list_item_get_uri(item));
   webkit_web_view_go_back(view());
 }
 
@@ -424,6 +430,10 @@ void TileWebView::goForward() {
   hungPage_->endHungProcess();
   retryStart_.reset();
   openings_->setAppNavigationPending(true);
+  if (WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view())))
+    manager_.contentFilters().navigationStarting(contentManager_.get(),
+                                                 webkit_back_forward_list_item_get_uri(item));
   webkit_web_view_go_forward(view());
 }
 
@@ -432,6 +442,7 @@ void TileWebView::reload(ReloadCache cache) {
   retryStart_.reset();
   openings_->setAppNavigationPending(true);
   hungPage_->expectLoad(uri());
+  manager_.contentFilters().navigationStarting(contentManager_.get(), uri());
   if (cache == ReloadCache::bypass)
     webkit_web_view_reload_bypass_cache(view());
   else

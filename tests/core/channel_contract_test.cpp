@@ -74,6 +74,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<NotificationClickedArguments>("NotificationClickedArguments"),
       decoderOf<ScriptArguments>("ScriptArguments"),
       decoderOf<SetContentFiltersArguments>("SetContentFiltersArguments"),
+      decoderOf<SetBlockingAllowancesArguments>("SetBlockingAllowancesArguments"),
   };
 }
 
@@ -191,6 +192,8 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
   expectRoundTrips<SetContentFiltersArguments>(
       {{{{"easylist", "3f9a", {"/c/easylist-0.json", "/c/easylist-1.json"}}}, {ProfileId(2)}},
        {{}, {}}});
+  expectRoundTrips<SetBlockingAllowancesArguments>(
+      {{ProfileId(2), {"news.example", "shop.example"}}, {ProfileId(), {}}});
 }
 
 TEST(ChannelContract, FilterListsWhoseNamesCouldLeaveTheStoreAreLeftOut) {

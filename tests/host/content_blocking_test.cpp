@@ -165,5 +165,49 @@ TEST_F(ContentBlockingTest, TheCompiledFiltersAreLoadedAtTheNextStartWithoutThei
   EXPECT_EQ(ads.requestCount("/blocked-image.png"), 0);
 }
 
+TEST_F(ContentBlockingTest, AnAllowedSiteLoadsEverythingAndBlockingAgainBlocksIt) {
+  ASSERT_TRUE(install("1", kList));
+  // The page's site, not the ad server's, is what the user allows.
+  call(SetBlockingAllowancesArguments::kMethod,
+       SetBlockingAllowancesArguments{ProfileId(1), {"127.0.0.1"}}.encode());
+  embed("t", adUrl("/plain"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  {
+    const int beacons = ads.requestCount("/beacon-sent");
+    const std::size_t from = events.size();
+    call("navigate", NavigateArguments{"t", server.url("/news")}.encode());
+    ASSERT_TRUE(waitForState("t", "finish", from));
+    ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/beacon-sent") > beacons; }));
+  }
+  const int images = ads.requestCount("/blocked-image.png");
+  EXPECT_GE(images, 1);
+  EXPECT_GE(ads.requestCount("/blocked-beacon"), 1);
+  EXPECT_EQ(evaluate("t", "getComputedStyle(document.getElementById('banner')).display"), "block");
+
+  call(SetBlockingAllowancesArguments::kMethod,
+       SetBlockingAllowancesArguments{ProfileId(1), {}}.encode());
+  const std::size_t from = events.size();
+  call("reload", ReloadArguments{"t"}.encode());
+  ASSERT_TRUE(waitForState("t", "finish", from));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), images);
+}
+
+TEST_F(ContentBlockingTest, ReloadWithoutBlockingLoadsThePageOnceWithoutTheLists) {
+  ASSERT_TRUE(install("1", kList));
+  openNews("t");
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), 0);
+  std::size_t from = events.size();
+  call(webview_method::kReloadWithoutBlocking, Value::map({{"tileId", "t"}}));
+  ASSERT_TRUE(waitForState("t", "finish", from));
+  ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/blocked-beacon") >= 1; }));
+  const int images = ads.requestCount("/blocked-image.png");
+  EXPECT_GE(images, 1);
+
+  from = events.size();
+  call("reload", ReloadArguments{"t"}.encode());
+  ASSERT_TRUE(waitForState("t", "finish", from));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), images);
+}
+
 }  // namespace
 }  // namespace quill::testing

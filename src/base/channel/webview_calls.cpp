@@ -295,4 +295,14 @@ SetContentFiltersArguments SetContentFiltersArguments::decode(const Value& argum
   return decoded;
 }
 
+Value SetBlockingAllowancesArguments::encode() const {
+  return Value::map(
+      {{"tileId", ""}, {"profileId", profileId.text()}, {"sites", fields::stringList(sites)}});
+}
+
+SetBlockingAllowancesArguments SetBlockingAllowancesArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {profileOrDefault(arguments), fields::strings(arguments, "sites")};
+}
+
 }  // namespace quill

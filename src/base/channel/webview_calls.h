@@ -238,6 +238,16 @@ struct SetContentFiltersArguments {
   bool operator==(const SetContentFiltersArguments&) const = default;
 };
 
+struct SetBlockingAllowancesArguments {
+  static constexpr const char* kMethod = webview_method::kSetBlockingAllowances;
+  ProfileId profileId;
+  std::vector<std::string> sites;  // host names, lower case
+
+  Value encode() const;
+  static SetBlockingAllowancesArguments decode(const Value& arguments);
+  bool operator==(const SetBlockingAllowancesArguments&) const = default;
+};
+
 // executeJS, executeJSWithResult and fetchRegistry.
 struct ScriptArguments {
   std::string tileId;

@@ -60,11 +60,11 @@ void ContentBlocking::configChanged(const AppConfig& config) {
   if (!started_ || config.contentBlocking != config_) {
     started_ = true;
     config_ = config.contentBlocking;
-    keeper_ = std::make_unique<FilterListKeeper>(
-        loop_, runner_, fetcher_, directory_, [this](std::vector<ContentFilterList> lists) {
-          lists_ = std::move(lists);
-          send();
-        });
+    keeper_ = std::make_unique<FilterListKeeper>(loop_, runner_, fetcher_, directory_,
+                                                 [this](std::vector<ContentFilterList> lists) {
+                                                   lists_ = std::move(lists);
+                                                   send();
+                                                 });
     runWithoutWaiting(keeper_->start(filterListSources(config_), config_.updateHours),
                       "Bringing the filter lists up to date");
   } else if (profilesChanged) {
