@@ -29,6 +29,8 @@
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
+#include "core/blocking/blocking_allowances.h"
+#include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
@@ -114,6 +116,11 @@ class BrowserAppState : public Observable {
   }
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
+  BlockingAllowances& blockingAllowances() { return *blockingAllowances_; }
+  // The shield of the tile's page, and its actions: each reloads the page.
+  BlockingShield blockingShield(const std::string& tileId) const;
+  void toggleSiteBlocking(const std::string& tileId);
+  void reloadWithoutBlocking(const std::string& tileId);
   // Which files could not be saved, and why.
   SaveTracker& saveTracker() { return *saves_; }
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
@@ -186,6 +193,8 @@ class BrowserAppState : public Observable {
   std::unique_ptr<BrowsingHistory> browsingHistory_;
   std::unique_ptr<AllDataReset> dataReset_;
   std::unique_ptr<ContentBlocking> contentBlocking_;
+  std::unique_ptr<BlockingAllowances> blockingAllowances_;
+  std::optional<Observable::ListenerId> blockingAllowancesListener_;
 
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;

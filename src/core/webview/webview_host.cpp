@@ -95,6 +95,12 @@ Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
 Task<void> WebViewHost::setContentFilters(SetContentFiltersArguments filters) {
   return call(SetContentFiltersArguments::kMethod, filters.encode());
 }
+Task<void> WebViewHost::setBlockingAllowances(SetBlockingAllowancesArguments allowances) {
+  return call(SetBlockingAllowancesArguments::kMethod, allowances.encode());
+}
+Task<void> WebViewHost::reloadWithoutBlocking(std::string tileId) {
+  return callWithTileId(webview_method::kReloadWithoutBlocking, std::move(tileId));
+}
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId(webview_method::kStopLoading, std::move(tileId));
 }
