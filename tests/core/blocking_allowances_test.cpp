@@ -51,8 +51,7 @@ TEST_F(BlockingAllowancesTest, KeepsTheFilesOtherKeysAndTellsTheHostEachProfiles
   allowances.allow(ProfileId(1), "file:///etc/passwd");  // no site
   loop.runPending();
   EXPECT_EQ(sent().back(), (SetBlockingAllowancesArguments{ProfileId(1), {"news.b.test"}}));
-  EXPECT_EQ(parseJsonText(*readFileIfExists(path)),
-            parseJsonText(R"({"later": {"x": 1},
+  EXPECT_EQ(parseJsonText(*readFileIfExists(path)), parseJsonText(R"({"later": {"x": 1},
                              "profiles": {"2": ["A.test", 7], "no": [], "1": ["news.b.test"]}})"));
 
   allowances.blockAgain(ProfileId(2), "https://sub.a.test/");

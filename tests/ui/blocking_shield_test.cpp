@@ -10,6 +10,7 @@
 #include "base/utils/json.h"
 #include "core/blocking/blocking_allowances.h"
 #include "screen_test.h"
+#include "ui/modals/blocking_exceptions_section.h"
 
 namespace quill {
 namespace {
@@ -69,8 +70,7 @@ TEST_F(BlockingShieldTest, AllowingASiteReloadsItRemembersItPerProfileAndBlockAg
   EXPECT_FALSE(shield().reloadWithoutButton().get_visible());
   EXPECT_EQ(callsOf(webview_method::kReload), reloads + 1);
   ASSERT_TRUE(lastAllowances());
-  EXPECT_EQ(*lastAllowances(),
-            (SetBlockingAllowancesArguments{ProfileId(1), {"news.example"}}));
+  EXPECT_EQ(*lastAllowances(), (SetBlockingAllowancesArguments{ProfileId(1), {"news.example"}}));
   const std::string path = BlockingAllowances::defaultPath();
   ASSERT_TRUE(until([&] { return fileExists(path); }));
   struct stat info {};
@@ -91,6 +91,32 @@ TEST_F(BlockingShieldTest, ReloadWithoutBlockingAsksTheHostOnceForThisTile) {
   EXPECT_TRUE(until([&] { return callsOf(webview_method::kReloadWithoutBlocking) == 1; }));
   EXPECT_EQ(callsOf(webview_method::kReload), 0);
   EXPECT_TRUE(shield().shield().active) << "only that one load goes without the lists";
+}
+
+TEST_F(BlockingShieldTest, TheSettingsListEachProfilesExceptionsAndBlockAgainThere) {
+  harness->settle();
+  auto* shown = Gtk::make_managed<BlockingExceptionsSection>(harness->app().blockingAllowances(),
+                                                             harness->app().config().profiles);
+  BlockingExceptionsSection& section = *shown;
+  Gtk::Window settings;
+  settings.set_child(section);
+  settings.present();
+  EXPECT_TRUE(section.rowTexts().empty());
+  press(shield().siteActionButton());
+  EXPECT_TRUE(
+      until([&] { return section.rowTexts() == std::vector<std::string>{"1 · news.example"}; }));
+  Gtk::Button* blockAgain = nullptr;
+  for (Gtk::Widget* row = section.get_first_child(); row; row = row->get_next_sibling()) {
+    if (auto* box = dynamic_cast<Gtk::Box*>(row)) {
+      if (auto* button = dynamic_cast<Gtk::Button*>(box->get_last_child())) blockAgain = button;
+    }
+  }
+  ASSERT_TRUE(blockAgain);
+  ASSERT_TRUE(until([&] { return blockAgain->get_mapped(); }));
+  blockAgain->activate();
+  EXPECT_TRUE(until([&] { return section.rowTexts().empty(); }));
+  EXPECT_TRUE(until([&] { return shield().shield().active; }));
+  settings.destroy();
 }
 
 TEST(BlockingShieldText, FollowsThePageTheProfileAndTheSite) {
