@@ -22,10 +22,6 @@ std::string hostOf(const std::string& url) {
   return host;
 }
 
-bool sameHost(const std::string& a, const std::string& b) {
-  return hostOf(a) == hostOf(b);
-}
-
 ContentFilterRef adoptFilter(WebKitUserContentFilter* filter) {
   return ContentFilterRef(filter, [](WebKitUserContentFilter* owned) {
     if (owned) webkit_user_content_filter_unref(owned);
@@ -137,8 +133,8 @@ void ContentFilters::pageCommitted(WebKitUserContentManager* contentManager,
   // What the app started is in place already; so is a page loaded without the lists.
   if (found == attached_.end() || found->second.pageUrl == url) return;
   Attached& attached = found->second;
-  // A redirect on the same site keeps a reload without the lists as it is.
-  if (!attached.skipping || !sameHost(attached.pageUrl, url)) attached.skipping = false;
+  // Another page (a link, a redirect): a reload without the lists was for the page before.
+  attached.skipping = false;
   attached.pageUrl = url;
   applyTo(contentManager, attached, false);
 }
