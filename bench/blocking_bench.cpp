@@ -81,19 +81,22 @@ class DelayedServer {
       return;
     }
     soup_server_message_set_status(message, 200, nullptr);
-    soup_message_headers_append(soup_server_message_get_response_headers(message),
-                                "Cache-Control", "no-store");
+    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control",
+                                "no-store");
     soup_server_message_set_response(message, reply->second.contentType.c_str(), SOUP_MEMORY_COPY,
                                      reply->second.body.data(), reply->second.body.size());
     self->bytes += reply->second.body.size();
     soup_server_message_pause(message);
     g_object_ref(message);
-    g_timeout_add(reply->second.delayMs, [](gpointer held) -> gboolean {
-      auto* pending = static_cast<SoupServerMessage*>(held);
-      soup_server_message_unpause(pending);
-      g_object_unref(pending);
-      return G_SOURCE_REMOVE;
-    }, message);
+    g_timeout_add(
+        reply->second.delayMs,
+        [](gpointer held) -> gboolean {
+          auto* pending = static_cast<SoupServerMessage*>(held);
+          soup_server_message_unpause(pending);
+          g_object_unref(pending);
+          return G_SOURCE_REMOVE;
+        },
+        message);
   }
 
   SoupServer* server_ = nullptr;
@@ -101,7 +104,9 @@ class DelayedServer {
   std::map<std::string, Reply> replies_;
 };
 
-std::string filler(std::size_t bytes) { return std::string(bytes, 'x'); }
+std::string filler(std::size_t bytes) {
+  return std::string(bytes, 'x');
+}
 
 // PSS of this process and its descendants (the engine's web and network processes), in MiB.
 double treePssMiB() {
@@ -153,8 +158,8 @@ struct Servers {
       page += "<script async src='" + ad + "/adserver/tag" + std::to_string(i) + ".js'></script>";
     }
     for (int i = 0; i < 8; ++i) {
-      ads.add("/banners/b" + std::to_string(i) + ".png", {100 + 20 * i, "image/png",
-                                                          filler((20 + 5 * i) * 1024)});
+      ads.add("/banners/b" + std::to_string(i) + ".png",
+              {100 + 20 * i, "image/png", filler((20 + 5 * i) * 1024)});
       page += "<div class='ad-slot'><img src='" + ad + "/banners/b" + std::to_string(i) +
               ".png'></div>";
     }
@@ -163,7 +168,8 @@ struct Servers {
               {200, "text/html",
                "<img src='" + ad + "/banners/inframe" + std::to_string(i) + ".png'>" +
                    filler(10 * 1024)});
-      ads.add("/banners/inframe" + std::to_string(i) + ".png", {180, "image/png", filler(30 * 1024)});
+      ads.add("/banners/inframe" + std::to_string(i) + ".png",
+              {180, "image/png", filler(30 * 1024)});
       page += "<iframe src='" + ad + "/ad-frame/f" + std::to_string(i) + ".html'></iframe>";
     }
     for (int i = 0; i < 6; ++i) {
@@ -202,8 +208,7 @@ class Host {
     while (Gtk::Widget* child = box_.get_first_child()) box_.remove(*child);
     manager_.reset();
     window_.destroy();
-    testing::iterateUntil([] { return !g_main_context_pending(nullptr); },
-                          std::chrono::seconds(5));
+    testing::iterateUntil([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(5));
   }
   BrowserWebViewManager& manager() { return *manager_; }
 
@@ -215,8 +220,7 @@ class Host {
     WebKitWebView* view = manager_->webView(tileId);
     bool finished = false;
     const gulong handler = g_signal_connect(
-        view, "load-changed",
-        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
           if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
         }),
         &finished);
@@ -372,9 +376,10 @@ int main() {
   }
   std::printf("cached filters in force after start: %.3f s (median of %d)\n", median(inForce),
               runs);
-  std::printf("start to first page loaded: cached filters %.3f s, without blocking %.3f s, "
-              "ratio %.2f\n",
-              median(cachedStart), median(bareStart), median(cachedStart) / median(bareStart));
+  std::printf(
+      "start to first page loaded: cached filters %.3f s, without blocking %.3f s, "
+      "ratio %.2f\n",
+      median(cachedStart), median(bareStart), median(cachedStart) / median(bareStart));
   std::string remove = std::string("rm -rf '") + home + "'";
   g_free(home);
   return std::system(remove.c_str()) == 0 ? 0 : 1;

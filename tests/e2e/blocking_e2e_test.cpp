@@ -21,21 +21,20 @@ using testing::TestHttpServer;
 class BlockingEndToEndTest : public testing::TempHomeTest {
  protected:
   BlockingEndToEndTest() {
-    ads.handle("/banners/ad.png", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "", "image/png");
-    });
-    ads.handle("/content.png", [](SoupServerMessage* m) {
-      TestHttpServer::respond(m, 200, "", "image/png");
-    });
+    ads.handle("/banners/ad.png",
+               [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "", "image/png"); });
+    ads.handle("/content.png",
+               [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "", "image/png"); });
     // The images come two seconds after the page, when the lists are in force at any start.
     const std::string ad = "http://localhost:" + std::to_string(ads.port());
     pages.handle("/news", [ad](SoupServerMessage* m) {
-      TestHttpServer::respond(
-          m, 200,
-          "<html><body>news<script>setTimeout(function() {"
-          "  for (const p of ['/banners/ad.png', '/content.png']) {"
-          "    const i = new Image(); i.src = '" + ad + "' + p; document.body.appendChild(i); }"
-          "}, 2000);</script></body></html>");
+      TestHttpServer::respond(m, 200,
+                              "<html><body>news<script>setTimeout(function() {"
+                              "  for (const p of ['/banners/ad.png', '/content.png']) {"
+                              "    const i = new Image(); i.src = '" +
+                                  ad +
+                                  "' + p; document.body.appendChild(i); }"
+                                  "}, 2000);</script></body></html>");
     });
     const std::string list = tempHome.home() + "/my-list.txt";
     testing::writeTextFile(list, "[Adblock Plus 2.0]\n/banners/*$image,third-party\n");
@@ -50,8 +49,8 @@ class BlockingEndToEndTest : public testing::TempHomeTest {
     const int before = ads.requestCount("/content.png");
     BrowserProcess browser;
     EXPECT_TRUE(browser.waitForWindow());
-    EXPECT_TRUE(iterateUntil([&] { return ads.requestCount("/content.png") > before; },
-                             seconds(30)))
+    EXPECT_TRUE(
+        iterateUntil([&] { return ads.requestCount("/content.png") > before; }, seconds(30)))
         << browser.log();
     EXPECT_TRUE(browser.terminate());
     EXPECT_TRUE(browser.exitedCleanly());
