@@ -10,6 +10,7 @@
 #include "base/channel/webview_channel_names.h"
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
+#include "core/blocking/filter_list_fetcher.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
 #include "core/config/history_store.h"
@@ -78,7 +79,8 @@ class BrowserProgram final : public LaunchHandler::Program {
         versions_,
         openUrl,
         &notifier_,
-        [openUrl](const std::string& path) { showInFileManager(path, openUrl); }};
+        [openUrl](const std::string& path) { showInFileManager(path, openUrl); },
+        &filterLists_};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },
@@ -162,6 +164,7 @@ class BrowserProgram final : public LaunchHandler::Program {
   SystemNetworkProbes probes_;
   FileQueue files_{threadPoolRunner()};
   HttpLatestVersionSource versions_;
+  HttpsFilterListFetcher filterLists_;
   DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<MainScreen> screen_;

@@ -112,8 +112,18 @@ WebKitWebView* BrowserWebViewManager::ensureWebView(const std::string& tileId,
   return webView(tileId);
 }
 
+void BrowserWebViewManager::setProfilesWithoutBlocking(std::vector<ProfileId> profileIds) {
+  contentFilters_.setProfilesWithoutBlocking(std::move(profileIds));
+  for (ProfileId profileId : sessions_.knownProfileIds()) {
+    webkit_network_session_set_itp_enabled(sessions_.sessionFor(profileId),
+                                           contentFilters_.blocks(profileId));
+  }
+}
+
 void BrowserWebViewManager::makeWebView(const std::string& tileId, ProfileId profileId) {
-  createWebView(tileId, profileId, sessions_.sessionFor(profileId));
+  WebKitNetworkSession* session = sessions_.sessionFor(profileId);
+  webkit_network_session_set_itp_enabled(session, contentFilters_.blocks(profileId));
+  createWebView(tileId, profileId, session);
   attachToNewestContainer(tileId);
 }
 
@@ -211,6 +221,13 @@ void BrowserWebViewManager::reload(const std::string& tileId, ReloadCache cache)
   if (!entry) return;
   userActivated(tileId);
   entry->reload(cache);
+}
+
+void BrowserWebViewManager::reloadWithoutBlocking(const std::string& tileId) {
+  TileWebView* entry = managed(tileId);
+  if (!entry) return;
+  contentFilters_.skipNextNavigation(webkit_web_view_get_user_content_manager(entry->view()));
+  reload(tileId);
 }
 
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
@@ -345,6 +362,7 @@ void BrowserWebViewManager::clearCredentials(const std::optional<std::string>& h
 void BrowserWebViewManager::replaceSessionsOf(const std::vector<ProfileId>& profileIds) {
   for (ProfileId profileId : profileIds) {
     WebKitNetworkSession* session = sessions_.replace(profileId);
+    webkit_network_session_set_itp_enabled(session, contentFilters_.blocks(profileId));
     for (const std::string& tileId : tileIds()) {
       TileWebView* entry = managed(tileId);
       if (!entry || entry->profileId() != profileId) continue;

@@ -12,6 +12,7 @@
 #include "base/async/event_loop.h"
 #include "base/channel/method_channel.h"
 #include "base/channel/webview_events.h"
+#include "host/content_filters.h"
 #include "host/host_log.h"
 #include "host/leave_page_question.h"
 #include "host/navigation_reporter.h"
@@ -73,6 +74,9 @@ class BrowserWebViewManager {
   LeavePageQuestion& leavePage() { return leavePage_; }
   PageToolsHandler& pageTools() { return *pageTools_; }
   ProfileSessions& sessions() { return sessions_; }
+  ContentFilters& contentFilters() { return contentFilters_; }
+  // The profiles without blocking; the others get the engine's tracking prevention too.
+  void setProfilesWithoutBlocking(std::vector<ProfileId> profileIds);
 
   // With a session state (from sessionState() or disposeWebView()), a new view gets its
   // back/forward list and scroll position back instead of loading the URL afresh.
@@ -95,6 +99,7 @@ class BrowserWebViewManager {
   void goBack(const std::string& tileId);
   void goForward(const std::string& tileId);
   void reload(const std::string& tileId, ReloadCache cache = ReloadCache::use);
+  void reloadWithoutBlocking(const std::string& tileId);
   // The profiles the page's context menu offers to open a link in (id, label).
   void setProfiles(PageOpeningGate::Profiles profiles) { profiles_ = std::move(profiles); }
   const PageOpeningGate::Profiles& profiles() const { return profiles_; }
@@ -186,6 +191,8 @@ class BrowserWebViewManager {
       contexts_};
   // Before the views, which may hold its question.
   LeavePageQuestion leavePage_;
+  // Before the views, whose content managers it holds filters in.
+  ContentFilters contentFilters_{log_, ContentFilters::defaultStoreDirectory()};
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::optional<std::string> activeTileId_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;

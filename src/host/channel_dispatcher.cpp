@@ -60,6 +60,15 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
     manager_.setNetworkProfiles(decoded.profiles);
+  } else if (name == method::kSetContentFilters) {
+    SetContentFiltersArguments filters = SetContentFiltersArguments::decode(arguments);
+    manager_.setProfilesWithoutBlocking(std::move(filters.profilesWithoutBlocking));
+    manager_.contentFilters().setLists(std::move(filters.lists));
+  } else if (name == method::kSetBlockingAllowances) {
+    SetBlockingAllowancesArguments allowances = SetBlockingAllowancesArguments::decode(arguments);
+    manager_.contentFilters().setAllowedSites(allowances.profileId, std::move(allowances.sites));
+  } else if (name == method::kReloadWithoutBlocking) {
+    manager_.reloadWithoutBlocking(tileId);
   } else if (name == method::kStopLoading) {
     manager_.stopLoading(tileId);
   } else if (name == method::kStopPage) {

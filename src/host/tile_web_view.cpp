@@ -60,6 +60,7 @@ struct TileWebView::Callbacks {
       tile.connectionSecurity_->loadStarted();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+      tile.manager_.contentFilters().pageCommitted(tile.contentManager_.get(), tile.uri());
       tile.loadRetry_.committed();
       tile.manager_.permissions().pageChanged(tile.tileId_);
       tile.manager_.pageTools().pageChanged(view);
@@ -258,6 +259,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   // Each view has its own content manager, so a script message names its sender.
   contentManager_.reset(webkit_user_content_manager_new());
   scriptMessages_.emplace(contentManager_.get(), tileId_, loop_, manager_.log(), send);
+  manager_.contentFilters().attach(contentManager_.get(), profileId_);
   createView(session, context, acceleration);
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
@@ -366,6 +368,7 @@ TileWebView::~TileWebView() {
     authentication->viewDisposed(view);
   manager_.permissions().viewGone(tileId_);
   manager_.pageTools().detach(view);
+  manager_.contentFilters().detach(contentManager_.get());
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
   dialogs_.reset();
@@ -410,6 +413,7 @@ void TileWebView::load(const std::string& url) {
   hungPage_->endHungProcess();
   startRequestTimer(url);
   hungPage_->expectLoad(url);
+  manager_.contentFilters().navigationStarting(contentManager_.get(), url);
   webkit_web_view_load_uri(view(), url.c_str());
 }
 
@@ -423,6 +427,10 @@ void TileWebView::goBack() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
+  if (WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view())))
+    manager_.contentFilters().navigationStarting(contentManager_.get(),
+                                                 webkit_back_forward_list_item_get_uri(item));
   webkit_web_view_go_back(view());
 }
 
@@ -431,6 +439,10 @@ void TileWebView::goForward() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
+  if (WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view())))
+    manager_.contentFilters().navigationStarting(contentManager_.get(),
+                                                 webkit_back_forward_list_item_get_uri(item));
   webkit_web_view_go_forward(view());
 }
 
@@ -440,6 +452,7 @@ void TileWebView::reload(ReloadCache cache) {
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
   hungPage_->expectLoad(uri());
+  manager_.contentFilters().navigationStarting(contentManager_.get(), uri());
   if (cache == ReloadCache::bypass)
     webkit_web_view_reload_bypass_cache(view());
   else

@@ -170,6 +170,25 @@ TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
   }
 }
 
+TEST(ContentBlockingConfig, ListsAndRefreshHoursAndAProfileSwitchWrittenOnlyWhenOff) {
+  const AppConfig defaults = AppConfig::fromJson(Json::object());
+  EXPECT_EQ(defaults.contentBlocking.lists,
+            (std::vector<std::string>{kEasyListUrl, kEasyPrivacyUrl}));
+  EXPECT_EQ(defaults.contentBlocking.updateHours, 24);
+  EXPECT_TRUE(defaults.profiles[0].contentBlocking);
+  EXPECT_FALSE(defaults.profiles[0].toJson().contains("contentBlocking"));
+
+  const AppConfig config = AppConfig::fromJson(parseJsonText(R"({
+    "contentBlocking": {"lists": ["file:///srv/mine.txt", 7], "updateHours": 0.5},
+    "profiles": [{"id": 1, "label": "A", "color": "#000000", "contentBlocking": false}]})"));
+  EXPECT_EQ(config.contentBlocking.lists, std::vector<std::string>{"file:///srv/mine.txt"});
+  EXPECT_EQ(config.contentBlocking.updateHours, 24);
+  EXPECT_FALSE(config.profiles[0].contentBlocking);
+  EXPECT_EQ(config.profiles[0].toJson()["contentBlocking"], false);
+  EXPECT_TRUE(AppConfig::fromJson(parseJsonText(R"({"contentBlocking": {"lists": []}})"))
+                  .contentBlocking.lists.empty());
+}
+
 TEST(WebProcessConfig, TheMemoryLimitIsAShareOfTheMachineWithinBoundsAndAConfiguredOneIsKept) {
   constexpr std::uint64_t GiB = 1024;
   struct Case {

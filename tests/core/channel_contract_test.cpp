@@ -73,6 +73,8 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<SetNotificationPermissionsArguments>("SetNotificationPermissionsArguments"),
       decoderOf<NotificationClickedArguments>("NotificationClickedArguments"),
       decoderOf<ScriptArguments>("ScriptArguments"),
+      decoderOf<SetContentFiltersArguments>("SetContentFiltersArguments"),
+      decoderOf<SetBlockingAllowancesArguments>("SetBlockingAllowancesArguments"),
   };
 }
 
@@ -191,6 +193,18 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {{ProfileId(2), {"https://a"}, {"https://b", "https://c"}}, {ProfileId(), {}, {}}});
   expectRoundTrips<NotificationClickedArguments>({{"t", 9}});
   expectRoundTrips<ScriptArguments>({{"t", "document.title"}});
+  expectRoundTrips<SetContentFiltersArguments>(
+      {{{{"easylist", "3f9a", {"/c/easylist-0.json", "/c/easylist-1.json"}}}, {ProfileId(2)}},
+       {{}, {}}});
+  expectRoundTrips<SetBlockingAllowancesArguments>(
+      {{ProfileId(2), {"news.example", "shop.example"}}, {ProfileId(), {}}});
+}
+
+TEST(ChannelContract, FilterListsWhoseNamesCouldLeaveTheStoreAreLeftOut) {
+  SetContentFiltersArguments arguments{
+      {{"../x", "1", {}}, {"ok", "a/b", {}}, {"", "1", {}}, {"ok", "1.2-b_c", {"/p"}}}, {}};
+  EXPECT_EQ(SetContentFiltersArguments::decode(arguments.encode()).lists,
+            (std::vector<ContentFilterList>{{"ok", "1.2-b_c", {"/p"}}}));
 }
 
 // The maps are those the other end has always read: the same names and keys.

@@ -269,4 +269,59 @@ ScriptArguments ScriptArguments::decode(const Value& arguments) {
   return {fields::string(arguments, "tileId"), fields::string(arguments, "script")};
 }
 
+namespace {
+
+bool isStoreName(const std::string& name) {
+  if (name.empty() || name.size() > 128) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+Value SetContentFiltersArguments::encode() const {
+  ValueList encodedLists;
+  for (const ContentFilterList& list : lists) {
+    encodedLists.push_back(Value::map({{"key", list.key},
+                                       {"version", list.version},
+                                       {"partFiles", fields::stringList(list.partFiles)}}));
+  }
+  ValueList without;
+  for (ProfileId profileId : profilesWithoutBlocking) without.push_back(profileId.text());
+  return Value::map({{"tileId", ""},
+                     {"lists", std::move(encodedLists)},
+                     {"profilesWithoutBlocking", std::move(without)}});
+}
+
+SetContentFiltersArguments SetContentFiltersArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  SetContentFiltersArguments decoded;
+  if (const Value& lists = arguments["lists"]; lists.isList()) {
+    for (const Value& list : lists.asList()) {
+      if (!list.isStringKeyedMap()) continue;
+      ContentFilterList entry{fields::string(list, "key"), fields::string(list, "version"),
+                              fields::strings(list, "partFiles")};
+      if (isStoreName(entry.key) && isStoreName(entry.version))
+        decoded.lists.push_back(std::move(entry));
+    }
+  }
+  for (const std::string& text : fields::strings(arguments, "profilesWithoutBlocking")) {
+    if (std::optional<ProfileId> profileId = ProfileId::fromText(text))
+      decoded.profilesWithoutBlocking.push_back(*profileId);
+  }
+  return decoded;
+}
+
+Value SetBlockingAllowancesArguments::encode() const {
+  return Value::map(
+      {{"tileId", ""}, {"profileId", profileId.text()}, {"sites", fields::stringList(sites)}});
+}
+
+SetBlockingAllowancesArguments SetBlockingAllowancesArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {profileOrDefault(arguments), fields::strings(arguments, "sites")};
+}
+
 }  // namespace quill

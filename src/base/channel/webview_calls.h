@@ -222,6 +222,37 @@ struct NotificationClickedArguments {
   bool operator==(const NotificationClickedArguments&) const = default;
 };
 
+// One translated filter list: its parts compiled in the engine's store under its key and
+// version, so that the same version is only loaded at the next start.
+struct ContentFilterList {
+  std::string key;
+  std::string version;
+  std::vector<std::string> partFiles;  // JSON files of engine rules
+  bool operator==(const ContentFilterList&) const = default;
+};
+
+struct SetContentFiltersArguments {
+  static constexpr const char* kMethod = webview_method::kSetContentFilters;
+  std::vector<ContentFilterList> lists;
+  std::vector<ProfileId> profilesWithoutBlocking;
+
+  Value encode() const;
+  // A key or version other than letters, digits, '.', '_' and '-' leaves its list out: both
+  // become names in the store's directory.
+  static SetContentFiltersArguments decode(const Value& arguments);
+  bool operator==(const SetContentFiltersArguments&) const = default;
+};
+
+struct SetBlockingAllowancesArguments {
+  static constexpr const char* kMethod = webview_method::kSetBlockingAllowances;
+  ProfileId profileId;
+  std::vector<std::string> sites;  // host names, lower case
+
+  Value encode() const;
+  static SetBlockingAllowancesArguments decode(const Value& arguments);
+  bool operator==(const SetBlockingAllowancesArguments&) const = default;
+};
+
 // executeJS, executeJSWithResult and fetchRegistry.
 struct ScriptArguments {
   std::string tileId;

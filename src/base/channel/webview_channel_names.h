@@ -47,6 +47,12 @@ inline constexpr char kNotificationClicked[] = "notificationClicked";
 inline constexpr char kExecuteJS[] = "executeJS";
 inline constexpr char kExecuteJSWithResult[] = "executeJSWithResult";
 inline constexpr char kFetchRegistry[] = "fetchRegistry";
+// The translated filter lists each profile with blocking loads, and the profiles without it.
+inline constexpr char kSetContentFilters[] = "setContentFilters";
+// The sites a profile loads without the filter lists (each with its subdomains).
+inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
+// Loads the tile's page again once without the filter lists; its next page has them again.
+inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
 }  // namespace webview_method
 
 // Events from the host to the app: calls whose replies nobody reads.

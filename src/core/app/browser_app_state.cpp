@@ -121,6 +121,17 @@ void BrowserAppState::initState() {
   buildSessionKeeper();
   buildDataReset();
   subscribeToHost();
+  blockingAllowances_ = std::make_unique<BlockingAllowances>(
+      environment_.files, BlockingAllowances::defaultPath(), *webviewHost_);
+  blockingAllowancesListener_ = blockingAllowances_->addListener([this] { rebuild(); });
+  // Before the restore opens tiles: their first pages load with the lists kept before.
+  runWithoutWaiting(blockingAllowances_->load(), "Loading the blocking exceptions");
+  if (environment_.filterLists) {
+    contentBlocking_ = std::make_unique<ContentBlocking>(environment_.loop, threadPoolRunner(),
+                                                         *environment_.filterLists, *webviewHost_,
+                                                         ContentBlocking::defaultDirectory());
+    contentBlocking_->configChanged(config_);
+  }
   sendProfilesToHost();
 
   mounted_ = true;
@@ -245,6 +256,9 @@ void BrowserAppState::dispose() {
   }
   if (historyListener_) history_->removeListener(*historyListener_);
   historyListener_.reset();
+  if (blockingAllowancesListener_)
+    blockingAllowances_->removeListener(*blockingAllowancesListener_);
+  blockingAllowancesListener_.reset();
   // The managers stay allocated until destruction: operations still in flight may touch them.
   permissions_->dispose();
   webviewHost_->dispose();
@@ -284,6 +298,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   // A profile made private takes its tiles out of the files at once.
   tileStates_->tilesChanged();
   session_->scheduleSave();
+  if (contentBlocking_) contentBlocking_->configChanged(config_);
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }
@@ -298,6 +313,37 @@ void BrowserAppState::sendProfilesToHost() {
   }
   runWithoutWaiting(webviewHost_->setProfiles(std::move(profiles)),
                     "Sending the profiles to the host");
+}
+
+// ----------------------------------------------------------------------------------- blocking
+
+BlockingShield BrowserAppState::blockingShield(const std::string& tileId) const {
+  const TilePtr tile = tileManager_->findTile(tileId);
+  if (!tile) return {};
+  const ProfileId profileId(tile->profileId);
+  bool profileBlocks = true;
+  for (const ProfileConfig& profile : config_.profiles) {
+    if (profile.id == tile->profileId) profileBlocks = profile.contentBlocking;
+  }
+  return BlockingShield::of(blockingSiteOf(tile->url), profileBlocks,
+                            blockingAllowances_->allowed(profileId, tile->url));
+}
+
+void BrowserAppState::toggleSiteBlocking(const std::string& tileId) {
+  const TilePtr tile = tileManager_->findTile(tileId);
+  if (!tile) return;
+  const ProfileId profileId(tile->profileId);
+  if (blockingAllowances_->allowed(profileId, tile->url)) {
+    blockingAllowances_->blockAgain(profileId, tile->url);
+  } else {
+    blockingAllowances_->allow(profileId, tile->url);
+  }
+  runWithoutWaiting(webviewHost_->reload(tileId), "Reloading the page for its blocking");
+}
+
+void BrowserAppState::reloadWithoutBlocking(const std::string& tileId) {
+  runWithoutWaiting(webviewHost_->reloadWithoutBlocking(tileId),
+                    "Reloading the page without blocking");
 }
 
 // ------------------------------------------------------------------------------------ session

@@ -33,6 +33,9 @@
 #include "core/app/update_source.h"
 #include "core/app/window_full_screen_notice.h"
 #include "core/app/workspace_actions.h"
+#include "core/blocking/blocking_allowances.h"
+#include "core/blocking/blocking_shield.h"
+#include "core/blocking/content_blocking.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -75,6 +78,8 @@ struct AppEnvironment {
   DesktopNotifier* notifier = nullptr;
   // Shows a file selected in the desktop's file manager; unset: its folder is opened instead.
   std::function<void(const std::string& path)> showInFolder = nullptr;
+  // Where filter lists are downloaded from; none: no page is blocked.
+  FilterListFetcher* filterLists = nullptr;
 };
 
 // The composition root of the application: builds the managers and the classes that carry its
@@ -122,6 +127,11 @@ class BrowserAppState : public Observable {
   }
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
+  BlockingAllowances& blockingAllowances() { return *blockingAllowances_; }
+  // The shield of the tile's page, and its actions: each reloads the page.
+  BlockingShield blockingShield(const std::string& tileId) const;
+  void toggleSiteBlocking(const std::string& tileId);
+  void reloadWithoutBlocking(const std::string& tileId);
   // Which files could not be saved, and why.
   SaveTracker& saveTracker() { return *saves_; }
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
@@ -205,6 +215,9 @@ class BrowserAppState : public Observable {
   std::unique_ptr<PrivateProfileOpenings> privateProfiles_;
   std::unique_ptr<BrowsingHistory> browsingHistory_;
   std::unique_ptr<AllDataReset> dataReset_;
+  std::unique_ptr<ContentBlocking> contentBlocking_;
+  std::unique_ptr<BlockingAllowances> blockingAllowances_;
+  std::optional<Observable::ListenerId> blockingAllowancesListener_;
 
   std::vector<Subscription> subscriptions_;
   std::optional<Observable::ListenerId> tileRecordListener_;

@@ -130,6 +130,7 @@ ProfileConfig ProfileConfig::fromJson(const Json& object, const std::string& key
       if (host.is_string()) profile.proxyIgnoreHosts.push_back(host.get<std::string>());
     }
   }
+  profile.contentBlocking = fields.boolean("contentBlocking").value_or(true);
   return profile;
 }
 
@@ -139,6 +140,7 @@ Json ProfileConfig::toJson() const {
   if (isPrivate) object["private"] = true;
   if (proxy) object["proxy"] = *proxy;
   if (!proxyIgnoreHosts.empty()) object["proxyIgnoreHosts"] = proxyIgnoreHosts;
+  if (!contentBlocking) object["contentBlocking"] = false;
   return object;
 }
 
@@ -165,6 +167,9 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
               [&] { return ThemeConfig::fromJson(theme ? *theme : Json()); });
   readSection(config.webProcesses, "webProcesses", source,
               [&] { return WebProcessConfig::fromJson(sectionObject(fields, "webProcesses")); });
+  readSection(config.contentBlocking, "contentBlocking", source, [&] {
+    return ContentBlockingConfig::fromJson(sectionObject(fields, "contentBlocking"));
+  });
   return config;
 }
 

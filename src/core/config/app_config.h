@@ -11,6 +11,7 @@
 #include "base/utils/json.h"
 #include "base/utils/proxy_route.h"
 #include "core/config/private_profile.h"
+#include "core/config/content_blocking_config.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
@@ -73,6 +74,8 @@ struct ProfileConfig {
   std::vector<std::string> proxyIgnoreHosts = {};
 
   ProxyRoute route() const { return ProxyRoute::parse(proxy, proxyIgnoreHosts); }
+  // "contentBlocking": false turns the filter lists and tracking prevention off.
+  bool contentBlocking = true;
 
   static std::vector<ProfileConfig> defaults();
   static ProfileConfig fromJson(const Json& object, const std::string& keyPath = "profiles");
@@ -88,6 +91,7 @@ struct AppConfig {
   HistoryConfig history;
   ThemeConfig theme;
   WebProcessConfig webProcesses;
+  ContentBlockingConfig contentBlocking;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
   // A profile that is not configured is not private: its tiles are kept as before.

@@ -92,6 +92,15 @@ Task<void> WebViewHost::reloadBypassingCache(std::string tileId) {
 Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
   return call(SetProfilesArguments::kMethod, SetProfilesArguments{std::move(profiles)}.encode());
 }
+Task<void> WebViewHost::setContentFilters(SetContentFiltersArguments filters) {
+  return call(SetContentFiltersArguments::kMethod, filters.encode());
+}
+Task<void> WebViewHost::setBlockingAllowances(SetBlockingAllowancesArguments allowances) {
+  return call(SetBlockingAllowancesArguments::kMethod, allowances.encode());
+}
+Task<void> WebViewHost::reloadWithoutBlocking(std::string tileId) {
+  return callWithTileId(webview_method::kReloadWithoutBlocking, std::move(tileId));
+}
 Task<void> WebViewHost::stopLoading(std::string tileId) {
   return callWithTileId(webview_method::kStopLoading, std::move(tileId));
 }

@@ -65,6 +65,9 @@ class WebViewHost {
   Task<void> reloadBypassingCache(std::string tileId);
   // The profiles the page's context menu offers links to.
   Task<void> setProfiles(std::vector<ProfileName> profiles);
+  Task<void> setContentFilters(SetContentFiltersArguments filters);
+  Task<void> setBlockingAllowances(SetBlockingAllowancesArguments allowances);
+  Task<void> reloadWithoutBlocking(std::string tileId);
   Task<void> stopLoading(std::string tileId);
   // Ends the process of the tile's page: its error page follows ("navigationError").
   Task<void> stopPage(std::string tileId);

@@ -14,6 +14,7 @@
 #include "base/utils/text.h"
 #include "ui/app/welcome_start_view.h"
 #include "ui/controls/tooltip.h"
+#include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/page_switcher_view.h"
 #include "ui/modals/settings_dialog.h"
@@ -345,8 +346,9 @@ void MainScreen::openSettingsDialog() {
               ? std::function<void()>()
               : [this] { app_.externalLinks().openLink(app_.appInfo().links.docs.config); },
           [this] { closeDialog(); }, defaultBrowser_,
-          Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(),
-                                                    app_.config().profiles)});
+          Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
+          Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
+                                                       app_.config().profiles)});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -119,19 +119,21 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Move tile 1 → 2", "1 then 2"},
       {"Change layout", "L"}};
   // The keys that arrange the tiles follow the other tile commands.
-  const HotkeyRow pageRows[] = {{"Address field", "F6 or Alt+D", false},
-                                {"Back to the page (in the address field)", "Esc", false},
-                                {"Find in page", "F"},
-                                {"Next / previous match", "F3 / Shift+F3", false},
-                                {"Close the find bar, leave a page's full screen", "Esc", false},
-                                {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
-                                {"Reset zoom", "0"},
-                                {"Print", "P"},
-                                {"Toggle bars", "E"},
-                                {"Full screen", "F11", false},
-                                {"Settings", ","},
-                                {"Help", "H"},
-                                {"Quit", "Q"}};
+  const HotkeyRow pageRows[] = {
+      {"Address field", "F6 or Alt+D", false},
+      {"Back to the page (in the address field)", "Esc", false},
+      {"Find in page", "F"},
+      {"Next / previous match", "F3 / Shift+F3", false},
+      {"Close the find bar, leave a page's full screen", "Esc", false},
+      {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
+      {"Reset zoom", "0"},
+      {"Print", "P"},
+      {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
+      {"Toggle bars", "E"},
+      {"Full screen", "F11", false},
+      {"Settings", ","},
+      {"Help", "H"},
+      {"Quit", "Q"}};
   for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));

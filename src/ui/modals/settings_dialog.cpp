@@ -188,6 +188,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*section("Site permissions"));
     append(*links_.sitePermissions);
   }
+  if (links_.blockingExceptions) {
+    append(*section("Blocking exceptions"));
+    append(*links_.blockingExceptions);
+  }
 
   append(*section("Advanced", SectionStyle::muted));
   auto* careful = Gtk::make_managed<Gtk::Label>(

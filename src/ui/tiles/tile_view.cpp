@@ -205,8 +205,8 @@ void TileView::buildBar() {
   setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &zoom_, &dialogBadge_,
-           &notificationBadge_, &contextual_, &close_})
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &blockingShield_, &zoom_,
+           &dialogBadge_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
   bar_.insert_child_after(profileMenu_, profileBox_);
   bar_.insert_child_after(privateMark_, profileMenu_);
@@ -452,6 +452,7 @@ void TileView::refresh() {
   refreshContent(*current);
   refreshPageTexts();
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
+  blockingShield_.show(app_.blockingShield(tileId_));
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);

@@ -12,6 +12,7 @@
 #include "core/app/browser_app_state.h"
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
+#include "ui/tiles/blocking_shield_button.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/private_profile_mark.h"
@@ -56,6 +57,7 @@ class TileView : public Gtk::Box {
   Gtk::Button& errorReloadButton() { return errorReload_; }
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
+  BlockingShieldButton& blockingShield() { return blockingShield_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content, which holds the focus
   // itself while its page is being made.
@@ -116,6 +118,8 @@ class TileView : public Gtk::Box {
   ConnectionMarkButton connectionMark_;
   PrivateProfileMark privateMark_;
   ProfileMenuButton profileMenu_{[this] { switchToNewPrivateProfile(); }};
+  BlockingShieldButton blockingShield_{[this] { app_.toggleSiteBlocking(tileId_); },
+                                       [this] { app_.reloadWithoutBlocking(tileId_); }};
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;

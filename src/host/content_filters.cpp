@@ -1,0 +1,269 @@
+#include "host/content_filters.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "base/async/completion.h"
+#include "base/async/run_without_waiting.h"
+#include "base/utils/text.h"
+
+namespace quill {
+namespace {
+
+std::string hostOf(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return "";
+  std::string host = toLowerAscii(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
+  g_uri_unref(uri);
+  return host;
+}
+
+ContentFilterRef adoptFilter(WebKitUserContentFilter* filter) {
+  return ContentFilterRef(filter, [](WebKitUserContentFilter* owned) {
+    if (owned) webkit_user_content_filter_unref(owned);
+  });
+}
+
+std::string partIdentifier(const ContentFilterList& list, std::size_t part) {
+  return list.key + "-" + list.version + "-" + std::to_string(part);
+}
+
+// What a store call gave: the filter, or the engine's reason.
+struct StoreOutcome {
+  ContentFilterRef filter;
+  std::string failure;
+};
+
+using FilterFinish = WebKitUserContentFilter* (*)(WebKitUserContentFilterStore*, GAsyncResult*,
+                                                  GError**);
+
+template <FilterFinish finish>
+void filterArrived(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Completion<StoreOutcome>> outcome(static_cast<Completion<StoreOutcome>*>(data));
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter =
+      finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+  GErrorPtr failure(error);
+  outcome->resolve({adoptFilter(filter), failure ? failure->message : ""});
+}
+
+}  // namespace
+
+ContentFilters::ContentFilters(HostLog& log, std::string storeDirectory)
+    : log_(log), store_(webkit_user_content_filter_store_new(storeDirectory.c_str())) {}
+
+ContentFilters::~ContentFilters() {
+  *alive_ = false;
+  for (const auto& [contentManager, attached] : attached_)
+    webkit_user_content_manager_remove_all_filters(contentManager);
+}
+
+std::string ContentFilters::defaultStoreDirectory() {
+  // The environment as it is now: GLib's own answer is fixed at its first call.
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache) return std::string(cache) + "/quill-browser/content-filters";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : g_get_home_dir()) +
+         "/.cache/quill-browser/content-filters";
+}
+
+void ContentFilters::setLists(std::vector<ContentFilterList> lists) {
+  std::set<std::string> keys;
+  for (const ContentFilterList& list : lists) keys.insert(list.key);
+  const std::size_t before = inForce_.size();
+  std::erase_if(inForce_, [&](const auto& entry) { return !keys.contains(entry.first); });
+  std::erase_if(wanted_, [&](const auto& entry) { return !keys.contains(entry.first); });
+  applyToAll(inForce_.size() != before);
+  for (ContentFilterList& list : lists) {
+    const auto current = inForce_.find(list.key);
+    if (current != inForce_.end() && current->second.version == list.version) continue;
+    wanted_[list.key] = list.version;
+    const std::string key = list.key;
+    runWithoutWaiting(bringIntoForce(std::move(list)), "Loading the filter list " + key);
+  }
+}
+
+void ContentFilters::setProfilesWithoutBlocking(std::vector<ProfileId> profileIds) {
+  profilesWithout_ = std::set<ProfileId>(profileIds.begin(), profileIds.end());
+  applyToAll(false);
+}
+
+void ContentFilters::setAllowedSites(ProfileId profileId, std::vector<std::string> sites) {
+  for (std::string& site : sites) site = toLowerAscii(site);
+  allowedSites_[profileId] = std::move(sites);
+  applyToAll(false);
+}
+
+bool ContentFilters::allowed(ProfileId profileId, const std::string& pageUrl) const {
+  const auto sites = allowedSites_.find(profileId);
+  if (sites == allowedSites_.end() || sites->second.empty()) return false;
+  const std::string host = hostOf(pageUrl);
+  if (host.empty()) return false;
+  return std::any_of(sites->second.begin(), sites->second.end(), [&](const std::string& site) {
+    return !site.empty() && (host == site || host.ends_with("." + site));
+  });
+}
+
+void ContentFilters::attach(WebKitUserContentManager* contentManager, ProfileId profileId) {
+  Attached& attached = attached_[contentManager] = Attached{profileId, {}, false, false, {}};
+  applyTo(contentManager, attached, false);
+}
+
+void ContentFilters::detach(WebKitUserContentManager* contentManager) {
+  attached_.erase(contentManager);
+}
+
+void ContentFilters::navigationStarting(WebKitUserContentManager* contentManager,
+                                        const std::string& url) {
+  auto found = attached_.find(contentManager);
+  if (found == attached_.end()) return;
+  Attached& attached = found->second;
+  attached.pageUrl = url;
+  attached.skipping = std::exchange(attached.skipNext, false);
+  applyTo(contentManager, attached, false);
+}
+
+void ContentFilters::pageCommitted(WebKitUserContentManager* contentManager,
+                                   const std::string& url) {
+  auto found = attached_.find(contentManager);
+  // What the app started is in place already; so is a page loaded without the lists.
+  if (found == attached_.end() || found->second.pageUrl == url) return;
+  Attached& attached = found->second;
+  // Another page (a link, a redirect): a reload without the lists was for the page before.
+  attached.skipping = false;
+  attached.pageUrl = url;
+  applyTo(contentManager, attached, false);
+}
+
+void ContentFilters::skipNextNavigation(WebKitUserContentManager* contentManager) {
+  auto found = attached_.find(contentManager);
+  if (found != attached_.end()) found->second.skipNext = true;
+}
+
+std::size_t ContentFilters::filtersInForce() const {
+  std::size_t count = 0;
+  for (const auto& [key, list] : inForce_) count += list.parts.size();
+  return count;
+}
+
+Task<void> ContentFilters::bringIntoForce(ContentFilterList list) {
+  const std::shared_ptr<bool> alive = alive_;
+  InForce compiled{list.version, {}};
+  std::string failure;
+  for (std::size_t part = 0; part < list.partFiles.size(); ++part) {
+    try {
+      compiled.parts.push_back(
+          co_await loadOrCompile(partIdentifier(list, part), list.partFiles[part]));
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (!*alive) co_return;
+    if (!failure.empty()) break;
+  }
+  // Superseded by a newer version, or the list was taken away meanwhile.
+  if (wanted_[list.key] != list.version) co_return;
+  if (!failure.empty()) {
+    log_.write("Filter list %s (version %s) stays at its previous version: %s", list.key.c_str(),
+               list.version.c_str(), failure.c_str());
+    if (settled_) settled_(list.key, false);
+    co_return;
+  }
+  inForce_[list.key] = std::move(compiled);
+  applyToAll(true);
+  if (settled_) settled_(list.key, true);
+  co_await removeStaleVersions();
+}
+
+Task<ContentFilterRef> ContentFilters::loadOrCompile(std::string identifier, std::string partFile) {
+  GObjectPtr<WebKitUserContentFilterStore> store(
+      WEBKIT_USER_CONTENT_FILTER_STORE(g_object_ref(store_.get())));
+  const std::shared_ptr<bool> alive = alive_;
+  Completion<StoreOutcome> loaded;
+  webkit_user_content_filter_store_load(store.get(), identifier.c_str(), nullptr,
+                                        filterArrived<webkit_user_content_filter_store_load_finish>,
+                                        new Completion<StoreOutcome>(loaded));
+  StoreOutcome outcome = co_await loaded;
+  if (outcome.filter) co_return outcome.filter;
+
+  // The engine reads and compiles the file on its own threads.
+  GObjectPtr<GFile> file(g_file_new_for_path(partFile.c_str()));
+  Completion<StoreOutcome> saved;
+  webkit_user_content_filter_store_save_from_file(
+      store.get(), identifier.c_str(), file.get(), nullptr,
+      filterArrived<webkit_user_content_filter_store_save_from_file_finish>,
+      new Completion<StoreOutcome>(saved));
+  outcome = co_await saved;
+  if (!outcome.filter) throw std::runtime_error(partFile + ": " + outcome.failure);
+  if (*alive) ++compiledParts_;
+  co_return outcome.filter;
+}
+
+Task<void> ContentFilters::removeStaleVersions() {
+  GObjectPtr<WebKitUserContentFilterStore> store(
+      WEBKIT_USER_CONTENT_FILTER_STORE(g_object_ref(store_.get())));
+  const std::shared_ptr<bool> alive = alive_;
+  Completion<std::vector<std::string>> fetched;
+  webkit_user_content_filter_store_fetch_identifiers(
+      store.get(), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion<std::vector<std::string>>> identifiers(
+            static_cast<Completion<std::vector<std::string>>*>(data));
+        gchar** names = webkit_user_content_filter_store_fetch_identifiers_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(source), result);
+        std::vector<std::string> found;
+        for (gchar** name = names; name && *name; ++name) found.emplace_back(*name);
+        g_strfreev(names);
+        identifiers->resolve(std::move(found));
+      },
+      new Completion<std::vector<std::string>>(fetched));
+  const std::vector<std::string> identifiers = co_await fetched;
+  if (!*alive) co_return;
+  for (const std::string& identifier : identifiers) {
+    const bool current = std::any_of(wanted_.begin(), wanted_.end(), [&](const auto& entry) {
+      return identifier.starts_with(entry.first + "-" + entry.second + "-");
+    });
+    if (current) continue;
+    struct Removing {
+      std::shared_ptr<bool> alive;
+      HostLog* log;
+    };
+    webkit_user_content_filter_store_remove(
+        store.get(), identifier.c_str(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Removing> removing(static_cast<Removing*>(data));
+          GError* error = nullptr;
+          webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source),
+                                                         result, &error);
+          GErrorPtr failure(error);
+          // The next list that comes into force tries again.
+          if (failure && *removing->alive)
+            removing->log->write("Removing an old filter list failed: %s", failure->message);
+        },
+        new Removing{alive, &log_});
+  }
+}
+
+void ContentFilters::applyTo(WebKitUserContentManager* contentManager, Attached& attached,
+                             bool listsChanged) {
+  const bool filtered = blocks(attached.profileId) && !attached.skipping &&
+                        !allowed(attached.profileId, attached.pageUrl);
+  if (attached.filtered == filtered && !(filtered && listsChanged)) return;
+  attached.filtered = filtered;
+  webkit_user_content_manager_remove_all_filters(contentManager);
+  if (!filtered) return;
+  for (const auto& [key, list] : inForce_) {
+    for (const ContentFilterRef& part : list.parts)
+      webkit_user_content_manager_add_filter(contentManager, part.get());
+  }
+}
+
+void ContentFilters::applyToAll(bool listsChanged) {
+  for (auto& [contentManager, attached] : attached_)
+    applyTo(contentManager, attached, listsChanged);
+}
+
+}  // namespace quill
