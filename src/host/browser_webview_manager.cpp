@@ -317,6 +317,7 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
 
 void BrowserWebViewManager::clearAllWebsiteData(const std::vector<ProfileId>& profileIds,
                                                 std::function<void()> done) {
+  if (authentication_) authentication_->forgetSavedLogins(profileIds);
   dataClearing_.clearAll(
       profileIds, [this] { clearCredentials(std::nullopt, std::nullopt); }, std::move(done));
 }
