@@ -26,6 +26,7 @@
 #include "host/browser_webview_manager.h"
 #include "host/display_loss_watch.h"
 #include "host/download_handler.h"
+#include "host/form_login_keeper.h"
 #include "host/gpu_presence.h"
 #include "host/host_window.h"
 #include "host/tile_login_prompter.h"
@@ -49,6 +50,7 @@ class BrowserProgram final : public LaunchHandler::Program {
         manager_(loop_, hostLog_, sessions_),
         authentication_(manager_, prompter_, &keyring_) {
     manager_.setAuthenticationHandler(&authentication_);
+    manager_.setFormLogins(&formLogins_);
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
     sessions_.setSessionCreated(
@@ -144,6 +146,8 @@ class BrowserProgram final : public LaunchHandler::Program {
   LoginKeyring keyring_;
   TileLoginPrompter prompter_{loop_};
   AuthenticationHandler authentication_;
+  NeverSaveLogins neverSaveLogins_{settingsDirectory() + "/login-never-save.json"};
+  FormLoginKeeper formLogins_{manager_, loop_, &keyring_, neverSaveLogins_};
   DownloadHandler downloads_{manager_};
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;

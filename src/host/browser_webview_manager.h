@@ -28,6 +28,7 @@
 namespace quill {
 
 class AuthenticationHandler;
+class FormLoginKeeper;
 class WebViewContainer;
 
 // Who started a download from a web view.
@@ -67,6 +68,9 @@ class BrowserWebViewManager {
     webViewCreated_ = std::move(created);
   }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
+  // Watches each new view's login forms.
+  void setFormLogins(FormLoginKeeper* logins) { formLogins_ = logins; }
+  FormLoginKeeper* formLogins() const { return formLogins_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
   LeavePageQuestion& leavePage() { return leavePage_; }
@@ -173,6 +177,7 @@ class BrowserWebViewManager {
   ChannelEndpoint* channel_ = nullptr;
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
+  FormLoginKeeper* formLogins_ = nullptr;
   WebProcessMemoryLimit memoryLimit_;
   ProfileWebContexts contexts_{memoryLimit_};
   PermissionBroker permissions_{

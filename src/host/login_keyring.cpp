@@ -49,12 +49,11 @@ std::optional<LoginKeyring::Found> foundOf(SecretItem* item, bool withPassword) 
   Attributes table(secret_item_get_attributes(item));
   auto profileId = ProfileId::fromText(attribute(table.get(), kProfile));
   if (!profileId) return std::nullopt;
-  LoginKeyring::Found found{SavedLogin{*profileId, attribute(table.get(), kKind),
-                                       attribute(table.get(), kOrigin),
-                                       attribute(table.get(), kUser),
-                                       attribute(table.get(), kRealm),
-                                       attribute(table.get(), kAuthScheme)},
-                            {}};
+  LoginKeyring::Found found{
+      SavedLogin{*profileId, attribute(table.get(), kKind), attribute(table.get(), kOrigin),
+                 attribute(table.get(), kUser), attribute(table.get(), kRealm),
+                 attribute(table.get(), kAuthScheme)},
+      {}};
   if (withPassword) {
     SecretValue* value = secret_item_get_secret(item);
     if (!value) return std::nullopt;
@@ -231,8 +230,8 @@ void LoginKeyring::remove(const SavedLoginQuery& query, Done done) {
           GError* error = nullptr;
           secret_service_clear_finish(SECRET_SERVICE(source), result, &error);
           GErrorPtr owned(error);
-          operation->finish({{}, error ? std::optional<std::string>(errorText(error))
-                                       : std::nullopt});
+          operation->finish(
+              {{}, error ? std::optional<std::string>(errorText(error)) : std::nullopt});
         },
         operation);
   });

@@ -173,9 +173,9 @@ TEST_F(RememberedHttpLoginTest, ARefusedRememberedLoginIsAskedForAgainAndForgott
   restart();
   LoginKeyring writer;
   std::optional<LoginKeyring::Result> stored;
-  writer.store(SavedLogin{ProfileId(1), SavedLogin::kHttp, origin(), "ada", "QuillRealm",
-                          "HTTP Basic"},
-               "stale", [&](LoginKeyring::Result r) { stored = r; });
+  writer.store(
+      SavedLogin{ProfileId(1), SavedLogin::kHttp, origin(), "ada", "QuillRealm", "HTTP Basic"},
+      "stale", [&](LoginKeyring::Result r) { stored = r; });
   ASSERT_TRUE(iterateUntil([&] { return stored.has_value(); }));
   ASSERT_FALSE(stored->error);
   prompter.answers = {LoginAnswer{"ada", "lovelace", false}};

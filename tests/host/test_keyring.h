@@ -29,8 +29,9 @@ class TestKeyring {
   static constexpr const char* kPassword = "test-keyring-password";
 
   explicit TestKeyring(bool withSecretService = true)
-      : directory_(makeDirectory()), bus_({"dbus-daemon", "--nofork", "--print-address",
-                                           "--config-file=" + writeBusConfig(directory_)}) {
+      : directory_(makeDirectory()),
+        bus_({"dbus-daemon", "--nofork", "--print-address",
+              "--config-file=" + writeBusConfig(directory_)}) {
     if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS")) savedAddress_ = address;
     g_setenv("DBUS_SESSION_BUS_ADDRESS", bus_.readyLine().c_str(), true);
     GError* error = nullptr;
@@ -77,8 +78,8 @@ class TestKeyring {
   // Every item of the app's kind in the keyring, read with libsecret itself.
   std::vector<Item> items() const {
     GError* error = nullptr;
-    SecretService* service =
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, &error);
+    SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                      SECRET_SERVICE_NONE, nullptr, &error);
     std::vector<Item> found;
     if (!service) {
       ADD_FAILURE() << error->message;
@@ -136,8 +137,8 @@ class TestKeyring {
     const std::string run = directory_ + "/run";
     g_mkdir_with_parents(run.c_str(), 0700);
     std::vector<std::string> environment = {
-        "HOME=" + directory_, "XDG_DATA_HOME=" + directory_ + "/data",
-        "XDG_RUNTIME_DIR=" + run, "DBUS_SESSION_BUS_ADDRESS=" + bus_.readyLine(),
+        "HOME=" + directory_, "XDG_DATA_HOME=" + directory_ + "/data", "XDG_RUNTIME_DIR=" + run,
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_.readyLine(),
         std::string("PATH=") + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin")};
     std::vector<gchar*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
@@ -169,8 +170,8 @@ class TestKeyring {
   bool nameHasOwner(const char* name) const {
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        1000, nullptr, nullptr);
     if (!reply) return false;
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
