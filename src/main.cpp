@@ -51,6 +51,7 @@ class BrowserProgram final : public LaunchHandler::Program {
         authentication_(manager_, prompter_, &keyring_) {
     manager_.setAuthenticationHandler(&authentication_);
     manager_.setFormLogins(&formLogins_);
+    manager_.setLoginKeyring(&keyring_);
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
     sessions_.setSessionCreated(

@@ -105,9 +105,8 @@ void FormLoginKeeper::watch(WebKitWebView* view) {
   webkit_user_script_unref(script);
   const std::string signal =
       std::string("script-message-received::") + login_form_script::kHandlerName;
-  watched->messageHandler =
-      g_signal_connect(watched->contentManager, signal.c_str(),
-                       G_CALLBACK(&FormLoginKeeper::messageReceived), this);
+  watched->messageHandler = g_signal_connect(watched->contentManager, signal.c_str(),
+                                             G_CALLBACK(&FormLoginKeeper::messageReceived), this);
   watched->submitHandler =
       g_signal_connect(view, "submit-form", G_CALLBACK(&FormLoginKeeper::formSubmitted), this);
   views_[view] = std::move(watched);
@@ -202,18 +201,17 @@ void FormLoginKeeper::submissionConfirmed(Watched& watched, Submitted submitted)
   const ProfileId profileId = manager_.profileIdOf(watched.view);
   if (neverSave_.contains(profileId, *origin)) return;
   SavedLogin login{profileId, SavedLogin::kForm, *origin, submitted.user, "", ""};
-  keyring_->find(
-      SavedLoginQuery::exactly(login), true,
-      [this, view = watched.view, login, password = std::move(submitted.password),
-       alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
-        if (alive.expired() || !this->watched(view)) return;
-        if (result.error) {
-          sayLoginsCannotBeSaved(view, *result.error);
-          return;
-        }
-        if (!result.logins.empty() && result.logins.front().password == password) return;
-        askToSave(view, login, password, !result.logins.empty());
-      });
+  keyring_->find(SavedLoginQuery::exactly(login), true,
+                 [this, view = watched.view, login, password = std::move(submitted.password),
+                  alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
+                   if (alive.expired() || !this->watched(view)) return;
+                   if (result.error) {
+                     sayLoginsCannotBeSaved(view, *result.error);
+                     return;
+                   }
+                   if (!result.logins.empty() && result.logins.front().password == password) return;
+                   askToSave(view, login, password, !result.logins.empty());
+                 });
 }
 
 void FormLoginKeeper::askToSave(WebKitWebView* view, const SavedLogin& login,
@@ -227,16 +225,15 @@ void FormLoginKeeper::askToSave(WebKitWebView* view, const SavedLogin& login,
   auto alive = std::weak_ptr(alive_);
   auto save = [this, view, login, password, alive] {
     if (alive.expired()) return;
-    keyring_->store(login, password,
-                    [this, view, origin = login.origin, alive](LoginKeyring::Result stored) {
-                      if (alive.expired()) return;
-                      if (stored.error) {
-                        sayLoginsCannotBeSaved(view, *stored.error);
-                        return;
-                      }
-                      manager_.log().write("Logins: Saved a login for %s in the keyring",
-                                           origin.c_str());
-                    });
+    keyring_->store(
+        login, password, [this, view, origin = login.origin, alive](LoginKeyring::Result stored) {
+          if (alive.expired()) return;
+          if (stored.error) {
+            sayLoginsCannotBeSaved(view, *stored.error);
+            return;
+          }
+          manager_.log().write("Logins: Saved a login for %s in the keyring", origin.c_str());
+        });
   };
   auto never = [this, login, alive] {
     if (alive.expired()) return;
@@ -271,21 +268,21 @@ void FormLoginKeeper::offerSavedLogins(WebKitWebView* view) {
   SavedLoginQuery query = SavedLoginQuery::ofProfile(manager_.profileIdOf(view));
   query.kind = SavedLogin::kForm;
   query.origin = *origin;
-  keyring_->find(query, true,
-                 [this, view, origin = *origin,
-                  alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
-                   Watched* watched = alive.expired() ? nullptr : this->watched(view);
-                   // The page may have moved on meanwhile: its successor gets only its own
-                   // origin's logins.
-                   if (!watched || result.logins.empty() || pageOrigin(view) != origin) return;
-                   Json logins = Json::array();
-                   watched->offeredUsers.clear();
-                   for (const LoginKeyring::Found& found : result.logins) {
-                     logins.push_back({{"user", found.login.user}, {"password", found.password}});
-                     watched->offeredUsers.push_back(found.login.user);
-                   }
-                   runInFormWorld(view, "window.__quillOffer(" + logins.dump() + ");");
-                 });
+  keyring_->find(
+      query, true,
+      [this, view, origin = *origin, alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
+        Watched* watched = alive.expired() ? nullptr : this->watched(view);
+        // The page may have moved on meanwhile: its successor gets only its own
+        // origin's logins.
+        if (!watched || result.logins.empty() || pageOrigin(view) != origin) return;
+        Json logins = Json::array();
+        watched->offeredUsers.clear();
+        for (const LoginKeyring::Found& found : result.logins) {
+          logins.push_back({{"user", found.login.user}, {"password", found.password}});
+          watched->offeredUsers.push_back(found.login.user);
+        }
+        runInFormWorld(view, "window.__quillOffer(" + logins.dump() + ");");
+      });
 }
 
 void FormLoginKeeper::showPickList(Watched& watched, double x, double y, double width,

@@ -109,7 +109,8 @@ class FormLoginTest : public HostTest {
 
   TestKeyring desktop;
   LoginKeyring keyring;
-  NeverSaveLogins neverSave{home.home() + "/.config/com.larkspire.quillbrowser/login-never-save.json"};
+  NeverSaveLogins neverSave{home.home() +
+                            "/.config/com.larkspire.quillbrowser/login-never-save.json"};
   std::unique_ptr<FormLoginKeeper> keeper;
   std::vector<std::string> bodies;
 };
@@ -174,7 +175,8 @@ TEST_F(FormLoginTest, TheSavedLoginIsFilledOnlyForItsOriginAndThePageReadsNoPass
   // tile opened after them is filled, so by then they would have been too.
   open("elsewhere", "/login-elsewhere");
   open("t", "/login");
-  ASSERT_TRUE(iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "ada"; }));
+  ASSERT_TRUE(
+      iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "ada"; }));
   EXPECT_EQ(evaluate("elsewhere", "document.getElementById('u').value"), "");
   EXPECT_EQ(evaluate("t", "String(window.seen)"), "") << "the page read no password";
   EXPECT_EQ(evaluate("t", "typeof window.__quillOffer"), "undefined")
@@ -189,7 +191,8 @@ TEST_F(FormLoginTest, TheSavedLoginIsFilledOnlyForItsOriginAndThePageReadsNoPass
 
   // The user's own Enter in the form submits the saved password.
   load("t", "/login");
-  ASSERT_TRUE(iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "ada"; }));
+  ASSERT_TRUE(
+      iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "ada"; }));
   gtk_widget_grab_focus(GTK_WIDGET(view("t")));
   evaluate("t", "document.getElementById('u').focus(); ''");
   ASSERT_TRUE(testing::xdotool({"key", "Return"}));
@@ -215,7 +218,8 @@ TEST_F(FormLoginTest, SeveralSavedLoginsArePickedFromAListUnderTheUserName) {
   const std::size_t bo = static_cast<std::size_t>(
       std::find(unsorted.begin(), unsorted.end(), "bo") - unsorted.begin());
   keeper->choose(view("t"), bo);
-  ASSERT_TRUE(iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "bo"; }));
+  ASSERT_TRUE(
+      iterateUntil([&] { return evaluate("t", "document.getElementById('u').value") == "bo"; }));
   EXPECT_EQ(evaluate("t", "String(window.seen)"), "");
   ASSERT_TRUE(iterateUntil([&] { return keeper->pickListUsers(view("t")).empty(); }));
 }

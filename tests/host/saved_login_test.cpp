@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/app/saved_logins_list.h"
+#include "core/webview/webview_host.h"
 #include "host/login_keyring.h"
 #include "host_fixture.h"
 #include "test_keyring.h"
@@ -119,6 +121,7 @@ class RememberedHttpLoginTest : public HostTest {
     keyringClient = withKeyring ? std::make_unique<LoginKeyring>() : nullptr;
     keyring = keyringClient.get();
     rebuildHost();
+    manager->setLoginKeyring(keyring);
     prompter.prompts.clear();
   }
   void open(const std::string& tileId) {
@@ -186,6 +189,50 @@ TEST_F(RememberedHttpLoginTest, ARefusedRememberedLoginIsAskedForAgainAndForgott
   EXPECT_EQ(evaluate("t", "document.body.textContent"), "secret");
   ASSERT_TRUE(iterateUntil([&] { return desktop.items().empty(); }))
       << "answered without Remember, the refused login is forgotten";
+}
+
+// The settings' list reads each profile's logins through the channel, without a password, and
+// deletes one or all of a profile's.
+TEST_F(RememberedHttpLoginTest, TheSettingsListAndDeleteAProfilesLoginsWithoutTheirPasswords) {
+  restart();
+  LoginKeyring writer;
+  const SavedLogin logins[] = {
+      {ProfileId(1), SavedLogin::kForm, "https://a.test:443", "ada", "", ""},
+      {ProfileId(1), SavedLogin::kHttp, "http://b.test:80", "bo", "Staff", "HTTP Basic"},
+      {ProfileId(2), SavedLogin::kForm, "https://a.test:443", "cy", "", ""},
+  };
+  for (const SavedLogin& login : logins) {
+    std::optional<LoginKeyring::Result> stored;
+    writer.store(login, "pw-" + login.user, [&](LoginKeyring::Result r) { stored = r; });
+    ASSERT_TRUE(iterateUntil([&] { return stored.has_value(); }));
+  }
+  const MethodResponse raw =
+      call("listSavedLogins", ListSavedLoginsArguments{ProfileId(1)}.encode());
+  ASSERT_TRUE(std::holds_alternative<MethodSuccess>(raw));
+  const std::string wire = std::get<MethodSuccess>(raw).result.toText();
+  EXPECT_EQ(wire.find("pw-"), std::string::npos) << "no password on the channel: " << wire;
+
+  WebViewHost app(channel.appEnd(), loop);
+  SavedLoginsList list(app);
+  auto loading = list.load({1, 2});
+  ASSERT_TRUE(iterateUntil([&] { return list.loaded(); }));
+  EXPECT_EQ(list.error(), "");
+  EXPECT_EQ(list.logins(1), (std::vector<SavedLoginEntry>{{"http", "http://b.test:80", "bo"},
+                                                          {"form", "https://a.test:443", "ada"}}));
+  EXPECT_EQ(list.logins(2), (std::vector<SavedLoginEntry>{{"form", "https://a.test:443", "cy"}}));
+
+  std::size_t changes = 0;
+  list.addListener([&] { ++changes; });
+  auto removingOne = list.remove(1, SavedLoginEntry{"form", "https://a.test:443", "ada"});
+  ASSERT_TRUE(iterateUntil([&] { return changes == 1; }));
+  EXPECT_EQ(list.logins(1).size(), 1u);
+  EXPECT_EQ(desktop.items().size(), 2u) << "only that login went";
+  auto removingAll = list.remove(2, std::nullopt);
+  ASSERT_TRUE(iterateUntil([&] { return changes == 2; }));
+  EXPECT_TRUE(list.logins(2).empty());
+  const auto left = desktop.items();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].attributes.at("user"), "bo");
 }
 
 class NoKeyringHttpLoginTest : public RememberedHttpLoginTest {

@@ -14,6 +14,7 @@
 #include "base/utils/text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/saved_logins_section.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/modals/site_permissions_section.h"
 
@@ -276,8 +277,8 @@ void MainScreen::openSettingsDialog() {
               ? std::function<void()>()
               : [this] { app_.externalLinks().openLink(app_.appInfo().links.docs.config); },
           [this] { closeDialog(); }, defaultBrowser_,
-          Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(),
-                                                    app_.config().profiles)});
+          Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -169,6 +169,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*section("Site permissions"));
     append(*links_.sitePermissions);
   }
+  if (links_.savedLogins) {
+    append(*section("Saved logins"));
+    append(*links_.savedLogins);
+  }
 
   append(*section("Advanced", SectionStyle::muted));
   auto* careful = Gtk::make_managed<Gtk::Label>(

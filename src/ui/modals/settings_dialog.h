@@ -31,6 +31,8 @@ class SettingsDialog : public Gtk::Box {
     DefaultBrowser* defaultBrowser = nullptr;
     // Shown under "Site permissions" when set.
     Gtk::Widget* sitePermissions = nullptr;
+    // Shown under "Saved logins" when set.
+    Gtk::Widget* savedLogins = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
