@@ -316,11 +316,16 @@ void FormLoginKeeper::choose(WebKitWebView* view, std::size_t index) {
   Watched* watched = this->watched(view);
   if (!watched || index >= watched->offeredUsers.size()) return;
   runInFormWorld(view, "window.__quillChoose(" + std::to_string(index) + ");");
-  // Closed on a later turn: its own button is still in its signal.
-  Glib::signal_idle().connect_once([this, view, alive = std::weak_ptr(alive_)] {
-    if (alive.expired()) return;
-    if (Watched* open = this->watched(view)) open->closePickList();
-  });
+  if (!watched->pickList) return;
+  watched->pickList->popdown();
+  watched->pickListUsers.clear();
+  // Destroyed on a later turn: its own button is still in its signal.
+  Glib::signal_timeout().connect_once(
+      [this, view, alive = std::weak_ptr(alive_)] {
+        if (alive.expired()) return;
+        if (Watched* open = this->watched(view)) open->closePickList();
+      },
+      0);
 }
 
 void FormLoginKeeper::forgetSavedLogins(const std::vector<ProfileId>& profileIds) {

@@ -63,6 +63,13 @@ bool HostTileQuestion::ask(GtkWidget* page, const std::string& message, const st
   keys->signal_key_released().connect(
       [this](guint, guint keycode, Gdk::ModifierType) { gate_.keyUp(keycode); });
   bar_->add_controller(keys);
+  // The tile can go first, and its bar with it (the window closing).
+  barGone_ = bar_->signal_destroy().connect([this] {
+    bar_ = nullptr;
+    message_ = nullptr;
+    detail_ = nullptr;
+    buttons_.clear();
+  });
   gtk_box_insert_child_after(GTK_BOX(holder), GTK_WIDGET(bar_->gobj()), nullptr);
   gate_.restart();
   return true;
@@ -77,6 +84,7 @@ void HostTileQuestion::answer(const std::function<void()>& run) {
 }
 
 void HostTileQuestion::clear() {
+  barGone_.disconnect();
   Gtk::Box* bar = std::exchange(bar_, nullptr);
   message_ = nullptr;
   detail_ = nullptr;

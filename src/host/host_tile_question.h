@@ -54,6 +54,7 @@ class HostTileQuestion {
   Gtk::Label* detail_ = nullptr;
   std::vector<Gtk::Button*> buttons_;
   std::function<void()> dismiss_;
+  sigc::connection barGone_;
 };
 
 }  // namespace quill

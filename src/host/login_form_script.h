@@ -51,9 +51,18 @@ inline constexpr char kSource[] = R"JS((() => {
     fields.password.value = '';
     fields.password.placeholder = 'Saved password';
   };
+  // The list of several logins goes under the user-name field while it has the focus.
+  const pick = (user) => {
+    if (offered.length < 2) return;
+    const r = user.getBoundingClientRect();
+    post({type: 'pick', x: r.left, y: r.top, width: r.width, height: r.height});
+  };
   window.__quillOffer = (logins) => {
     offered = Array.isArray(logins) ? logins : [];
     if (offered.length === 1) fill(offered[0]);
+    const form = loginForm();
+    const user = form && loginFields(form).user;
+    if (user && document.activeElement === user) pick(user);
   };
   window.__quillChoose = (index) => { if (offered[index]) fill(offered[index]); };
   window.addEventListener('submit', (event) => {
@@ -72,11 +81,7 @@ inline constexpr char kSource[] = R"JS((() => {
     const fields = loginFields(form);
     post({type: 'formFound'});
     if (fields.user) {
-      fields.user.addEventListener('focus', () => {
-        if (offered.length < 2) return;
-        const r = fields.user.getBoundingClientRect();
-        post({type: 'pick', x: r.left, y: r.top, width: r.width, height: r.height});
-      });
+      fields.user.addEventListener('focus', () => pick(fields.user));
     }
   }
 })();)JS";

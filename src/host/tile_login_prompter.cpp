@@ -23,6 +23,7 @@ std::string sourceLine(const LoginPrompt& prompt) {
 }  // namespace
 
 TileLoginPrompter::~TileLoginPrompter() {
+  alive_.reset();
   answer_ = nullptr;
   removeBar();
 }
@@ -89,11 +90,14 @@ void TileLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
   keys->signal_key_released().connect(
       [this](guint, guint keycode, Gdk::ModifierType) { gate_.keyUp(keycode); });
   bar->add_controller(keys);
-  bar->signal_destroy().connect([this, bar] {
-    if (parts_.bar != bar) return;
+  barGone_ = bar->signal_destroy().connect([this] {
     parts_ = {};
     // Its tile went with it.
-    if (answer_) Glib::signal_idle().connect_once([this] { finish(Choice::cancel); });
+    if (answer_) {
+      Glib::signal_idle().connect_once([this, alive = std::weak_ptr(alive_)] {
+        if (!alive.expired()) finish(Choice::cancel);
+      });
+    }
   });
 
   gtk_box_insert_child_after(GTK_BOX(holder), GTK_WIDGET(bar->gobj()), nullptr);
@@ -127,6 +131,7 @@ void TileLoginPrompter::finish(Choice choice) {
 }
 
 void TileLoginPrompter::removeBar() {
+  barGone_.disconnect();
   Gtk::Box* bar = std::exchange(parts_.bar, nullptr);
   parts_ = {};
   if (!bar) return;

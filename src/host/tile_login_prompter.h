@@ -58,6 +58,8 @@ class TileLoginPrompter final : public LoginPrompter {
   DeliberateAnswerGate gate_{loop_};
   Parts parts_;
   Answer answer_;
+  sigc::connection barGone_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quill

@@ -207,10 +207,9 @@ TEST_F(FormLoginTest, SeveralSavedLoginsArePickedFromAListUnderTheUserName) {
   open("t", "/login");
   ASSERT_TRUE(waitForState("t", "finish"));
   // The list shows when the user-name field takes the focus.
-  ASSERT_TRUE(iterateUntil([&] {
-    evaluate("t", "document.getElementById('p').focus(); document.getElementById('u').focus(); ''");
-    return keeper->pickListUsers(view("t")).size() == 2;
-  }));
+  gtk_widget_grab_focus(GTK_WIDGET(view("t")));
+  evaluate("t", "document.getElementById('u').focus(); ''");
+  ASSERT_TRUE(iterateUntil([&] { return keeper->pickListUsers(view("t")).size() == 2; }));
   auto users = keeper->pickListUsers(view("t"));
   std::sort(users.begin(), users.end());
   EXPECT_EQ(users, (std::vector<std::string>{"ada", "bo"}));
