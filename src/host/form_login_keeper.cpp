@@ -287,8 +287,11 @@ void FormLoginKeeper::offerSavedLogins(WebKitWebView* view) {
 
 void FormLoginKeeper::showPickList(Watched& watched, double x, double y, double width,
                                    double height) {
-  watched.closePickList();
-  if (watched.offeredUsers.size() < 2) return;
+  // A page calling focus() in a loop cannot make the list flicker or take the keyboard: it
+  // opens for a tile the user is typing in, and once while it is open.
+  if (watched.pickList || watched.offeredUsers.size() < 2 ||
+      !gtk_widget_has_focus(GTK_WIDGET(watched.view)))
+    return;
   const double zoom = webkit_web_view_get_zoom_level(watched.view);
   auto* list = new Gtk::Popover();
   list->set_parent(*Glib::wrap(GTK_WIDGET(watched.view)));
@@ -307,6 +310,16 @@ void FormLoginKeeper::showPickList(Watched& watched, double x, double y, double 
     box->append(*button);
   }
   list->set_child(*box);
+  // Closed by a click elsewhere or Escape: gone on a later turn, so that the field's next
+  // focus shows it again.
+  list->signal_closed().connect([this, view = watched.view, alive = std::weak_ptr(alive_)] {
+    Glib::signal_timeout().connect_once(
+        [this, view, alive] {
+          if (alive.expired()) return;
+          if (Watched* open = this->watched(view)) open->closePickList();
+        },
+        0);
+  });
   watched.pickList = list;
   watched.pickListUsers = watched.offeredUsers;
   list->popup();
