@@ -28,9 +28,10 @@
 #include "host/browser_webview_manager.h"
 #include "host/display_loss_watch.h"
 #include "host/download_handler.h"
+#include "host/form_login_keeper.h"
 #include "host/gpu_presence.h"
-#include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
+#include "host/tile_login_prompter.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
 #include "ui/app/signal_handler_failure_log.h"
@@ -49,9 +50,10 @@ class BrowserProgram final : public LaunchHandler::Program {
       : application_(application),
         startup_(std::move(startup)),
         manager_(loop_, hostLog_, sessions_),
-        prompter_(nullptr),
-        authentication_(manager_, prompter_) {
+        authentication_(manager_, prompter_, &keyring_) {
     manager_.setAuthenticationHandler(&authentication_);
+    manager_.setFormLogins(&formLogins_);
+    manager_.setLoginKeyring(&keyring_);
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
     sessions_.setSessionCreated(
@@ -61,7 +63,6 @@ class BrowserProgram final : public LaunchHandler::Program {
         startup_.config.webProcesses.memoryLimitFor(physicalMemoryMiB())));
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
-    prompter_.setParent(window_.get());
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, [this](Gtk::Widget* focus) {
       return screen_ && screen_->tileArea().isInAPage(focus);
@@ -155,8 +156,11 @@ class BrowserProgram final : public LaunchHandler::Program {
   HostLog hostLog_;
   ProfileSessions sessions_{hostLog_};
   BrowserWebViewManager manager_;
-  GtkLoginPrompter prompter_;
+  LoginKeyring keyring_;
+  TileLoginPrompter prompter_{loop_};
   AuthenticationHandler authentication_;
+  NeverSaveLogins neverSaveLogins_{settingsDirectory() + "/login-never-save.json"};
+  FormLoginKeeper formLogins_{manager_, loop_, &keyring_, neverSaveLogins_};
   DownloadHandler downloads_{manager_};
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;

@@ -62,14 +62,19 @@ std::string authenticationCancelledPage(const std::string& host) {
 }
 
 AuthenticationHandler::AuthenticationHandler(BrowserWebViewManager& manager,
-                                             LoginPrompter& prompter)
-    : manager_(manager), prompter_(prompter) {}
+                                             LoginPrompter& prompter, LoginKeyring* keyring)
+    : manager_(manager), prompter_(prompter), keyring_(keyring) {}
 
 AuthenticationHandler::~AuthenticationHandler() {
   alive_.reset();
   if (showSource_) g_source_remove(showSource_);
   if (manager_.authenticationHandler() == this) manager_.setAuthenticationHandler(nullptr);
   // Unanswered, their loads would wait until they time out.
+  for (auto& challenge : lookingUp_) {
+    if (challenge->withdrawn) continue;
+    settle(*challenge);
+    webkit_authentication_request_cancel(challenge->request.get());
+  }
   for (auto& challenge : waiting_) {
     settle(*challenge);
     webkit_authentication_request_cancel(challenge->request.get());
@@ -131,16 +136,133 @@ bool AuthenticationHandler::handle(WebKitWebView* view, WebKitAuthenticationRequ
   }
   g_signal_connect(request, "cancelled", G_CALLBACK(&AuthenticationHandler::requestCancelled),
                    this);
+  if (!retry && keepsLogins(challenge->profileId)) {
+    lookUpSavedLogin(std::move(challenge));
+    return true;
+  }
+  enqueue(std::move(challenge));
+  return true;
+}
+
+// A private profile keeps nothing: it neither offers nor remembers a saved login.
+bool AuthenticationHandler::keepsLogins(ProfileId profileId) const {
+  return keyring_ && !keyringUnavailable_ && !manager_.sessions().isPrivate(profileId);
+}
+
+SavedLogin AuthenticationHandler::savedLoginOf(const Challenge& challenge) const {
+  return SavedLogin{challenge.profileId, SavedLogin::kHttp,       challenge.key.origin(), "",
+                    challenge.key.realm, challenge.key.authScheme};
+}
+
+void AuthenticationHandler::lookUpSavedLogin(std::unique_ptr<Challenge> challenge) {
+  SavedLoginQuery query = SavedLoginQuery::exactly(savedLoginOf(*challenge));
+  query.user.reset();
+  Challenge* looking = challenge.get();
+  lookingUp_.push_back(std::move(challenge));
+  keyring_->find(query, true,
+                 [this, looking, alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
+                   if (!alive.expired()) savedLoginFound(looking, std::move(result));
+                 });
+}
+
+void AuthenticationHandler::savedLoginFound(Challenge* looking, LoginKeyring::Result result) {
+  auto it = std::find_if(lookingUp_.begin(), lookingUp_.end(),
+                         [looking](const auto& c) { return c.get() == looking; });
+  if (it == lookingUp_.end()) return;
+  std::unique_ptr<Challenge> challenge = std::move(*it);
+  lookingUp_.erase(it);
+  if (result.error) keyringFailed("Looking up a saved login", *result.error);
+  if (challenge->withdrawn) return;
+  if (!result.logins.empty()) {
+    settle(*challenge);
+    const LoginAnswer login{result.logins.front().login.user, result.logins.front().password, true};
+    credentialCache_[challenge->profileId][challenge->key] = login;
+    manager_.log().write("Auth: Using the saved login for %s", challenge->key.origin().c_str());
+    authenticateWith(challenge->request.get(), login);
+    return;
+  }
+  if (hasPendingChallenge(challenge->view)) {
+    settle(*challenge);
+    webkit_authentication_request_cancel(challenge->request.get());
+    return;
+  }
+  enqueue(std::move(challenge));
+}
+
+void AuthenticationHandler::keyringFailed(const std::string& what, const std::string& reason) {
+  manager_.log().write("Auth: %s failed: %s", what.c_str(), reason.c_str());
+  keyringUnavailable_ = reason;
+}
+
+void AuthenticationHandler::keep(const Challenge& challenge, const LoginAnswer& login) {
+  if (!keepsLogins(challenge.profileId)) return;
+  SavedLogin saved = savedLoginOf(challenge);
+  const std::string origin = saved.origin;
+  if (!login.remember) {
+    // Asked again: the saved login is missing or was refused, and the user chose not to keep
+    // this one.
+    SavedLoginQuery query = SavedLoginQuery::exactly(saved);
+    query.user.reset();
+    keyring_->remove(query, [this, alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
+      if (!alive.expired() && result.error)
+        keyringFailed("Forgetting a saved login", *result.error);
+    });
+    return;
+  }
+  saved.user = login.user;
+  // One login per challenge: another user name replaces the one kept before.
+  SavedLoginQuery others = SavedLoginQuery::exactly(saved);
+  others.user.reset();
+  keyring_->remove(others, [this, saved, password = login.password,
+                            alive = std::weak_ptr(alive_)](LoginKeyring::Result removed) {
+    if (alive.expired()) return;
+    if (removed.error) {
+      keyringFailed("Saving a login", *removed.error);
+      return;
+    }
+    keyring_->store(
+        saved, password, [this, alive, origin = saved.origin](LoginKeyring::Result stored) {
+          if (alive.expired()) return;
+          if (stored.error) {
+            keyringFailed("Saving a login", *stored.error);
+            return;
+          }
+          manager_.log().write("Auth: Saved the login for %s in the keyring", origin.c_str());
+        });
+  });
+}
+
+void AuthenticationHandler::forgetSavedLogins(const std::vector<ProfileId>& profileIds) {
+  if (!keyring_) return;
+  for (ProfileId profileId : profileIds) {
+    keyring_->remove(SavedLoginQuery::ofProfile(profileId),
+                     [this, profileId, alive = std::weak_ptr(alive_)](LoginKeyring::Result result) {
+                       if (alive.expired()) return;
+                       if (result.error) {
+                         manager_.log().write(
+                             "Auth: Forgetting the saved logins of profile %s failed: %s",
+                             profileId.text().c_str(), result.error->c_str());
+                         return;
+                       }
+                       manager_.log().write("Auth: Forgot the saved logins of profile %s",
+                                            profileId.text().c_str());
+                     });
+  }
+}
+
+void AuthenticationHandler::enqueue(std::unique_ptr<Challenge> challenge) {
   if (!mayShow(*challenge))
     manager_.log().write("Auth: Challenge from tile %s waits until the tile is active",
                          challenge->tileId.c_str());
   waiting_.push_back(std::move(challenge));
   showNextLater();
-  return true;
 }
 
 bool AuthenticationHandler::hasPendingChallenge(WebKitWebView* view) const {
   if (open_ && open_->view == view) return true;
+  if (std::any_of(lookingUp_.begin(), lookingUp_.end(),
+                  [view](const auto& challenge) { return challenge->view == view; }))
+    return true;
   return std::any_of(waiting_.begin(), waiting_.end(),
                      [view](const auto& challenge) { return challenge->view == view; });
 }
@@ -186,6 +308,13 @@ void AuthenticationHandler::showNext() {
   prompt.profileId = open_->profileId;
   prompt.profileLabel = manager_.profileLabel(open_->profileId);
   prompt.origin = open_->key.origin();
+  prompt.page = GTK_WIDGET(open_->view);
+  prompt.offerRemember = keepsLogins(open_->profileId);
+  prompt.rememberByDefault = open_->key.scheme == "https";
+  if (keyring_ && keyringUnavailable_ && !unavailableShown_) {
+    unavailableShown_ = true;
+    prompt.text += "\nLogins cannot be saved: the desktop's keyring is not available.";
+  }
   prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
     if (alive.expired() || !open_) return;
     answer(std::move(open_), std::move(login));
@@ -206,6 +335,7 @@ void AuthenticationHandler::answer(std::unique_ptr<Challenge> challenge,
     credentialCache_[challenge->profileId][challenge->key] = *login;
     manager_.log().write("Auth: Submitting and caching credential to %s",
                          challenge->key.origin().c_str());
+    keep(*challenge, *login);
     authenticateWith(challenge->request.get(), *login);
   } else {
     manager_.log().write("Auth: User cancelled authentication for %s", challenge->host.c_str());
@@ -234,6 +364,12 @@ void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* reques
       waiting.erase(it);
       return;
     }
+    for (auto& looking : handler->lookingUp_) {
+      if (looking->request.get() != request) continue;
+      handler->settle(*looking);
+      looking->withdrawn = true;
+      return;
+    }
     if (handler->open_ && handler->open_->request.get() == request) {
       handler->settle(*handler->open_);
       handler->open_->withdrawn = true;
@@ -243,6 +379,12 @@ void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* reques
 }
 
 void AuthenticationHandler::viewDisposed(WebKitWebView* view) {
+  for (auto& looking : lookingUp_) {
+    if (looking->view != view || looking->withdrawn) continue;
+    settle(*looking);
+    looking->withdrawn = true;
+    webkit_authentication_request_cancel(looking->request.get());
+  }
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if ((*it)->view == view) {
       settle(**it);

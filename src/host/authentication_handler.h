@@ -13,6 +13,7 @@
 #include "base/utils/gobject_ptr.h"
 #include "host/credential_key.h"
 #include "host/host_log.h"
+#include "host/login_keyring.h"
 #include "host/login_prompter.h"
 
 namespace quill {
@@ -33,12 +34,18 @@ class BrowserWebViewManager;
 // the keyboard from the page being typed into. The host learns of activation only from the
 // user's press in a web view (the "webviewFocus" event); before any press every tile counts as
 // active.
+//
+// With a keyring, a login the user chose to remember is kept there for the challenge's profile
+// and used without asking at the next start; a remembered login the server refuses is asked for
+// again, and answering without "Remember" forgets it. Without a working keyring the prompt says
+// once that logins cannot be saved, and nothing is kept anywhere else.
 class AuthenticationHandler {
  public:
   // The longest realm shown or logged, in characters.
   static constexpr std::size_t kMaxRealmCharacters = 200;
 
-  AuthenticationHandler(BrowserWebViewManager& manager, LoginPrompter& prompter);
+  AuthenticationHandler(BrowserWebViewManager& manager, LoginPrompter& prompter,
+                        LoginKeyring* keyring = nullptr);
   // Cancels the queued and open challenges and leaves the manager without a handler; the
   // manager must outlive it.
   ~AuthenticationHandler();
@@ -54,6 +61,8 @@ class AuthenticationHandler {
   // No host: every cached credential of every profile. With a host: the credentials of exactly
   // that host, and of exactly that port when given.
   void clear(const std::optional<std::string>& host, const std::optional<int>& port);
+  // Forgets the profiles' remembered logins, in the keyring too.
+  void forgetSavedLogins(const std::vector<ProfileId>& profileIds);
 
  private:
   struct Challenge {
@@ -69,6 +78,13 @@ class AuthenticationHandler {
     // WebKit cancelled the request itself (the load stopped or moved on).
     bool withdrawn = false;
   };
+  SavedLogin savedLoginOf(const Challenge& challenge) const;
+  bool keepsLogins(ProfileId profileId) const;
+  void lookUpSavedLogin(std::unique_ptr<Challenge> challenge);
+  void savedLoginFound(Challenge* challenge, LoginKeyring::Result result);
+  void enqueue(std::unique_ptr<Challenge> challenge);
+  void keep(const Challenge& challenge, const LoginAnswer& login);
+  void keyringFailed(const std::string& what, const std::string& reason);
   bool hasPendingChallenge(WebKitWebView* view) const;
   bool mayShow(const Challenge& challenge) const;
   void showNextLater();
@@ -80,6 +96,12 @@ class AuthenticationHandler {
 
   BrowserWebViewManager& manager_;
   LoginPrompter& prompter_;
+  LoginKeyring* keyring_;
+  // Why the keyring cannot keep logins, once it has failed.
+  std::optional<std::string> keyringUnavailable_;
+  bool unavailableShown_ = false;
+  // Challenges waiting for the keyring's answer.
+  std::vector<std::unique_ptr<Challenge>> lookingUp_;
   std::map<ProfileId, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;

@@ -1,11 +1,14 @@
 #include "host/browser_webview_manager.h"
+
 #include "base/channel/webview_events.h"
+#include "host/form_login_keeper.h"
 
 #include <algorithm>
 
 #include "base/async/guarded_callback.h"
 #include "base/utils/gobject_ptr.h"
 #include "host/authentication_handler.h"
+#include "host/form_login_keeper.h"
 #include "host/normalised_uri.h"
 #include "host/page_script.h"
 #include "host/webview_container.h"
@@ -92,6 +95,7 @@ void BrowserWebViewManager::createWebView(const std::string& tileId, ProfileId p
   WebKitWebView* view = tile->view();
   views_[tileId] = std::move(tile);
   pageTools_->attach(tileId, view);
+  if (formLogins_) formLogins_->watch(view);
   if (webViewCreated_) webViewCreated_(view);
 }
 
@@ -342,6 +346,8 @@ void BrowserWebViewManager::executeJSWithResult(const std::string& tileId,
 
 void BrowserWebViewManager::clearAllWebsiteData(const std::vector<ProfileId>& profileIds,
                                                 std::function<void()> done) {
+  if (authentication_) authentication_->forgetSavedLogins(profileIds);
+  if (formLogins_) formLogins_->forgetSavedLogins(profileIds);
   dataClearing_.clearAll(
       profileIds, [this] { clearCredentials(std::nullopt, std::nullopt); }, std::move(done));
 }

@@ -30,6 +30,8 @@
 namespace quill {
 
 class AuthenticationHandler;
+class FormLoginKeeper;
+class LoginKeyring;
 class WebViewContainer;
 
 // Who started a download from a web view.
@@ -69,6 +71,12 @@ class BrowserWebViewManager {
     webViewCreated_ = std::move(created);
   }
   AuthenticationHandler* authenticationHandler() const { return authentication_; }
+  // Watches each new view's login forms.
+  void setFormLogins(FormLoginKeeper* logins) { formLogins_ = logins; }
+  FormLoginKeeper* formLogins() const { return formLogins_; }
+  // Where the profiles' saved logins are listed and removed from.
+  void setLoginKeyring(LoginKeyring* keyring) { keyring_ = keyring; }
+  LoginKeyring* loginKeyring() const { return keyring_; }
   HostLog& log() { return log_; }
   PermissionBroker& permissions() { return permissions_; }
   LeavePageQuestion& leavePage() { return leavePage_; }
@@ -183,6 +191,8 @@ class BrowserWebViewManager {
   ChannelEndpoint* channel_ = nullptr;
   WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   AuthenticationHandler* authentication_ = nullptr;
+  FormLoginKeeper* formLogins_ = nullptr;
+  LoginKeyring* keyring_ = nullptr;
   WebProcessMemoryLimit memoryLimit_;
   ProfileWebContexts contexts_{memoryLimit_};
   PermissionBroker permissions_{

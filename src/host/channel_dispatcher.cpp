@@ -1,8 +1,12 @@
 #include "host/channel_dispatcher.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "base/async/completion.h"
 #include "base/channel/webview_calls.h"
 #include "base/utils/url_utils.h"
+#include "host/login_keyring.h"
 
 namespace quill {
 ChannelDispatcher::ChannelDispatcher(BrowserWebViewManager& manager,
@@ -98,6 +102,12 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     manager_.clearAllWebsiteData(ClearAllWebsiteDataArguments::decode(arguments).profileIds,
                                  [cleared]() mutable { cleared.resolve(Done{}); });
     co_await cleared;
+  } else if (name == method::kListSavedLogins) {
+    const ProfileId profileId = ListSavedLoginsArguments::decode(arguments).profileId;
+    co_return co_await listSavedLogins(profileId);
+  } else if (name == method::kDeleteSavedLogins) {
+    DeleteSavedLoginsArguments deleting = DeleteSavedLoginsArguments::decode(arguments);
+    co_return co_await deleteSavedLogins(std::move(deleting));
   } else if (downloads_ && name == method::kDecideDownload) {
     const DecideDownloadArguments decision = DecideDownloadArguments::decode(arguments);
     downloads_->decide(decision.downloadId, decision.destination);
@@ -138,6 +148,42 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
     throw MethodNotImplementedError(name);
   }
   co_return Value();
+}
+
+Task<Value> ChannelDispatcher::listSavedLogins(ProfileId profileId) {
+  LoginKeyring* keyring = manager_.loginKeyring();
+  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  Completion<LoginKeyring::Result> found;
+  keyring->find(SavedLoginQuery::ofProfile(profileId), false,
+                [found](LoginKeyring::Result result) mutable { found.resolve(std::move(result)); });
+  const LoginKeyring::Result result = co_await found;
+  SavedLoginsReply reply{{}, result.error.value_or("")};
+  for (const LoginKeyring::Found& login : result.logins)
+    reply.logins.push_back({login.login.kind, login.login.origin, login.login.user});
+  std::sort(reply.logins.begin(), reply.logins.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.origin, a.user, a.kind) < std::tie(b.origin, b.user, b.kind);
+  });
+  co_return reply.encode();
+}
+
+Task<Value> ChannelDispatcher::deleteSavedLogins(DeleteSavedLoginsArguments deleting) {
+  LoginKeyring* keyring = manager_.loginKeyring();
+  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  SavedLoginQuery query = SavedLoginQuery::ofProfile(deleting.profileId);
+  if (deleting.only) {
+    query.kind = deleting.only->kind;
+    query.origin = deleting.only->origin;
+    query.user = deleting.only->user;
+  }
+  Completion<LoginKeyring::Result> removed;
+  keyring->remove(query, [removed](LoginKeyring::Result result) mutable {
+    removed.resolve(std::move(result));
+  });
+  const LoginKeyring::Result result = co_await removed;
+  manager_.log().write("Logins: %s the saved logins of profile %s%s",
+                       result.error ? "Could not remove" : "Removed",
+                       deleting.profileId.text().c_str(), deleting.only ? " (one)" : "");
+  co_return SavedLoginsReply{{}, result.error.value_or("")}.encode();
 }
 
 }  // namespace quill

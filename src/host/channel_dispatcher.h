@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/channel/webview_calls.h"
+
 #include <functional>
 
 #include "base/async/task.h"
@@ -23,6 +25,8 @@ class ChannelDispatcher {
  private:
   // Throws RecordError for arguments no call's record comes from.
   Task<Value> dispatch(MethodCall call);
+  Task<Value> listSavedLogins(ProfileId profileId);
+  Task<Value> deleteSavedLogins(DeleteSavedLoginsArguments deleting);
 
   BrowserWebViewManager& manager_;
   std::function<void()> toggleMaximize_;

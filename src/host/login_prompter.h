@@ -6,6 +6,8 @@
 
 #include "base/channel/profile_id.h"
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace quill {
 
 struct LoginPrompt {
@@ -17,11 +19,19 @@ struct LoginPrompt {
   std::string origin;
   // The profile as the user named it, as the rest of the app shows it.
   std::string profileLabel;
+  // The asking tile's web view: the question shows above it.
+  GtkWidget* page = nullptr;
+  // Whether the login can be kept in the keyring, and whether keeping it is the first choice
+  // (over HTTPS; a login sent in the clear is not worth keeping by default).
+  bool offerRemember = false;
+  bool rememberByDefault = false;
 };
 
 struct LoginAnswer {
   std::string user;
   std::string password;
+  // Kept in the keyring for the next start.
+  bool remember = false;
 };
 
 // Asks the user for a user name and password. The answer is nothing for Cancel.

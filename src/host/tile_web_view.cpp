@@ -5,6 +5,7 @@
 #include "base/channel/navigation_error_codes.h"
 #include "host/authentication_handler.h"
 #include "host/browser_webview_manager.h"
+#include "host/form_login_keeper.h"
 #include "host/navigation_error.h"
 #include "host/webview_session_state.h"
 
@@ -366,6 +367,7 @@ TileWebView::~TileWebView() {
   WebKitWebView* view = this->view();
   if (AuthenticationHandler* authentication = manager_.authenticationHandler())
     authentication->viewDisposed(view);
+  if (FormLoginKeeper* logins = manager_.formLogins()) logins->viewDisposed(view);
   manager_.permissions().viewGone(tileId_);
   manager_.pageTools().detach(view);
   manager_.contentFilters().detach(contentManager_.get());

@@ -65,6 +65,9 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<SetZoomArguments>("SetZoomArguments"),
       decoderOf<ClearCredentialsArguments>("ClearCredentialsArguments"),
       decoderOf<ClearAllWebsiteDataArguments>("ClearAllWebsiteDataArguments"),
+      decoderOf<ListSavedLoginsArguments>("ListSavedLoginsArguments"),
+      decoderOf<DeleteSavedLoginsArguments>("DeleteSavedLoginsArguments"),
+      decoderOf<SavedLoginsReply>("SavedLoginsReply"),
       decoderOf<DecideDownloadArguments>("DecideDownloadArguments"),
       decoderOf<CancelDownloadArguments>("CancelDownloadArguments"),
       decoderOf<RetryDownloadArguments>("RetryDownloadArguments"),
@@ -184,6 +187,15 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
   expectRoundTrips<ClearCredentialsArguments>(
       {{std::nullopt, std::nullopt}, {"a.example", 8080}, {"a.example", std::nullopt}});
   expectRoundTrips<ClearAllWebsiteDataArguments>({{{ProfileId(1), ProfileId(2)}}, {{}}});
+  expectRoundTrips<ListSavedLoginsArguments>({{ProfileId(1)}, {ProfileId(42)}});
+  expectRoundTrips<DeleteSavedLoginsArguments>(
+      {{ProfileId(2), std::nullopt},
+       {ProfileId(1), SavedLoginEntry{"form", "https://bank.test:443", "ada"}},
+       {ProfileId(3), SavedLoginEntry{"http", "http://[::1]:8080", ""}}});
+  expectRoundTrips<SavedLoginsReply>(
+      {{{}, ""},
+       {{{"form", "https://bank.test:443", "ada"}, {"http", "http://a:80", "bo"}}, ""},
+       {{}, "no Secret Service"}});
   expectRoundTrips<DecideDownloadArguments>({{"d", "/home/u/Downloads/f.zip"}, {"d", ""}});
   expectRoundTrips<CancelDownloadArguments>({{"d"}});
   expectRoundTrips<RetryDownloadArguments>({{"d", "https://a/f", ProfileId(2)}});

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  PageDialogWaiting, TitleChange, LinkHover>(call.arguments);
     checkRecords<TileArguments, CreateWebViewArguments, SessionStateReply, NavigateArguments,
                  ReloadArguments, SetProfilesArguments, FindInPageArguments, SetZoomArguments,
-                 ClearCredentialsArguments, ClearAllWebsiteDataArguments, DecideDownloadArguments,
+                 ClearCredentialsArguments, ClearAllWebsiteDataArguments, ListSavedLoginsArguments,
+                 DeleteSavedLoginsArguments, SavedLoginsReply, DecideDownloadArguments,
                  CancelDownloadArguments, RetryDownloadArguments, SetLoggingEnabledArguments,
                  AnswerPermissionArguments, SetNotificationPermissionsArguments,
                  NotificationClickedArguments, ScriptArguments>(call.arguments);

@@ -100,7 +100,7 @@ void HostTest::rebuildHost() {
     track(view, "the web view of tile " + manager->tileIdOf(view));
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
   });
-  authentication = std::make_unique<AuthenticationHandler>(*manager, prompter);
+  authentication = std::make_unique<AuthenticationHandler>(*manager, prompter, keyring);
   manager->setAuthenticationHandler(authentication.get());
   manager->setChannel(&channel.hostEnd());
   dispatcher = std::make_unique<ChannelDispatcher>(*manager, [this] { ++maximizeToggles; });

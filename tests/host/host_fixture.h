@@ -88,6 +88,8 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<ProfileSessions> sessions;
   std::unique_ptr<BrowserWebViewManager> manager;
   ScriptedPrompter prompter;
+  // The keyring the next rebuildHost() gives the login handler.
+  LoginKeyring* keyring = nullptr;
   std::unique_ptr<AuthenticationHandler> authentication;
   std::unique_ptr<ChannelDispatcher> dispatcher;
   int maximizeToggles = 0;

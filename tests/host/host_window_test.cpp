@@ -5,8 +5,8 @@
 
 #include "base/channel/webview_calls.h"
 #include "host/display_loss_watch.h"
-#include "host/gtk_login_prompter.h"
 #include "host/host_window.h"
+#include "host/tile_login_prompter.h"
 #include "host/transient_dialogs.h"
 #include "host_fixture.h"
 #include "log_capture.h"
@@ -244,42 +244,83 @@ TEST(DisplayLossWatch, TellsOnceWhenTheDisplayGoesAndLogsAFailureOfTheSaving) {
   EXPECT_EQ(told, 1);
 }
 
-TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
-  Gtk::Window parent;
-  parent.present();
-  GtkLoginPrompter prompter(&parent);
+// Whether the window's keyboard focus is on the widget or inside it (an entry's focus is on its
+// text part).
+bool focusIsIn(Gtk::Window& window, Gtk::Widget& widget) {
+  Gtk::Widget* focus = window.get_focus();
+  return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+// The login question stands in the tile above its page, names the profile by its label, and
+// takes no Enter until it has stood still; "Remember" starts checked only over HTTPS.
+TEST(TileLoginPrompter, AsksInTheTileAboveThePageAndAnswersOnlyWhenSettled) {
+  GlibEventLoop loop;
+  Gtk::Window window;
+  Gtk::Box tile(Gtk::Orientation::VERTICAL);
+  Gtk::Entry page;  // stands in for the tile's web view
+  tile.append(page);
+  window.set_child(tile);
+  window.present();
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  TileLoginPrompter prompter(loop);
   std::optional<std::optional<LoginAnswer>> answer;
-  prompter.prompt(
-      {"Log in to example.test", "Realm: Staff", ProfileId(2), "https://example.test:443", "Work"},
-      [&](std::optional<LoginAnswer> a) { answer = a; });
-  ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
-  EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
-  EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");
-  EXPECT_EQ(std::string(prompter.sourceLabel()->get_text()),
-            "Profile Work \u00b7 https://example.test:443")
-      << "who asks";
-  EXPECT_EQ(std::string(prompter.logInButton()->get_label()), "Log In");
-  EXPECT_EQ(std::string(prompter.cancelButton()->get_label()), "Cancel");
+  LoginPrompt https{"Log in to example.test", "Realm: Staff", ProfileId(2),
+                    "https://example.test:443", "Work"};
+  https.page = GTK_WIDGET(page.gobj());
+  https.offerRemember = true;
+  https.rememberByDefault = true;
+  prompter.prompt(https, [&](std::optional<LoginAnswer> a) { answer = a; });
+  const auto& parts = prompter.parts();
+  ASSERT_NE(parts.bar, nullptr);
+  EXPECT_EQ(parts.bar->get_parent(), &tile);
+  EXPECT_EQ(parts.bar->get_next_sibling(), &page) << "above the page";
+  EXPECT_EQ(std::string(parts.title->get_text()), "Log in to example.test");
+  EXPECT_EQ(std::string(parts.text->get_text()), "Realm: Staff");
+  EXPECT_EQ(std::string(parts.source->get_text()),
+            "In profile Work \u00b7 https://example.test:443");
+  EXPECT_TRUE(parts.remember->get_visible());
+  EXPECT_TRUE(parts.remember->get_active()) << "checked over HTTPS";
   ASSERT_TRUE(testing::xdotool({"type", "ada"}));
-  ASSERT_TRUE(iterateUntil([&] { return std::string(prompter.userEntry()->get_text()) == "ada"; }))
+  ASSERT_TRUE(iterateUntil([&] { return std::string(parts.user->get_text()) == "ada"; }))
       << "the user name has the focus";
-  prompter.passwordEntry()->set_text("s3cret");
+  parts.password->set_text("s3cret");
+  ASSERT_TRUE(testing::xdotool({"key", "Return"}));
+  ASSERT_TRUE(iterateUntil([&] { return prompter.settled(); }));
+  EXPECT_FALSE(answer) << "an Enter before the question settled is no answer";
   ASSERT_TRUE(testing::xdotool({"key", "Return"}));
   ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
   ASSERT_TRUE(answer->has_value());
   EXPECT_EQ((*answer)->user, "ada");
   EXPECT_EQ((*answer)->password, "s3cret");
+  EXPECT_TRUE((*answer)->remember);
+  EXPECT_EQ(prompter.parts().bar, nullptr);
+  EXPECT_EQ(tile.get_first_child(), &page) << "the bar is gone";
+  EXPECT_TRUE(focusIsIn(window, page)) << "the keyboard goes back to the page";
 
   answer.reset();
-  LoginPrompt failed;
-  failed.title = "Authentication Failed";
-  failed.text = "The username or password was incorrect.";
-  prompter.prompt(failed, [&](std::optional<LoginAnswer> a) { answer = a; });
-  ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
+  LoginPrompt http{"Authentication Failed", "The username or password was incorrect.", ProfileId(2),
+                   "http://example.test:80", "Work"};
+  http.page = GTK_WIDGET(page.gobj());
+  http.offerRemember = true;
+  prompter.prompt(http, [&](std::optional<LoginAnswer> a) { answer = a; });
+  EXPECT_FALSE(prompter.parts().remember->get_active()) << "unchecked over plain HTTP";
+  ASSERT_TRUE(iterateUntil([&] { return focusIsIn(window, *prompter.parts().user); }));
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
   EXPECT_FALSE(answer->has_value()) << "Escape cancels";
-  parent.destroy();
+
+  answer.reset();
+  LoginPrompt noKeyring = http;
+  noKeyring.offerRemember = false;
+  prompter.prompt(noKeyring, [&](std::optional<LoginAnswer> a) { answer = a; });
+  EXPECT_FALSE(prompter.parts().remember->get_visible()) << "nothing to remember it in";
+  prompter.parts().user->set_text("bo");
+  ASSERT_TRUE(iterateUntil([&] { return prompter.settled(); }));
+  prompter.parts().logIn->activate();
+  ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_FALSE((*answer)->remember);
+  window.destroy();
 }
 
 // The window's own full screen (F11) and a page's are kept apart: the app hears only of the

@@ -86,6 +86,15 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method == "disposeWebView") {
     webViews_.erase(tileId);
     co_return Value(hasWebView ? sessionStates[tileId] : std::string());
+  } else if (method == "listSavedLogins") {
+    co_return SavedLoginsReply{savedLogins[arguments.stringOr("profileId")], ""}.encode();
+  } else if (method == "deleteSavedLogins") {
+    const DeleteSavedLoginsArguments deleting = DeleteSavedLoginsArguments::decode(arguments);
+    auto& logins = savedLogins[deleting.profileId.text()];
+    std::erase_if(logins, [&](const SavedLoginEntry& entry) {
+      return !deleting.only || entry == *deleting.only;
+    });
+    co_return SavedLoginsReply{}.encode();
   } else if (method == "sessionState") {
     co_return Value(hasWebView ? sessionStates[tileId] : std::string());
   } else if (method == "navigate") {

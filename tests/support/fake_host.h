@@ -8,6 +8,7 @@
 
 #include "base/async/event_loop.h"
 #include "base/channel/method_channel.h"
+#include "base/channel/webview_calls.h"
 
 namespace quill::testing {
 
@@ -38,6 +39,9 @@ class FakeHost {
   bool loggingEnabled() const { return loggingEnabled_; }
   // What "sessionState" and "disposeWebView" answer for a tile (nothing: "").
   std::map<std::string, std::string> sessionStates;
+  // The keyring's saved logins per profile id text, as "listSavedLogins" answers and
+  // "deleteSavedLogins" removes them.
+  std::map<std::string, std::vector<SavedLoginEntry>> savedLogins;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);

@@ -9,6 +9,7 @@
 #include "base/utils/gobject_ptr.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
+#include "ui/modals/saved_logins_section.h"
 #include "ui/modals/site_permissions_section.h"
 #include "widget_search.h"
 
@@ -171,6 +172,41 @@ TEST_F(PermissionPromptTest, TheSettingsListChangesAndForgetsAnswersPerProfile) 
   g_signal_emit_by_name(forget->gobj(), "clicked");
   ASSERT_TRUE(until([&] { return section.rowTexts().size() == 1; }));
   EXPECT_TRUE(permissions.entries(1).empty());
+  settings.unset_child();
+  settings.destroy();
+}
+
+// The keyring's logins are listed per profile by origin and user name; the bin deletes one,
+// "Delete all" the profile's.
+TEST_F(PermissionPromptTest, TheSavedLoginsListDeletesOneOrAllOfAProfilesLogins) {
+  harness->host.savedLogins["1"] = {{"form", "https://bank.example:443", "ada"},
+                                    {"http", "http://intranet:80", "bo"}};
+  harness->host.savedLogins["2"] = {{"form", "https://mail.example:443", "cy"}};
+  SavedLoginsSection section(harness->app().webviewHost(), harness->app().config().profiles);
+  Gtk::Window settings;
+  settings.set_child(section);
+  settings.present();
+  ASSERT_TRUE(until([&] { return section.rowTexts().size() == 3; }));
+  EXPECT_EQ(section.rowTexts(), (std::vector<std::string>{"1 · https://bank.example:443 · ada",
+                                                          "1 · http://intranet:80 · bo",
+                                                          "2 · https://mail.example:443 · cy"}));
+  Gtk::Widget* bin = testing::findWidget(section, [](Gtk::Widget& widget) {
+    auto* button = dynamic_cast<Gtk::Button*>(&widget);
+    return button && button->get_icon_name() == "user-trash-symbolic";
+  });
+  ASSERT_NE(bin, nullptr);
+  g_signal_emit_by_name(bin->gobj(), "clicked");
+  ASSERT_TRUE(until([&] { return section.rowTexts().size() == 2; }));
+  EXPECT_EQ(section.rowTexts()[0], "1 · http://intranet:80 · bo");
+  Gtk::Widget* deleteAll = testing::findWidget(section, [](Gtk::Widget& widget) {
+    auto* button = dynamic_cast<Gtk::Button*>(&widget);
+    return button && button->get_label() == "Delete all";
+  });
+  ASSERT_NE(deleteAll, nullptr);
+  g_signal_emit_by_name(deleteAll->gobj(), "clicked");
+  ASSERT_TRUE(until([&] { return section.rowTexts().size() == 1; }));
+  EXPECT_EQ(section.rowTexts()[0], "2 · https://mail.example:443 · cy");
+  EXPECT_TRUE(harness->host.savedLogins["1"].empty());
   settings.unset_child();
   settings.destroy();
 }

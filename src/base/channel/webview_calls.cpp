@@ -183,6 +183,59 @@ ClearAllWebsiteDataArguments ClearAllWebsiteDataArguments::decode(const Value& a
   return decoded;
 }
 
+namespace {
+
+Value entryValue(const SavedLoginEntry& entry) {
+  return Value::map({{"kind", entry.kind}, {"origin", entry.origin}, {"user", entry.user}});
+}
+
+SavedLoginEntry entryOf(const Value& value) {
+  return {fields::string(value, "kind"), fields::string(value, "origin"),
+          fields::string(value, "user")};
+}
+
+}  // namespace
+
+Value ListSavedLoginsArguments::encode() const {
+  return Value::map({{"tileId", ""}, {"profileId", profileId.text()}});
+}
+
+ListSavedLoginsArguments ListSavedLoginsArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::profileId(arguments, "profileId").value_or(ProfileId())};
+}
+
+Value DeleteSavedLoginsArguments::encode() const {
+  Value encoded = Value::map({{"tileId", ""}, {"profileId", profileId.text()}});
+  if (only) encoded.set("only", entryValue(*only));
+  return encoded;
+}
+
+DeleteSavedLoginsArguments DeleteSavedLoginsArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  DeleteSavedLoginsArguments decoded{
+      fields::profileId(arguments, "profileId").value_or(ProfileId()), std::nullopt};
+  if (const Value& only = arguments["only"]; only.isMap()) decoded.only = entryOf(only);
+  return decoded;
+}
+
+Value SavedLoginsReply::encode() const {
+  ValueList list;
+  for (const SavedLoginEntry& entry : logins) list.push_back(entryValue(entry));
+  return Value::map({{"logins", std::move(list)}, {"error", error}});
+}
+
+SavedLoginsReply SavedLoginsReply::decode(const Value& reply) {
+  if (!reply.isMap()) return {{}, "the host keeps no saved logins"};
+  SavedLoginsReply decoded{{}, fields::string(reply, "error")};
+  if (const Value& list = reply["logins"]; list.isList()) {
+    for (const Value& entry : list.asList()) {
+      if (entry.isMap()) decoded.logins.push_back(entryOf(entry));
+    }
+  }
+  return decoded;
+}
+
 Value DecideDownloadArguments::encode() const {
   return Value::map({{"tileId", ""}, {"downloadId", downloadId}, {"destination", destination}});
 }

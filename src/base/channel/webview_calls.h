@@ -146,6 +146,47 @@ struct ClearAllWebsiteDataArguments {
   bool operator==(const ClearAllWebsiteDataArguments&) const = default;
 };
 
+// One saved login as the settings list it: never its password.
+struct SavedLoginEntry {
+  // "form" or "http".
+  std::string kind;
+  std::string origin;
+  std::string user;
+  bool operator==(const SavedLoginEntry&) const = default;
+};
+
+struct ListSavedLoginsArguments {
+  static constexpr const char* kMethod = webview_method::kListSavedLogins;
+  ProfileId profileId;
+
+  Value encode() const;
+  static ListSavedLoginsArguments decode(const Value& arguments);
+  bool operator==(const ListSavedLoginsArguments&) const = default;
+};
+
+// Removes one saved login of the profile, or all of them when none is named.
+struct DeleteSavedLoginsArguments {
+  static constexpr const char* kMethod = webview_method::kDeleteSavedLogins;
+  ProfileId profileId;
+  std::optional<SavedLoginEntry> only;
+
+  Value encode() const;
+  static DeleteSavedLoginsArguments decode(const Value& arguments);
+  bool operator==(const DeleteSavedLoginsArguments&) const = default;
+};
+
+// The answer of listSavedLogins and deleteSavedLogins.
+struct SavedLoginsReply {
+  std::vector<SavedLoginEntry> logins;
+  // Why the keyring could not answer; empty when it did.
+  std::string error;
+
+  Value encode() const;
+  // Anything but a map (an older host answers nothing) says the keyring is not reachable.
+  static SavedLoginsReply decode(const Value& reply);
+  bool operator==(const SavedLoginsReply&) const = default;
+};
+
 // Lets a started download write to `destination`, or cancels it when that is empty.
 struct DecideDownloadArguments {
   static constexpr const char* kMethod = webview_method::kDecideDownload;

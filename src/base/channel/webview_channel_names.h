@@ -36,6 +36,9 @@ inline constexpr char kLeavePageFullScreen[] = "leavePageFullScreen";
 inline constexpr char kSetActiveTile[] = "setActiveTile";
 inline constexpr char kClearCredentials[] = "clearCredentials";
 inline constexpr char kClearAllWebsiteData[] = "clearAllWebsiteData";
+// A profile's saved logins in the keyring, without their passwords; and removing them.
+inline constexpr char kListSavedLogins[] = "listSavedLogins";
+inline constexpr char kDeleteSavedLogins[] = "deleteSavedLogins";
 inline constexpr char kDecideDownload[] = "decideDownload";
 inline constexpr char kCancelDownload[] = "cancelDownload";
 inline constexpr char kRetryDownload[] = "retryDownload";

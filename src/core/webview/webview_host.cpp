@@ -143,6 +143,22 @@ Task<void> WebViewHost::leavePageFullScreen(std::string tileId) {
   return callWithTileId(webview_method::kLeavePageFullScreen, std::move(tileId));
 }
 
+Task<SavedLoginsReply> WebViewHost::listSavedLogins(ProfileId profileId) {
+  // Built before the co_await: a temporary inside it is destroyed twice by this compiler.
+  Value arguments = ListSavedLoginsArguments{profileId}.encode();
+  const Value reply =
+      co_await channel_.invokeMethod(ListSavedLoginsArguments::kMethod, std::move(arguments));
+  co_return SavedLoginsReply::decode(reply);
+}
+
+Task<SavedLoginsReply> WebViewHost::deleteSavedLogins(ProfileId profileId,
+                                                      std::optional<SavedLoginEntry> only) {
+  Value arguments = DeleteSavedLoginsArguments{profileId, std::move(only)}.encode();
+  const Value reply =
+      co_await channel_.invokeMethod(DeleteSavedLoginsArguments::kMethod, std::move(arguments));
+  co_return SavedLoginsReply::decode(reply);
+}
+
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
   ClearAllWebsiteDataArguments arguments;
   for (std::int64_t id : profileIds) arguments.profileIds.emplace_back(id);

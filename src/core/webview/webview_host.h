@@ -85,6 +85,10 @@ class WebViewHost {
   Task<void> setActiveTile(std::string tileId);
   Task<void> clearCredentials();
   Task<void> clearAllWebsiteData(std::vector<std::int64_t> profileIds);
+  // The profile's saved logins (never their passwords), and removing one or all of them.
+  Task<SavedLoginsReply> listSavedLogins(ProfileId profileId);
+  Task<SavedLoginsReply> deleteSavedLogins(ProfileId profileId,
+                                           std::optional<SavedLoginEntry> only);
   // Never fails.
   Task<void> setLoggingEnabled(bool enabled);
   Task<void> answerPermission(std::string tileId, std::int64_t requestId, bool allow);

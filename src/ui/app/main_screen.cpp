@@ -17,6 +17,7 @@
 #include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
 #include "ui/modals/page_switcher_view.h"
+#include "ui/modals/saved_logins_section.h"
 #include "ui/modals/settings_dialog.h"
 #include "ui/modals/site_permissions_section.h"
 
@@ -348,7 +349,8 @@ void MainScreen::openSettingsDialog() {
           [this] { closeDialog(); }, defaultBrowser_,
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
-                                                       app_.config().profiles)});
+                                                       app_.config().profiles),
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -192,6 +192,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*section("Blocking exceptions"));
     append(*links_.blockingExceptions);
   }
+  if (links_.savedLogins) {
+    append(*section("Saved logins"));
+    append(*links_.savedLogins);
+  }
 
   append(*section("Advanced", SectionStyle::muted));
   auto* careful = Gtk::make_managed<Gtk::Label>(

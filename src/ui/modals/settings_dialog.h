@@ -33,6 +33,8 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* sitePermissions = nullptr;
     // Shown under "Blocking exceptions" when set.
     Gtk::Widget* blockingExceptions = nullptr;
+    // Shown under "Saved logins" when set.
+    Gtk::Widget* savedLogins = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
