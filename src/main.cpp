@@ -47,7 +47,7 @@ class BrowserProgram final : public LaunchHandler::Program {
       : application_(application),
         startup_(std::move(startup)),
         manager_(loop_, hostLog_, sessions_),
-        prompter_(nullptr),
+        prompter_(loop_, nullptr),
         authentication_(manager_, prompter_) {
     manager_.setAuthenticationHandler(&authentication_);
     // The installed icons carry the application id.

@@ -69,6 +69,7 @@ void GtkLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
                    }),
                    this);
   dismissOnCloseOrEscape(*dialog_, [this] { finish(Choice::cancel); });
+  answers_.emplace(loop_, dialog_->gobj(), parent_ ? parent_->gobj() : nullptr);
   dialog_->present();
   user_->grab_focus();
 }
@@ -78,6 +79,7 @@ void GtkLoginPrompter::finish(Choice choice) {
   Answer answer = std::exchange(answer_, nullptr);
   std::optional<LoginAnswer> login;
   if (choice == Choice::logIn) login = LoginAnswer{user_->get_text(), password_->get_text()};
+  answers_.reset();
   closing_ = std::move(dialog_);
   closing_->hide();
   if (!closingIdle_.connected()) {

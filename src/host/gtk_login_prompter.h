@@ -7,18 +7,22 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 
+#include "base/async/event_loop.h"
 #include "host/login_prompter.h"
+#include "host/window_answer_gate.h"
 
 namespace quill {
 
 // The login dialog: a modal window over the main window with the prompt's title, who asks
 // (profile and origin) and text, a
 // user-name field (focused) and a masked password field, "Log In" (also Enter) and "Cancel"
-// (also Escape or closing the window).
+// (also Escape or closing the window). Its answers wait for a deliberate press (see
+// WindowAnswerGate), timed on `loop`.
 class GtkLoginPrompter final : public LoginPrompter {
  public:
-  explicit GtkLoginPrompter(Gtk::Window* parent) : parent_(parent) {}
+  GtkLoginPrompter(const EventLoop& loop, Gtk::Window* parent) : loop_(loop), parent_(parent) {}
   ~GtkLoginPrompter() override;
   GtkLoginPrompter(const GtkLoginPrompter&) = delete;
   GtkLoginPrompter& operator=(const GtkLoginPrompter&) = delete;
@@ -43,8 +47,10 @@ class GtkLoginPrompter final : public LoginPrompter {
   Gtk::Button* cancelButton() { return cancel_; }
 
  private:
+  const EventLoop& loop_;
   Gtk::Window* parent_;
   std::unique_ptr<Gtk::Window> dialog_;
+  std::optional<WindowAnswerGate> answers_;
   // A finished dialog, deleted on a later turn: its own signal handler may have finished it.
   std::unique_ptr<Gtk::Window> closing_;
   sigc::connection closingIdle_;

@@ -89,7 +89,7 @@ class PageToolsHandler {
   // The level of each tile whose view went (or has not come yet): a new view starts there.
   std::map<std::string, double> tileZoom_;
   WebKitWebView* fullScreenView_ = nullptr;
-  PagePrintDialog printDialog_;
+  PagePrintDialog printDialog_{loop_};
 };
 
 }  // namespace quill

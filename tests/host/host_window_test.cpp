@@ -11,6 +11,8 @@
 #include "log_capture.h"
 #include "shown_print_dialog.h"
 #include "views/platform_view_registry.h"
+#include "virtual_event_loop.h"
+#include "window_clicks.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -227,12 +229,14 @@ TEST(DisplayLossWatch, TellsOnceWhenTheDisplayGoesAndLogsAFailureOfTheSaving) {
 TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   Gtk::Window parent;
   parent.present();
-  GtkLoginPrompter prompter(&parent);
+  testing::VirtualEventLoop clock;
+  GtkLoginPrompter prompter(clock, &parent);
   std::optional<std::optional<LoginAnswer>> answer;
   prompter.prompt(
       {"Log in to example.test", "Realm: Staff", ProfileId(2), "https://example.test:443", "Work"},
       [&](std::optional<LoginAnswer> a) { answer = a; });
   ASSERT_TRUE(iterateUntil([&] { return prompter.dialog() && prompter.dialog()->is_active(); }));
+  clock.advance(DeliberateAnswerGate::kSettleTime);
   EXPECT_EQ(std::string(prompter.titleLabel()->get_text()), "Log in to example.test");
   EXPECT_EQ(std::string(prompter.textLabel()->get_text()), "Realm: Staff");
   EXPECT_EQ(std::string(prompter.sourceLabel()->get_text()),
@@ -259,6 +263,41 @@ TEST(GtkLoginPrompter, ShowsTheTextsFocusesTheUserNameAndAnswers) {
   ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
   ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
   EXPECT_FALSE(answer->has_value()) << "Escape cancels";
+  parent.destroy();
+}
+
+// A page can make its login window appear under a double click or a key aimed at the page: the
+// window's buttons take no press, and Enter answers nothing, until it has stood for a moment.
+TEST(GtkLoginPrompter, TakesNoPressOrEnterUntilItHasStoodForAMoment) {
+  Gtk::Window parent;
+  parent.present();
+  testing::VirtualEventLoop clock;
+  GtkLoginPrompter prompter(clock, &parent);
+  std::optional<std::optional<LoginAnswer>> answer;
+  prompter.prompt(
+      {"Log in to press.test", "Realm: Staff", ProfileId(1), "https://press.test:443", "Work"},
+      [&](std::optional<LoginAnswer> a) { answer = a; });
+  ASSERT_TRUE(iterateUntil([&] {
+    return prompter.dialog() && prompter.dialog()->is_active() &&
+           prompter.logInButton()->get_width() > 0;
+  }));
+  testing::ReleaseCount releases(prompter.dialog()->gobj());
+  prompter.userEntry()->set_text("ada");
+  const auto refused = [&](const std::function<bool()>& press) {
+    const int before = releases.count();
+    return press() && iterateUntil([&] { return releases.count() > before; }) &&
+           !answer.has_value();
+  };
+  EXPECT_TRUE(refused([&] { return testing::clickMiddleOf(*prompter.logInButton()); }));
+  EXPECT_TRUE(refused([&] { return testing::xdotool({"key", "Return"}); }));
+  clock.advance(DeliberateAnswerGate::kSettleTime - Milliseconds(1));
+  EXPECT_TRUE(refused([&] { return testing::clickMiddleOf(*prompter.cancelButton()); }));
+
+  clock.advance(Milliseconds(1));
+  ASSERT_TRUE(testing::clickMiddleOf(*prompter.logInButton()));
+  ASSERT_TRUE(iterateUntil([&] { return answer.has_value(); }));
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ((*answer)->user, "ada");
   parent.destroy();
 }
 
