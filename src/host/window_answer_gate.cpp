@@ -37,18 +37,18 @@ WindowAnswerGate::WindowAnswerGate(const EventLoop& loop, GtkWindow* dialog, Gtk
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(presses), GTK_PHASE_CAPTURE);
   presses_.reset(addTo(dialog, GTK_EVENT_CONTROLLER(presses)));
   connectGuarded<"Refusing an early press", &WindowAnswerGate::pressed>(presses_.get(), "pressed",
-                                                                       this);
+                                                                        this);
   keys_.reset(addTo(dialog, keyController()));
-  connectGuarded<"Refusing an early key", &WindowAnswerGate::keyPressed, TRUE>(
-      keys_.get(), "key-pressed", this);
-  connectGuarded<"Following a released key", &WindowAnswerGate::keyReleased>(
-      keys_.get(), "key-released", this);
+  connectGuarded<"Refusing an early key", &WindowAnswerGate::keyPressed, TRUE>(keys_.get(),
+                                                                               "key-pressed", this);
+  connectGuarded<"Following a released key", &WindowAnswerGate::keyReleased>(keys_.get(),
+                                                                             "key-released", this);
   if (!parent) return;
   parentKeys_.reset(addTo(parent, keyController()));
-  connectGuarded<"Following a held key", &WindowAnswerGate::keyDownInParent>(
-      parentKeys_.get(), "key-pressed", this);
-  connectGuarded<"Following a released key", &WindowAnswerGate::keyReleased>(
-      parentKeys_.get(), "key-released", this);
+  connectGuarded<"Following a held key", &WindowAnswerGate::keyDownInParent>(parentKeys_.get(),
+                                                                             "key-pressed", this);
+  connectGuarded<"Following a released key", &WindowAnswerGate::keyReleased>(parentKeys_.get(),
+                                                                             "key-released", this);
 }
 
 WindowAnswerGate::~WindowAnswerGate() {

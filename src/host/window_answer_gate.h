@@ -24,8 +24,8 @@ class WindowAnswerGate {
  private:
   static void mapped(GtkWidget* dialog, gpointer self);
   static void pressed(GtkGestureClick* gesture, int, double, double, gpointer self);
-  static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint keycode,
-                             GdkModifierType, gpointer self);
+  static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint keycode, GdkModifierType,
+                             gpointer self);
   static gboolean keyDownInParent(GtkEventControllerKey*, guint, guint keycode, GdkModifierType,
                                   gpointer self);
   static void keyReleased(GtkEventControllerKey*, guint, guint keycode, GdkModifierType,
