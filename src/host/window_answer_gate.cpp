@@ -27,10 +27,9 @@ GtkEventController* keyController() {
 }  // namespace
 
 WindowAnswerGate::WindowAnswerGate(const EventLoop& loop, GtkWindow* dialog, GtkWindow* parent)
-    : gate_(loop), dialog_(GTK_WINDOW(g_object_ref(dialog))) {
+    : gate_(loop) {
   gate_.restart();
-  mapHandler_ =
-      connectGuarded<"Holding a window's answers", &WindowAnswerGate::mapped>(dialog, "map", this);
+  connectGuarded<"Holding a window's answers", &WindowAnswerGate::mapped>(dialog, "map", this);
   // Before the window's buttons and fields: a refused press or key never reaches them.
   GtkGesture* presses = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(presses), 0);
@@ -52,7 +51,9 @@ WindowAnswerGate::WindowAnswerGate(const EventLoop& loop, GtkWindow* dialog, Gtk
 }
 
 WindowAnswerGate::~WindowAnswerGate() {
-  g_signal_handler_disconnect(dialog_.get(), mapHandler_);
+  // The dialog is still there while it holds the controller.
+  if (GtkWidget* dialog = gtk_event_controller_get_widget(presses_.get()))
+    g_signal_handlers_disconnect_by_data(dialog, this);
   for (GObjectPtr<GtkEventController>* controller : {&presses_, &keys_, &parentKeys_}) {
     if (!*controller) continue;
     g_signal_handlers_disconnect_by_data(controller->get(), this);

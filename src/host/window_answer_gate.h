@@ -16,7 +16,8 @@ namespace quill {
 class WindowAnswerGate {
  public:
   WindowAnswerGate(const EventLoop& loop, GtkWindow* dialog, GtkWindow* parent);
-  // Takes its controllers back from both windows.
+  // Takes its controllers back from both windows, those still there. Holds neither window: a
+  // reference would keep the dialog from going with its parent.
   ~WindowAnswerGate();
   WindowAnswerGate(const WindowAnswerGate&) = delete;
   WindowAnswerGate& operator=(const WindowAnswerGate&) = delete;
@@ -33,8 +34,6 @@ class WindowAnswerGate {
   GtkEventController* addTo(GtkWindow* window, GtkEventController* controller);
 
   DeliberateAnswerGate gate_;
-  GObjectPtr<GtkWindow> dialog_;
-  gulong mapHandler_ = 0;
   GObjectPtr<GtkEventController> presses_;
   GObjectPtr<GtkEventController> keys_;
   GObjectPtr<GtkEventController> parentKeys_;
