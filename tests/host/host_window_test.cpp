@@ -372,5 +372,39 @@ TEST_F(HostWindowTest, ClosingAPageInFullScreenGivesTheWindowBack) {
   hostWindow->unfullscreen();
 }
 
+// The app closes a page's tile in full screen only after the page has left it and the engine
+// has had the app's settle time (PageTools::kEngineSettle) to give the window back: a view taken
+// out of its window sooner crashes the engine. Tested here: that time is enough.
+TEST_F(HostWindowTest, AViewTakenAwayTheSettleTimeAfterItsPageLeftFullScreenGoesWithoutHarm) {
+  constexpr std::chrono::milliseconds kAppSettle(1500);
+  server.handle("/full", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<div id='v'>video</div>");
+  });
+  Gtk::Box content;
+  hostWindow->setContent(content);
+  for (const bool byPage : {true, false}) {
+    const std::string tileId = byPage ? "page-left" : "app-left";
+    WebViewContainer* container =
+        manager->createContainer(tileId, server.url("/full"), ProfileId(1));
+    content.append(*container);
+    ASSERT_TRUE(waitForState(tileId, "finish"));
+    evaluate(tileId, "document.getElementById('v').requestFullscreen(); ''");
+    ASSERT_TRUE(iterateUntil([&] {
+      return manager->pageTools().pageFullScreen() && hostWindow->is_fullscreen();
+    })) << byPage;
+    if (byPage)
+      evaluate(tileId, "document.exitFullscreen(); ''");
+    else
+      call("leavePageFullScreen", Value::map({{"tileId", tileId}}));
+    ASSERT_TRUE(iterateUntil([&] { return !manager->pageTools().pageFullScreen(); })) << byPage;
+    // The app's own wait, not a synchronisation.
+    iterateUntil([] { return false; }, kAppSettle);
+    content.remove(*container);
+    call("disposeWebView", Value::map({{"tileId", tileId}}));
+    EXPECT_TRUE(iterateUntil([&] { return !hostWindow->is_fullscreen(); })) << byPage;
+  }
+  hostWindow->unset_child();
+}
+
 }  // namespace
 }  // namespace quill

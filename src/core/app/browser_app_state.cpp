@@ -92,6 +92,8 @@ void BrowserAppState::initState() {
                      [this] { session_->scheduleSave(); }},
       kSaveDelay);
   pageTools_->start();
+  browserController_->setBeforeClosing(
+      [this](std::string tileId) { return pageTools_->leaveFullScreenBeforeClosing(tileId); });
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
