@@ -268,12 +268,10 @@ bool AuthenticationHandler::hasPendingChallenge(WebKitWebView* view) const {
 }
 
 bool AuthenticationHandler::mayShow(const Challenge& challenge) const {
-  return !activeTileId_ || *activeTileId_ == challenge.tileId;
+  return manager_.tileActive(challenge.tileId);
 }
 
-void AuthenticationHandler::tileActivated(const std::string& tileId) {
-  if (activeTileId_ == tileId) return;
-  activeTileId_ = tileId;
+void AuthenticationHandler::activeTileChanged() {
   showNextLater();
 }
 

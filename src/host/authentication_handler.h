@@ -31,9 +31,9 @@ class BrowserWebViewManager;
 // A page cannot flood the user with prompts: each tile has at most one challenge waiting or
 // open, and a further one from that tile is cancelled. A challenge from a tile other than the
 // active one waits until the user activates that tile, so that a background page cannot take
-// the keyboard from the page being typed into. The host learns of activation only from the
-// user's press in a web view (the "webviewFocus" event); before any press every tile counts as
-// active.
+// the keyboard from the page being typed into. The active tile is the one the page dialogs go
+// by (the manager's, named by the app or by the user's press in a web view); before the first
+// every tile counts as active, and while the app's own dialog is open none does.
 //
 // With a keyring, a login the user chose to remember is kept there for the challenge's profile
 // and used without asking at the next start; a remembered login the server refuses is asked for
@@ -56,8 +56,8 @@ class AuthenticationHandler {
   bool handle(WebKitWebView* view, WebKitAuthenticationRequest* request);
   // Cancels the view's queued or open challenges.
   void viewDisposed(WebKitWebView* view);
-  // The user pressed in the tile's web view: its waiting challenge may be shown.
-  void tileActivated(const std::string& tileId);
+  // The manager's active tile changed: a challenge waiting for it may be shown.
+  void activeTileChanged();
   // No host: every cached credential of every profile. With a host: the credentials of exactly
   // that host, and of exactly that port when given.
   void clear(const std::optional<std::string>& host, const std::optional<int>& port);
@@ -105,7 +105,6 @@ class AuthenticationHandler {
   std::map<ProfileId, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;
-  std::optional<std::string> activeTileId_;
   // The prompt opens on an idle turn; this is that idle source while it is queued.
   guint showSource_ = 0;
   // The prompter may answer after this handler has gone.

@@ -202,20 +202,17 @@ std::string BrowserWebViewManager::sessionState(const std::string& tileId) const
 void BrowserWebViewManager::navigate(const std::string& tileId, const std::string& url) {
   TileWebView* entry = managed(tileId);
   if (!entry || !normalisedUri(url)) return;
-  userActivated(tileId);
   entry->navigate(url);
 }
 
 void BrowserWebViewManager::goBack(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) {
-    userActivated(tileId);
     entry->goBack();
   }
 }
 
 void BrowserWebViewManager::goForward(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) {
-    userActivated(tileId);
     entry->goForward();
   }
 }
@@ -223,7 +220,6 @@ void BrowserWebViewManager::goForward(const std::string& tileId) {
 void BrowserWebViewManager::reload(const std::string& tileId, ReloadCache cache) {
   TileWebView* entry = managed(tileId);
   if (!entry) return;
-  userActivated(tileId);
   entry->reload(cache);
 }
 
@@ -258,7 +254,6 @@ bool BrowserWebViewManager::acceptRefusedCertificate(const std::string& tileId) 
         tile ? tile->connectionSecurity().refusedCertificate() : nullptr;
     // The user went on meanwhile (another load, or the tile closed).
     if (!still || still->url != url) return;
-    userActivated(tileId);
     tile->load(url);
   });
   return true;
@@ -306,7 +301,6 @@ void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
   // A press in the page is the user's own way into the tile: its dialog need not wait for the
   // app's answer.
   setActiveTile(tileId);
-  userActivated(tileId);
   sendEvent(WebViewFocus::kEvent, WebViewFocus{tileId}.encode());
 }
 
@@ -316,14 +310,11 @@ DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
   return entry->takeDownloadOrigin();
 }
 
-void BrowserWebViewManager::userActivated(const std::string& tileId) {
-  if (authentication_) authentication_->tileActivated(tileId);
-}
-
 void BrowserWebViewManager::setActiveTile(const std::string& tileId) {
   if (activeTileId_ == tileId) return;
   activeTileId_ = tileId;
   if (TileWebView* entry = managed(tileId)) entry->activated();
+  if (authentication_) authentication_->activeTileChanged();
 }
 
 // ----------------------------------------------------------------------------------- scripts

@@ -158,9 +158,6 @@ class BrowserWebViewManager {
   // For a download the view started: its tile and page, and whether the user's action led to
   // it. One action accounts for one download; later ones count as the page's own.
   DownloadOrigin takeDownloadOrigin(WebKitWebView* view);
-  // The user acted in the tile (navigated it, or the app gave its page the keys): a login it
-  // waits for may show now. Not reported back to the app, which caused it.
-  void userActivated(const std::string& tileId);
   // The tile the user is in (none: an empty id). Until the app names one, every tile counts as
   // the user's.
   void setActiveTile(const std::string& tileId);

@@ -92,7 +92,7 @@ void HostWindow::setUpChannel() {
                          });
   property_fullscreened().signal_changed().connect([this] { fullScreenedChanged(); });
   manager_.pageTools().setFullScreenObserver(
-      [this](bool pageFullScreen) { pageFullScreenChanged(pageFullScreen); });
+      [this](PageToolsHandler::FullScreenStep step) { pageFullScreenChanged(step); });
 }
 
 void HostWindow::fullScreenedChanged() {
@@ -110,8 +110,9 @@ void HostWindow::fullScreenedChanged() {
   hostEnd_.sendEvent(FullScreenChange::kEvent, FullScreenChange{reportedFullScreen_}.encode());
 }
 
-void HostWindow::pageFullScreenChanged(bool pageFullScreen) {
-  if (pageFullScreen) {
+void HostWindow::pageFullScreenChanged(PageToolsHandler::FullScreenStep step) {
+  using Step = PageToolsHandler::FullScreenStep;
+  if (step == Step::entering) {
     if (!pageFullScreen_) fullScreenBeforePage_ = reportedFullScreen_;
     pageFullScreen_ = true;
     restoringFullScreen_ = false;
@@ -119,7 +120,12 @@ void HostWindow::pageFullScreenChanged(bool pageFullScreen) {
   }
   if (!pageFullScreen_) return;
   pageFullScreen_ = false;
-  if (!fullScreenBeforePage_) return;  // the engine's own change back is reported as it comes
+  if (!fullScreenBeforePage_) {
+    // A view that went (its tile closed) no longer gives the window back; the engine's own
+    // change back is left to the engine, which is still at it.
+    if (step == Step::viewGone && is_fullscreen()) unfullscreen();
+    return;
+  }
   restoringFullScreen_ = true;
   if (!is_fullscreen()) fullscreen();
 }

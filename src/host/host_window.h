@@ -12,6 +12,7 @@
 #include "base/utils/file_queue.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
+#include "host/page_tools_handler.h"
 #include "host/transient_dialogs.h"
 #include "views/platform_view_registry.h"
 
@@ -55,9 +56,10 @@ class HostWindow : public Gtk::ApplicationWindow {
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
   void toggleMaximize();
   ChannelDispatcher& dispatcher() { return *dispatcher_; }
-  // A page's element is about to fill the window (true) or has left it (false). The window's
-  // own full screen (F11) is kept apart: the app hears only of that, and it comes back after.
-  void pageFullScreenChanged(bool pageFullScreen);
+  // A page's element is about to fill the window, has left it, or went with its view. The
+  // window's own full screen (F11) is kept apart: the app hears only of that, and it comes
+  // back after.
+  void pageFullScreenChanged(PageToolsHandler::FullScreenStep step);
 
  private:
   void setUpChannel();

@@ -50,6 +50,7 @@ bool PagePrintDialog::open(WebKitWebView* view) {
                                                                             this);
   connectGuarded<"Letting the print dialog go", &PagePrintDialog::destroyed>(dialog_, "destroy",
                                                                              this);
+  answers_.emplace(loop_, dialog_, parent);
   gtk_window_present(dialog_);
   return true;
 }
@@ -90,6 +91,7 @@ void PagePrintDialog::print() {
 
 void PagePrintDialog::close() {
   if (!dialog_) return;
+  answers_.reset();
   GtkWindow* dialog = std::exchange(dialog_, nullptr);
   g_signal_handlers_disconnect_by_data(dialog, this);
   gtk_window_destroy(dialog);
@@ -97,6 +99,7 @@ void PagePrintDialog::close() {
 }
 
 void PagePrintDialog::forget() {
+  answers_.reset();
   g_signal_handlers_disconnect_by_data(std::exchange(dialog_, nullptr), this);
   view_.reset();
 }

@@ -3,7 +3,11 @@
 #include <gtk/gtkunixprint.h>
 #include <webkit/webkit.h>
 
+#include <optional>
+
+#include "base/async/event_loop.h"
 #include "base/utils/gobject_ptr.h"
+#include "host/window_answer_gate.h"
 
 namespace quill {
 
@@ -11,10 +15,10 @@ namespace quill {
 // own loop and holds no input grab, so the main window can still be closed and the program
 // quit while it is open; the engine's own dialog runs a loop of its own until it closes, and
 // nothing quits meanwhile. The user's choices (printer, file, pages) are offered again the
-// next time.
+// next time. Its buttons wait for a deliberate press (see WindowAnswerGate), timed on `loop`.
 class PagePrintDialog {
  public:
-  PagePrintDialog() = default;
+  explicit PagePrintDialog(const EventLoop& loop) : loop_(loop) {}
   ~PagePrintDialog();
   PagePrintDialog(const PagePrintDialog&) = delete;
   PagePrintDialog& operator=(const PagePrintDialog&) = delete;
@@ -35,8 +39,10 @@ class PagePrintDialog {
   void close();
   void forget();
 
+  const EventLoop& loop_;
   // GTK's list of windows owns it; "destroy" clears this however it goes.
   GtkWindow* dialog_ = nullptr;
+  std::optional<WindowAnswerGate> answers_;
   bool refused_ = false;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GtkPrintSettings> settings_;

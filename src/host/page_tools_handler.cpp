@@ -43,6 +43,7 @@ struct PageToolsHandler::ViewTools {
 
 struct PageToolsCallbacks {
   using Tools = PageToolsHandler::ViewTools;
+  using FullScreenStep = PageToolsHandler::FullScreenStep;
 
   static void countedMatches(WebKitFindController*, guint count, gpointer data) {
     auto* tools = static_cast<Tools*>(data);
@@ -81,7 +82,7 @@ struct PageToolsCallbacks {
     auto* tools = static_cast<Tools*>(data);
     PageToolsHandler& handler = *tools->handler;
     handler.fullScreenView_ = view;
-    if (handler.fullScreenObserver_) handler.fullScreenObserver_(true);
+    if (handler.fullScreenObserver_) handler.fullScreenObserver_(FullScreenStep::entering);
     handler.send_(PageFullScreenChange::kEvent, PageFullScreenChange{tools->tileId, true}.encode());
     return FALSE;  // the engine goes on and makes the window full screen
   }
@@ -92,7 +93,7 @@ struct PageToolsCallbacks {
     if (handler.fullScreenView_ == view) handler.fullScreenView_ = nullptr;
     handler.send_(PageFullScreenChange::kEvent,
                   PageFullScreenChange{tools->tileId, false}.encode());
-    if (handler.fullScreenObserver_) handler.fullScreenObserver_(false);
+    if (handler.fullScreenObserver_) handler.fullScreenObserver_(FullScreenStep::left);
     return FALSE;
   }
 
@@ -170,7 +171,7 @@ void PageToolsHandler::detach(WebKitWebView* view) {
     gtk_widget_remove_controller(owner, entry->scroll.get());
   if (fullScreenView_ == view) {
     fullScreenView_ = nullptr;
-    if (fullScreenObserver_) fullScreenObserver_(false);
+    if (fullScreenObserver_) fullScreenObserver_(FullScreenStep::viewGone);
   }
 }
 

@@ -26,9 +26,12 @@ namespace quill {
 class PageToolsHandler {
  public:
   using SendEvent = std::function<void(const char* method, Value arguments)>;
-  // Told before the engine changes the window for a page's full screen (true) and after it
-  // has left it (false).
-  using FullScreenObserver = std::function<void(bool pageFullScreen)>;
+  // What became of a page's full screen: the engine is about to take the window for it, it has
+  // left it (the engine gives the window back itself), or its view went while in it (the tile
+  // closed: nothing gives the window back).
+  enum class FullScreenStep { entering, left, viewGone };
+  // Told before the engine changes the window for a page's full screen and after it has left.
+  using FullScreenObserver = std::function<void(FullScreenStep step)>;
   using PrintDone = std::function<void(bool printed, std::string error)>;
 
   // A page's own request for the print dialog counts as the user's when it comes this soon
@@ -89,7 +92,7 @@ class PageToolsHandler {
   // The level of each tile whose view went (or has not come yet): a new view starts there.
   std::map<std::string, double> tileZoom_;
   WebKitWebView* fullScreenView_ = nullptr;
-  PagePrintDialog printDialog_;
+  PagePrintDialog printDialog_{loop_};
 };
 
 }  // namespace quill

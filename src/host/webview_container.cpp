@@ -53,16 +53,12 @@ bool WebViewContainer::grab_focus_vfunc() {
     // process; it comes on the next turns instead.
     if (manager_) manager_->hurryWaitingWebView(tileId_);
     set_focusable(true);
-    const bool focused = Gtk::Box::grab_focus_vfunc();
-    if (focused && manager_) manager_->userActivated(tileId_);
-    return focused;
+    return Gtk::Box::grab_focus_vfunc();
   }
   // The web view is not focusable by its property but takes the focus through its own grab;
   // GTK's search for a focusable descendant would instead focus a helper widget inside it that
   // keeps every key from the page.
-  const bool focused = gtk_widget_grab_focus(view);
-  if (focused && manager_) manager_->userActivated(tileId_);
-  return focused;
+  return gtk_widget_grab_focus(view);
 }
 
 }  // namespace quill

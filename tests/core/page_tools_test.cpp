@@ -444,5 +444,40 @@ TEST_F(PageFullScreenTest, ANewTileOrAnotherActiveTileTakesThePageOutOfFullScree
   }
 }
 
+// Ctrl+W on a page in full screen: the page leaves it first, and the tile goes once the engine
+// has had its time to give the window back (taken away before, its view crashes the engine). A
+// page that never reports leaving is closed all the same.
+TEST_F(PageFullScreenTest, ClosingThePagesTileLeavesFullScreenFirstAndClosesOnceTheEngineIsDone) {
+  for (const bool pageReports : {true, false}) {
+    SCOPED_TRACE(pageReports ? "the page reports leaving" : "the page never reports");
+    const std::string page = harness->tileIds()[0];
+    app().tileManager().switchToTile(page);
+    pageFullScreen(page, true);
+    harness->host.clearCalls();
+    EXPECT_TRUE(pressWithControl("W"));
+    EXPECT_EQ(calls("leavePageFullScreen", ""), std::vector<std::string>{page});
+    EXPECT_TRUE(app().tileManager().findTile(page)) << "not before the page has left";
+    if (pageReports) {
+      harness->loop.advance(milliseconds(200));
+      pageFullScreen(page, false);
+    } else {
+      harness->loop.advance(PageTools::kLeaveWait);
+    }
+    harness->loop.advance(PageTools::kEngineSettle - milliseconds(100));
+    EXPECT_TRUE(app().tileManager().findTile(page)) << "the engine may still be at it";
+    EXPECT_TRUE(calls("disposeWebView", "").empty());
+    harness->loop.advance(milliseconds(200));
+    harness->settle();
+    EXPECT_FALSE(app().tileManager().findTile(page));
+    EXPECT_EQ(calls("disposeWebView", ""), std::vector<std::string>{page});
+  }
+
+  // Outside full screen a tile closes at once.
+  const std::string tile = harness->tileIds()[0];
+  app().tileManager().switchToTile(tile);
+  EXPECT_TRUE(pressWithControl("W"));
+  EXPECT_FALSE(app().tileManager().findTile(tile));
+}
+
 }  // namespace
 }  // namespace quill

@@ -58,6 +58,23 @@ TEST_F(WaitingDialogsTest, TheHostHearsOfEachActiveTileOnce) {
   EXPECT_EQ(activeTileCalls(), (std::vector<std::string>{other}));
 }
 
+// The app's Settings or Help has the keys: the active tile's page waits too, until it closes.
+TEST_F(WaitingDialogsTest, WhileAnAppDialogIsOpenTheUserIsInNoTile) {
+  const std::string active = *app().tileManager().activeTileId();
+  for (const AppDialog dialog : {AppDialog::settings, AppDialog::help}) {
+    harness->host.clearCalls();
+    app().focus().dialogOpened(dialog);
+    harness->settle();
+    EXPECT_EQ(activeTileCalls(), (std::vector<std::string>{""}));
+    app().tileManager().switchToTile(ids[0] == active ? ids[1] : ids[0]);
+    app().tileManager().switchToTile(active);
+    harness->settle();
+    app().focus().dialogClosed(dialog);
+    harness->settle();
+    EXPECT_EQ(activeTileCalls(), (std::vector<std::string>{"", active}));
+  }
+}
+
 TEST_F(WaitingDialogsTest, ATileWaitsWhileItsPageHoldsADialogAndNoLongerOnceClosed) {
   int changes = 0;
   dialogs().addListener([&] { ++changes; });

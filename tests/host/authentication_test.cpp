@@ -624,6 +624,36 @@ TEST_F(CredentialScopeTest, ALoginForABackgroundTileWaitsUntilTheTileIsActive) {
   EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
 }
 
+// The login goes by the tile the app names as the user's, as a page's dialogs do: navigating a
+// background tile (an address from another program) does not show its login over the front
+// tile, nor does the front tile's own login show while the app's dialog has the keys.
+TEST_F(CredentialScopeTest, ALoginShowsOnlyInTheTileTheAppNamesAsTheUsers) {
+  server.handle("/plain", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, "plain"); });
+  call("createWebView", Value::map({{"tileId", "front"}, {"url", server.url("/plain")}}));
+  ASSERT_TRUE(waitForState("front", "finish"));
+  call("setActiveTile", Value::map({{"tileId", "front"}}));
+  call("createWebView", Value::map({{"tileId", "back"}, {"url", server.url("/plain")}}));
+  ASSERT_TRUE(waitForState("back", "finish"));
+  call("navigate", Value::map({{"tileId", "back"}, {"url", server.url("/protected")}}));
+  ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 1; }));
+  // A fixed time only to show that no prompt opens meanwhile.
+  EXPECT_FALSE(testing::iterateUntil([&] { return !prompter.prompts.empty(); },
+                                     std::chrono::milliseconds(300)));
+
+  // The user opens the app's Settings and then goes to the tile: only then it asks.
+  call("setActiveTile", Value::map({{"tileId", ""}}));
+  call("navigate", Value::map({{"tileId", "front"}, {"url", server.url("/protected")}}));
+  ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 2; }));
+  EXPECT_FALSE(testing::iterateUntil([&] { return !prompter.prompts.empty(); },
+                                     std::chrono::milliseconds(300)));
+  prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+  call("setActiveTile", Value::map({{"tileId", "back"}}));
+  ASSERT_TRUE(testing::iterateUntil([&] { return prompter.prompts.size() == 1u; }));
+  ASSERT_TRUE(testing::iterateUntil(
+      [&] { return evaluate("back", "document.body.textContent") == "secret"; }));
+  EXPECT_EQ(prompter.prompts.size(), 1u) << "the front tile's login still waits";
+}
+
 // A waiting login whose load was stopped leaves the queue: the tile's next challenge is then
 // its one pending challenge, not a further one to cancel.
 TEST_F(CredentialScopeTest, AWaitingLoginWhoseLoadStoppedGivesWayToTheTilesNextOne) {
@@ -639,8 +669,9 @@ TEST_F(CredentialScopeTest, AWaitingLoginWhoseLoadStoppedGivesWayToTheTilesNextO
     return logCount("Auth: Login for http://127.0.0.1:") == 1;
   })) << "withdrawn";
   const std::size_t mark = events.size();
-  // Navigating is the user acting in the tile: its login may show at once.
+  // The user goes to the tile and types its address: its login may show at once.
   prompter.answers = {LoginAnswer{"ada", "lovelace"}};
+  call("setActiveTile", Value::map({{"tileId", "back"}}));
   call("navigate", Value::map({{"tileId", "back"}, {"url", server.url("/protected")}}));
   ASSERT_TRUE(testing::iterateUntil([&] { return logCount("Auth challenge: ") == 2; }));
   ASSERT_TRUE(waitForState("back", "finish", mark));

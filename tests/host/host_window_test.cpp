@@ -12,6 +12,8 @@
 #include "log_capture.h"
 #include "shown_print_dialog.h"
 #include "views/platform_view_registry.h"
+#include "virtual_event_loop.h"
+#include "window_clicks.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -367,6 +369,64 @@ TEST_F(HostWindowTest, APagesFullScreenBorrowsTheWindowAndGivesItBackAsItWas) {
         << "the page's full screen is not the window's";
   }
   content.remove(*container);
+  hostWindow->unset_child();
+}
+
+// Ctrl+W on a page in full screen: its view goes while in it, and nothing from the engine gives
+// the window back. The window leaves the page's full screen with it (back to F11's full screen
+// when that was on). The steps are told as the page tools tell them: a real view taken out of
+// its window in full screen now and then crashes the engine, whatever the window does.
+TEST_F(HostWindowTest, ClosingAPageInFullScreenGivesTheWindowBack) {
+  using Step = PageToolsHandler::FullScreenStep;
+  for (const bool f11 : {false, true}) {
+    if (f11) {
+      hostWindow->fullscreen();
+      ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_fullscreen(); }));
+    }
+    // What the engine does for a page's full screen: tells, then takes the window.
+    hostWindow->pageFullScreenChanged(Step::entering);
+    hostWindow->fullscreen();
+    ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_fullscreen(); })) << f11;
+    hostWindow->pageFullScreenChanged(Step::viewGone);
+    EXPECT_TRUE(iterateUntil([&] { return hostWindow->is_fullscreen() == f11; })) << f11;
+    // A fixed time only to show that no late change of the window follows.
+    iterateUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(hostWindow->is_fullscreen(), f11);
+  }
+  hostWindow->unfullscreen();
+}
+
+// The app closes a page's tile in full screen only after the page has left it and the engine
+// has had the app's settle time (PageTools::kEngineSettle) to give the window back: a view taken
+// out of its window sooner crashes the engine. Tested here: that time is enough.
+TEST_F(HostWindowTest, AViewTakenAwayTheSettleTimeAfterItsPageLeftFullScreenGoesWithoutHarm) {
+  constexpr std::chrono::milliseconds kAppSettle(1500);
+  server.handle("/full", [](SoupServerMessage* m) {
+    testing::TestHttpServer::respond(m, 200, "<div id='v'>video</div>");
+  });
+  Gtk::Box content;
+  hostWindow->setContent(content);
+  for (const bool byPage : {true, false}) {
+    const std::string tileId = byPage ? "page-left" : "app-left";
+    WebViewContainer* container =
+        manager->createContainer(tileId, server.url("/full"), ProfileId(1));
+    content.append(*container);
+    ASSERT_TRUE(waitForState(tileId, "finish"));
+    evaluate(tileId, "document.getElementById('v').requestFullscreen(); ''");
+    ASSERT_TRUE(iterateUntil([&] {
+      return manager->pageTools().pageFullScreen() && hostWindow->is_fullscreen();
+    })) << byPage;
+    if (byPage)
+      evaluate(tileId, "document.exitFullscreen(); ''");
+    else
+      call("leavePageFullScreen", Value::map({{"tileId", tileId}}));
+    ASSERT_TRUE(iterateUntil([&] { return !manager->pageTools().pageFullScreen(); })) << byPage;
+    // The app's own wait, not a synchronisation.
+    iterateUntil([] { return false; }, kAppSettle);
+    content.remove(*container);
+    call("disposeWebView", Value::map({{"tileId", tileId}}));
+    EXPECT_TRUE(iterateUntil([&] { return !hostWindow->is_fullscreen(); })) << byPage;
+  }
   hostWindow->unset_child();
 }
 

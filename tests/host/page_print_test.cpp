@@ -1,8 +1,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utils/deliberate_answer_gate.h"
+#include "host/page_print_dialog.h"
 #include "host_fixture.h"
 #include "shown_print_dialog.h"
+#include "virtual_event_loop.h"
+#include "widget_search.h"
+#include "window_clicks.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -44,6 +49,35 @@ class PagePrintTest : public HostTest {
     return iterateUntil([] { return !shownPrintDialog(); });
   }
 };
+
+// The click that let a page open the dialog may be the first of a double click whose second
+// would land on the dialog's button: its buttons take no press, and Space or Enter no key,
+// until it has stood for a moment.
+TEST_F(PagePrintTest, TheDialogTakesNoPressOrKeyUntilItHasStoodForAMoment) {
+  showPage("plain", "<p>text</p>");
+  testing::VirtualEventLoop clock;
+  PagePrintDialog dialog(clock);
+  ASSERT_TRUE(dialog.open(manager->webView("plain")));
+  Gtk::Button* cancel = nullptr;
+  ASSERT_TRUE(iterateUntil([&] {
+    GtkWindow* shown = shownPrintDialog();
+    if (!shown || !gtk_window_is_active(shown)) return false;
+    cancel = testing::findShownButton(*Glib::wrap(GTK_WIDGET(shown)), "Cancel");
+    return cancel && cancel->get_width() > 0;
+  }));
+  testing::ReleaseCount releases(shownPrintDialog());
+  const auto refused = [&](const std::function<bool()>& press) {
+    const int before = releases.count();
+    return press() && iterateUntil([&] { return releases.count() > before; }) && dialog.isOpen();
+  };
+  EXPECT_TRUE(refused([&] { return testing::clickMiddleOf(*cancel); }));
+  ASSERT_TRUE(cancel->grab_focus());
+  EXPECT_TRUE(refused([&] { return testing::xdotool({"key", "space"}); }));
+
+  clock.advance(DeliberateAnswerGate::kSettleTime);
+  ASSERT_TRUE(testing::xdotool({"key", "space"}));
+  EXPECT_TRUE(iterateUntil([&] { return !dialog.isOpen() && !shownPrintDialog(); }));
+}
 
 // window.print() returns once the request has been answered: the title after it says so.
 TEST_F(PagePrintTest, APageAskingToPrintWithoutTheUsersActionOpensNothing) {

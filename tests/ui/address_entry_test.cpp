@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/address_host_span.h"
 #include "core/app/completion_index.h"
 #include "main_loop_wait.h"
 #include "ui/tiles/address_entry.h"
@@ -14,6 +15,27 @@ namespace {
 
 using testing::iterateUntil;
 using testing::xdotool;
+
+// How far the field's text is scrolled to the left, in pixels.
+int scrollOffset(AddressEntry& entry) {
+  int offset = -1;
+  g_object_get(gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj())), "scroll-offset", &offset,
+               nullptr);
+  return offset;
+}
+
+// Where the first `codePoints` characters of the field's text end, in pixels from its start.
+int widthOfStart(AddressEntry& entry, int codePoints) {
+  const std::string text = entry.get_text();
+  const char* end = g_utf8_offset_to_pointer(text.c_str(), codePoints);
+  GtkWidget* shown = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj())));
+  PangoLayout* layout =
+      gtk_widget_create_pango_layout(shown, std::string(text.c_str(), end).c_str());
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  g_object_unref(layout);
+  return width;
+}
 
 // The address field alone in a real window, completing over a real completion index and driven
 // by real key events.
@@ -107,11 +129,63 @@ TEST_F(AddressEntryTest, FollowsItsModelAndReportsWhatTheUserDoes) {
   field->unfocus();
   ASSERT_TRUE(iterateUntil([&] { return !entry.fieldHasFocus(); }));
   EXPECT_FALSE(entry.suggestionsShown());
-  EXPECT_EQ(entry.get_position(), 0) << "leaving the field shows the address from its start";
+  EXPECT_TRUE(iterateUntil([&] { return scrollOffset(entry) == 0; }))
+      << "leaving the field shows the address from its start";
 
   entry.grab_focus();
   ASSERT_TRUE(iterateUntil([&] { return field->hasFocus(); }))
       << "the user's focus reaches the model";
+}
+
+// A subdomain made long enough to push the site's domain out of a narrow field: unfocused, the
+// field shows the end of the host, its registrable domain whole, however the address arrives.
+TEST(AddressEntryHost, ANarrowFieldKeepsTheRegistrableDomainInView) {
+  Gtk::Window window;
+  window.set_default_size(260, 60);
+  AddressEntry entry{
+      {[](const std::string&) { return std::vector<std::string>{}; }, {}, {}, {}, {}}};
+  // Where the focus goes instead: the window would give it to the field.
+  Gtk::Button elsewhere("x");
+  Gtk::Box box;
+  box.append(entry);
+  box.append(elsewhere);
+  window.set_child(box);
+  const std::string spoof =
+      "https://accounts.example.com.sign-in.secure-session.verify.attacker.co.uk/login";
+  auto field = std::make_shared<AddressFieldModel>(spoof);
+  entry.bind(field);
+  window.present();
+  GtkWidget* shown = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj())));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active() && gtk_widget_get_width(shown) > 0; }));
+  elsewhere.grab_focus();
+  const auto domainInView = [&] {
+    const std::optional<AddressHostSpan> span = AddressHostSpan::of(entry.get_text());
+    if (!span) return false;
+    const int offset = scrollOffset(entry);
+    const int width = gtk_widget_get_width(shown);
+    return offset > 0 && widthOfStart(entry, span->registrableStart) >= offset &&
+           widthOfStart(entry, span->hostEnd) <= offset + width;
+  };
+  ASSERT_LT(gtk_widget_get_width(shown), widthOfStart(entry, static_cast<int>(spoof.size())))
+      << "the field is too narrow for the address";
+  EXPECT_TRUE(iterateUntil(domainInView)) << "shown first";
+
+  field->setText("https://a-very-long-subdomain-chosen-to-hide.the-real-site.example.org/x/y");
+  EXPECT_TRUE(iterateUntil(domainInView)) << "a new address";
+
+  for (const bool byApp : {false, true}) {
+    entry.grab_focus();
+    ASSERT_TRUE(iterateUntil([&] { return entry.fieldHasFocus(); }));
+    entry.set_position(0);
+    if (byApp)
+      field->unfocus();
+    else
+      elsewhere.grab_focus();
+    ASSERT_TRUE(iterateUntil([&] { return !entry.fieldHasFocus(); }));
+    EXPECT_TRUE(iterateUntil(domainInView)) << "after the user was in the field " << byApp;
+  }
+  window.unset_child();
+  window.destroy();
 }
 
 }  // namespace

@@ -111,10 +111,13 @@ void BrowserAppState::initState() {
       kSaveDelay);
   pageTools_->start();
   keepNothingOfPrivateProfiles();
+  browserController_->setBeforeClosing(
+      [this](std::string tileId) { return pageTools_->leaveFullScreenBeforeClosing(tileId); });
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
   unresponsivePages_->start();
-  waitingDialogs_ = std::make_unique<WaitingDialogs>(*webviewHost_, *tileManager_);
+  waitingDialogs_ = std::make_unique<WaitingDialogs>(*webviewHost_, *tileManager_,
+                                                     [this] { return focus_->anyDialogOpen(); });
   waitingDialogs_->start();
   windowFullScreenNotice_ =
       std::make_unique<WindowFullScreenNotice>(environment_.loop, [this] { rebuild(); });
@@ -157,7 +160,9 @@ void BrowserAppState::buildBehaviour() {
   pageStates_ = std::make_unique<TilePageStates>(
       *tileManager_, [this](const std::string& tileId) { focus_->tileOpened(tileId); },
       [this] { rebuild(); });
-  focus_ = std::make_unique<FocusPolicy>(*tileManager_, *pageStates_, hooks_);
+  focus_ = std::make_unique<FocusPolicy>(*tileManager_, *pageStates_, hooks_, [this] {
+    if (waitingDialogs_) waitingDialogs_->appDialogsChanged();
+  });
   browsingHistory_ =
       std::make_unique<BrowsingHistory>(config_, environment_.loop, *history_, *tileManager_,
                                         [this] { return dataReset_ && dataReset_->inProgress(); });

@@ -4,8 +4,9 @@
 
 namespace quill {
 
-FocusPolicy::FocusPolicy(TileManager& tiles, TilePageStates& pages, const ScreenHooks& hooks)
-    : tiles_(tiles), pages_(pages), hooks_(hooks) {}
+FocusPolicy::FocusPolicy(TileManager& tiles, TilePageStates& pages, const ScreenHooks& hooks,
+                         std::function<void()> dialogsChanged)
+    : tiles_(tiles), pages_(pages), hooks_(hooks), dialogsChanged_(std::move(dialogsChanged)) {}
 
 FocusWish FocusPolicy::focusWish(const std::string& tileId) const {
   const TilePtr tile = tiles_.findTile(tileId);
@@ -69,10 +70,12 @@ bool FocusPolicy::dialogOpen(AppDialog dialog) const {
 
 void FocusPolicy::dialogOpened(AppDialog dialog) {
   (dialog == AppDialog::help ? helpDialogOpen_ : settingsDialogOpen_) = true;
+  if (dialogsChanged_) dialogsChanged_();
 }
 
 void FocusPolicy::dialogClosed(AppDialog dialog) {
   (dialog == AppDialog::help ? helpDialogOpen_ : settingsDialogOpen_) = false;
+  if (dialogsChanged_) dialogsChanged_();
 }
 
 void FocusPolicy::activeTileChanged() {

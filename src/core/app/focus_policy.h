@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/app/screen_hooks.h"
@@ -20,7 +21,9 @@ enum class UserFocus { disregard, yieldTo };
 // made active, is navigated or a page takes the focus, and never behind an open dialog.
 class FocusPolicy {
  public:
-  FocusPolicy(TileManager& tiles, TilePageStates& pages, const ScreenHooks& hooks);
+  // `dialogsChanged` hears of each app dialog opening or closing.
+  FocusPolicy(TileManager& tiles, TilePageStates& pages, const ScreenHooks& hooks,
+              std::function<void()> dialogsChanged = {});
   FocusPolicy(const FocusPolicy&) = delete;
   FocusPolicy& operator=(const FocusPolicy&) = delete;
 
@@ -60,6 +63,7 @@ class FocusPolicy {
   TileManager& tiles_;
   TilePageStates& pages_;
   const ScreenHooks& hooks_;
+  std::function<void()> dialogsChanged_;
   std::optional<std::string> lastActiveTileId_;
   // Set while a tile is made active where the focus already is.
   bool activatingInPlace_ = false;

@@ -159,6 +159,11 @@ Task<void> BrowserController::undoEviction(EvictionState state) {
 Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
   const std::optional<std::string> target = tileId ? tileId : activeTileId();
   if (!target) co_return;
+  if (beforeClosing_) {
+    co_await beforeClosing_(*target);
+    // Closed meanwhile (the key again): once is enough.
+    if (!tileManager_.findTile(*target)) co_return;
+  }
   co_await closeAndRemember(*target);
 }
 

@@ -35,6 +35,10 @@ class BrowserController {
   // Told about every eviction that made room for a new tile.
   void setOnTileEvicted(EvictionCallback callback) { onTileEvicted_ = std::move(callback); }
   // Told about every closed tile once its web view has gone, with its back/forward list.
+  // Awaited before a tile the user closes goes (its page may need to leave full screen first).
+  void setBeforeClosing(std::function<Task<void>(std::string tileId)> callback) {
+    beforeClosing_ = std::move(callback);
+  }
   void setOnTileClosed(std::function<void(ClosedTile)> callback) {
     onTileClosed_ = std::move(callback);
   }
@@ -110,6 +114,7 @@ class BrowserController {
   EvictionCallback onTileEvicted_;
   std::function<void(ClosedTile)> onTileClosed_;
   std::function<std::string(const std::string& tileId)> titleOf_;
+  std::function<Task<void>(std::string tileId)> beforeClosing_;
 };
 
 }  // namespace quill

@@ -28,7 +28,8 @@ void log(const std::string& message) {
 PageTools::PageTools(EventLoop& loop, WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
                      FileQueue& files, SaveTracker& saves, PageToolsHooks hooks,
                      Milliseconds saveDelay)
-    : host_(host),
+    : loop_(loop),
+      host_(host),
       tiles_(tiles),
       keyboard_(keyboard),
       hooks_(std::move(hooks)),
@@ -267,6 +268,17 @@ void PageTools::leavePageFullScreen() {
   if (pageFullScreenTile_)
     runWithoutWaiting(host_.leavePageFullScreen(*pageFullScreenTile_),
                       "Leaving the page's full screen");
+}
+
+Task<void> PageTools::leaveFullScreenBeforeClosing(std::string tileId) {
+  if (pageFullScreenTile_ != tileId) co_return;
+  log("Action: leave page full screen before closing its tile");
+  co_await host_.leavePageFullScreen(tileId);
+  // A page that does not answer (hung, or refusing) is closed in full screen after all.
+  const std::int64_t giveUpMs = loop_.nowMs() + kLeaveWait.count();
+  while (pageFullScreenTile_ == tileId && loop_.nowMs() < giveUpMs)
+    co_await loop_.delay(Milliseconds(50));
+  co_await loop_.delay(kEngineSettle);
 }
 
 // ------------------------------------------------------------------------------------- keys

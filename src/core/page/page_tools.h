@@ -76,6 +76,12 @@ class PageTools : public Observable {
   // The tile whose page shows an element in full screen.
   const std::optional<std::string>& pageFullScreenTile() const { return pageFullScreenTile_; }
   void leavePageFullScreen();
+  // Before the tile closes: a page in full screen leaves it, and the engine is given time to
+  // finish giving the window back (a view taken out of its window before then, or while in full
+  // screen, crashes the engine). At most kLeaveWait for the page's report, then kEngineSettle.
+  static constexpr Milliseconds kLeaveWait{3000};
+  static constexpr Milliseconds kEngineSettle{1500};
+  Task<void> leaveFullScreenBeforeClosing(std::string tileId);
   // Empty while no notice shows over the page in full screen.
   const std::string& fullScreenNoticeText() const { return fullScreenNotice_.shownText(); }
   void pointerAtTopEdge() { fullScreenNotice_.pointerAtTopEdge(); }
@@ -94,6 +100,7 @@ class PageTools : public Observable {
   void findFirst(const std::string& tileId, const std::string& query);
   void stopFinding(const std::string& tileId);
 
+  EventLoop& loop_;
   WebViewHost& host_;
   TileManager& tiles_;
   KeyboardHub& keyboard_;

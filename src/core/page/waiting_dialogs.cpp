@@ -4,8 +4,9 @@
 
 namespace quill {
 
-WaitingDialogs::WaitingDialogs(WebViewHost& host, TileManager& tiles)
-    : host_(host), tiles_(tiles) {}
+WaitingDialogs::WaitingDialogs(WebViewHost& host, TileManager& tiles,
+                               std::function<bool()> appDialogOpen)
+    : host_(host), tiles_(tiles), appDialogOpen_(std::move(appDialogOpen)) {}
 
 WaitingDialogs::~WaitingDialogs() {
   dispose();
@@ -33,14 +34,18 @@ void WaitingDialogs::handle(const PageDialogWaiting& change) {
 }
 
 void WaitingDialogs::tilesChanged() {
-  const std::string active = tiles_.activeTileId().value_or("");
-  if (toldActive_ != active && !(active.empty() && !toldActive_)) {
-    toldActive_ = active;
-    runWithoutWaiting(host_.setActiveTile(active), "Telling the host which tile is active");
-  }
+  tellActiveTile();
   const std::size_t before = waiting_.size();
   std::erase_if(waiting_, [this](const std::string& tileId) { return !tiles_.findTile(tileId); });
   if (waiting_.size() != before) notifyListeners();
+}
+
+void WaitingDialogs::tellActiveTile() {
+  const bool inAppDialog = appDialogOpen_ && appDialogOpen_();
+  const std::string active = inAppDialog ? "" : tiles_.activeTileId().value_or("");
+  if (toldActive_ == active || (active.empty() && !toldActive_ && !inAppDialog)) return;
+  toldActive_ = active;
+  runWithoutWaiting(host_.setActiveTile(active), "Telling the host which tile is active");
 }
 
 }  // namespace quill

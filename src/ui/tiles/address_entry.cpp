@@ -8,7 +8,24 @@
 
 #include <algorithm>
 
+#include "core/app/address_host_span.h"
+
 namespace quill {
+namespace {
+
+// How strongly the address around the registrable domain is drawn (of 65535).
+constexpr guint16 kFaintAlpha = 36000;
+
+PangoAttribute* faint(const std::string& text, int fromCodePoint, int toCodePoint) {
+  PangoAttribute* attribute = pango_attr_foreground_alpha_new(kFaintAlpha);
+  const char* start = text.c_str();
+  attribute->start_index =
+      static_cast<guint>(g_utf8_offset_to_pointer(start, fromCodePoint) - start);
+  attribute->end_index = static_cast<guint>(g_utf8_offset_to_pointer(start, toCodePoint) - start);
+  return attribute;
+}
+
+}  // namespace
 
 AddressEntry::AddressEntry(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
   set_placeholder_text("Enter URL");
@@ -71,6 +88,7 @@ void AddressEntry::bind(std::shared_ptr<AddressFieldModel> field) {
   updatingEntry_ = true;
   set_text(field_->text());
   updatingEntry_ = false;
+  showHostOfAddress();
 }
 
 void AddressEntry::followField() {
@@ -85,6 +103,26 @@ void AddressEntry::followField() {
     if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
   }
   updatingEntry_ = false;
+  showHostOfAddress();
+}
+
+// The field scrolls to keep its cursor in view, focused or not: an unfocused field's hidden
+// cursor goes to the start, then to the end of the host, so the field scrolls only as far as
+// the host needs.
+void AddressEntry::showHostOfAddress() {
+  if (hasFocus_) return;
+  const std::string text = get_text();
+  const std::optional<AddressHostSpan> span = AddressHostSpan::of(text);
+  set_position(0);
+  if (span) set_position(span->hostEnd);
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (span) {
+    pango_attr_list_insert(attributes, faint(text, 0, span->registrableStart));
+    const int end = static_cast<int>(g_utf8_strlen(text.c_str(), -1));
+    pango_attr_list_insert(attributes, faint(text, span->hostEnd, end));
+  }
+  gtk_entry_set_attributes(gobj(), attributes);
+  pango_attr_list_unref(attributes);
 }
 
 void AddressEntry::setBarWidth(int width) {
@@ -112,6 +150,10 @@ void AddressEntry::onActivate() {
 
 void AddressEntry::onFocusEnter() {
   hasFocus_ = true;
+  // Typing moves the text under the marks: the field is plain while it is edited.
+  PangoAttrList* plain = pango_attr_list_new();
+  gtk_entry_set_attributes(gobj(), plain);
+  pango_attr_list_unref(plain);
   if (field_ && !updatingEntry_) field_->focusChangedByUser(true);
   resetAutocompleteNavigation();
   updateSuggestions();
@@ -124,7 +166,7 @@ void AddressEntry::onFocusLeave() {
   hasFocus_ = false;
   if (field_ && !updatingEntry_) field_->focusChangedByUser(false);
   popover_.popdown();
-  set_position(0);
+  showHostOfAddress();
   if (callbacks_.onFocusChange) callbacks_.onFocusChange();
   // Switching to another window and back keeps what was typed.
   const auto* window = dynamic_cast<Gtk::Window*>(get_root());

@@ -16,7 +16,9 @@ namespace quill {
 // A tile's address field: an entry bound both ways to the tile's AddressFieldModel, with history
 // completion in a list below it. Arrow down enters the list, arrow up on its first row leaves it;
 // Enter submits the highlighted suggestion while in the list and the typed text otherwise;
-// Escape cancels the edit.
+// Escape cancels the edit. Unfocused, it keeps the end of the address's host in view, so that
+// a long subdomain cannot push the site's domain out of a narrow field, and shows everything
+// but the registrable domain fainter.
 class AddressEntry : public Gtk::Entry {
  public:
   struct Callbacks {
@@ -58,6 +60,7 @@ class AddressEntry : public Gtk::Entry {
   void onFocusEnter();
   void onFocusLeave();
   void followField();
+  void showHostOfAddress();
   bool onKey(guint keyval);
   void updateSuggestions();
   void showSuggestions();
