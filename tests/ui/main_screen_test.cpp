@@ -784,6 +784,70 @@ TEST_F(KeyboardFocusScreenTest, OnlyAPageOrWhatItHoldsIsWebContent) {
   }
 }
 
+// Left to GTK, the focus would land on the top bar's first button.
+TEST_F(KeyboardFocusScreenTest, ClosingTheSettingsGivesTheFocusBackToThePageOrFieldItCameFrom) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  for (const bool fromField : {false, true}) {
+    const char* from = fromField ? "from the field" : "from the page";
+    switchTo(1);
+    ASSERT_TRUE(until([&] { return pageHasFocus(1); })) << from;
+    if (fromField) {
+      ASSERT_TRUE(testing::xdotool({"key", "F6"}));
+      ASSERT_TRUE(until([&] { return field(1).fieldHasFocus(); })) << from;
+    }
+    screen->openSettingsDialog();
+    ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(until([&] { return !screen->dialogOpen(); })) << from;
+    harness->drawFrame();
+    EXPECT_TRUE(until([&] { return fromField ? field(1).fieldHasFocus() : pageHasFocus(1); }))
+        << from;
+    ASSERT_TRUE(typed("k"));
+    EXPECT_TRUE(until([&] {
+      return fromField ? field(1).get_text() == "k" : page(1).get_buffer()->get_text() == "k";
+    })) << from
+        << ": the keys go where the focus came from";
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  }
+}
+
+// What the user types after "Add profile" names the new profile.
+TEST_F(MainScreenTest, AddProfileFocusesTheNewNameWithItsTextSelected) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  screen->openSettingsDialog();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+  auto* dialog =
+      static_cast<SettingsDialog*>(testing::findWidget(*screen->dialog(), [](Gtk::Widget& widget) {
+        return dynamic_cast<SettingsDialog*>(&widget) != nullptr;
+      }));
+  ASSERT_TRUE(dialog);
+  auto* add = testing::findWidget(*dialog, [](Gtk::Widget& widget) {
+    auto* label = dynamic_cast<Gtk::Label*>(&widget);
+    return label && label->get_text() == "Add profile";
+  });
+  ASSERT_TRUE(add);
+  auto* button = dynamic_cast<Gtk::Button*>(add->get_ancestor(GTK_TYPE_BUTTON));
+  ASSERT_TRUE(button);
+  const std::size_t before = dialog->model().profiles().size();
+  button->activate();
+  ASSERT_TRUE(until([&] {
+    auto* focus = dynamic_cast<Gtk::Text*>(window.get_focus());
+    auto* entry = focus ? dynamic_cast<Gtk::Entry*>(focus->get_parent()) : nullptr;
+    return entry && entry->get_placeholder_text() == "Profile name" &&
+           std::string(entry->get_text()) == dialog->model().profiles().back().label;
+  }));
+  int start = 0, end = 0;
+  auto* entry = dynamic_cast<Gtk::Entry*>(window.get_focus()->get_parent());
+  EXPECT_TRUE(entry->get_selection_bounds(start, end));
+  EXPECT_EQ(end - start, static_cast<int>(entry->get_text().size()));
+  ASSERT_TRUE(testing::xdotool({"type", "Work"}));
+  EXPECT_TRUE(until([&] {
+    return dialog->model().profiles().size() == before + 1 &&
+           dialog->model().profiles().back().label == "Work";
+  }));
+}
+
 TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
   ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
