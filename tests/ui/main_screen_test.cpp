@@ -457,8 +457,9 @@ TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
   ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
   TileView* view = viewAt(0);
   TileView* narrow = viewAt(1);
-  ASSERT_TRUE(iterateUntil([&] { return !narrow->contextualButton().get_visible(); }));
-  EXPECT_FALSE(narrow->profileButtons().get_visible());
+  ASSERT_TRUE(iterateUntil([&] { return !narrow->profileButtons().get_visible(); }));
+  EXPECT_TRUE(narrow->contextualButton().get_visible()) << "reload stays in a narrow bar";
+  EXPECT_TRUE(narrow->backButton().get_visible());
   EXPECT_TRUE(view->profileButtons().get_visible());
   EXPECT_TRUE(view->contextualButton().get_visible());
   gtk_root_set_focus(GTK_ROOT(window.gobj()), nullptr);
@@ -489,11 +490,13 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
   // The tile area's margins, the tile's frame and the bar's margins, as laid out.
   const int inset = area.get_width() - bar.get_width();
   const auto wideControlsShown = [&] {
-    return view->contextualButton().get_visible() && view->profileButtons().get_visible();
+    return view->contextualButton().get_visible() && view->profileButtons().get_visible() &&
+           !bar.has_css_class("compact");
   };
   const auto narrowControlsShown = [&] {
-    return !view->contextualButton().get_visible() && !view->profileButtons().get_visible() &&
-           view->addressEntry().get_visible();
+    return view->contextualButton().get_visible() && view->backButton().get_visible() &&
+           !view->profileButtons().get_visible() && view->addressEntry().get_visible() &&
+           bar.has_css_class("compact");
   };
   // Each width flips the layout, so that every step has a change to wait for.
   struct Case {
@@ -508,6 +511,65 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
     })) << "a bar "
         << bar.get_width() << " px wide should be " << (c.wide ? "wide" : "narrow");
   }
+}
+
+// From the smallest tile the area gives up: back, reload and close stay on the bar, and no page
+// of the app's own (a page, blank, an error with a long message) asks for more width than the
+// tile has, which would cut off its right edge.
+TEST_F(MainScreenTest, TheSmallestTileKeepsBackReloadAndCloseAndItsPagesFitItsWidth) {
+  ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
+  harness->host.sendEvent("navigationError",
+                          Value::map({{"tileId", viewAt(2)->tileId()},
+                                      {"failingUrl", "https://a-rather-long-host.example/path"},
+                                      {"domain", "NSURLErrorDomain"},
+                                      {"code", -1004},
+                                      {"message", "Could not connect: Connection refused"}}));
+  ASSERT_TRUE(until([&] { return viewAt(2)->visibleContent() == "error"; }));
+  window.unset_child();
+  SizedWindow sized(*screen);
+  TileArea& area = screen->tileArea();
+  int smallest = 0, natural = 0, b1 = -1, b2 = -1;
+  screen->measure(Gtk::Orientation::HORIZONTAL, -1, smallest, natural, b1, b2);
+  int narrowest = 10'000;
+  // Each tile in turn comes first: the smallest window shows the first alone.
+  for (int turn = 0; turn < 3; ++turn) {
+    harness->app().tileManager().moveTile(2, 0);
+    for (const std::string layout : {"grid", "split-horizontal"}) {
+      harness->app().layoutManager().setLayout(layout);
+      for (const int width : {smallest, 700, 1000}) {
+        sized.slot.setChildSize(width, 700);
+        ASSERT_TRUE(until([&] { return screen->get_width() == width; }));
+        // A bar that crossed its narrow width changes on the next turn: let it.
+        ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
+        for (const auto& tile : harness->app().tileManager().tiles()) {
+          TileView* view = area.tileView(tile->tileId);
+          if (!view || !view->get_parent()->get_child_visible()) continue;
+          Gtk::Widget& frame = *view->get_parent();
+          const std::string what =
+              view->visibleContent() + " in " + layout + " at " + std::to_string(width);
+          narrowest = std::min(narrowest, frame.get_width());
+          int minimum = 0;
+          view->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+          EXPECT_LE(minimum, frame.get_width()) << what << ": the tile is cut off";
+          for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(&view->backButton()),
+                                       static_cast<Gtk::Widget*>(&view->contextualButton()),
+                                       static_cast<Gtk::Widget*>(&view->closeButton())}) {
+            EXPECT_TRUE(control->get_mapped()) << what;
+            // The narrow bar's style reaches the layout with the next frame.
+            const auto rightEdge = [&] {
+              graphene_rect_t bounds;
+              if (!gtk_widget_compute_bounds(control->gobj(), frame.gobj(), &bounds)) return 1e9f;
+              return bounds.origin.x + bounds.size.width;
+            };
+            EXPECT_TRUE(until([&] { return rightEdge() <= frame.get_width() + 0.5; }))
+                << what << ": a control lies past the tile's edge, at " << rightEdge() << " of "
+                << frame.get_width();
+          }
+        }
+      }
+    }
+  }
+  EXPECT_LE(narrowest, TileArea::kSmallestTileWidth + 40) << "the smallest tiles were seen";
 }
 
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {

@@ -48,6 +48,16 @@ Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string
   return &button;
 }
 
+// The label breaks into lines rather than make the button, and so the tile, wider than its
+// place.
+void wrapLabelOf(Gtk::Button& button) {
+  auto* label = dynamic_cast<Gtk::Label*>(button.get_child());
+  if (!label) return;
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_justify(Gtk::Justification::CENTER);
+}
+
 Gtk::Widget* logoFrame() {
   auto* logo = Gtk::make_managed<Gtk::Image>(loadLogoTexture());
   logo->set_pixel_size(120);
@@ -296,6 +306,7 @@ Gtk::Widget& TileView::buildBlankPage() {
   updateLink_.set_cursor("pointer");
   updateLink_.add_css_class("quill-update");
   updateLink_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
+  wrapLabelOf(updateLink_);
   blank->append(updateLink_);
   appendReportButton(*blank);
   // Centred while it fits; scrolled in a tile too low for it.
@@ -312,6 +323,8 @@ Gtk::Widget& TileView::buildErrorPage() {
   error->append(*logoFrame());
   auto* title = Gtk::make_managed<Gtk::Label>("Page couldn't be loaded");
   title->add_css_class("quill-error-title");
+  title->set_wrap(true);
+  title->set_justify(Gtk::Justification::CENTER);
   error->append(*title);
   // Long words (addresses above all) break anywhere rather than widen the tile.
   for (Gtk::Label* text : {&errorMessage_, &errorUrl_}) {
@@ -338,6 +351,7 @@ Gtk::Widget& TileView::buildErrorPage() {
   acceptCertificate_.signal_clicked().connect(
       [this] { app_.navigation().acceptCertificateRisk(tileId_); });
   error->append(acceptCertificate_);
+  for (Gtk::Button* button : {&errorReload_, &acceptCertificate_}) wrapLabelOf(*button);
   appendReportButton(*error);
   // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -354,6 +368,7 @@ void TileView::appendReportButton(Gtk::Box& page) {
   report->set_has_frame(false);
   report->set_halign(Gtk::Align::CENTER);
   report->signal_clicked().connect([this, reportBug] { app_.externalLinks().openLink(reportBug); });
+  wrapLabelOf(*report);
   page.append(*report);
 }
 
@@ -431,9 +446,14 @@ void TileView::refresh() {
   entry_.bind(app_.pageStates().addressField(tileId_));
   const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
+  // A narrow bar drops the profile buttons and packs the rest closer; back and reload stay for
+  // the mouse at every width a tile gets.
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
-  back_.set_visible(wide);
-  contextual_.set_visible(wide);
+  if (wide)
+    bar_.remove_css_class("compact");
+  else
+    bar_.add_css_class("compact");
+  bar_.set_spacing(wide ? 4 : 1);
   refreshProfiles(*current);
   refreshContextualButton();
   applyFrameStyle(*current);

@@ -48,6 +48,8 @@ class TileView : public Gtk::Box {
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
   Gtk::Button& contextualButton() { return contextual_; }
+  Gtk::Button& backButton() { return back_; }
+  Gtk::Button& closeButton() { return close_; }
   Gtk::Button& errorReloadButton() { return errorReload_; }
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
