@@ -12,6 +12,7 @@
 #include "core/downloads/download_file_name.h"
 #include "core/downloads/download_files.h"
 #include "core/downloads/download_store.h"
+#include "core/downloads/program_content.h"
 
 namespace quill {
 namespace {
@@ -179,6 +180,7 @@ void DownloadManager::handleFinished(DownloadRecord& record, const DownloadEvent
     record.fileName = completeDownloadFile(record.directory, record.partialPath, record.fileName);
     record.partialPath.clear();
     record.state = DownloadState::finished;
+    record.program = ProgramContent::fileRuns(record.path());
     if (record.totalBytes < record.receivedBytes) record.totalBytes = record.receivedBytes;
   } catch (const std::system_error& error) {
     debugLog(std::string("[Downloads] ") + error.what());
@@ -310,6 +312,12 @@ void DownloadManager::retry(const std::string& id) {
 bool DownloadManager::open(const std::string& id) {
   const DownloadRecord* record = find(id);
   if (!record || record->state != DownloadState::finished || !desktop_.openUri) return false;
+  // Opening a program would run it, with no question asked: its folder is shown instead.
+  if (ProgramContent::fileRuns(record->path())) {
+    debugLog("[Downloads] Not opening " + record->fileName + ": it is a program");
+    if (desktop_.showInFolder) desktop_.showInFolder(record->path());
+    return false;
+  }
   gchar* uri = g_filename_to_uri(record->path().c_str(), nullptr, nullptr);
   if (!uri) return false;
   const bool opened = desktop_.openUri(uri);

@@ -96,7 +96,7 @@ void DownloadRow::update(const DownloadRecord& record) {
   cancel_.set_visible(running);
   retry_.set_visible(record.state == DownloadState::failed ||
                      record.state == DownloadState::cancelled);
-  open_.set_visible(record.state == DownloadState::finished);
+  open_.set_visible(record.state == DownloadState::finished && !record.program);
   show_.set_visible(record.state == DownloadState::finished);
   // Setting a shown widget's tooltip asks the X server where the pointer is: only on a change.
   if (std::string tooltip = record.path(); tooltip != tooltip_) {
