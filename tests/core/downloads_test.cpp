@@ -13,6 +13,7 @@
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/download_text.h"
+#include "core/downloads/downloads_progress.h"
 #include "core/downloads/program_content.h"
 #include "log_capture.h"
 #include "temp_home.h"
@@ -370,6 +371,45 @@ TEST_F(DownloadManagerTest, AFinishedProgramIsShownInItsFolderNeverOpened) {
   const std::size_t opened = harness->openedLinks.size();
   EXPECT_FALSE(downloads().open("p3"));
   EXPECT_EQ(harness->openedLinks.size(), opened);
+}
+
+TEST_F(DownloadManagerTest, TheButtonsProgressSumsWhatRunsAndAFinishShowsASignAndMayNotify) {
+  DownloadsProgress& progress = harness->app().downloadsProgress();
+  const auto& shown = harness->notifier.shown;
+  EXPECT_EQ(progress.running(), 0u);
+  started("a", "a.txt");
+  started("b", "b.txt");
+  hostSends(Value::map(
+      {{"downloadId", "a"}, {"state", "progress"}, {"receivedBytes", 5}, {"totalBytes", 10}}));
+  hostSends(Value::map(
+      {{"downloadId", "b"}, {"state", "progress"}, {"receivedBytes", 10}, {"totalBytes", 30}}));
+  EXPECT_EQ(progress.running(), 2u);
+  ASSERT_TRUE(progress.fraction());
+  EXPECT_DOUBLE_EQ(*progress.fraction(), 15.0 / 40.0);
+  EXPECT_FALSE(progress.finishedSign());
+
+  writeTextFile(directory() + "/a.txt.part", "0123456789");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 10}}));
+  EXPECT_EQ(progress.running(), 1u);
+  EXPECT_TRUE(progress.finishedSign());
+  EXPECT_TRUE(shown.empty()) << "the focused window shows it itself";
+  harness->loop.advance(DownloadsProgress::kFinishedSignTime);
+  EXPECT_FALSE(progress.finishedSign());
+
+  progress.setWindowFocused(false);
+  writeTextFile(directory() + "/b.txt.part", "x");
+  hostSends(Value::map({{"downloadId", "b"}, {"state", "finished"}, {"receivedBytes", 30}}));
+  EXPECT_EQ(progress.running(), 0u);
+  EXPECT_FALSE(progress.fraction());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].id, DownloadsProgress::notificationId("b"));
+  EXPECT_EQ(shown[0].title, "Download finished");
+  EXPECT_EQ(shown[0].body, "b.txt");
+
+  // Failed or cancelled ones are no news of a finish.
+  started("c", "c.txt");
+  hostSends(Value::map({{"downloadId", "c"}, {"state", "failed"}, {"message", "gone"}}));
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 class DownloadsWithoutAFolderViewTest : public DownloadManagerTest {

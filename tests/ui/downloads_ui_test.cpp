@@ -116,6 +116,28 @@ TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffers
   EXPECT_TRUE(until([&] { return !button.get_visible(); }));
 }
 
+TEST_F(DownloadsScreenTest, TheButtonShowsTheProgressUnderItsIconAndASignWhenOneFinishes) {
+  const std::string tileId = openTile();
+  DownloadsButton& button = screen->downloadsButton();
+  started("a", tileId, true);
+  ASSERT_TRUE(until([&] { return button.get_mapped(); }));
+  EXPECT_TRUE(until([&] { return button.progressBar().get_mapped(); }));
+  hostSends(Value::map({{"downloadId", "a"},
+                        {"state", "progress"},
+                        {"receivedBytes", std::int64_t{500'000}},
+                        {"totalBytes", std::int64_t{2'000'000}}}));
+  EXPECT_DOUBLE_EQ(button.progressBar().get_fraction(), 0.25);
+  EXPECT_EQ(std::string(button.get_tooltip_text()), "Downloads (1 running, 25 %)");
+  EXPECT_FALSE(button.finishedSign().get_visible());
+  testing::writeTextFile(tempHome.home() + "/Downloads/a.pdf.part", "pdf");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 3}}));
+  EXPECT_FALSE(button.progressBar().get_visible());
+  EXPECT_TRUE(until([&] { return button.finishedSign().get_mapped(); }));
+  harness->loop.advance(DownloadsProgress::kFinishedSignTime);
+  EXPECT_FALSE(button.finishedSign().get_visible());
+  EXPECT_EQ(std::string(button.get_tooltip_text()), "Downloads");
+}
+
 // The list's rows were made under the light theme and hidden when it changed: their names must
 // take the dark theme's ink all the same, or they read dark on dark.
 TEST_F(DownloadsScreenTest, TheListFollowsALiveSwitchOfTheTheme) {

@@ -84,6 +84,8 @@ void BrowserAppState::initState() {
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
                                                  environment_.files, *saves_, downloadDesktop());
+  downloadsProgress_ =
+      std::make_unique<DownloadsProgress>(environment_.loop, *downloads_, environment_.notifier);
   pageTools_ = std::make_unique<PageTools>(
       environment_.loop, *webviewHost_, *tileManager_, environment_.keyboard, environment_.files,
       *saves_,

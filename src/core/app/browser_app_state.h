@@ -34,6 +34,7 @@
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/downloads/download_manager.h"
+#include "core/downloads/downloads_progress.h"
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
@@ -110,6 +111,7 @@ class BrowserAppState : public Observable {
     permissions_->activateNotification(tileId, pageNotificationId);
   }
   DownloadManager& downloads() { return *downloads_; }
+  DownloadsProgress& downloadsProgress() { return *downloadsProgress_; }
   PageTools& pageTools() { return *pageTools_; }
   // Which files could not be saved, and why.
   SaveTracker& saveTracker() { return *saves_; }
@@ -166,6 +168,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<DownloadsProgress> downloadsProgress_;
   std::unique_ptr<PageTools> pageTools_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;

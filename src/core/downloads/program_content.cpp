@@ -16,8 +16,7 @@ bool isDesktopEntry(std::string_view head) {
     const std::size_t end = head.find('\n');
     std::string_view line = head.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with("[Desktop Entry]") || line.starts_with("[KDE Desktop Entry]"))
-      return true;
+    if (line.starts_with("[Desktop Entry]") || line.starts_with("[KDE Desktop Entry]")) return true;
     if (!line.empty() && !line.starts_with('#')) return false;
     if (end == std::string_view::npos) return false;
     head.remove_prefix(end + 1);
@@ -28,8 +27,9 @@ bool isDesktopEntry(std::string_view head) {
 }  // namespace
 
 bool ProgramContent::runs(std::string_view head) {
-  return head.starts_with("\x7F"
-                          "ELF") ||
+  return head.starts_with(
+             "\x7F"
+             "ELF") ||
          head.starts_with("#!") || head.starts_with("MZ") || isDesktopEntry(head);
 }
 
