@@ -127,6 +127,7 @@ struct TileWebView::Callbacks {
   static gboolean contextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                               gpointer data) {
     of(data).openings_->contextMenu(menu, hit);
+    of(data).saveAs_->contextMenu(menu, hit);
     return FALSE;
   }
 
@@ -255,6 +256,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
+  saveAs_.emplace(view());
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
@@ -453,8 +455,10 @@ bool TileWebView::restore(const std::string& sessionState, const std::string& ur
   return true;
 }
 
-DownloadOrigin TileWebView::takeDownloadOrigin() {
-  return {tileId_, profileId_, uri(), openings_->takeDownloadGesture()};
+DownloadOrigin TileWebView::takeDownloadOrigin(const std::string& url) {
+  const bool gesture = openings_->takeDownloadGesture();
+  const bool saveAs = saveAs_->takeSaveAs(url);
+  return {tileId_, profileId_, uri(), gesture || saveAs, saveAs};
 }
 
 void TileWebView::startRequestTimer(const std::string& url) {

@@ -17,6 +17,7 @@
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
+#include "host/save_as_menu.h"
 #include "host/script_message_gate.h"
 #include "host/signal_connection.h"
 
@@ -63,7 +64,7 @@ class TileWebView {
   // page is `url`; false when the state cannot be used.
   bool restore(const std::string& sessionState, const std::string& url);
   void loginCancelled(const std::string& host) { navigation_->loginCancelled(host); }
-  DownloadOrigin takeDownloadOrigin();
+  DownloadOrigin takeDownloadOrigin(const std::string& url);
   // The user went to the tile: a dialog its page raised meanwhile shows now.
   void activated() { dialogs_->tileActivated(); }
 
@@ -95,6 +96,7 @@ class TileWebView {
   std::optional<ScriptMessageGate> scriptMessages_;
   std::optional<NavigationReporter> navigation_;
   std::optional<PageOpeningGate> openings_;
+  std::optional<SaveAsMenu> saveAs_;
   std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;

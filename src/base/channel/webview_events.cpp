@@ -224,6 +224,7 @@ Value DownloadEvent::encode() const {
   if (receivedBytes) arguments.set("receivedBytes", *receivedBytes);
   if (totalBytes) arguments.set("totalBytes", *totalBytes);
   if (userGesture) arguments.set("userGesture", true);
+  if (askWhereToSave) arguments.set("askWhereToSave", true);
   setText("pageUrl", pageUrl);
   setText("message", message);
   return arguments;
@@ -242,6 +243,7 @@ DownloadEvent DownloadEvent::decode(const Value& arguments) {
   event.totalBytes = fields::integer(arguments, "totalBytes");
   event.receivedBytes = fields::integer(arguments, "receivedBytes");
   event.userGesture = fields::isTrue(arguments, "userGesture");
+  event.askWhereToSave = fields::isTrue(arguments, "askWhereToSave");
   event.pageUrl = fields::string(arguments, "pageUrl");
   event.message = fields::string(arguments, "message");
   return event;

@@ -171,6 +171,8 @@ struct DownloadEvent {
   std::optional<std::int64_t> totalBytes;
   std::optional<std::int64_t> receivedBytes;
   bool userGesture = false;
+  // The user chose "Save … As" in the page's menu: the file's place is theirs to choose.
+  bool askWhereToSave = false;
   std::string pageUrl;
   std::string message;
 

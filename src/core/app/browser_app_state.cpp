@@ -51,7 +51,7 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
       externalLinks_.openFile(parentDirectory(path), "download folder");
     };
   }
-  return {openUri, showInFolder};
+  return {openUri, showInFolder, environment_.chooseSaveFile};
 }
 
 void BrowserAppState::initState() {

@@ -69,6 +69,8 @@ struct AppEnvironment {
   DesktopNotifier* notifier = nullptr;
   // Shows a file selected in the desktop's file manager; unset: its folder is opened instead.
   std::function<void(const std::string& path)> showInFolder = nullptr;
+  // Asks the user where a file they chose to "Save As" goes (see DownloadDesktop).
+  decltype(DownloadDesktop::chooseSaveFile) chooseSaveFile = nullptr;
 };
 
 // The composition root of the application: builds the managers and the classes that carry its

@@ -3,10 +3,12 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "base/utils/text.h"
 #include "base/utils/url_utils.h"
 #include "core/downloads/download_file_name.h"
@@ -49,6 +51,7 @@ DownloadManager::~DownloadManager() {
 void DownloadManager::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  *alive_ = false;
   events_.cancel();
   navigations_.cancel();
   if (tileListener_) tiles_.removeListener(*tileListener_);
@@ -111,10 +114,10 @@ void DownloadManager::handleStarted(const DownloadEvent& event) {
     return;
   }
   const std::size_t active =
-      questions_.size() + static_cast<std::size_t>(std::count_if(
-                              records_.begin(), records_.end(), [](const DownloadRecord& record) {
-                                return record.state == DownloadState::inProgress;
-                              }));
+      questions_.size() + choosing_.size() +
+      static_cast<std::size_t>(std::count_if(
+          records_.begin(), records_.end(),
+          [](const DownloadRecord& record) { return record.state == DownloadState::inProgress; }));
   if (active >= kMaxActiveDownloads) {
     debugLog("[Downloads] Refused a download: too many at once");
     refuse(id);
@@ -133,6 +136,10 @@ void DownloadManager::handleStarted(const DownloadEvent& event) {
   record.totalBytes = std::max<std::int64_t>(-1, event.totalBytes.value_or(-1));
   record.startedAt = loop_.nowMs();
 
+  if (event.askWhereToSave && desktop_.chooseSaveFile) {
+    askWhereToSave(std::move(record));
+    return;
+  }
   const DownloadFacts facts{event.userGesture, record.fileName, event.mimeType, record.url,
                             event.pageUrl};
   const DownloadQuestion question = downloadQuestion(facts);
@@ -224,6 +231,33 @@ void DownloadManager::startSaving(DownloadRecord& record) {
     refuse(record.id);
   }
   changed(true);
+}
+
+void DownloadManager::askWhereToSave(DownloadRecord record) {
+  record.state = DownloadState::asking;
+  const std::string id = record.id;
+  const std::string name = record.fileName;
+  const std::string directory = record.directory;
+  choosing_[id] = std::move(record);
+  auto alive = alive_;
+  desktop_.chooseSaveFile(name, directory, [this, alive, id](std::optional<std::string> path) {
+    if (!*alive || disposed_) return;
+    auto it = choosing_.find(id);
+    if (it == choosing_.end()) return;
+    DownloadRecord chosen = std::move(it->second);
+    choosing_.erase(it);
+    const std::string fileName =
+        path ? sanitizeDownloadFileName(std::filesystem::path(*path).filename().string()) : "";
+    if (!path || fileName.empty()) {
+      debugLog("[Downloads] Save As of " + chosen.fileName + " cancelled");
+      refuse(id);
+      return;
+    }
+    chosen.directory = parentDirectory(*path);
+    chosen.fileName = fileName;
+    insert(std::move(chosen));
+    startSaving(records_.front());
+  });
 }
 
 void DownloadManager::refuse(const std::string& id) {
