@@ -31,8 +31,7 @@ void SaveAsMenu::contextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit) 
             webkit_hit_test_result_get_link_uri(hit));
 }
 
-void SaveAsMenu::replace(WebKitContextMenu* menu, WebKitContextMenuAction stock,
-                         const char* uri) {
+void SaveAsMenu::replace(WebKitContextMenu* menu, WebKitContextMenuAction stock, const char* uri) {
   if (!uri || !*uri) return;
   int index = 0;
   for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next, ++index) {
@@ -47,7 +46,7 @@ void SaveAsMenu::replace(WebKitContextMenu* menu, WebKitContextMenuAction stock,
     g_object_set_data_full(G_OBJECT(action), "quill-save-as-target", target,
                            [](gpointer data) { delete static_cast<MenuTarget*>(data); });
     connectGuarded<"Saving from the page's menu", &SaveAsMenu::activated>(action, "activate",
-                                                                         target);
+                                                                          target);
     actions_.emplace_back(action);
     webkit_context_menu_remove(menu, entry);
     webkit_context_menu_insert(

@@ -131,6 +131,10 @@ struct TileWebView::Callbacks {
     return FALSE;
   }
 
+  static void faviconChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    of(data).favicon_->faviconChanged(webkit_web_view_get_favicon(view));
+  }
+
   static void titleChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
     of(data).pageTexts_->titleChanged(webkit_web_view_get_title(view));
   }
@@ -259,6 +263,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   saveAs_.emplace(view());
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
+  favicon_.emplace(tileId_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
@@ -306,6 +311,8 @@ void TileWebView::connectView() {
       view, "notify::is-loading", this));
   keep(connectGuarded<"Reporting a page's title", &Callbacks::titleChanged>(view, "notify::title",
                                                                             this));
+  keep(connectGuarded<"Reporting a page's icon", &Callbacks::faviconChanged>(
+      view, "notify::favicon", this));
   keep(connectGuarded<"Reporting the link under the pointer", &Callbacks::mouseTargetChanged>(
       view, "mouse-target-changed", this));
   keep(connectGuarded<"Building a page's context menu", &Callbacks::contextMenu>(

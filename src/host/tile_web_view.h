@@ -10,6 +10,7 @@
 #include "base/async/event_loop.h"
 #include "base/utils/gobject_ptr.h"
 #include "host/connection_security_reporter.h"
+#include "host/favicon_reporter.h"
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/navigation_reporter.h"
@@ -100,6 +101,7 @@ class TileWebView {
   std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
+  std::optional<FaviconReporter> favicon_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

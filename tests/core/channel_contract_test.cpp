@@ -53,6 +53,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<PageResponsiveness>("PageResponsiveness"),
       decoderOf<PageDialogWaiting>("PageDialogWaiting"),
       decoderOf<TitleChange>("TitleChange"),
+      decoderOf<FaviconChange>("FaviconChange"),
       decoderOf<LinkHover>("LinkHover"),
       decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
       decoderOf<TileArguments>("TileArguments"),
@@ -149,6 +150,13 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<PageResponsiveness>({{"t", true}, {"t", false}});
   expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
+  expectRoundTrips<FaviconChange>({{"t", "iVBORw0KGgo="}, {"t", ""}});
+  EXPECT_EQ(
+      FaviconChange::decode(
+          FaviconChange{"t", std::string(FaviconChange::kMaxPngBase64Bytes + 1, 'A')}.encode())
+          .pngBase64,
+      "")
+      << "a larger icon than the host sends is dropped";
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},

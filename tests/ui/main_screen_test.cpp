@@ -572,6 +572,46 @@ TEST_F(MainScreenTest, TheSmallestTileKeepsBackReloadAndCloseAndItsPagesFitItsWi
   EXPECT_LE(narrowest, TileArea::kSmallestTileWidth + 40) << "the smallest tiles were seen";
 }
 
+// Tiles told apart at a glance: the page's icon beside the address, its title where there is
+// room; a page's broken icon shows none.
+TEST_F(MainScreenTest, EachTileShowsItsPagesIconAndItsTitleWhereThereIsRoom) {
+  harness->app().layoutManager().setLayout("split-horizontal");
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  GBytes* pixels = g_bytes_new(std::string(16 * 16 * 4, '\x7f').data(), 16 * 16 * 4);
+  GdkTexture* texture = gdk_memory_texture_new(16, 16, GDK_MEMORY_R8G8B8A8, pixels, 16 * 4);
+  g_bytes_unref(pixels);
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  g_object_unref(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const guchar*>(g_bytes_get_data(png, &size));
+  gchar* encoded = g_base64_encode(data, size);
+  const std::string icon = encoded;
+  g_free(encoded);
+  g_bytes_unref(png);
+
+  TileView* wide = viewAt(0);
+  TileView* narrow = viewAt(1);
+  for (TileView* view : {wide, narrow}) {
+    harness->host.sendEvent("faviconChanged",
+                            Value::map({{"tileId", view->tileId()}, {"png", icon}}));
+    harness->host.sendEvent("titleChanged",
+                            Value::map({{"tileId", view->tileId()}, {"title", "Bars and more"}}));
+  }
+  EXPECT_TRUE(until(
+      [&] { return wide->pageIdentity().iconShown() && narrow->pageIdentity().iconShown(); }));
+  EXPECT_TRUE(until([&] { return wide->pageIdentity().title().get_mapped(); }));
+  EXPECT_EQ(std::string(wide->pageIdentity().title().get_text()), "Bars and more");
+  EXPECT_FALSE(narrow->pageIdentity().title().get_visible())
+      << "a narrow bar keeps its room for the address";
+
+  harness->host.sendEvent("faviconChanged",
+                          Value::map({{"tileId", wide->tileId()}, {"png", "bm90IGEgcG5n"}}));
+  EXPECT_TRUE(until([&] { return !wide->pageIdentity().iconShown(); }));
+  harness->host.sendEvent("faviconChanged",
+                          Value::map({{"tileId", narrow->tileId()}, {"png", ""}}));
+  EXPECT_TRUE(until([&] { return !narrow->pageIdentity().iconShown(); }));
+}
+
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
   for (const char* url :
        {"https://example.com/one", "https://EXAMPLE.org/two", "https://other.net/"})

@@ -311,6 +311,17 @@ TitleChange TitleChange::decode(const Value& arguments) {
   return {fields::text(arguments, "tileId"), fields::text(arguments, "title")};
 }
 
+Value FaviconChange::encode() const {
+  return Value::map({{"tileId", tileId}, {"png", pngBase64}});
+}
+
+FaviconChange FaviconChange::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  FaviconChange change{fields::text(arguments, "tileId"), fields::text(arguments, "png")};
+  if (change.pngBase64.size() > kMaxPngBase64Bytes) change.pngBase64.clear();
+  return change;
+}
+
 Value LinkHover::encode() const {
   return Value::map({{"tileId", tileId}, {"url", url}});
 }

@@ -259,6 +259,19 @@ struct TitleChange {
   bool operator==(const TitleChange&) const = default;
 };
 
+// The page's icon as PNG, base64 (bounded by the host); empty: the page has none.
+struct FaviconChange {
+  static constexpr const char* kEvent = webview_event::kFaviconChanged;
+  // Larger icons are not sent: the bar shows 16 px.
+  static constexpr std::size_t kMaxPngBase64Bytes = 64 * 1024;
+  std::string tileId;
+  std::string pngBase64;
+
+  Value encode() const;
+  static FaviconChange decode(const Value& arguments);
+  bool operator==(const FaviconChange&) const = default;
+};
+
 // An empty URL: the pointer left the link.
 struct LinkHover {
   static constexpr const char* kEvent = webview_event::kLinkHovered;

@@ -187,6 +187,8 @@ void BrowserAppState::subscribeToHost() {
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
   subscriptions_.push_back(webviewHost_->titleEvents().listen(
       [this](const TileText& change) { pageStates_->titleChanged(change.tileId, change.text); }));
+  subscriptions_.push_back(webviewHost_->faviconEvents().listen(
+      [this](const TileText& change) { pageStates_->faviconChanged(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
       [this](const TileText& change) { pageStates_->linkHovered(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->connectionSecurityEvents().listen(

@@ -14,8 +14,7 @@ SaveFileChooser::~SaveFileChooser() {
   }
 }
 
-void SaveFileChooser::choose(const std::string& name, const std::string& directory,
-                             Chosen chosen) {
+void SaveFileChooser::choose(const std::string& name, const std::string& directory, Chosen chosen) {
   if (dialog_) {
     debugLog("[Downloads] A save dialog is open already: " + name + " is not saved");
     chosen(std::nullopt);
@@ -35,8 +34,8 @@ void SaveFileChooser::choose(const std::string& name, const std::string& directo
   }
   gtk_file_chooser_set_current_name(chooser, name.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
-  connectGuarded<"Taking the save dialog's answer", &SaveFileChooser::responded>(
-      dialog_.get(), "response", this);
+  connectGuarded<"Taking the save dialog's answer", &SaveFileChooser::responded>(dialog_.get(),
+                                                                                 "response", this);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
 }
 

@@ -210,8 +210,8 @@ void TileView::buildBar() {
   setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &zoom_, &dialogBadge_,
-           &notificationBadge_, &contextual_, &close_})
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_, &zoom_,
+           &dialogBadge_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
 }
 
@@ -429,8 +429,10 @@ void TileView::followBarWidth() {
   const int width = bar_.get_width();
   entry_.setBarWidth(width);
   const bool wide = width >= kNarrowBarWidth;
-  if (wide == barWide_) return;
+  const bool roomForTitle = width >= PageIdentity::kTitleBarWidth;
+  if (wide == barWide_ && roomForTitle == roomForTitle_) return;
   barWide_ = wide;
+  roomForTitle_ = roomForTitle;
   // Called while the tile area allocates: change the bar on the next turn, not now.
   if (!pendingRefresh_.connected()) {
     pendingRefresh_ = Glib::signal_idle().connect([this] {
@@ -546,6 +548,7 @@ FindBar& TileView::findBar() {
 
 void TileView::refreshPageTexts() {
   const std::string title = app_.pageStates().pageTitle(tileId_);
+  identity_.show(app_.pageStates().favicon(tileId_), title, roomForTitle_);
   if (title != shownTitle_) {
     shownTitle_ = title;
     setTooltip(entry_, title);

@@ -14,6 +14,7 @@
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
+#include "ui/tiles/page_identity.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "views/platform_view_registry.h"
 
@@ -50,6 +51,7 @@ class TileView : public Gtk::Box {
   Gtk::Button& contextualButton() { return contextual_; }
   Gtk::Button& backButton() { return back_; }
   Gtk::Button& closeButton() { return close_; }
+  PageIdentity& pageIdentity() { return identity_; }
   Gtk::Button& errorReloadButton() { return errorReload_; }
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
@@ -106,6 +108,7 @@ class TileView : public Gtk::Box {
   Gtk::Box profileBox_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Button back_;
   ConnectionMarkButton connectionMark_;
+  PageIdentity identity_;
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;
@@ -139,6 +142,7 @@ class TileView : public Gtk::Box {
   std::string contextualIcon_;
 
   bool barWide_ = true;
+  bool roomForTitle_ = true;
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
