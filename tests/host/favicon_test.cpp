@@ -53,8 +53,7 @@ class FaviconTest : public testing::HostTest {
                                  std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     return waitForEvent(
         [&](const MethodCall& event) {
-          return event.method == "faviconChanged" &&
-                 event.arguments.stringOr("tileId") == tileId &&
+          return event.method == "faviconChanged" && event.arguments.stringOr("tileId") == tileId &&
                  matches(event.arguments.stringOr("png"));
         },
         from, timeout);
@@ -91,8 +90,7 @@ TEST(FaviconEncoding, AnIconLargerThanTheBoundIsNotEncoded) {
     GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
     g_bytes_unref(bytes);
     ASSERT_TRUE(texture);
-    EXPECT_EQ(FaviconReporter::encoded(texture).empty(), side > FaviconReporter::kMaxSide)
-        << side;
+    EXPECT_EQ(FaviconReporter::encoded(texture).empty(), side > FaviconReporter::kMaxSide) << side;
     g_object_unref(texture);
   }
   EXPECT_EQ(FaviconReporter::encoded(nullptr), "");

@@ -78,6 +78,22 @@ T* ancestorOf(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// A 16 px page icon, base64 PNG as the host sends it.
+std::string iconBase64() {
+  GBytes* pixels = g_bytes_new(std::string(16 * 16 * 4, '\x7f').data(), 16 * 16 * 4);
+  GdkTexture* texture = gdk_memory_texture_new(16, 16, GDK_MEMORY_R8G8B8A8, pixels, 16 * 4);
+  g_bytes_unref(pixels);
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  g_object_unref(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const guchar*>(g_bytes_get_data(png, &size));
+  gchar* encoded = g_base64_encode(data, size);
+  std::string icon = encoded;
+  g_free(encoded);
+  g_bytes_unref(png);
+  return icon;
+}
+
 AppConfig screenConfig(std::int64_t maxTiles) {
   AppConfig config;
   config.layout.tiles = maxTiles;
@@ -525,6 +541,17 @@ TEST_F(MainScreenTest, TheSmallestTileKeepsBackReloadAndCloseAndItsPagesFitItsWi
                                       {"code", -1004},
                                       {"message", "Could not connect: Connection refused"}}));
   ASSERT_TRUE(until([&] { return viewAt(2)->visibleContent() == "error"; }));
+  // What else a bar holds: the mark of a plain http page and the page's icon.
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string tileId = viewAt(i)->tileId();
+    harness->host.sendEvent(
+        ConnectionSecurityReport::kEvent,
+        ConnectionSecurityReport{tileId, "http://a/", ConnectionSecurity::notSecure, std::nullopt}
+            .encode());
+    harness->host.sendEvent("faviconChanged",
+                            Value::map({{"tileId", tileId}, {"png", iconBase64()}}));
+    ASSERT_TRUE(until([&] { return viewAt(i)->connectionMark().get_visible(); }));
+  }
   window.unset_child();
   SizedWindow sized(*screen);
   TileArea& area = screen->tileArea();
@@ -577,17 +604,7 @@ TEST_F(MainScreenTest, TheSmallestTileKeepsBackReloadAndCloseAndItsPagesFitItsWi
 TEST_F(MainScreenTest, EachTileShowsItsPagesIconAndItsTitleWhereThereIsRoom) {
   harness->app().layoutManager().setLayout("split-horizontal");
   ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
-  GBytes* pixels = g_bytes_new(std::string(16 * 16 * 4, '\x7f').data(), 16 * 16 * 4);
-  GdkTexture* texture = gdk_memory_texture_new(16, 16, GDK_MEMORY_R8G8B8A8, pixels, 16 * 4);
-  g_bytes_unref(pixels);
-  GBytes* png = gdk_texture_save_to_png_bytes(texture);
-  g_object_unref(texture);
-  gsize size = 0;
-  const auto* data = static_cast<const guchar*>(g_bytes_get_data(png, &size));
-  gchar* encoded = g_base64_encode(data, size);
-  const std::string icon = encoded;
-  g_free(encoded);
-  g_bytes_unref(png);
+  const std::string icon = iconBase64();
 
   TileView* wide = viewAt(0);
   TileView* narrow = viewAt(1);

@@ -456,6 +456,8 @@ void TileView::refresh() {
   else
     bar_.add_css_class("compact");
   bar_.set_spacing(wide ? 4 : 1);
+  connectionMark_.setCompact(!wide);
+  entry_.set_width_chars(wide ? 6 : 3);
   refreshProfiles(*current);
   refreshContextualButton();
   applyFrameStyle(*current);
