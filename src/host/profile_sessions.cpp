@@ -74,9 +74,6 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Passwords are never written to the keyring.
   webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
-  // Each profile keeps the icons of its own sites, beside its other website data.
-  webkit_website_data_manager_set_favicons_enabled(
-      webkit_network_session_get_website_data_manager(session.get()), TRUE);
   if (sessionCreated_) sessionCreated_(session.get());
   return session;
 }

@@ -40,8 +40,7 @@ TEST(SaveFileChooserTest, OffersTheNameInTheFolderAndAnswersWithTheChosenPathOrN
     chooser.choose("bars.png", folder, [&](std::optional<std::string> path) { answer = path; });
     GtkWindow* dialog = nullptr;
     ASSERT_TRUE(iterateUntil([&] { return (dialog = shownChooser(parent)) != nullptr; }));
-    EXPECT_EQ(std::string(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog))),
-              "bars.png");
+    EXPECT_EQ(std::string(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog))), "bars.png");
     std::optional<std::optional<std::string>> second;
     chooser.choose("other.png", folder, [&](std::optional<std::string> path) { second = path; });
     ASSERT_TRUE(second.has_value());
