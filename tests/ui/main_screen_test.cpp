@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "base/utils/deliberate_answer_gate.h"
 #include "core/config/session_store.h"
 #include "log_capture.h"
 #include "main_loop_wait.h"
@@ -965,6 +966,74 @@ TEST_F(MainScreenTest, AddProfileFocusesTheNewNameWithItsTextSelected) {
     return dialog->model().profiles().size() == before + 1 &&
            dialog->model().profiles().back().label == "Work";
   }));
+}
+
+// A real click of the pointer on the widget's middle, through the X server.
+bool clickOn(Gtk::Window& window, Gtk::Widget& widget) {
+  GtkNative* native = gtk_widget_get_native(GTK_WIDGET(widget.gobj()));
+  graphene_rect_t bounds;
+  if (!native || !gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(native), &bounds))
+    return false;
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+  gchar* escaped = g_regex_escape_string(window.get_title().c_str(), -1);
+  const std::string name = std::string("^") + escaped + "$";
+  g_free(escaped);
+  return testing::xdotool(
+      {"search", "--name", name, "mousemove", "--window", "%1",
+       std::to_string(std::lround(bounds.origin.x + bounds.size.width / 2 + surfaceX)),
+       std::to_string(std::lround(bounds.origin.y + bounds.size.height / 2 + surfaceY)), "click",
+       "1"});
+}
+
+// Answering a tile's question keeps that tile the active one, wherever the focus was before.
+TEST_F(KeyboardFocusScreenTest, AnsweringADownloadQuestionKeepsItsTileActive) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/", "https://c/", "https://d/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  const auto& tiles = harness->app().tileManager();
+  // Tile 4's other profile, by the pointer.
+  Gtk::Widget* other = nullptr;
+  for (Gtk::Widget* b = viewAt(3)->profileButtons().get_first_child(); b; b = b->get_next_sibling())
+    if (!b->has_css_class("selected")) other = b;
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(clickOn(window, *other));
+  ASSERT_TRUE(until([&] { return tiles.activeTileId() == tiles.tiles()[3]->tileId; }));
+  ASSERT_TRUE(until([&] { return tiles.tiles()[3]->profileId == 2; }));
+  harness->settle();
+  harness->drawFrame();
+  // As Ctrl+3 does.
+  switchTo(2);
+  ASSERT_TRUE(until([&] { return pageHasFocus(2); }));
+  const std::string asking = tiles.tiles()[2]->tileId;
+  harness->host.sendEvent("downloadEvent", Value::map({{"downloadId", "d1"},
+                                                       {"state", "started"},
+                                                       {"tileId", asking},
+                                                       {"profileId", "1"},
+                                                       {"url", "https://c/run.sh"},
+                                                       {"suggestedName", "run.sh"},
+                                                       {"userGesture", true},
+                                                       {"pageUrl", "https://c/"}}));
+  harness->settle();
+  DownloadQuestionBar& question = viewAt(2)->downloadQuestion();
+  ASSERT_TRUE(
+      until([&] { return question.refuseButton() && question.refuseButton()->get_mapped(); }));
+  // The question stands still a moment before it takes a press.
+  for (int frame = 0; frame < 3; ++frame) {
+    bool drawn = false;
+    window.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+      drawn = true;
+      return false;
+    });
+    ASSERT_TRUE(until([&] { return drawn; }));
+  }
+  harness->loop.advance(DeliberateAnswerGate::kSettleTime);
+  ASSERT_TRUE(clickOn(window, *question.refuseButton()));
+  ASSERT_TRUE(until([&] { return !question.get_visible(); }));
+  harness->settle();
+  harness->drawFrame();
+  ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
+  EXPECT_EQ(tiles.activeTileId(), asking) << "the tile that asked stays active";
+  EXPECT_TRUE(pageHasFocus(2));
 }
 
 TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {
