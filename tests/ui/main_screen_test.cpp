@@ -316,8 +316,10 @@ TEST_F(MainScreenTest, TheActiveTileCarriesItsProfileFrame) {
   EXPECT_TRUE(first->has_css_class(profileClass));
   EXPECT_FALSE(second->has_css_class("current"));
   harness->app().tileManager().switchToIndex(1);
-  EXPECT_TRUE(until([&] { return second->has_css_class("current"); }));
-  EXPECT_FALSE(first->has_css_class("current"));
+  // A tile whose bar crossed a width refreshes on its own turn, ahead of the others: the test
+  // waits for both.
+  EXPECT_TRUE(
+      until([&] { return second->has_css_class("current") && !first->has_css_class("current"); }));
 }
 
 TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {
