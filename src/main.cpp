@@ -36,6 +36,7 @@
 #include "ui/app/main_screen.h"
 #include "ui/app/signal_handler_failure_log.h"
 #include "ui/app/startup_error_window.h"
+#include "ui/downloads/save_file_chooser.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -63,6 +64,7 @@ class BrowserProgram final : public LaunchHandler::Program {
         startup_.config.webProcesses.memoryLimitFor(physicalMemoryMiB())));
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
+    saveChooser_ = std::make_unique<SaveFileChooser>(*window_);
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, [this](Gtk::Widget* focus) {
       return screen_ && screen_->tileArea().isInAPage(focus);
@@ -81,7 +83,11 @@ class BrowserProgram final : public LaunchHandler::Program {
         openUrl,
         &notifier_,
         [openUrl](const std::string& path) { showInFileManager(path, openUrl); },
-        &filterLists_};
+        &filterLists_,
+        [this](const std::string& name, const std::string& directory,
+               SaveFileChooser::Chosen chosen) {
+          saveChooser_->choose(name, directory, std::move(chosen));
+        }};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
                       },
@@ -164,6 +170,8 @@ class BrowserProgram final : public LaunchHandler::Program {
   DownloadHandler downloads_{manager_};
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;
+  // Gone before the window it belongs to.
+  std::unique_ptr<SaveFileChooser> saveChooser_;
   KeyboardHub keyboard_;
   SystemNetworkProbes probes_;
   FileQueue files_{threadPoolRunner()};

@@ -304,10 +304,11 @@ void BrowserWebViewManager::emitWebViewFocus(const std::string& tileId) {
   sendEvent(WebViewFocus::kEvent, WebViewFocus{tileId}.encode());
 }
 
-DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view) {
+DownloadOrigin BrowserWebViewManager::takeDownloadOrigin(WebKitWebView* view,
+                                                         const std::string& url) {
   TileWebView* entry = view ? managed(view) : nullptr;
   if (!entry) return {};
-  return entry->takeDownloadOrigin();
+  return entry->takeDownloadOrigin(url);
 }
 
 void BrowserWebViewManager::setActiveTile(const std::string& tileId) {

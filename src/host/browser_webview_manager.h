@@ -42,6 +42,8 @@ struct DownloadOrigin {
   std::string pageUrl;
   // The user clicked, typed or asked the app for it (a page's script alone did not).
   bool userGesture = false;
+  // Chosen from the page's menu ("Save Image As…"): the user picks the file.
+  bool askWhereToSave = false;
 };
 
 // The host's tiles: a registry of one TileWebView per tile, keyed by the app's tile id, made in
@@ -157,7 +159,7 @@ class BrowserWebViewManager {
   }
   // For a download the view started: its tile and page, and whether the user's action led to
   // it. One action accounts for one download; later ones count as the page's own.
-  DownloadOrigin takeDownloadOrigin(WebKitWebView* view);
+  DownloadOrigin takeDownloadOrigin(WebKitWebView* view, const std::string& url);
   // The tile the user is in (none: an empty id). Until the app names one, every tile counts as
   // the user's.
   void setActiveTile(const std::string& tileId);

@@ -75,8 +75,8 @@ struct DownloadCallbacks {
       handler.send(*record, std::move(event));
       return TRUE;
     }
-    const DownloadOrigin origin =
-        handler.manager_.takeDownloadOrigin(webkit_download_get_web_view(download));
+    const DownloadOrigin origin = handler.manager_.takeDownloadOrigin(
+        webkit_download_get_web_view(download), urlOf(download));
     DownloadEvent event = eventAt(DownloadStage::started);
     event.tileId = origin.tileId;
     event.profileId = origin.profileId;
@@ -85,6 +85,7 @@ struct DownloadCallbacks {
     event.mimeType = mimeTypeOf(download);
     event.totalBytes = totalBytesOf(download);
     event.userGesture = origin.userGesture;
+    event.askWhereToSave = origin.askWhereToSave;
     event.pageUrl = origin.pageUrl;
     handler.manager_.log().write("Download %s started from tile '%s'", record->id.c_str(),
                                  origin.tileId.c_str());

@@ -136,7 +136,12 @@ struct TileWebView::Callbacks {
   static gboolean contextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                               gpointer data) {
     of(data).openings_->contextMenu(menu, hit);
+    of(data).saveAs_->contextMenu(menu, hit);
     return FALSE;
+  }
+
+  static void faviconChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    of(data).favicon_->faviconChanged(webkit_web_view_get_favicon(view));
   }
 
   static void titleChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -265,8 +270,10 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   navigation_.emplace(view(), tileId_, loop_, manager_.log(), timeouts, send,
                       [this] { hungPage_->awaitedLoadEnded(); });
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
+  saveAs_.emplace(view());
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
+  favicon_.emplace(tileId_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
@@ -314,6 +321,8 @@ void TileWebView::connectView() {
       view, "notify::is-loading", this));
   keep(connectGuarded<"Reporting a page's title", &Callbacks::titleChanged>(view, "notify::title",
                                                                             this));
+  keep(connectGuarded<"Reporting a page's icon", &Callbacks::faviconChanged>(
+      view, "notify::favicon", this));
   keep(connectGuarded<"Reporting the link under the pointer", &Callbacks::mouseTargetChanged>(
       view, "mouse-target-changed", this));
   keep(connectGuarded<"Building a page's context menu", &Callbacks::contextMenu>(
@@ -484,8 +493,10 @@ bool TileWebView::restore(const std::string& sessionState, const std::string& ur
   return true;
 }
 
-DownloadOrigin TileWebView::takeDownloadOrigin() {
-  return {tileId_, profileId_, uri(), openings_->takeDownloadGesture()};
+DownloadOrigin TileWebView::takeDownloadOrigin(const std::string& url) {
+  const bool gesture = openings_->takeDownloadGesture();
+  const bool saveAs = saveAs_->takeSaveAs(url);
+  return {tileId_, profileId_, uri(), gesture || saveAs, saveAs};
 }
 
 void TileWebView::startRequestTimer(const std::string& url) {

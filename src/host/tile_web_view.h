@@ -10,6 +10,7 @@
 #include "base/async/event_loop.h"
 #include "base/utils/gobject_ptr.h"
 #include "host/connection_security_reporter.h"
+#include "host/favicon_reporter.h"
 #include "host/hung_page_monitor.h"
 #include "host/load_retry.h"
 #include "host/lost_certificate_verdict.h"
@@ -18,6 +19,7 @@
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
+#include "host/save_as_menu.h"
 #include "host/script_message_gate.h"
 #include "host/signal_connection.h"
 
@@ -64,7 +66,7 @@ class TileWebView {
   // page is `url`; false when the state cannot be used.
   bool restore(const std::string& sessionState, const std::string& url);
   void loginCancelled(const std::string& host) { navigation_->loginCancelled(host); }
-  DownloadOrigin takeDownloadOrigin();
+  DownloadOrigin takeDownloadOrigin(const std::string& url);
   // The user went to the tile: a dialog its page raised meanwhile shows now.
   void activated() { dialogs_->tileActivated(); }
 
@@ -99,9 +101,11 @@ class TileWebView {
   std::optional<ScriptMessageGate> scriptMessages_;
   std::optional<NavigationReporter> navigation_;
   std::optional<PageOpeningGate> openings_;
+  std::optional<SaveAsMenu> saveAs_;
   std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
+  std::optional<FaviconReporter> favicon_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

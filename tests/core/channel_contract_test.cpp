@@ -53,6 +53,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<PageResponsiveness>("PageResponsiveness"),
       decoderOf<PageDialogWaiting>("PageDialogWaiting"),
       decoderOf<TitleChange>("TitleChange"),
+      decoderOf<FaviconChange>("FaviconChange"),
       decoderOf<LinkHover>("LinkHover"),
       decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
       decoderOf<TileArguments>("TileArguments"),
@@ -144,13 +145,23 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   DownloadEvent cancelled;
   cancelled.downloadId = "d";
   cancelled.stage = DownloadStage::cancelled;
-  expectRoundTrips<DownloadEvent>({startedDownload(), progress, failed, finished, cancelled});
+  DownloadEvent savedAs = startedDownload();
+  savedAs.askWhereToSave = true;
+  expectRoundTrips<DownloadEvent>(
+      {startedDownload(), savedAs, progress, failed, finished, cancelled});
   expectRoundTrips<FindResult>({{"t", "query", 3}, {"t", "", 0}});
   expectRoundTrips<ZoomStep>({{"t", 1}, {"t", -1}});
   expectRoundTrips<PageFullScreenChange>({{"t", true}, {"t", false}});
   expectRoundTrips<PageResponsiveness>({{"t", true}, {"t", false}});
   expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
+  expectRoundTrips<FaviconChange>({{"t", "iVBORw0KGgo="}, {"t", ""}});
+  EXPECT_EQ(
+      FaviconChange::decode(
+          FaviconChange{"t", std::string(FaviconChange::kMaxPngBase64Bytes + 1, 'A')}.encode())
+          .pngBase64,
+      "")
+      << "a larger icon than the host sends is dropped";
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
@@ -251,6 +262,23 @@ TEST(ChannelContract, RecordsEncodeToTheMapsTheWireCarries) {
                    {"mimeType", "application/zip"},
                    {"totalBytes", -1},
                    {"userGesture", true},
+                   {"pageUrl", "https://a.example/"}})},
+      {"a download the user saves as",
+       [] {
+         DownloadEvent event = startedDownload();
+         event.askWhereToSave = true;
+         return event.encode();
+       }(),
+       Value::map({{"downloadId", "download-1"},
+                   {"state", "started"},
+                   {"tileId", "t"},
+                   {"profileId", "2"},
+                   {"url", "https://a.example/file.zip"},
+                   {"suggestedName", "file.zip"},
+                   {"mimeType", "application/zip"},
+                   {"totalBytes", -1},
+                   {"userGesture", true},
+                   {"askWhereToSave", true},
                    {"pageUrl", "https://a.example/"}})},
       {"a creation", CreateWebViewArguments{"t", "u", ProfileId(3), "s", 1.5}.encode(),
        Value::map({{"tileId", "t"},

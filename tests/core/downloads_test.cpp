@@ -13,6 +13,8 @@
 #include "core/downloads/download_policy.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/download_text.h"
+#include "core/downloads/downloads_progress.h"
+#include "core/downloads/program_content.h"
 #include "log_capture.h"
 #include "temp_home.h"
 
@@ -105,11 +107,44 @@ TEST(DownloadPolicy, AsksWhenAPageActsAloneOrTheFileRunsCode) {
        DownloadQuestion::none},  // typed by the user
       {true, "data.tar.gz", "application/gzip", "https://a.test/d", "https://a.test/",
        DownloadQuestion::none},
+      // Any binary data: its content decides once it is saved.
+      {true, "firmware.bin", "application/octet-stream", "https://a.test/f", "https://a.test/",
+       DownloadQuestion::none},
+      {true, "blob", "application/octet-stream", "https://a.test/b", "https://a.test/",
+       DownloadQuestion::none},
+      {true, "tool.AppImage", "application/octet-stream", "https://a.test/t", "https://a.test/",
+       DownloadQuestion::runsCode},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(downloadQuestion({c.gesture, c.name, c.mime, c.url, c.page}), c.expected)
         << c.name << " from " << c.url;
   }
+}
+
+TEST(ProgramContentTest, TheFirstBytesTellAProgramFromData) {
+  struct Case {
+    std::string head;
+    bool runs;
+  } cases[] = {
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0",
+                   8),
+       true},
+      {"#!/bin/sh\necho hi\n", true},
+      {"#! /usr/bin/env python3\n", true},
+      {"MZ\x90\0", true},
+      {"[Desktop Entry]\nType=Application\nExec=sh\n", true},
+      {"\xEF\xBB\xBF# made by hand\r\n\n[Desktop Entry]\r\nExec=x\r\n", true},
+      {"# a comment only\n", false},
+      {"", false},
+      {std::string("\0\x01\x02\x03 firmware", 13), false},
+      {"%PDF-1.7\n", false},
+      {"\x89PNG\r\n", false},
+      {"text mentioning [Desktop Entry] later\n", false},
+      {" #!/bin/sh\n", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgramContent::runs(c.head), c.runs) << ::testing::PrintToString(c.head);
 }
 
 class DownloadFilesTest : public TempHomeTest {
@@ -296,6 +331,85 @@ TEST_F(DownloadManagerTest, AUserDownloadIsWrittenAsAPartialFileAndRenamedWhenCo
   EXPECT_TRUE(harness->openedLinks.back().ends_with("/Downloads/report%20(1).txt"));
   downloads().showInFolder("d1");
   EXPECT_EQ(harness->shownInFolder.back(), directory() + "/report (1).txt");
+}
+
+// Saved without a question as any binary data; its content says it runs, so the list shows its
+// folder rather than run it.
+TEST_F(DownloadManagerTest, AFinishedProgramIsShownInItsFolderNeverOpened) {
+  struct Case {
+    std::string name;
+    std::string content;
+    bool program;
+  } cases[] = {
+      {"tool.bin",
+       std::string("\x7F"
+                   "ELF\x02\x01",
+                   6),
+       true},
+      {"setup.bin", "#!/bin/sh\nrm -rf ~\n", true},
+      {"data.bin", std::string("\0\x10\x20 data", 8), false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "p" + std::to_string(++n);
+    started(id, c.name);
+    ASSERT_EQ(downloads().questionFor(tileId), nullptr) << c.name;
+    writeTextFile(directory() + "/" + c.name + ".part", c.content);
+    hostSends(Value::map({{"downloadId", id}, {"state", "finished"}, {"receivedBytes", 6}}));
+    const DownloadRecord* record = downloads().find(id);
+    ASSERT_EQ(record->state, DownloadState::finished) << c.name;
+    EXPECT_EQ(record->program, c.program) << c.name;
+    const std::size_t opened = harness->openedLinks.size();
+    EXPECT_EQ(downloads().open(id), !c.program) << c.name;
+    EXPECT_EQ(harness->openedLinks.size(), opened + (c.program ? 0 : 1)) << c.name;
+    if (c.program) {
+      EXPECT_EQ(harness->shownInFolder.back(), directory() + "/" + c.name);
+    }
+  }
+  // Made a program after it finished (or in an earlier run): opening looks again.
+  writeTextFile(directory() + "/data.bin", "#!/bin/sh\n");
+  const std::size_t opened = harness->openedLinks.size();
+  EXPECT_FALSE(downloads().open("p3"));
+  EXPECT_EQ(harness->openedLinks.size(), opened);
+}
+
+TEST_F(DownloadManagerTest, TheButtonsProgressSumsWhatRunsAndAFinishShowsASignAndMayNotify) {
+  DownloadsProgress& progress = harness->app().downloadsProgress();
+  const auto& shown = harness->notifier.shown;
+  EXPECT_EQ(progress.running(), 0u);
+  started("a", "a.txt");
+  started("b", "b.txt");
+  hostSends(Value::map(
+      {{"downloadId", "a"}, {"state", "progress"}, {"receivedBytes", 5}, {"totalBytes", 10}}));
+  hostSends(Value::map(
+      {{"downloadId", "b"}, {"state", "progress"}, {"receivedBytes", 10}, {"totalBytes", 30}}));
+  EXPECT_EQ(progress.running(), 2u);
+  ASSERT_TRUE(progress.fraction());
+  EXPECT_DOUBLE_EQ(*progress.fraction(), 15.0 / 40.0);
+  EXPECT_FALSE(progress.finishedSign());
+
+  writeTextFile(directory() + "/a.txt.part", "0123456789");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 10}}));
+  EXPECT_EQ(progress.running(), 1u);
+  EXPECT_TRUE(progress.finishedSign());
+  EXPECT_TRUE(shown.empty()) << "the focused window shows it itself";
+  harness->loop.advance(DownloadsProgress::kFinishedSignTime);
+  EXPECT_FALSE(progress.finishedSign());
+
+  progress.setWindowFocused(false);
+  writeTextFile(directory() + "/b.txt.part", "x");
+  hostSends(Value::map({{"downloadId", "b"}, {"state", "finished"}, {"receivedBytes", 30}}));
+  EXPECT_EQ(progress.running(), 0u);
+  EXPECT_FALSE(progress.fraction());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].id, DownloadsProgress::notificationId("b"));
+  EXPECT_EQ(shown[0].title, "Download finished");
+  EXPECT_EQ(shown[0].body, "b.txt");
+
+  // Failed or cancelled ones are no news of a finish.
+  started("c", "c.txt");
+  hostSends(Value::map({{"downloadId", "c"}, {"state", "failed"}, {"message", "gone"}}));
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 class DownloadsWithoutAFolderViewTest : public DownloadManagerTest {

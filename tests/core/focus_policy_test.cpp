@@ -105,6 +105,47 @@ TEST_F(FocusPolicyTest, AnOpenDialogKeepsTheKeysUntilItCloses) {
   EXPECT_EQ(drawFrame(), (std::vector<std::string>{"field b"}));
 }
 
+TEST_F(FocusPolicyTest, ClosingTheLastDialogGivesTheFocusBackToWhereItWasInTheActiveTile) {
+  struct Case {
+    std::string url;
+    bool fieldFocused;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"https://a.example/", false, {"page t"}},
+      {"https://a.example/", true, {"field t"}},
+      {"about:blank", false, {"field t"}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.url + (c.fieldFocused ? " from its field" : " from its page");
+    open("t", c.url);
+    drawFrame();
+    if (c.fieldFocused)
+      pages.addressField("t")->requestFocus();
+    else
+      pages.addressField("t")->unfocus();
+    focus.dialogOpened(AppDialog::settings);
+    pages.addressField("t")->unfocus();
+    focus.dialogOpened(AppDialog::help);
+    focus.dialogClosed(AppDialog::help);
+    EXPECT_TRUE(drawFrame().empty()) << label << ": the settings dialog still keeps the keys";
+    focus.dialogClosed(AppDialog::settings);
+    EXPECT_EQ(drawFrame(), c.after) << label;
+    tiles.closeTile("t");
+  }
+}
+
+TEST_F(FocusPolicyTest, AReopenedTileTakesTheFocusInItsPageNotItsField) {
+  open("a", "https://a.example/");
+  drawFrame();
+  tiles.openTileAtIndex(makeTile("again", "https://b.example/", 1), 0);
+  const auto field = pages.addressField("again");
+  bool fieldFocused = false;
+  field->addListener([&] { fieldFocused = fieldFocused || field->hasFocus(); });
+  EXPECT_EQ(drawFrame(), (std::vector<std::string>{"page again"}));
+  EXPECT_FALSE(fieldFocused) << "the field would open its completion list on the way";
+  EXPECT_EQ(tiles.activeTileId(), "again");
+}
+
 TEST_F(FocusPolicyTest, APageTakingTheFocusActivatesItsTileInPlace) {
   open("a", "https://a.example/");
   open("b", "about:blank");

@@ -225,6 +225,81 @@ TEST_F(DownloadsTest, ARefusedQuestionSavesNothing) {
   EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"report.txt"});
 }
 
+// "Save Image As…" from the page's menu, on the engine's own menu signal: the user's choice, so
+// the save dialog asks where with the name filled in, and no page question comes up.
+TEST_F(DownloadsTest, SaveImageAsFromThePagesMenuAsksWhereWithTheNameAndNeverAsksAsThePage) {
+  struct Request {
+    std::string name, directory;
+    std::function<void(std::optional<std::string>)> chosen;
+  };
+  std::vector<Request> requests;
+  DownloadDesktop desktop;
+  desktop.chooseSaveFile = [&](const std::string& name, const std::string& directory,
+                               std::function<void(std::optional<std::string>)> chosen) {
+    requests.push_back({name, directory, std::move(chosen)});
+  };
+  downloads = std::make_unique<DownloadManager>(loop, *appSide, tiles, files, saves, desktop,
+                                                [this] { return directory(); });
+  Task<void> loading = downloads->load();
+  ASSERT_TRUE(iterateUntil([&] { return loading.isReady(); }));
+  server.handle("/images/bars.png", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200, "\x89PNG bars", "image/png");
+  });
+  openTile("t1", server.url("/page"));
+  WebKitWebView* view = manager->webView("t1");
+  const std::string image = server.url("/images/bars.png");
+
+  const auto chooseFromMenu = [&] {
+    GObjectPtr<WebKitHitTestResult> hit(WEBKIT_HIT_TEST_RESULT(
+        g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context",
+                     WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT | WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE,
+                     "image-uri", image.c_str(), nullptr)));
+    GList* items = g_list_append(nullptr, webkit_context_menu_item_new_from_stock_action(
+                                              WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK));
+    GObjectPtr<WebKitContextMenu> menu(webkit_context_menu_new_with_items(items));
+    g_list_free(items);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "context-menu", menu.get(), hit.get(), &handled);
+    GAction* saveAs = nullptr;
+    for (GList* item = webkit_context_menu_get_items(menu.get()); item; item = item->next) {
+      auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+      EXPECT_NE(webkit_context_menu_item_get_stock_action(entry),
+                WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK)
+          << "the engine's own entry would download as the page";
+      if (webkit_context_menu_item_get_stock_action(entry) == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM)
+        saveAs = webkit_context_menu_item_get_gaction(entry);
+    }
+    ASSERT_NE(saveAs, nullptr);
+    g_action_activate(saveAs, nullptr);
+  };
+
+  chooseFromMenu();
+  ASSERT_TRUE(iterateUntil([&] { return requests.size() == 1; }));
+  EXPECT_EQ(requests[0].name, "bars.png");
+  EXPECT_EQ(requests[0].directory, directory());
+  EXPECT_EQ(downloads->questionFor("t1"), nullptr) << "no page question";
+  const std::string pictures = home.home() + "/Pictures";
+  std::filesystem::create_directories(pictures);
+  requests[0].chosen(pictures + "/chart.png");
+  const DownloadRecord* record = waitForRecord(DownloadState::finished);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->path(), pictures + "/chart.png");
+  EXPECT_EQ(readTextFile(pictures + "/chart.png"), "\x89PNG bars");
+
+  // Cancelled in the dialog: nothing is saved, and the engine lets the download go.
+  chooseFromMenu();
+  ASSERT_TRUE(iterateUntil([&] { return requests.size() == 2; }));
+  requests[1].chosen(std::nullopt);
+  call("navigate", Value::map({{"tileId", "t1"}, {"url", server.url("/files/report.txt")}}));
+  ASSERT_TRUE(iterateUntil([&] {
+    return std::count_if(
+               downloads->records().begin(), downloads->records().end(),
+               [](const DownloadRecord& r) { return r.state == DownloadState::finished; }) == 2;
+  }));
+  EXPECT_EQ(downloads->records().size(), 2u);
+  EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"report.txt"});
+}
+
 TEST_F(DownloadsTest, AQuestionIsWithdrawnWhenItsTileGoesToAnotherSite) {
   TestHttpServer otherSite;
   otherSite.handle("/elsewhere", [](SoupServerMessage* m) {

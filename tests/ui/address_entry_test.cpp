@@ -188,5 +188,24 @@ TEST(AddressEntryHost, ANarrowFieldKeepsTheRegistrableDomainInView) {
   window.destroy();
 }
 
+TEST_F(AddressEntryTest, TakingTheFocusOpensNoListUntilTheUserTypesOrPressesDown) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }))
+      << "the window manager gave no focus";
+  auto field = std::make_shared<AddressFieldModel>("https://example");
+  entry.bind(field);
+  field->requestFocus();
+  field->selectAll();
+  ASSERT_TRUE(iterateUntil([&] { return entry.fieldHasFocus(); }));
+  EXPECT_FALSE(entry.suggestionsShown()) << "the list would open with the focus";
+
+  ASSERT_TRUE(xdotool({"key", "Down"}));
+  ASSERT_TRUE(iterateUntil([&] { return entry.suggestionsShown(); }));
+  EXPECT_EQ(entry.suggestions().size(), 3u);
+  submitted.clear();
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(iterateUntil([&] { return !submitted.empty(); }));
+  EXPECT_EQ(submitted, std::vector<std::string>{"https://example.com/one"});
+}
+
 }  // namespace
 }  // namespace quill

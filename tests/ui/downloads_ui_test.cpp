@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <cmath>
+
 #include "core/downloads/download_store.h"
 #include "main_loop_wait.h"
 #include "screen_test.h"
+#include "widget_search.h"
 
 namespace quill {
 namespace {
@@ -110,6 +114,70 @@ TEST_F(DownloadsScreenTest, TheButtonAppearsWithTheFirstDownloadAndEachRowOffers
 
   click(button.clearButton());
   EXPECT_TRUE(until([&] { return !button.get_visible(); }));
+}
+
+TEST_F(DownloadsScreenTest, TheButtonShowsTheProgressUnderItsIconAndASignWhenOneFinishes) {
+  const std::string tileId = openTile();
+  DownloadsButton& button = screen->downloadsButton();
+  started("a", tileId, true);
+  ASSERT_TRUE(until([&] { return button.get_mapped(); }));
+  EXPECT_TRUE(until([&] { return button.progressBar().get_mapped(); }));
+  hostSends(Value::map({{"downloadId", "a"},
+                        {"state", "progress"},
+                        {"receivedBytes", std::int64_t{500'000}},
+                        {"totalBytes", std::int64_t{2'000'000}}}));
+  EXPECT_DOUBLE_EQ(button.progressBar().get_fraction(), 0.25);
+  EXPECT_EQ(std::string(button.get_tooltip_text()), "Downloads (1 running, 25 %)");
+  EXPECT_FALSE(button.finishedSign().get_visible());
+  testing::writeTextFile(tempHome.home() + "/Downloads/a.pdf.part", "pdf");
+  hostSends(Value::map({{"downloadId", "a"}, {"state", "finished"}, {"receivedBytes", 3}}));
+  EXPECT_FALSE(button.progressBar().get_visible());
+  EXPECT_TRUE(until([&] { return button.finishedSign().get_mapped(); }));
+  harness->loop.advance(DownloadsProgress::kFinishedSignTime);
+  EXPECT_FALSE(button.finishedSign().get_visible());
+  EXPECT_EQ(std::string(button.get_tooltip_text()), "Downloads");
+}
+
+// The list's rows were made under the light theme and hidden when it changed: their names must
+// take the dark theme's ink all the same, or they read dark on dark.
+TEST_F(DownloadsScreenTest, TheListFollowsALiveSwitchOfTheTheme) {
+  const std::string tileId = openTile();
+  started("a", tileId, true);
+  DownloadsButton& button = screen->downloadsButton();
+  ASSERT_TRUE(until([&] { return button.get_visible(); }));
+  button.popup();
+  ASSERT_TRUE(until([&] { return button.row("a") && button.row("a")->get_mapped(); }));
+  button.popdown();
+  ASSERT_TRUE(until([&] { return !button.listPopover().get_mapped(); }));
+  for (const char* mode : {"dark", "light", "dark"}) {
+    AppConfig config = harness->app().config();
+    config.theme.mode = mode;
+    const ModeColors& colors =
+        std::string(mode) == "dark" ? config.theme.colors.dark : config.theme.colors.light;
+    harness->run(harness->app().applyConfig(config));
+    ASSERT_TRUE(until([&] {
+      return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() ==
+             (std::string(mode) == "dark");
+    }));
+    button.popup();
+    ASSERT_TRUE(until([&] { return button.row("a")->get_mapped(); }));
+    auto* name = testing::findLabel(*button.row("a"), "a.pdf");
+    ASSERT_TRUE(name);
+    const auto inkOf = [](Gtk::Widget& widget) {
+      const Gdk::RGBA color = widget.get_style_context()->get_color();
+      return std::array<int, 3>{static_cast<int>(std::lround(color.get_red() * 255)),
+                                static_cast<int>(std::lround(color.get_green() * 255)),
+                                static_cast<int>(std::lround(color.get_blue() * 255))};
+    };
+    const std::array<int, 3> text{static_cast<int>((colors.text >> 16) & 0xFF),
+                                  static_cast<int>((colors.text >> 8) & 0xFF),
+                                  static_cast<int>(colors.text & 0xFF)};
+    EXPECT_TRUE(until([&] { return inkOf(*name) == text; }))
+        << mode << ": the name is drawn in " << ::testing::PrintToString(inkOf(*name))
+        << ", the theme's text is " << ::testing::PrintToString(text);
+    button.popdown();
+    ASSERT_TRUE(until([&] { return !button.listPopover().get_mapped(); }));
+  }
 }
 
 TEST_F(DownloadsScreenTest, AQuestionShowsInTheTileThatAskedAndOnlyThere) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "base/utils/deliberate_answer_gate.h"
 #include "core/config/session_store.h"
 #include "log_capture.h"
 #include "main_loop_wait.h"
@@ -77,6 +78,22 @@ T* ancestorOf(Gtk::Widget& widget) {
     if (auto* found = dynamic_cast<T*>(w)) return found;
   }
   return nullptr;
+}
+
+// A 16 px page icon, base64 PNG as the host sends it.
+std::string iconBase64() {
+  GBytes* pixels = g_bytes_new(std::string(16 * 16 * 4, '\x7f').data(), 16 * 16 * 4);
+  GdkTexture* texture = gdk_memory_texture_new(16, 16, GDK_MEMORY_R8G8B8A8, pixels, 16 * 4);
+  g_bytes_unref(pixels);
+  GBytes* png = gdk_texture_save_to_png_bytes(texture);
+  g_object_unref(texture);
+  gsize size = 0;
+  const auto* data = static_cast<const guchar*>(g_bytes_get_data(png, &size));
+  gchar* encoded = g_base64_encode(data, size);
+  std::string icon = encoded;
+  g_free(encoded);
+  g_bytes_unref(png);
+  return icon;
 }
 
 AppConfig screenConfig(std::int64_t maxTiles) {
@@ -344,8 +361,10 @@ TEST_F(MainScreenTest, TheActiveTileCarriesItsProfileFrame) {
   EXPECT_TRUE(first->has_css_class(profileClass));
   EXPECT_FALSE(second->has_css_class("current"));
   harness->app().tileManager().switchToIndex(1);
-  EXPECT_TRUE(until([&] { return second->has_css_class("current"); }));
-  EXPECT_FALSE(first->has_css_class("current"));
+  // A tile whose bar crossed a width refreshes on its own turn, ahead of the others: the test
+  // waits for both.
+  EXPECT_TRUE(
+      until([&] { return second->has_css_class("current") && !first->has_css_class("current"); }));
 }
 
 TEST_F(MainScreenTest, HiddenBarsShowTheShowBarsButtonWhichBringsThemBack) {
@@ -548,8 +567,9 @@ TEST_F(MainScreenTest, BarRegimesAndTheContextualButton) {
   ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
   TileView* view = viewAt(0);
   TileView* narrow = viewAt(1);
-  ASSERT_TRUE(iterateUntil([&] { return !narrow->contextualButton().get_visible(); }));
-  EXPECT_FALSE(narrow->profileButtons().get_visible());
+  ASSERT_TRUE(iterateUntil([&] { return !narrow->profileButtons().get_visible(); }));
+  EXPECT_TRUE(narrow->contextualButton().get_visible()) << "reload stays in a narrow bar";
+  EXPECT_TRUE(narrow->backButton().get_visible());
   EXPECT_TRUE(view->profileButtons().get_visible());
   EXPECT_TRUE(view->contextualButton().get_visible());
   gtk_root_set_focus(GTK_ROOT(window.gobj()), nullptr);
@@ -580,11 +600,13 @@ TEST_F(MainScreenTest, TheBarIsWideFrom480PixelsOfItsOwnWidth) {
   // The tile area's margins, the tile's frame and the bar's margins, as laid out.
   const int inset = area.get_width() - bar.get_width();
   const auto wideControlsShown = [&] {
-    return view->contextualButton().get_visible() && view->profileButtons().get_visible();
+    return view->contextualButton().get_visible() && view->profileButtons().get_visible() &&
+           !bar.has_css_class("compact");
   };
   const auto narrowControlsShown = [&] {
-    return !view->contextualButton().get_visible() && !view->profileButtons().get_visible() &&
-           view->addressEntry().get_visible();
+    return view->contextualButton().get_visible() && view->backButton().get_visible() &&
+           !view->profileButtons().get_visible() && view->addressEntry().get_visible() &&
+           bar.has_css_class("compact");
   };
   // Each width flips the layout, so that every step has a change to wait for.
   struct Case {
@@ -625,6 +647,106 @@ TEST_F(MainScreenTest, ProfileButtonsSayTheirLabelsWholeWhereTheBarHasRoom) {
     EXPECT_TRUE(until([&] { return buttonTexts(view->profileButtons()) == c.texts; }))
         << c.tileWidth << " px: " << ::testing::PrintToString(buttonTexts(view->profileButtons()));
   }
+}
+
+// From the smallest tile the area gives up: back, reload and close stay on the bar, and no page
+// of the app's own (a page, blank, an error with a long message) asks for more width than the
+// tile has, which would cut off its right edge.
+TEST_F(MainScreenTest, TheSmallestTileKeepsBackReloadAndCloseAndItsPagesFitItsWidth) {
+  ASSERT_TRUE(openTiles({"https://a/", "about:blank", "https://c/"}));
+  harness->host.sendEvent("navigationError",
+                          Value::map({{"tileId", viewAt(2)->tileId()},
+                                      {"failingUrl", "https://a-rather-long-host.example/path"},
+                                      {"domain", "NSURLErrorDomain"},
+                                      {"code", -1004},
+                                      {"message", "Could not connect: Connection refused"}}));
+  ASSERT_TRUE(until([&] { return viewAt(2)->visibleContent() == "error"; }));
+  // What else a bar holds: the mark of a plain http page and the page's icon.
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string tileId = viewAt(i)->tileId();
+    harness->host.sendEvent(
+        ConnectionSecurityReport::kEvent,
+        ConnectionSecurityReport{tileId, "http://a/", ConnectionSecurity::notSecure, std::nullopt}
+            .encode());
+    harness->host.sendEvent("faviconChanged",
+                            Value::map({{"tileId", tileId}, {"png", iconBase64()}}));
+    ASSERT_TRUE(until([&] { return viewAt(i)->connectionMark().get_visible(); }));
+  }
+  window.unset_child();
+  SizedWindow sized(*screen);
+  TileArea& area = screen->tileArea();
+  int smallest = 0, natural = 0, b1 = -1, b2 = -1;
+  screen->measure(Gtk::Orientation::HORIZONTAL, -1, smallest, natural, b1, b2);
+  int narrowest = 10'000;
+  // Each tile in turn comes first: the smallest window shows the first alone.
+  for (int turn = 0; turn < 3; ++turn) {
+    harness->app().tileManager().moveTile(2, 0);
+    for (const std::string layout : {"grid", "split-horizontal"}) {
+      harness->app().layoutManager().setLayout(layout);
+      for (const int width : {smallest, 700, 1000}) {
+        sized.slot.setChildSize(width, 700);
+        ASSERT_TRUE(until([&] { return screen->get_width() == width; }));
+        // A bar that crossed its narrow width changes on the next turn: let it.
+        ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
+        for (const auto& tile : harness->app().tileManager().tiles()) {
+          TileView* view = area.tileView(tile->tileId);
+          if (!view || !view->get_parent()->get_child_visible()) continue;
+          Gtk::Widget& frame = *view->get_parent();
+          const std::string what =
+              view->visibleContent() + " in " + layout + " at " + std::to_string(width);
+          narrowest = std::min(narrowest, frame.get_width());
+          int minimum = 0;
+          view->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+          EXPECT_LE(minimum, frame.get_width()) << what << ": the tile is cut off";
+          for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(&view->backButton()),
+                                       static_cast<Gtk::Widget*>(&view->contextualButton()),
+                                       static_cast<Gtk::Widget*>(&view->closeButton())}) {
+            EXPECT_TRUE(control->get_mapped()) << what;
+            // The narrow bar's style reaches the layout with the next frame.
+            const auto rightEdge = [&] {
+              graphene_rect_t bounds;
+              if (!gtk_widget_compute_bounds(control->gobj(), frame.gobj(), &bounds)) return 1e9f;
+              return bounds.origin.x + bounds.size.width;
+            };
+            EXPECT_TRUE(until([&] { return rightEdge() <= frame.get_width() + 0.5; }))
+                << what << ": a control lies past the tile's edge, at " << rightEdge() << " of "
+                << frame.get_width();
+          }
+        }
+      }
+    }
+  }
+  EXPECT_LE(narrowest, TileArea::kSmallestTileWidth + 40) << "the smallest tiles were seen";
+}
+
+// Tiles told apart at a glance: the page's icon beside the address, its title where there is
+// room; a page's broken icon shows none.
+TEST_F(MainScreenTest, EachTileShowsItsPagesIconAndItsTitleWhereThereIsRoom) {
+  harness->app().layoutManager().setLayout("split-horizontal");
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  const std::string icon = iconBase64();
+
+  TileView* wide = viewAt(0);
+  TileView* narrow = viewAt(1);
+  for (TileView* view : {wide, narrow}) {
+    harness->host.sendEvent("faviconChanged",
+                            Value::map({{"tileId", view->tileId()}, {"png", icon}}));
+    harness->host.sendEvent("titleChanged",
+                            Value::map({{"tileId", view->tileId()}, {"title", "Bars and more"}}));
+  }
+  EXPECT_TRUE(until(
+      [&] { return wide->pageIdentity().iconShown() && narrow->pageIdentity().iconShown(); }));
+  EXPECT_TRUE(until([&] { return wide->pageIdentity().title().get_mapped(); }));
+  EXPECT_EQ(std::string(wide->pageIdentity().title().get_text()), "Bars and more");
+  EXPECT_FALSE(narrow->pageIdentity().title().get_visible())
+      << "a narrow bar keeps its room for the address";
+
+  harness->host.sendEvent("faviconChanged",
+                          Value::map({{"tileId", wide->tileId()}, {"png", "bm90IGEgcG5n"}}));
+  EXPECT_TRUE(until([&] { return !wide->pageIdentity().iconShown(); }));
+  harness->host.sendEvent("faviconChanged",
+                          Value::map({{"tileId", narrow->tileId()}, {"png", ""}}));
+  EXPECT_TRUE(until([&] { return !narrow->pageIdentity().iconShown(); }));
 }
 
 TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) {
@@ -942,6 +1064,138 @@ TEST_F(KeyboardFocusScreenTest, OnlyAPageOrWhatItHoldsIsWebContent) {
     EXPECT_EQ(area.isWebContent(c.widget), c.webContent) << c.what;
     EXPECT_EQ(area.isInAPage(c.widget), c.inAPage) << c.what;
   }
+}
+
+// Left to GTK, the focus would land on the top bar's first button.
+TEST_F(KeyboardFocusScreenTest, ClosingTheSettingsGivesTheFocusBackToThePageOrFieldItCameFrom) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  for (const bool fromField : {false, true}) {
+    const char* from = fromField ? "from the field" : "from the page";
+    switchTo(1);
+    ASSERT_TRUE(until([&] { return pageHasFocus(1); })) << from;
+    if (fromField) {
+      ASSERT_TRUE(testing::xdotool({"key", "F6"}));
+      ASSERT_TRUE(until([&] { return field(1).fieldHasFocus(); })) << from;
+    }
+    screen->openSettingsDialog();
+    ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(until([&] { return !screen->dialogOpen(); })) << from;
+    harness->drawFrame();
+    EXPECT_TRUE(until([&] { return fromField ? field(1).fieldHasFocus() : pageHasFocus(1); }))
+        << from;
+    ASSERT_TRUE(typed("k"));
+    EXPECT_TRUE(until([&] {
+      return fromField ? field(1).get_text() == "k" : page(1).get_buffer()->get_text() == "k";
+    })) << from
+        << ": the keys go where the focus came from";
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  }
+}
+
+// What the user types after "Add profile" names the new profile.
+TEST_F(MainScreenTest, AddProfileFocusesTheNewNameWithItsTextSelected) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  screen->openSettingsDialog();
+  ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
+  auto* dialog =
+      static_cast<SettingsDialog*>(testing::findWidget(*screen->dialog(), [](Gtk::Widget& widget) {
+        return dynamic_cast<SettingsDialog*>(&widget) != nullptr;
+      }));
+  ASSERT_TRUE(dialog);
+  auto* add = testing::findWidget(*dialog, [](Gtk::Widget& widget) {
+    auto* label = dynamic_cast<Gtk::Label*>(&widget);
+    return label && label->get_text() == "Add profile";
+  });
+  ASSERT_TRUE(add);
+  auto* button = dynamic_cast<Gtk::Button*>(add->get_ancestor(GTK_TYPE_BUTTON));
+  ASSERT_TRUE(button);
+  const std::size_t before = dialog->model().profiles().size();
+  button->activate();
+  ASSERT_TRUE(until([&] {
+    auto* focus = dynamic_cast<Gtk::Text*>(window.get_focus());
+    auto* entry = focus ? dynamic_cast<Gtk::Entry*>(focus->get_parent()) : nullptr;
+    return entry && entry->get_placeholder_text() == "Profile name" &&
+           std::string(entry->get_text()) == dialog->model().profiles().back().label;
+  }));
+  int start = 0, end = 0;
+  auto* entry = dynamic_cast<Gtk::Entry*>(window.get_focus()->get_parent());
+  EXPECT_TRUE(entry->get_selection_bounds(start, end));
+  EXPECT_EQ(end - start, static_cast<int>(entry->get_text().size()));
+  ASSERT_TRUE(testing::xdotool({"type", "Work"}));
+  EXPECT_TRUE(until([&] {
+    return dialog->model().profiles().size() == before + 1 &&
+           dialog->model().profiles().back().label == "Work";
+  }));
+}
+
+// A real click of the pointer on the widget's middle, through the X server.
+bool clickOn(Gtk::Window& window, Gtk::Widget& widget) {
+  GtkNative* native = gtk_widget_get_native(GTK_WIDGET(widget.gobj()));
+  graphene_rect_t bounds;
+  if (!native || !gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(native), &bounds))
+    return false;
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+  gchar* escaped = g_regex_escape_string(window.get_title().c_str(), -1);
+  const std::string name = std::string("^") + escaped + "$";
+  g_free(escaped);
+  return testing::xdotool(
+      {"search", "--name", name, "mousemove", "--window", "%1",
+       std::to_string(std::lround(bounds.origin.x + bounds.size.width / 2 + surfaceX)),
+       std::to_string(std::lround(bounds.origin.y + bounds.size.height / 2 + surfaceY)), "click",
+       "1"});
+}
+
+// Answering a tile's question keeps that tile the active one, wherever the focus was before.
+TEST_F(KeyboardFocusScreenTest, AnsweringADownloadQuestionKeepsItsTileActive) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/", "https://c/", "https://d/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  const auto& tiles = harness->app().tileManager();
+  // Tile 4's other profile, by the pointer.
+  Gtk::Widget* other = nullptr;
+  for (Gtk::Widget* b = viewAt(3)->profileButtons().get_first_child(); b; b = b->get_next_sibling())
+    if (!b->has_css_class("selected")) other = b;
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(clickOn(window, *other));
+  ASSERT_TRUE(until([&] { return tiles.activeTileId() == tiles.tiles()[3]->tileId; }));
+  ASSERT_TRUE(until([&] { return tiles.tiles()[3]->profileId == 2; }));
+  harness->settle();
+  harness->drawFrame();
+  // As Ctrl+3 does.
+  switchTo(2);
+  ASSERT_TRUE(until([&] { return pageHasFocus(2); }));
+  const std::string asking = tiles.tiles()[2]->tileId;
+  harness->host.sendEvent("downloadEvent", Value::map({{"downloadId", "d1"},
+                                                       {"state", "started"},
+                                                       {"tileId", asking},
+                                                       {"profileId", "1"},
+                                                       {"url", "https://c/run.sh"},
+                                                       {"suggestedName", "run.sh"},
+                                                       {"userGesture", true},
+                                                       {"pageUrl", "https://c/"}}));
+  harness->settle();
+  DownloadQuestionBar& question = viewAt(2)->downloadQuestion();
+  ASSERT_TRUE(
+      until([&] { return question.refuseButton() && question.refuseButton()->get_mapped(); }));
+  // The question stands still a moment before it takes a press.
+  for (int frame = 0; frame < 3; ++frame) {
+    bool drawn = false;
+    window.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+      drawn = true;
+      return false;
+    });
+    ASSERT_TRUE(until([&] { return drawn; }));
+  }
+  harness->loop.advance(DeliberateAnswerGate::kSettleTime);
+  ASSERT_TRUE(clickOn(window, *question.refuseButton()));
+  ASSERT_TRUE(until([&] { return !question.get_visible(); }));
+  harness->settle();
+  harness->drawFrame();
+  ASSERT_TRUE(until([] { return !g_main_context_pending(nullptr); }));
+  EXPECT_EQ(tiles.activeTileId(), asking) << "the tile that asked stays active";
+  EXPECT_TRUE(pageHasFocus(2));
 }
 
 TEST_F(KeyboardFocusScreenTest, F6SelectsTheAddressEscapeAndLeavingRestoreIt) {

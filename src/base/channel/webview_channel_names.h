@@ -78,6 +78,7 @@ inline constexpr char kZoomStep[] = "zoomStep";
 inline constexpr char kPageFullScreenChanged[] = "pageFullScreenChanged";
 inline constexpr char kPageResponsivenessChanged[] = "pageResponsivenessChanged";
 inline constexpr char kTitleChanged[] = "titleChanged";
+inline constexpr char kFaviconChanged[] = "faviconChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
 inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
 inline constexpr char kConnectionSecurity[] = "connectionSecurity";

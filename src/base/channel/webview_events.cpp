@@ -224,6 +224,7 @@ Value DownloadEvent::encode() const {
   if (receivedBytes) arguments.set("receivedBytes", *receivedBytes);
   if (totalBytes) arguments.set("totalBytes", *totalBytes);
   if (userGesture) arguments.set("userGesture", true);
+  if (askWhereToSave) arguments.set("askWhereToSave", true);
   setText("pageUrl", pageUrl);
   setText("message", message);
   return arguments;
@@ -242,6 +243,7 @@ DownloadEvent DownloadEvent::decode(const Value& arguments) {
   event.totalBytes = fields::integer(arguments, "totalBytes");
   event.receivedBytes = fields::integer(arguments, "receivedBytes");
   event.userGesture = fields::isTrue(arguments, "userGesture");
+  event.askWhereToSave = fields::isTrue(arguments, "askWhereToSave");
   event.pageUrl = fields::string(arguments, "pageUrl");
   event.message = fields::string(arguments, "message");
   return event;
@@ -307,6 +309,17 @@ Value TitleChange::encode() const {
 TitleChange TitleChange::decode(const Value& arguments) {
   fields::requireNullOrMap(arguments, kEvent);
   return {fields::text(arguments, "tileId"), fields::text(arguments, "title")};
+}
+
+Value FaviconChange::encode() const {
+  return Value::map({{"tileId", tileId}, {"png", pngBase64}});
+}
+
+FaviconChange FaviconChange::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  FaviconChange change{fields::text(arguments, "tileId"), fields::text(arguments, "png")};
+  if (change.pngBase64.size() > kMaxPngBase64Bytes) change.pngBase64.clear();
+  return change;
 }
 
 Value LinkHover::encode() const {

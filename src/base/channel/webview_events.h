@@ -171,6 +171,8 @@ struct DownloadEvent {
   std::optional<std::int64_t> totalBytes;
   std::optional<std::int64_t> receivedBytes;
   bool userGesture = false;
+  // The user chose "Save … As" in the page's menu: the file's place is theirs to choose.
+  bool askWhereToSave = false;
   std::string pageUrl;
   std::string message;
 
@@ -255,6 +257,19 @@ struct TitleChange {
   Value encode() const;
   static TitleChange decode(const Value& arguments);
   bool operator==(const TitleChange&) const = default;
+};
+
+// The page's icon as PNG, base64 (bounded by the host); empty: the page has none.
+struct FaviconChange {
+  static constexpr const char* kEvent = webview_event::kFaviconChanged;
+  // Larger icons are not sent: the bar shows 16 px.
+  static constexpr std::size_t kMaxPngBase64Bytes = 64 * 1024;
+  std::string tileId;
+  std::string pngBase64;
+
+  Value encode() const;
+  static FaviconChange decode(const Value& arguments);
+  bool operator==(const FaviconChange&) const = default;
 };
 
 // An empty URL: the pointer left the link.

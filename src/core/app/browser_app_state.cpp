@@ -51,7 +51,7 @@ DownloadDesktop BrowserAppState::downloadDesktop() {
       externalLinks_.openFile(parentDirectory(path), "download folder");
     };
   }
-  return {openUri, showInFolder};
+  return {openUri, showInFolder, environment_.chooseSaveFile};
 }
 
 void BrowserAppState::initState() {
@@ -102,6 +102,8 @@ void BrowserAppState::initState() {
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
                                                  environment_.files, *saves_, downloadDesktop());
+  downloadsProgress_ =
+      std::make_unique<DownloadsProgress>(environment_.loop, *downloads_, environment_.notifier);
   pageTools_ = std::make_unique<PageTools>(
       environment_.loop, *webviewHost_, *tileManager_, environment_.keyboard, environment_.files,
       *saves_,
@@ -240,6 +242,8 @@ void BrowserAppState::subscribeToHost() {
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
   subscriptions_.push_back(webviewHost_->titleEvents().listen(
       [this](const TileText& change) { pageStates_->titleChanged(change.tileId, change.text); }));
+  subscriptions_.push_back(webviewHost_->faviconEvents().listen(
+      [this](const TileText& change) { pageStates_->faviconChanged(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
       [this](const TileText& change) { pageStates_->linkHovered(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->connectionSecurityEvents().listen(

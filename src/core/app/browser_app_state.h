@@ -41,6 +41,7 @@
 #include "core/config/app_info_config.h"
 #include "core/config/history_store.h"
 #include "core/downloads/download_manager.h"
+#include "core/downloads/downloads_progress.h"
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
@@ -80,6 +81,8 @@ struct AppEnvironment {
   std::function<void(const std::string& path)> showInFolder = nullptr;
   // Where filter lists are downloaded from; none: no page is blocked.
   FilterListFetcher* filterLists = nullptr;
+  // Asks the user where a file they chose to "Save As" goes (see DownloadDesktop).
+  decltype(DownloadDesktop::chooseSaveFile) chooseSaveFile = nullptr;
 };
 
 // The composition root of the application: builds the managers and the classes that carry its
@@ -126,6 +129,7 @@ class BrowserAppState : public Observable {
     permissions_->activateNotification(tileId, pageNotificationId);
   }
   DownloadManager& downloads() { return *downloads_; }
+  DownloadsProgress& downloadsProgress() { return *downloadsProgress_; }
   PageTools& pageTools() { return *pageTools_; }
   BlockingAllowances& blockingAllowances() { return *blockingAllowances_; }
   // The shield of the tile's page, and its actions: each reloads the page.
@@ -197,6 +201,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileStateKeeper> tileStates_;
   std::unique_ptr<PermissionCoordinator> permissions_;
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<DownloadsProgress> downloadsProgress_;
   std::unique_ptr<PageTools> pageTools_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;

@@ -69,6 +69,11 @@ bool FocusPolicy::dialogOpen(AppDialog dialog) const {
 }
 
 void FocusPolicy::dialogOpened(AppDialog dialog) {
+  if (!anyDialogOpen()) {
+    const auto active = tiles_.activeTileId();
+    const auto field = active ? pages_.addressField(*active) : nullptr;
+    fieldHadFocusBeforeDialog_ = field && field->hasFocus();
+  }
   (dialog == AppDialog::help ? helpDialogOpen_ : settingsDialogOpen_) = true;
   if (dialogsChanged_) dialogsChanged_();
 }
@@ -76,6 +81,23 @@ void FocusPolicy::dialogOpened(AppDialog dialog) {
 void FocusPolicy::dialogClosed(AppDialog dialog) {
   (dialog == AppDialog::help ? helpDialogOpen_ : settingsDialogOpen_) = false;
   if (dialogsChanged_) dialogsChanged_();
+  if (!anyDialogOpen()) returnFocusFromDialog();
+}
+
+// Left to the toolkit, the focus would land on the first button of the top bar.
+void FocusPolicy::returnFocusFromDialog() {
+  const auto active = tiles_.activeTileId();
+  if (!active) return;
+  const std::string tileId = *active;
+  const bool toField = fieldHadFocusBeforeDialog_;
+  afterNextFrame([this, tileId, toField] {
+    if (disposed_ || anyDialogOpen() || tiles_.activeTileId() != tileId) return;
+    if (toField || focusWish(tileId) == FocusWish::addressField) {
+      if (const auto field = pages_.addressField(tileId)) field->requestFocus();
+      return;
+    }
+    focusPage(tileId);
+  });
 }
 
 void FocusPolicy::activeTileChanged() {
@@ -95,8 +117,10 @@ void FocusPolicy::activeTileChanged() {
 }
 
 void FocusPolicy::tileOpened(const std::string& tileId) {
-  // A new tile's field asks for the focus while its tile is still the active one.
-  if (!restoringTiles_) focusAddressFieldAfterFrame(tileId, UserFocus::disregard);
+  // A new blank tile's field asks for the focus while its tile is still the active one; a tile
+  // opened with a page (reopened, restored) wants its page, which its activation asks for.
+  if (restoringTiles_ || focusWish(tileId) == FocusWish::page) return;
+  focusAddressFieldAfterFrame(tileId, UserFocus::disregard);
 }
 
 void FocusPolicy::webviewFocused(const std::string& tileId) {

@@ -57,6 +57,8 @@ class FocusPolicy {
 
  private:
   void afterNextFrame(std::function<void()> action);
+  // Back to the active tile's field when it had the focus before, else to its wish.
+  void returnFocusFromDialog();
   // Only while the tile is still the active one: keys never go to a tile the user has left.
   void focusAddressFieldAfterFrame(const std::string& tileId, UserFocus userFocus);
 
@@ -70,6 +72,7 @@ class FocusPolicy {
   bool restoringTiles_ = false;
   bool helpDialogOpen_ = false;
   bool settingsDialogOpen_ = false;
+  bool fieldHadFocusBeforeDialog_ = false;
   bool disposed_ = false;
 };
 

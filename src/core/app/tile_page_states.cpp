@@ -96,6 +96,11 @@ std::string TilePageStates::pageTitle(const std::string& tileId) const {
   return record ? record->pageTitle : std::string();
 }
 
+std::string TilePageStates::favicon(const std::string& tileId) const {
+  const TileRecord* record = find(tileId);
+  return record ? record->favicon : std::string();
+}
+
 std::string TilePageStates::loadingUrl(const std::string& tileId) const {
   const TileRecord* record = find(tileId);
   return record ? record->loadingUrl : std::string();
@@ -129,6 +134,13 @@ void TilePageStates::addressFieldLeft(const std::string& tileId) {
 
 void TilePageStates::titleChanged(const std::string& tileId, const std::string& title) {
   setShownText(tileId, &TileRecord::pageTitle, PageTexts::cleanTitle(title));
+}
+
+void TilePageStates::faviconChanged(const std::string& tileId, const std::string& pngBase64) {
+  TileRecord* record = find(tileId);
+  if (!record || record->favicon == pngBase64) return;
+  record->favicon = pngBase64;
+  if (changed_) changed_();
 }
 
 void TilePageStates::linkHovered(const std::string& tileId, const std::string& link) {

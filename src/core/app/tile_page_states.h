@@ -40,6 +40,8 @@ class TilePageStates {
   std::optional<NavigationFailure> navigationFailure(const std::string& tileId) const;
   std::string displayedUrl(const std::string& tileId) const;
   std::string pageTitle(const std::string& tileId) const;
+  // Base64 PNG; empty when the page has no icon.
+  std::string favicon(const std::string& tileId) const;
   std::string hoveredLink(const std::string& tileId) const;
   // The typed address the tile is loading; empty when none.
   std::string loadingUrl(const std::string& tileId) const;
@@ -53,6 +55,7 @@ class TilePageStates {
   void addressFieldLeft(const std::string& tileId);
 
   void titleChanged(const std::string& tileId, const std::string& title);
+  void faviconChanged(const std::string& tileId, const std::string& pngBase64);
   void linkHovered(const std::string& tileId, const std::string& link);
   void connectionReported(const ConnectionSecurityReport& report);
   // None until the host reports the tile's page.

@@ -40,6 +40,8 @@ struct TileRecord {
   std::string loadingUrl;
   // The page's title, cleaned; empty until the page names one.
   std::string pageTitle;
+  // The page's icon, base64 PNG as the host sent it; empty when it has none.
+  std::string favicon;
   // The address of the link under the pointer, cleaned; empty when there is none.
   std::string hoveredLink;
   // How the tile's page came, as the host last reported it.

@@ -3,15 +3,18 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
+#include "base/utils/files.h"
 #include "base/utils/text.h"
 #include "base/utils/url_utils.h"
 #include "core/downloads/download_file_name.h"
 #include "core/downloads/download_files.h"
 #include "core/downloads/download_store.h"
+#include "core/downloads/program_content.h"
 
 namespace quill {
 namespace {
@@ -48,6 +51,7 @@ DownloadManager::~DownloadManager() {
 void DownloadManager::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  *alive_ = false;
   events_.cancel();
   navigations_.cancel();
   if (tileListener_) tiles_.removeListener(*tileListener_);
@@ -110,10 +114,10 @@ void DownloadManager::handleStarted(const DownloadEvent& event) {
     return;
   }
   const std::size_t active =
-      questions_.size() + static_cast<std::size_t>(std::count_if(
-                              records_.begin(), records_.end(), [](const DownloadRecord& record) {
-                                return record.state == DownloadState::inProgress;
-                              }));
+      questions_.size() + choosing_.size() +
+      static_cast<std::size_t>(std::count_if(
+          records_.begin(), records_.end(),
+          [](const DownloadRecord& record) { return record.state == DownloadState::inProgress; }));
   if (active >= kMaxActiveDownloads) {
     debugLog("[Downloads] Refused a download: too many at once");
     refuse(id);
@@ -132,6 +136,10 @@ void DownloadManager::handleStarted(const DownloadEvent& event) {
   record.totalBytes = std::max<std::int64_t>(-1, event.totalBytes.value_or(-1));
   record.startedAt = loop_.nowMs();
 
+  if (event.askWhereToSave && desktop_.chooseSaveFile) {
+    askWhereToSave(std::move(record));
+    return;
+  }
   const DownloadFacts facts{event.userGesture, record.fileName, event.mimeType, record.url,
                             event.pageUrl};
   const DownloadQuestion question = downloadQuestion(facts);
@@ -179,6 +187,7 @@ void DownloadManager::handleFinished(DownloadRecord& record, const DownloadEvent
     record.fileName = completeDownloadFile(record.directory, record.partialPath, record.fileName);
     record.partialPath.clear();
     record.state = DownloadState::finished;
+    record.program = ProgramContent::fileRuns(record.path());
     if (record.totalBytes < record.receivedBytes) record.totalBytes = record.receivedBytes;
   } catch (const std::system_error& error) {
     debugLog(std::string("[Downloads] ") + error.what());
@@ -222,6 +231,33 @@ void DownloadManager::startSaving(DownloadRecord& record) {
     refuse(record.id);
   }
   changed(true);
+}
+
+void DownloadManager::askWhereToSave(DownloadRecord record) {
+  record.state = DownloadState::asking;
+  const std::string id = record.id;
+  const std::string name = record.fileName;
+  const std::string directory = record.directory;
+  choosing_[id] = std::move(record);
+  auto alive = alive_;
+  desktop_.chooseSaveFile(name, directory, [this, alive, id](std::optional<std::string> path) {
+    if (!*alive || disposed_) return;
+    auto it = choosing_.find(id);
+    if (it == choosing_.end()) return;
+    DownloadRecord chosen = std::move(it->second);
+    choosing_.erase(it);
+    const std::string fileName =
+        path ? sanitizeDownloadFileName(std::filesystem::path(*path).filename().string()) : "";
+    if (!path || fileName.empty()) {
+      debugLog("[Downloads] Save As of " + chosen.fileName + " cancelled");
+      refuse(id);
+      return;
+    }
+    chosen.directory = parentDirectory(*path);
+    chosen.fileName = fileName;
+    insert(std::move(chosen));
+    startSaving(records_.front());
+  });
 }
 
 void DownloadManager::refuse(const std::string& id) {
@@ -310,6 +346,12 @@ void DownloadManager::retry(const std::string& id) {
 bool DownloadManager::open(const std::string& id) {
   const DownloadRecord* record = find(id);
   if (!record || record->state != DownloadState::finished || !desktop_.openUri) return false;
+  // Opening a program would run it, with no question asked: its folder is shown instead.
+  if (ProgramContent::fileRuns(record->path())) {
+    debugLog("[Downloads] Not opening " + record->fileName + ": it is a program");
+    if (desktop_.showInFolder) desktop_.showInFolder(record->path());
+    return false;
+  }
   gchar* uri = g_filename_to_uri(record->path().c_str(), nullptr, nullptr);
   if (!uri) return false;
   const bool opened = desktop_.openUri(uri);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct DownloadDesktop {
   std::function<bool(const std::string& uri)> openUri;
   // Shows the file selected in the desktop's file manager.
   std::function<void(const std::string& path)> showInFolder;
+  // Asks the user where to save a file, offering the name in the folder; `chosen` hears the
+  // path, or none when they cancel. Unset: the file goes to the download folder.
+  std::function<void(const std::string& name, const std::string& directory,
+                     std::function<void(std::optional<std::string> path)> chosen)>
+      chooseSaveFile;
 };
 
 // A download that waits for the user's answer in the tile that started it.
@@ -97,6 +103,8 @@ class DownloadManager : public Observable {
   void handleFinished(DownloadRecord& record, const DownloadEvent& event);
   void handleEnded(DownloadRecord& record, DownloadState state, const std::string& message);
   void startSaving(DownloadRecord& record);
+  // "Save … As" from a page's menu: the user's chosen place, never a question.
+  void askWhereToSave(DownloadRecord record);
   void refuse(const std::string& id);
   void insert(DownloadRecord record);
   void refuseQuestionsOfClosedTiles();
@@ -118,6 +126,9 @@ class DownloadManager : public Observable {
   IsPrivateProfile isPrivate_;
   // By tile id: at most one question per tile.
   std::map<std::string, DownloadQuestionState> questions_;
+  // By id: waiting for the user's choice of a file.
+  std::map<std::string, DownloadRecord> choosing_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::map<std::string, RateSample> rateSamples_;
   std::optional<Observable::ListenerId> tileListener_;
   Subscription events_;

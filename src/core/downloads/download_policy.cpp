@@ -12,14 +12,15 @@ namespace quill {
 namespace {
 
 // Files a double click runs rather than shows, on Linux and on the systems whose files
-// people pass on.
+// people pass on. A bare ".bin" is any binary data: what its content is decides once it is
+// saved (see ProgramContent).
 constexpr std::string_view kCodeExtensions[] = {
-    ".desktop", ".sh",      ".bash",     ".zsh",        ".csh",         ".ksh",     ".fish",
-    ".run",     ".bin",     ".appimage", ".flatpakref", ".flatpakrepo", ".snap",    ".deb",
-    ".rpm",     ".jar",     ".py",       ".pl",         ".rb",          ".php",     ".exe",
-    ".msi",     ".bat",     ".cmd",      ".com",        ".scr",         ".ps1",     ".vbs",
-    ".vbe",     ".js",      ".jse",      ".wsf",        ".hta",         ".lnk",     ".reg",
-    ".cpl",     ".command", ".app",      ".pkg",        ".dmg",         ".service", ".kdelnk"};
+    ".desktop", ".sh",       ".bash",       ".zsh",         ".csh",     ".ksh",   ".fish",
+    ".run",     ".appimage", ".flatpakref", ".flatpakrepo", ".snap",    ".deb",   ".rpm",
+    ".jar",     ".py",       ".pl",         ".rb",          ".php",     ".exe",   ".msi",
+    ".bat",     ".cmd",      ".com",        ".scr",         ".ps1",     ".vbs",   ".vbe",
+    ".js",      ".jse",      ".wsf",        ".hta",         ".lnk",     ".reg",   ".cpl",
+    ".command", ".app",      ".pkg",        ".dmg",         ".service", ".kdelnk"};
 
 constexpr std::string_view kCodeMimeTypes[] = {
     "application/x-executable",        "application/x-sharedlib",

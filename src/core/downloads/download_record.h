@@ -37,6 +37,9 @@ struct DownloadRecord {
   // Milliseconds since the Unix epoch.
   std::int64_t startedAt = 0;
   std::int64_t endedAt = 0;
+  // Its content runs when opened (see ProgramContent): the list offers its folder instead. Not
+  // kept in the file; opening checks the content again.
+  bool program = false;
 
   bool ended() const {
     return state == DownloadState::finished || state == DownloadState::failed ||

@@ -41,7 +41,8 @@ std::string downloadStatusText(const DownloadRecord& record) {
       return text;
     }
     case DownloadState::finished:
-      return std::string("Finished") + kSeparator + size(record.receivedBytes);
+      return std::string(record.program ? "Program, opened from its folder only" : "Finished") +
+             kSeparator + size(record.receivedBytes);
     case DownloadState::failed:
       return record.message.empty() ? "Failed"
                                     : std::string("Failed") + kSeparator + record.message;

@@ -26,6 +26,7 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       responsivenessEvents_(loop),
       dialogWaitingEvents_(loop),
       titleEvents_(loop),
+      faviconEvents_(loop),
       linkHoverEvents_(loop),
       connectionSecurityEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
@@ -272,6 +273,10 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
     TitleChange change = TitleChange::decode(arguments);
     if (!change.tileId.empty())
       titleEvents_.emit(TileText{std::move(change.tileId), std::move(change.title)});
+  } else if (method == event::kFaviconChanged) {
+    FaviconChange change = FaviconChange::decode(arguments);
+    if (!change.tileId.empty())
+      faviconEvents_.emit(TileText{std::move(change.tileId), std::move(change.pngBase64)});
   } else if (method == event::kLinkHovered) {
     LinkHover hover = LinkHover::decode(arguments);
     if (!hover.tileId.empty())
@@ -304,6 +309,7 @@ void WebViewHost::dispose() {
   responsivenessEvents_.close();
   dialogWaitingEvents_.close();
   titleEvents_.close();
+  faviconEvents_.close();
   linkHoverEvents_.close();
   connectionSecurityEvents_.close();
 }

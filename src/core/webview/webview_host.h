@@ -42,6 +42,8 @@ class WebViewHost {
   EventStream<PageResponsiveness>& responsivenessEvents() { return responsivenessEvents_; }
   EventStream<PageDialogWaiting>& dialogWaitingEvents() { return dialogWaitingEvents_; }
   EventStream<TileText>& titleEvents() { return titleEvents_; }
+  // The text is the page's icon as base64 PNG.
+  EventStream<TileText>& faviconEvents() { return faviconEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
@@ -135,6 +137,7 @@ class WebViewHost {
   EventStream<PageResponsiveness> responsivenessEvents_;
   EventStream<PageDialogWaiting> dialogWaitingEvents_;
   EventStream<TileText> titleEvents_;
+  EventStream<TileText> faviconEvents_;
   EventStream<TileText> linkHoverEvents_;
   EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
 };

@@ -5,6 +5,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
 #include <limits>
 
@@ -96,7 +97,7 @@ void DownloadRow::update(const DownloadRecord& record) {
   cancel_.set_visible(running);
   retry_.set_visible(record.state == DownloadState::failed ||
                      record.state == DownloadState::cancelled);
-  open_.set_visible(record.state == DownloadState::finished);
+  open_.set_visible(record.state == DownloadState::finished && !record.program);
   show_.set_visible(record.state == DownloadState::finished);
   // Setting a shown widget's tooltip asks the X server where the pointer is: only on a change.
   if (std::string tooltip = record.path(); tooltip != tooltip_) {
@@ -114,8 +115,21 @@ std::string DownloadRow::statusText() const {
 }
 
 DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
-  set_icon_name("folder-download-symbolic");
-  setTooltip(*this, "Downloads");
+  icon_.set_from_icon_name("folder-download-symbolic");
+  face_.set_child(icon_);
+  progress_.add_css_class("quill-downloads-progress");
+  progress_.set_valign(Gtk::Align::END);
+  progress_.set_can_target(false);
+  progress_.set_visible(false);
+  face_.add_overlay(progress_);
+  finishedSign_.add_css_class("quill-downloads-finished");
+  finishedSign_.set_halign(Gtk::Align::END);
+  finishedSign_.set_valign(Gtk::Align::START);
+  finishedSign_.set_size_request(8, 8);
+  finishedSign_.set_can_target(false);
+  finishedSign_.set_visible(false);
+  face_.add_overlay(finishedSign_);
+  set_child(face_);
   set_has_frame(false);
   add_css_class("quill-icon-button");
   set_focus_on_click(false);
@@ -147,12 +161,51 @@ DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
   popover_.signal_show().connect(sigc::mem_fun(*this, &DownloadsButton::startRows));
 
   listener_ = app_.downloads().addListener([this] { sync(); });
+  progressListener_ = app_.downloadsProgress().addListener([this] { showProgress(); });
+  // A finish is told on the desktop while the window is not the focused one.
+  signal_realize().connect([this] {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window || windowActive_.connected()) return;
+    app_.downloadsProgress().setWindowFocused(window->is_active());
+    windowActive_ = window->property_is_active().signal_changed().connect(
+        [this, window] { app_.downloadsProgress().setWindowFocused(window->is_active()); });
+  });
   sync();
+  showProgress();
 }
 
 DownloadsButton::~DownloadsButton() {
   rowBatches_.disconnect();
+  windowActive_.disconnect();
   app_.downloads().removeListener(listener_);
+  app_.downloadsProgress().removeListener(progressListener_);
+}
+
+void DownloadsButton::showProgress() {
+  const DownloadsProgress& progress = app_.downloadsProgress();
+  const std::size_t running = progress.running();
+  progress_.set_visible(running > 0);
+  if (running > 0) {
+    if (progress.fraction())
+      progress_.set_fraction(*progress.fraction());
+    else
+      progress_.pulse();
+  }
+  finishedSign_.set_visible(progress.finishedSign() && running == 0);
+  std::string tooltip = "Downloads";
+  if (running > 0) {
+    tooltip += " (" + std::to_string(running) + " running";
+    if (progress.fraction())
+      tooltip += ", " + std::to_string(static_cast<int>(*progress.fraction() * 100)) + " %";
+    tooltip += ")";
+  } else if (progress.finishedSign()) {
+    tooltip += " (finished)";
+  }
+  // Setting a shown widget's tooltip asks the X server where the pointer is: only on a change.
+  if (tooltip != tooltip_) {
+    setTooltip(*this, tooltip);
+    tooltip_ = std::move(tooltip);
+  }
 }
 
 DownloadRow* DownloadsButton::row(const std::string& id) {

@@ -2,9 +2,12 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/progressbar.h>
 
 #include <map>
 #include <string>
@@ -28,9 +31,14 @@ class DownloadsButton : public Gtk::MenuButton {
   // The download's row, once the list has made it.
   DownloadRow* row(const std::string& id);
   Gtk::Button& clearButton() { return clear_; }
+  // The overall progress under the icon, while downloads run.
+  Gtk::ProgressBar& progressBar() { return progress_; }
+  // The sign of a download that has just finished.
+  Gtk::Widget& finishedSign() { return finishedSign_; }
 
  private:
   void sync();
+  void showProgress();
   // The rows of the first `rowLimit_` downloads, in the list's order; a row lives as long as
   // its download is among them.
   void placeRows(const std::vector<DownloadRecord>& records);
@@ -39,6 +47,12 @@ class DownloadsButton : public Gtk::MenuButton {
 
   BrowserAppState& app_;
   Gtk::Popover popover_;
+  Gtk::Overlay face_;
+  Gtk::Image icon_;
+  Gtk::ProgressBar progress_;
+  Gtk::Box finishedSign_;
+  std::string tooltip_;
+  Observable::ListenerId progressListener_;
   Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
   Gtk::Button clear_{"Clear"};
   std::map<std::string, DownloadRow*> rows_;
@@ -46,6 +60,7 @@ class DownloadsButton : public Gtk::MenuButton {
   // screenful at once and the rest a batch per loop turn.
   std::size_t rowLimit_ = 0;
   sigc::connection rowBatches_;
+  sigc::connection windowActive_;
   Observable::ListenerId listener_;
 };
 

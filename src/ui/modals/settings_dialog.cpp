@@ -174,7 +174,12 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   addContent->append(*Gtk::make_managed<Gtk::Label>("Add profile"));
   addProfile_.set_child(*addContent);
   addProfile_.set_halign(Gtk::Align::START);
-  addProfile_.signal_clicked().connect([this] { model_->addProfile(); });
+  addProfile_.signal_clicked().connect([this] {
+    const std::size_t before = model_->profiles().size();
+    model_->addProfile();
+    // What the user types next names the new profile.
+    if (model_->profiles().size() > before) focusProfileId_ = model_->profiles().back().id;
+  });
   append(addProfile_);
 
   history_ = std::make_unique<HistorySettings>(*model_);
@@ -434,6 +439,11 @@ void SettingsDialog::buildProfileRows() {
     for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove})
       row->append(*widget);
     profileRows_.append(*row);
+    if (focusProfileId_ == profile.id) {
+      focusProfileId_.reset();
+      name->grab_focus();
+      name->select_region(0, -1);
+    }
     profileRows_.append(*Gtk::make_managed<ProfileIdentityRow>(*model_, index));
   }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app/settings_dialog_model.h"
@@ -90,6 +91,8 @@ class SettingsDialog : public Gtk::Box {
   sigc::connection onPaint_;
   Gtk::Label status_;
   std::string shownProfiles_;
+  // The row whose name field takes the focus when the rows are built next.
+  std::optional<std::int64_t> focusProfileId_;
   bool updating_ = false;
 };
 

@@ -156,7 +156,10 @@ void AddressEntry::onFocusEnter() {
   pango_attr_list_unref(plain);
   if (field_ && !updatingEntry_) field_->focusChangedByUser(true);
   resetAutocompleteNavigation();
-  updateSuggestions();
+  // The list opens on typing (or the arrow keys), never on the focus alone: a tile that takes
+  // the focus would cover its neighbours with it.
+  suggestions_.clear();
+  popover_.popdown();
   if (callbacks_.onFocusChange) callbacks_.onFocusChange();
 }
 
@@ -181,6 +184,9 @@ bool AddressEntry::onKey(guint keyval) {
     if (callbacks_.onCancel) callbacks_.onCancel();
     return true;
   }
+  // Down opens the list of a field the user has not typed in yet.
+  if (keyval == GDK_KEY_Down && suggestions_.empty())
+    suggestions_ = callbacks_.suggestionsFor(get_text());
   const int count = static_cast<int>(suggestions_.size());
   if (keyval == GDK_KEY_Down) {
     if (!autocompleteNavigated_) {

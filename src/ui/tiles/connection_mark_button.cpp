@@ -51,7 +51,7 @@ void ConnectionMarkButton::show(const ConnectionMark& mark) {
   mark_ = mark;
   icon_.set_from_icon_name(iconOf(mark.security));
   label_.set_text(mark.label);
-  label_.set_visible(!mark.label.empty());
+  label_.set_visible(!compact_ && !mark.label.empty());
   for (const char* name : {"quill-secure", "quill-not-secure", "quill-certificate-problem"})
     remove_css_class(name);
   add_css_class(mark.security == ConnectionSecurity::secure      ? "quill-secure"
@@ -63,6 +63,12 @@ void ConnectionMarkButton::show(const ConnectionMark& mark) {
   facts_.append(host);
   facts_.append(factLabel(mark.verdict));
   for (const std::string& line : mark.certificateLines) facts_.append(factLabel(line));
+}
+
+void ConnectionMarkButton::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  label_.set_visible(!compact_ && !mark_.label.empty());
 }
 
 std::string ConnectionMarkButton::factsText() const {

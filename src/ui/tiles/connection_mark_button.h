@@ -17,12 +17,15 @@ class ConnectionMarkButton : public Gtk::MenuButton {
   ConnectionMarkButton();
 
   void show(const ConnectionMark& mark);
+  // A narrow bar shows the icon alone; the facts stay a click away.
+  void setCompact(bool compact);
   const ConnectionMark& mark() const { return mark_; }
   // The popover's text, one fact a line.
   std::string factsText() const;
 
  private:
   ConnectionMark mark_;
+  bool compact_ = false;
   Gtk::Box face_{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Image icon_;
   Gtk::Label label_;

@@ -50,6 +50,16 @@ Gtk::Button* iconButton(Gtk::Button& button, const char* icon, const std::string
   return &button;
 }
 
+// The label breaks into lines rather than make the button, and so the tile, wider than its
+// place.
+void wrapLabelOf(Gtk::Button& button) {
+  auto* label = dynamic_cast<Gtk::Label*>(button.get_child());
+  if (!label) return;
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_justify(Gtk::Justification::CENTER);
+}
+
 Gtk::Widget* logoFrame() {
   auto* logo = Gtk::make_managed<Gtk::Image>(loadLogoTexture());
   logo->set_pixel_size(120);
@@ -205,8 +215,8 @@ void TileView::buildBar() {
   setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &blockingShield_, &zoom_,
-           &dialogBadge_, &notificationBadge_, &contextual_, &close_})
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_,
+           &blockingShield_, &zoom_, &dialogBadge_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
   bar_.insert_child_after(profileMenu_, profileBox_);
   bar_.insert_child_after(privateMark_, profileMenu_);
@@ -303,6 +313,7 @@ Gtk::Widget& TileView::buildBlankPage() {
   updateLink_.set_cursor("pointer");
   updateLink_.add_css_class("quill-update");
   updateLink_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
+  wrapLabelOf(updateLink_);
   blank->append(updateLink_);
   appendReportButton(*blank);
   // Centred while it fits; scrolled in a tile too low for it.
@@ -319,6 +330,8 @@ Gtk::Widget& TileView::buildErrorPage() {
   error->append(*logoFrame());
   auto* title = Gtk::make_managed<Gtk::Label>("Page couldn't be loaded");
   title->add_css_class("quill-error-title");
+  title->set_wrap(true);
+  title->set_justify(Gtk::Justification::CENTER);
   error->append(*title);
   // Long words (addresses above all) break anywhere rather than widen the tile.
   for (Gtk::Label* text : {&errorMessage_, &errorUrl_}) {
@@ -345,6 +358,7 @@ Gtk::Widget& TileView::buildErrorPage() {
   acceptCertificate_.signal_clicked().connect(
       [this] { app_.navigation().acceptCertificateRisk(tileId_); });
   error->append(acceptCertificate_);
+  for (Gtk::Button* button : {&errorReload_, &acceptCertificate_}) wrapLabelOf(*button);
   appendReportButton(*error);
   // Centred while it fits; scrolled when a long message or address makes it taller than the tile.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -361,6 +375,7 @@ void TileView::appendReportButton(Gtk::Box& page) {
   report->set_has_frame(false);
   report->set_halign(Gtk::Align::CENTER);
   report->signal_clicked().connect([this, reportBug] { app_.externalLinks().openLink(reportBug); });
+  wrapLabelOf(*report);
   page.append(*report);
 }
 
@@ -415,17 +430,31 @@ std::string TileView::visibleContent() const {
   return content_.get_visible_child_name();
 }
 
-// The bar's width as laid out, not the tile's: the frame and the bar's margins take their part.
+// The room the tile gives its bar, not the tile's width: the frame and the bar's margins take
+// their part. A bar that asks for more than that is laid out wider than its tile, so its own width
+// alone would keep it wide.
+int TileView::barRoom() {
+  Gtk::Widget* frame = get_parent();
+  graphene_rect_t bounds;
+  if (!frame || !gtk_widget_compute_bounds(GTK_WIDGET(bar_.gobj()), frame->gobj(), &bounds))
+    return bar_.get_width();
+  const int inset = static_cast<int>(bounds.origin.x);
+  return std::min(bar_.get_width(), frame->get_width() - 2 * inset);
+}
+
 void TileView::followBarWidth() {
   if (!bar_.get_visible()) return;
-  const int width = bar_.get_width();
+  const int width = barRoom();
   entry_.setBarWidth(width);
   const bool wide = width >= kNarrowBarWidth;
   const bool wholeLabels =
       ProfileButtonTexts::labelsFit(app_.config().profiles, width, kBarWithoutProfiles);
-  if (wide == barWide_ && wholeLabels == wholeProfileLabels_) return;
+  const bool roomForTitle = width >= PageIdentity::kTitleBarWidth;
+  if (wide == barWide_ && wholeLabels == wholeProfileLabels_ && roomForTitle == roomForTitle_)
+    return;
   barWide_ = wide;
   wholeProfileLabels_ = wholeLabels;
+  roomForTitle_ = roomForTitle;
   // Called while the tile area allocates: change the bar on the next turn, not now.
   if (!pendingRefresh_.connected()) {
     pendingRefresh_ = Glib::signal_idle().connect([this] {
@@ -441,11 +470,18 @@ void TileView::refresh() {
   entry_.bind(app_.pageStates().addressField(tileId_));
   const bool wide = barWide_;
   bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
+  // A narrow bar drops the profile buttons and packs the rest closer; back and reload stay for
+  // the mouse at every width a tile gets.
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
   profileMenu_.set_visible(wide);
   privateMark_.show(findProfile(app_.config().profiles, current->profileId));
-  back_.set_visible(wide);
-  contextual_.set_visible(wide);
+  if (wide)
+    bar_.remove_css_class("compact");
+  else
+    bar_.add_css_class("compact");
+  bar_.set_spacing(wide ? 4 : 1);
+  connectionMark_.setCompact(!wide);
+  entry_.set_width_chars(wide ? 6 : 3);
   refreshProfiles(*current);
   refreshContextualButton();
   applyFrameStyle(*current);
@@ -453,6 +489,8 @@ void TileView::refresh() {
   refreshPageTexts();
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   blockingShield_.show(app_.blockingShield(tileId_));
+  // A narrow bar keeps its room for going back, reloading and closing.
+  if (!wide) blockingShield_.set_visible(false);
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
@@ -539,6 +577,7 @@ FindBar& TileView::findBar() {
 
 void TileView::refreshPageTexts() {
   const std::string title = app_.pageStates().pageTitle(tileId_);
+  identity_.show(app_.pageStates().favicon(tileId_), title, roomForTitle_);
   if (title != shownTitle_) {
     shownTitle_ = title;
     setTooltip(entry_, title);

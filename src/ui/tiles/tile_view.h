@@ -15,6 +15,7 @@
 #include "ui/tiles/blocking_shield_button.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
+#include "ui/tiles/page_identity.h"
 #include "ui/tiles/private_profile_mark.h"
 #include "ui/tiles/profile_menu_button.h"
 #include "ui/tiles/tile_prompt_bar.h"
@@ -54,6 +55,9 @@ class TileView : public Gtk::Box {
   // For tests.
   AddressEntry& addressEntry() { return entry_; }
   Gtk::Button& contextualButton() { return contextual_; }
+  Gtk::Button& backButton() { return back_; }
+  Gtk::Button& closeButton() { return close_; }
+  PageIdentity& pageIdentity() { return identity_; }
   Gtk::Button& errorReloadButton() { return errorReload_; }
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
@@ -81,6 +85,7 @@ class TileView : public Gtk::Box {
   Gtk::Button& zoomButton() { return zoom_; }
 
  private:
+  int barRoom();
   TilePtr tile() const;
   void buildBar();
   void buildContent();
@@ -120,6 +125,7 @@ class TileView : public Gtk::Box {
   ProfileMenuButton profileMenu_{[this] { switchToNewPrivateProfile(); }};
   BlockingShieldButton blockingShield_{[this] { app_.toggleSiteBlocking(tileId_); },
                                        [this] { app_.reloadWithoutBlocking(tileId_); }};
+  PageIdentity identity_;
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;
@@ -155,6 +161,7 @@ class TileView : public Gtk::Box {
   bool barWide_ = true;
   // The profile buttons show whole labels, not two letters.
   bool wholeProfileLabels_ = false;
+  bool roomForTitle_ = true;
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
