@@ -211,6 +211,12 @@ void PageToolsHandler::print(WebKitWebView* view) {
   if (tools(view)) printDialog_.open(view);
 }
 
+void PageToolsHandler::showInspector(WebKitWebView* view) {
+  if (!tools(view)) return;
+  log_.write("Showing the inspector");
+  webkit_web_inspector_show(webkit_web_view_get_inspector(view));
+}
+
 void PageToolsHandler::userClicked(WebKitWebView* view) {
   if (ViewTools* entry = tools(view)) entry->unspentActionUs = loop_.nowUs();
 }

@@ -73,6 +73,8 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<SetNotificationPermissionsArguments>("SetNotificationPermissionsArguments"),
       decoderOf<NotificationClickedArguments>("NotificationClickedArguments"),
       decoderOf<ScriptArguments>("ScriptArguments"),
+      decoderOf<SavePageArguments>("SavePageArguments"),
+      decoderOf<PageSourceReply>("PageSourceReply"),
   };
 }
 
@@ -187,6 +189,8 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {{ProfileId(2), {"https://a"}, {"https://b", "https://c"}}, {ProfileId(), {}, {}}});
   expectRoundTrips<NotificationClickedArguments>({{"t", 9}});
   expectRoundTrips<ScriptArguments>({{"t", "document.title"}});
+  expectRoundTrips<SavePageArguments>({{"t", "/home/u/Downloads/Page.mhtml"}, {"t", ""}});
+  expectRoundTrips<PageSourceReply>({{"view-source:https://a/"}, {""}});
 }
 
 // The maps are those the other end has always read: the same names and keys.

@@ -38,6 +38,8 @@ class FakeHost {
   bool loggingEnabled() const { return loggingEnabled_; }
   // What "sessionState" and "disposeWebView" answer for a tile (nothing: "").
   std::map<std::string, std::string> sessionStates;
+  // What "capturePageSource" answers for a tile (none: it fails).
+  std::map<std::string, std::string> pageSources;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);
