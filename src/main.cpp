@@ -60,6 +60,7 @@ class BrowserProgram final : public LaunchHandler::Program {
     gpu.chooseEngineRendering(manager_);
     manager_.setWebProcessMemoryLimit(static_cast<unsigned int>(
         startup_.config.webProcesses.memoryLimitFor(physicalMemoryMiB())));
+    manager_.spellChecking().setLanguages(startup_.config.spellChecking.languages);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
     prompter_.setParent(window_.get());

@@ -31,11 +31,20 @@ namespace {
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -59,8 +68,9 @@ void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
     const std::string* source = sources ? sources->find(address) : nullptr;
     const std::string page =
         source ? PageFiles::sourcePage(address, *source)
-               : PageFiles::sourcePage(address, "The source of this page is no longer held. "
-                                                "Press Ctrl+U in the page's own tile to see it.");
+               : PageFiles::sourcePage(address,
+                                       "The source of this page is no longer held. "
+                                       "Press Ctrl+U in the page's own tile to see it.");
     GBytes* bytes = g_bytes_new(page.data(), page.size());
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
@@ -191,8 +201,8 @@ void PageFiles::save(WebKitWebView* view, const std::string& path, Saved done) {
   const char* mimeType = response ? webkit_uri_response_get_mime_type(response) : nullptr;
   if (isHtmlType(mimeType)) {
     GObjectPtr<GFile> partial(g_file_new_for_path(pending->partial.c_str()));
-    webkit_web_view_save_to_file(view, partial.get(), WEBKIT_SAVE_MODE_MHTML, nullptr,
-                                 savedArchive, pending);
+    webkit_web_view_save_to_file(view, partial.get(), WEBKIT_SAVE_MODE_MHTML, nullptr, savedArchive,
+                                 pending);
   } else {
     webkit_web_resource_get_data(resource, nullptr, readResource,
                                  new PendingBytes{pending, {}, {}, {}});

@@ -37,8 +37,7 @@ std::vector<std::string> SpellChecking::desktopLanguages() {
 }
 
 void SpellChecking::prepareContext(WebKitWebContext* context) const {
-  const std::vector<std::string> languages =
-      languages_.empty() ? desktopLanguages() : languages_;
+  const std::vector<std::string> languages = languages_.empty() ? desktopLanguages() : languages_;
   std::vector<const gchar*> names;
   for (const std::string& language : languages) names.push_back(language.c_str());
   names.push_back(nullptr);

@@ -70,9 +70,10 @@ class PageDocumentCommandsTest : public testing::TempHomeTest {
     ids = harness->tileIds();
     commands = std::make_unique<PageDocumentCommands>(
         app().webviewHost(), app().tileManager(), app().browserController(), harness->keyboard,
-        dialogs, PageDocumentSettings{downloads(), toolkitKeys, [](const std::string&) {
-                                        return std::string("Kestrel notes");
-                                      }, nullptr});
+        dialogs,
+        PageDocumentSettings{downloads(), toolkitKeys,
+                             [](const std::string&) { return std::string("Kestrel notes"); },
+                             nullptr});
     app().tileManager().switchToIndex(0);
     harness->settle();
     harness->host.clearCalls();
@@ -164,7 +165,8 @@ TEST_F(PageDocumentCommandsTest, CtrlSSavesIntoTheChosenFileAndNeverOverAFileTha
   const std::string chosen = downloads() + "/Kestrel notes.mhtml";
   dialogs.answer = chosen;
   EXPECT_TRUE(pressWithControl("S"));
-  EXPECT_EQ(dialogs.asked, std::vector<std::string>{"save " + downloads() + " Kestrel notes.mhtml"});
+  EXPECT_EQ(dialogs.asked,
+            std::vector<std::string>{"save " + downloads() + " Kestrel notes.mhtml"});
   EXPECT_EQ(callsOf("savePage"), std::vector<std::string>{ids[0] + " " + chosen});
 
   // The chooser's answer names a file that is there: the page goes beside it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/page_files.h"
+#include "host/spell_checking.h"
 #include "host_fixture.h"
 #include "xdotool.h"
 
@@ -85,7 +86,8 @@ TEST_F(PageFilesTest, TheInspectorOpensForTheTileAskedAndOnlyForIt) {
 TEST_F(PageFilesTest, TheSourceShowsWhatWasLoadedWithLineNumbersWithoutAskingTheServerAgain) {
   open("page", server.url("/article"));
   ASSERT_EQ(server.requestCount("/article"), 1);
-  const std::string sourceUrl = successText(call("capturePageSource", Value::map({{"tileId", "page"}})));
+  const std::string sourceUrl =
+      successText(call("capturePageSource", Value::map({{"tileId", "page"}})));
   EXPECT_EQ(sourceUrl, "view-source:" + server.url("/article"));
 
   open("source", sourceUrl);
@@ -97,8 +99,9 @@ TEST_F(PageFilesTest, TheSourceShowsWhatWasLoadedWithLineNumbersWithoutAskingThe
             "<p>A kestrel hovers over the marsh &amp; dives.</p>");
   EXPECT_EQ(evaluate("source", "document.title"), sourceUrl);
   EXPECT_EQ(evaluate("source", "String(document.body.isContentEditable)"), "false");
-  EXPECT_EQ(evaluate("source", "getComputedStyle(document.querySelector('pre > span'), "
-                               "'::before').content"),
+  EXPECT_EQ(evaluate("source",
+                     "getComputedStyle(document.querySelector('pre > span'), "
+                     "'::before').content"),
             "counter(line)");
 }
 
@@ -190,6 +193,36 @@ TEST_F(PageFilesTest, AMisspeltWordInATextFieldOffersTheDictionarysGuesses) {
   }));
   ASSERT_TRUE(iterateUntil([&] { return menu.shown; }));
   EXPECT_FALSE(menu.guesses.empty());
+}
+
+TEST_F(PageFilesTest, SpellingUsesTheChosenLanguagesElseTheDesktopsOnes) {
+  const char* before = g_getenv("LANGUAGE");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  struct Case {
+    const char* language;
+    std::vector<std::string> dictionaries;
+  } cases[] = {{"de_DE:fr", {"de_DE", "fr"}}, {"pt_BR.UTF-8:pt", {"pt_BR"}}, {"C", {"en_US"}}};
+  for (const Case& c : cases) {
+    g_setenv("LANGUAGE", c.language, TRUE);
+    EXPECT_EQ(SpellChecking::desktopLanguages(), c.dictionaries) << c.language;
+  }
+  if (saved) {
+    g_setenv("LANGUAGE", saved->c_str(), TRUE);
+  } else {
+    g_unsetenv("LANGUAGE");
+  }
+
+  manager->spellChecking().setLanguages({"en_US", "xx_QQ"});
+  open("page", server.url("/plain"));
+  WebKitWebContext* context = webkit_web_view_get_context(manager->webView("page"));
+  EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
+  std::vector<std::string> languages;
+  if (const gchar* const* names = webkit_web_context_get_spell_checking_languages(context)) {
+    for (; *names; ++names) languages.emplace_back(*names);
+  }
+  // A language without an installed dictionary is left out by the engine itself.
+  EXPECT_EQ(languages, std::vector<std::string>{"en_US"});
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
               [&] { return ThemeConfig::fromJson(theme ? *theme : Json()); });
   readSection(config.webProcesses, "webProcesses", source,
               [&] { return WebProcessConfig::fromJson(sectionObject(fields, "webProcesses")); });
+  readSection(config.spellChecking, "spellChecking", source, [&] {
+    return SpellCheckingConfig::fromJson(sectionObject(fields, "spellChecking"));
+  });
   return config;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/utils/json.h"
+#include "core/config/spell_checking_config.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
@@ -77,6 +78,7 @@ struct AppConfig {
   HistoryConfig history;
   ThemeConfig theme;
   WebProcessConfig webProcesses;
+  SpellCheckingConfig spellChecking;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
 

@@ -34,16 +34,15 @@ bool namesHtml(const std::string& name) {
   if (dot == std::string::npos) return true;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(g_ascii_tolower(c));
-  return extension == "html" || extension == "htm" || extension == "xhtml" ||
-         extension == "php" || extension == "asp" || extension == "aspx" || extension == "jsp";
+  return extension == "html" || extension == "htm" || extension == "xhtml" || extension == "php" ||
+         extension == "asp" || extension == "aspx" || extension == "jsp";
 }
 
 }  // namespace
 
 PageDocumentCommands::PageDocumentCommands(WebViewHost& host, TileManager& tiles,
                                            BrowserController& controller, KeyboardHub& keyboard,
-                                           PageFileDialogs& dialogs,
-                                           PageDocumentSettings settings)
+                                           PageFileDialogs& dialogs, PageDocumentSettings settings)
     : host_(host),
       tiles_(tiles),
       controller_(controller),
@@ -106,7 +105,8 @@ bool PageDocumentCommands::toolkitInspectorAsked(const char* gtkDebug) {
   if (!gtkDebug) return false;
   gchar** flags = g_strsplit_set(gtkDebug, ":,; ", -1);
   bool asked = false;
-  for (gchar** flag = flags; *flag; ++flag) asked = asked || g_ascii_strcasecmp(*flag, "interactive") == 0;
+  for (gchar** flag = flags; *flag; ++flag)
+    asked = asked || g_ascii_strcasecmp(*flag, "interactive") == 0;
   g_strfreev(flags);
   return asked;
 }
@@ -131,8 +131,8 @@ Task<void> PageDocumentCommands::savePage() {
   log("Action: save the page");
   const std::string tileId = tile->tileId;
   const std::string title = settings_.pageTitle ? settings_.pageTitle(tileId) : std::string();
-  const std::optional<std::string> chosen =
-      co_await dialogs_.chooseSaveFile(settings_.downloadFolder, suggestedSaveName(title, tile->url));
+  const std::optional<std::string> chosen = co_await dialogs_.chooseSaveFile(
+      settings_.downloadFolder, suggestedSaveName(title, tile->url));
   if (!chosen) co_return;
   // The chooser may name a file that is there: the page goes beside it, never over it.
   const std::string path = freePath(*chosen);
