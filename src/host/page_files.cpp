@@ -9,18 +9,26 @@
 
 namespace quill {
 
+// Each profile's context sees only the sources its own pages loaded.
 struct PageFiles::Sources {
+  struct Kept {
+    const WebKitWebContext* context;
+    std::string address;
+    std::string source;
+  };
   // Oldest first.
-  std::deque<std::pair<std::string, std::string>> kept;
+  std::deque<Kept> kept;
 
-  void keep(std::string address, std::string source) {
-    std::erase_if(kept, [&](const auto& entry) { return entry.first == address; });
-    kept.emplace_back(std::move(address), std::move(source));
+  void keep(const WebKitWebContext* context, std::string address, std::string source) {
+    std::erase_if(kept, [&](const Kept& entry) {
+      return entry.context == context && entry.address == address;
+    });
+    kept.push_back({context, std::move(address), std::move(source)});
     while (kept.size() > PageFiles::kKeptSources) kept.pop_front();
   }
-  const std::string* find(const std::string& address) const {
-    for (const auto& [kept_address, source] : kept) {
-      if (kept_address == address) return &source;
+  const std::string* find(const WebKitWebContext* context, const std::string& address) const {
+    for (const Kept& entry : kept) {
+      if (entry.context == context && entry.address == address) return &entry.source;
     }
     return nullptr;
   }
@@ -57,7 +65,7 @@ bool isHtmlType(const char* mimeType) {
 
 struct SchemeUserData {
   std::weak_ptr<PageFiles::Sources> sources;
-  const HostLog* log;
+  const WebKitWebContext* context;
 };
 
 void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
@@ -65,7 +73,7 @@ void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
     const auto* data = static_cast<SchemeUserData*>(userData);
     const std::string address = webkit_uri_scheme_request_get_uri(request);
     const std::shared_ptr<PageFiles::Sources> sources = data->sources.lock();
-    const std::string* source = sources ? sources->find(address) : nullptr;
+    const std::string* source = sources ? sources->find(data->context, address) : nullptr;
     const std::string page =
         source ? PageFiles::sourcePage(address, *source)
                : PageFiles::sourcePage(address,
@@ -134,6 +142,7 @@ struct PendingBytes {
   PendingSave* save = nullptr;
   std::weak_ptr<PageFiles::Sources> sources;
   PageFiles::Captured captured;
+  const WebKitWebContext* context = nullptr;
   std::string address;
 };
 
@@ -166,7 +175,7 @@ void readResource(GObject* resource, GAsyncResult* result, gpointer data) {
       const std::size_t kept = std::min<std::size_t>(length, PageFiles::kMostSourceBytes);
       std::string source(reinterpret_cast<const char*>(bytes), kept);
       if (kept < length) source += "\n\n[The rest of the source is not shown: it is too long.]";
-      sources->keep(pending->address, std::move(source));
+      sources->keep(pending->context, pending->address, std::move(source));
       address = pending->address;
     }
     g_free(bytes);
@@ -180,7 +189,7 @@ PageFiles::PageFiles(const HostLog& log) : log_(log), sources_(std::make_shared<
 
 void PageFiles::prepareContext(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(
-      context, kSourceScheme, serveSource, new SchemeUserData{sources_, &log_},
+      context, kSourceScheme, serveSource, new SchemeUserData{sources_, context},
       [](gpointer data) { delete static_cast<SchemeUserData*>(data); });
   webkit_security_manager_register_uri_scheme_as_display_isolated(
       webkit_web_context_get_security_manager(context), kSourceScheme);
@@ -205,7 +214,7 @@ void PageFiles::save(WebKitWebView* view, const std::string& path, Saved done) {
                                  pending);
   } else {
     webkit_web_resource_get_data(resource, nullptr, readResource,
-                                 new PendingBytes{pending, {}, {}, {}});
+                                 new PendingBytes{pending, {}, {}, nullptr, {}});
   }
 }
 
@@ -218,7 +227,8 @@ void PageFiles::captureSource(WebKitWebView* view, Captured done) {
   }
   webkit_web_resource_get_data(
       resource, nullptr, readResource,
-      new PendingBytes{nullptr, sources_, std::move(done), std::string(kSourceScheme) + ":" + uri});
+      new PendingBytes{nullptr, sources_, std::move(done), webkit_web_view_get_context(view),
+                       std::string(kSourceScheme) + ":" + uri});
 }
 
 std::string PageFiles::sourcePage(const std::string& address, std::string_view source) {

@@ -105,6 +105,17 @@ TEST_F(PageFilesTest, TheSourceShowsWhatWasLoadedWithLineNumbersWithoutAskingThe
             "counter(line)");
 }
 
+TEST_F(PageFilesTest, AnotherProfilesTileAtTheSameSourceAddressSeesNothingOfIt) {
+  open("page", server.url("/article"));
+  const std::string sourceUrl =
+      successText(call("capturePageSource", Value::map({{"tileId", "page"}})));
+  embed("elsewhere", sourceUrl, ProfileId(2));
+  ASSERT_TRUE(waitForState("elsewhere", "finish"));
+  const std::string shown = evaluate("elsewhere", "document.body.textContent");
+  EXPECT_EQ(shown.find("kestrel"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("no longer held"), std::string::npos) << shown;
+}
+
 TEST_F(PageFilesTest, ASavedPageIsAWebArchiveThatOpensAgainAndNeverReplacesAFile) {
   open("page", server.url("/article"));
   g_mkdir_with_parents(downloads().c_str(), 0700);
