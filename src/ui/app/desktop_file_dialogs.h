@@ -10,8 +10,9 @@
 
 namespace quill {
 
-// The file choosers as the desktop offers them: GTK's native chooser goes through the file
-// chooser portal where there is one. A failure shows as a message over the window.
+// The file choosers as the desktop offers them: GTK's native chooser, which goes through the file
+// chooser portal inside a sandbox (or when GDK_DEBUG=portals asks). A failure shows as a message
+// over the window.
 class DesktopFileDialogs final : public PageFileDialogs {
  public:
   explicit DesktopFileDialogs(Gtk::Window& parent) : parent_(parent) {}
