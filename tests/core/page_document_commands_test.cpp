@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,10 +50,17 @@ TEST(PageDocumentNames, APageIsOfferedAsASafeArchiveNameAndAFileUnderItsOwnName)
                {"", "file:///home/u/notes.txt", "notes.txt"}};
   for (const Case& c : cases)
     EXPECT_EQ(PageDocumentCommands::suggestedSaveName(c.title, c.url), c.name) << c.url;
-  const std::string longName =
-      PageDocumentCommands::suggestedSaveName(std::string(400, 'k'), "https://a.example/");
-  EXPECT_LE(longName.size(), 200u);
-  EXPECT_TRUE(longName.ends_with(".mhtml"));
+  for (const std::string& title : {std::string(400, 'k'), std::string("k") + [] {
+                                     std::string ravens;
+                                     for (int i = 0; i < 150; ++i) ravens += "ü";
+                                     return ravens;
+                                   }()}) {
+    const std::string name = PageDocumentCommands::suggestedSaveName(title, "https://a.example/");
+    EXPECT_LE(name.size(), 200u);
+    EXPECT_TRUE(name.ends_with(".mhtml"));
+    EXPECT_TRUE(g_utf8_validate(name.c_str(), -1, nullptr));
+    EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "cut between characters";
+  }
 }
 
 class PageDocumentCommandsTest : public testing::TempHomeTest {

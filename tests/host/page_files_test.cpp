@@ -55,6 +55,10 @@ class PageFilesTest : public HostTest {
 };
 
 struct InspectorSignals {
+  ~InspectorSignals() {
+    if (inspector) g_signal_handlers_disconnect_by_data(inspector, this);
+  }
+  WebKitWebInspector* inspector = nullptr;
   int shown = 0;
   static gboolean record(WebKitWebInspector*, gpointer data) {
     ++static_cast<InspectorSignals*>(data)->shown;
@@ -62,7 +66,7 @@ struct InspectorSignals {
     return TRUE;
   }
   void watch(WebKitWebView* view) {
-    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+    inspector = webkit_web_view_get_inspector(view);
     g_signal_connect(inspector, "open-window", G_CALLBACK(record), this);
     g_signal_connect(inspector, "attach", G_CALLBACK(record), this);
   }
@@ -162,6 +166,11 @@ TEST_F(PageFilesTest, AFolderThatCannotBeWrittenFailsTheSaveWithItsReason) {
 
 // The context menu of a misspelt word offers the dictionary's guesses (hunspell-en-us).
 struct ContextMenuGuesses {
+  explicit ContextMenuGuesses(GtkWidget* view) : view(view) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(record), this);
+  }
+  ~ContextMenuGuesses() { g_signal_handlers_disconnect_by_data(view, this); }
+  GtkWidget* view;
   std::vector<std::string> guesses;
   bool shown = false;
   static gboolean record(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
@@ -194,8 +203,7 @@ TEST_F(PageFilesTest, AMisspeltWordInATextFieldOffersTheDictionarysGuesses) {
   open("field", server.url("/field"));
   GtkWidget* view = GTK_WIDGET(manager->webView("field"));
   ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(view) > 0 && window.is_active(); }));
-  ContextMenuGuesses menu;
-  g_signal_connect(view, "context-menu", G_CALLBACK(ContextMenuGuesses::record), &menu);
+  ContextMenuGuesses menu(view);
   // A real right click on the word, through X. The search fails (before any click) while the
   // window of the test before is still going away.
   ASSERT_TRUE(iterateUntil([] {

@@ -52,7 +52,8 @@ TEST_F(DesktopFileDialogsTest, SaveStartsInTheFolderWithTheNameAndAnswersThePath
   ASSERT_TRUE(iterateUntil([&] { return (chooser = shownChooser("Save Page")) != nullptr; }));
   // The dialog takes its folder once it has read it.
   GFile* current = nullptr;
-  ASSERT_TRUE(iterateUntil([&] { return (current = gtk_file_chooser_get_current_folder(chooser)); }));
+  ASSERT_TRUE(
+      iterateUntil([&] { return (current = gtk_file_chooser_get_current_folder(chooser)); }));
   gchar* path = g_file_get_path(current);
   EXPECT_EQ(std::string(path), folder);
   g_free(path);

@@ -62,10 +62,6 @@ TilePtr PageDocumentCommands::pageTile() const {
   return tile;
 }
 
-void PageDocumentCommands::run(Task<void> task, const char* what) {
-  runWithoutWaiting(std::move(task), what);
-}
-
 Task<void> PageDocumentCommands::showInspector() {
   const TilePtr tile = tiles_.activeTile();
   if (!tile) co_return;
@@ -97,7 +93,12 @@ std::string PageDocumentCommands::suggestedSaveName(const std::string& title,
   // Room for the extension inside the downloads' limit.
   constexpr std::size_t kRoom = kMaxDownloadFileNameBytes - 6;
   std::string name = sanitizeDownloadFileName(base.empty() ? "page" : base);
-  if (name.size() > kRoom) name = sanitizeDownloadFileName(name.substr(0, kRoom));
+  if (name.size() > kRoom) {
+    std::size_t cut = kRoom;
+    // On a character's first byte.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.erase(cut);
+  }
   return name + ".mhtml";
 }
 
@@ -166,7 +167,7 @@ bool PageDocumentCommands::handleKey(const KeyEvent& event) {
   const bool control = keyboard_.isModifierPressed();
   if (settings_.dialogOpen && settings_.dialogOpen()) return false;
   if (isInspectorKeyWithoutControl(event) && !control) {
-    run(showInspector(), "Showing the inspector");
+    runWithoutWaiting(showInspector(), "Showing the inspector");
     return true;
   }
   if (!control || event.alt) return false;
@@ -174,15 +175,15 @@ bool PageDocumentCommands::handleKey(const KeyEvent& event) {
     // Ctrl+Shift+D is the toolkit inspector's other key: it stays with it too.
     if (event.label != "I" && event.label != "D") return false;
     if (settings_.toolkitInspectorKeys) return false;
-    if (event.label == "I") run(showInspector(), "Showing the inspector");
+    if (event.label == "I") runWithoutWaiting(showInspector(), "Showing the inspector");
     return true;
   }
   if (event.label == "U") {
-    run(showSource(), "Showing the page's source");
+    runWithoutWaiting(showSource(), "Showing the page's source");
   } else if (event.label == "S") {
-    run(savePage(), "Saving the page");
+    runWithoutWaiting(savePage(), "Saving the page");
   } else if (event.label == "O") {
-    run(openFile(), "Opening a file");
+    runWithoutWaiting(openFile(), "Opening a file");
   } else {
     return false;
   }

@@ -55,7 +55,6 @@ class PageDocumentCommands {
  private:
   // The active tile when it shows a page (not an empty tile).
   TilePtr pageTile() const;
-  void run(Task<void> task, const char* what);
 
   WebViewHost& host_;
   TileManager& tiles_;
