@@ -66,6 +66,7 @@ bool isHtmlType(const char* mimeType) {
 struct SchemeUserData {
   std::weak_ptr<PageFiles::Sources> sources;
   const WebKitWebContext* context;
+  const HostLog* log;
 };
 
 void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
@@ -74,6 +75,7 @@ void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
     const std::string address = webkit_uri_scheme_request_get_uri(request);
     const std::shared_ptr<PageFiles::Sources> sources = data->sources.lock();
     const std::string* source = sources ? sources->find(data->context, address) : nullptr;
+    data->log->write("Showing %s (%s)", address.c_str(), source ? "kept" : "no longer held");
     const std::string page =
         source ? PageFiles::sourcePage(address, *source)
                : PageFiles::sourcePage(address,
@@ -189,7 +191,7 @@ PageFiles::PageFiles(const HostLog& log) : log_(log), sources_(std::make_shared<
 
 void PageFiles::prepareContext(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(
-      context, kSourceScheme, serveSource, new SchemeUserData{sources_, context},
+      context, kSourceScheme, serveSource, new SchemeUserData{sources_, context, &log_},
       [](gpointer data) { delete static_cast<SchemeUserData*>(data); });
   webkit_security_manager_register_uri_scheme_as_display_isolated(
       webkit_web_context_get_security_manager(context), kSourceScheme);

@@ -120,6 +120,32 @@ TEST_F(PageFilesTest, AnotherProfilesTileAtTheSameSourceAddressSeesNothingOfIt) 
   EXPECT_NE(shown.find("no longer held"), std::string::npos) << shown;
 }
 
+// The framing page's load ends after its frame's: a source it could show would have been asked
+// for by then.
+TEST_F(PageFilesTest, AWebPageCanNeitherFrameASourceNorLeadItsTileToOne) {
+  std::vector<std::string> logLines;
+  log.setEnabled(true);
+  log.setSink([&](std::string_view line) { logLines.emplace_back(line); });
+  open("page", server.url("/article"));
+  const std::string sourceUrl =
+      successText(call("capturePageSource", Value::map({{"tileId", "page"}})));
+  server.handle("/framing", [sourceUrl](SoupServerMessage* m) {
+    TestHttpServer::respond(
+        m, 200,
+        "<iframe src='" + sourceUrl + "'></iframe><a id='a' href='" + sourceUrl + "'>source</a>");
+  });
+  open("framer", server.url("/framing"));
+  const std::size_t mark = events.size();
+  evaluate("framer", "document.getElementById('a').click(); 'clicked'");
+  // A load of the page's own after the click: the click's navigation came before it.
+  evaluate("framer", "location.href = '/article'; 'moved'");
+  ASSERT_TRUE(waitForState("framer", "finish", mark));
+  EXPECT_EQ(webkit_web_view_get_uri(manager->webView("framer")), server.url("/article"));
+  for (const std::string& line : logLines)
+    EXPECT_EQ(line.find("Showing view-source:"), std::string::npos) << line;
+  log.setSink(nullptr);
+}
+
 TEST_F(PageFilesTest, ASavedPageIsAWebArchiveThatOpensAgainAndNeverReplacesAFile) {
   open("page", server.url("/article"));
   g_mkdir_with_parents(downloads().c_str(), 0700);
