@@ -75,7 +75,8 @@ void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
     const std::string address = webkit_uri_scheme_request_get_uri(request);
     const std::shared_ptr<PageFiles::Sources> sources = data->sources.lock();
     const std::string* source = sources ? sources->find(data->context, address) : nullptr;
-    data->log->write("Showing %s (%s)", address.c_str(), source ? "kept" : "no longer held");
+    // A page's address may be megabytes long: the log gets its start.
+    data->log->write("Showing %.200s (%s)", address.c_str(), source ? "kept" : "no longer held");
     const std::string page =
         source ? PageFiles::sourcePage(address, *source)
                : PageFiles::sourcePage(address,
