@@ -16,12 +16,14 @@
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "core/config/settings_loader.h"
+#include "core/downloads/download_files.h"
 #include "core/downloads/download_store.h"
 #include "core/downloads/file_manager.h"
 #include "core/lifecycle/command_line_options.h"
 #include "core/lifecycle/exit_signals.h"
 #include "core/lifecycle/launch_handler.h"
 #include "core/lifecycle/quit_sequence.h"
+#include "core/page/page_document_commands.h"
 #include "core/permissions/gio_desktop_notifier.h"
 #include "core/permissions/notification_click_action.h"
 #include "host/authentication_handler.h"
@@ -32,6 +34,7 @@
 #include "host/gpu_presence.h"
 #include "host/host_window.h"
 #include "host/tile_login_prompter.h"
+#include "ui/app/desktop_file_dialogs.h"
 #include "ui/app/key_event_adapter.h"
 #include "ui/app/main_screen.h"
 #include "ui/app/signal_handler_failure_log.h"
@@ -62,6 +65,7 @@ class BrowserProgram final : public LaunchHandler::Program {
     gpu.chooseEngineRendering(manager_);
     manager_.setWebProcessMemoryLimit(static_cast<unsigned int>(
         startup_.config.webProcesses.memoryLimitFor(physicalMemoryMiB())));
+    manager_.spellChecking().setLanguages(startup_.config.spellChecking.languages);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
     saveChooser_ = std::make_unique<SaveFileChooser>(*window_);
@@ -116,6 +120,14 @@ class BrowserProgram final : public LaunchHandler::Program {
           state_->activateWebNotification(tileId, notificationId);
           window_->present();
         });
+    fileDialogs_ = std::make_unique<DesktopFileDialogs>(*window_);
+    documents_ = std::make_unique<PageDocumentCommands>(
+        state_->webviewHost(), state_->tileManager(), state_->browserController(), keyboard_,
+        *fileDialogs_,
+        PageDocumentSettings{
+            downloadDirectory(), PageDocumentCommands::toolkitInspectorAsked(g_getenv("GTK_DEBUG")),
+            [this](const std::string& tileId) { return state_->pageStates().pageTitle(tileId); },
+            [this] { return state_->focus().anyDialogOpen(); }});
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     screen_->setDefaultBrowser(&defaultBrowser_);
     window_->setContent(*screen_);
@@ -179,6 +191,8 @@ class BrowserProgram final : public LaunchHandler::Program {
   HttpsFilterListFetcher filterLists_;
   DesktopDefaultBrowser defaultBrowser_;
   std::unique_ptr<BrowserAppState> state_;
+  std::unique_ptr<DesktopFileDialogs> fileDialogs_;
+  std::unique_ptr<PageDocumentCommands> documents_;
   std::unique_ptr<MainScreen> screen_;
   // Declared after the screen, which its callback asks: it goes first.
   std::unique_ptr<KeyEventAdapter> keys_;

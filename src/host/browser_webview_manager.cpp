@@ -25,7 +25,12 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
       pageTools_(std::make_unique<PageToolsHandler>(loop, log,
                                                     [this](const char* method, Value arguments) {
                                                       sendEvent(method, std::move(arguments));
-                                                    })) {}
+                                                    })) {
+  contexts_.setContextPrepared([this](WebKitWebContext* context) {
+    pageFiles_.prepareContext(context);
+    spellChecking_.prepareContext(context);
+  });
+}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);

@@ -17,11 +17,13 @@
 #include "host/leave_page_question.h"
 #include "host/navigation_reporter.h"
 #include "host/network_session_sync.h"
+#include "host/page_files.h"
 #include "host/page_opening_gate.h"
 #include "host/page_script.h"
 #include "host/page_tools_handler.h"
 #include "host/permission_broker.h"
 #include "host/profile_sessions.h"
+#include "host/spell_checking.h"
 #include "host/tile_web_view.h"
 #include "host/web_process_memory_limit.h"
 #include "host/website_data_clearing.h"
@@ -83,6 +85,9 @@ class BrowserWebViewManager {
   PermissionBroker& permissions() { return permissions_; }
   LeavePageQuestion& leavePage() { return leavePage_; }
   PageToolsHandler& pageTools() { return *pageTools_; }
+  PageFiles& pageFiles() { return pageFiles_; }
+  // For the profiles that have no view yet.
+  SpellChecking& spellChecking() { return spellChecking_; }
   ProfileSessions& sessions() { return sessions_; }
   ContentFilters& contentFilters() { return contentFilters_; }
   // The profiles without blocking; the others get the engine's tracking prevention too.
@@ -194,6 +199,8 @@ class BrowserWebViewManager {
   LoginKeyring* keyring_ = nullptr;
   WebProcessMemoryLimit memoryLimit_;
   ProfileWebContexts contexts_{memoryLimit_};
+  PageFiles pageFiles_{log_};
+  SpellChecking spellChecking_;
   PermissionBroker permissions_{
       log_,
       [this](const char* method, Value arguments) { sendEvent(method, std::move(arguments)); },

@@ -92,6 +92,22 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
   } else if (name == method::kPrintPage) {
     manager_.pageTools().print(manager_.webView(tileId));
+  } else if (name == method::kShowInspector) {
+    manager_.pageTools().showInspector(manager_.webView(tileId));
+  } else if (name == method::kSavePage) {
+    const SavePageArguments saving = SavePageArguments::decode(arguments);
+    Completion<std::string> saved;
+    manager_.pageFiles().save(manager_.webView(tileId), saving.path,
+                              [saved](std::string error) mutable { saved.resolve(error); });
+    if (const std::string error = co_await saved; !error.empty())
+      throw MethodCallError("not_saved", Value(error));
+  } else if (name == method::kCapturePageSource) {
+    Completion<std::string> captured;
+    manager_.pageFiles().captureSource(
+        manager_.webView(tileId), [captured](std::string url) mutable { captured.resolve(url); });
+    std::string url = co_await captured;
+    if (url.empty()) throw MethodCallError("no_source", Value("The page has no source to show"));
+    co_return PageSourceReply{std::move(url)}.encode();
   } else if (name == method::kLeavePageFullScreen) {
     manager_.pageTools().leaveFullScreen(manager_.webView(tileId));
   } else if (name == method::kClearCredentials) {

@@ -99,6 +99,19 @@ struct PageToolsCallbacks {
 
   // window.print() from the page: only for the user's action, once for each, or a page could
   // put the dialog up at will and again each time it is closed.
+  // Said in the log, so that where the inspector went can be told from outside.
+  static gboolean inspectorDocked(WebKitWebInspector*, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    tools->handler->log_.write("Inspector of tile %s docked in its tile", tools->tileId.c_str());
+    return FALSE;
+  }
+  static gboolean inspectorInWindow(WebKitWebInspector*, gpointer data) {
+    auto* tools = static_cast<Tools*>(data);
+    tools->handler->log_.write("Inspector of tile %s in a window of its own",
+                               tools->tileId.c_str());
+    return FALSE;
+  }
+
   static gboolean printRequested(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
     auto* tools = static_cast<Tools*>(data);
     PageToolsHandler& handler = *tools->handler;
@@ -142,6 +155,11 @@ void PageToolsHandler::attach(const std::string& tileId, WebKitWebView* view) {
       view, "leave-fullscreen", tools);
   connectGuarded<"Printing for a page", &PageToolsCallbacks::printRequested, TRUE>(view, "print",
                                                                                    tools);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+  connectGuarded<"Docking the inspector", &PageToolsCallbacks::inspectorDocked, FALSE>(
+      inspector, "attach", tools);
+  connectGuarded<"Opening the inspector's window", &PageToolsCallbacks::inspectorInWindow, FALSE>(
+      inspector, "open-window", tools);
   // Before the page sees the wheel: with Control held it zooms the tile, not the page.
   tools->scroll.reset(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL));
   gtk_event_controller_set_propagation_phase(tools->scroll.get(), GTK_PHASE_CAPTURE);
@@ -165,6 +183,7 @@ void PageToolsHandler::detach(WebKitWebView* view) {
   tileZoom_[entry->tileId] = webkit_web_view_get_zoom_level(view);
   printDialog_.cancelFor(view);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view), entry.get());
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(view), entry.get());
   g_signal_handlers_disconnect_by_data(view, entry.get());
   g_signal_handlers_disconnect_by_data(entry->scroll.get(), entry.get());
   if (GtkWidget* owner = gtk_event_controller_get_widget(entry->scroll.get()))
@@ -210,6 +229,12 @@ void PageToolsHandler::setZoom(const std::string& tileId, WebKitWebView* view, d
 
 void PageToolsHandler::print(WebKitWebView* view) {
   if (tools(view)) printDialog_.open(view);
+}
+
+void PageToolsHandler::showInspector(WebKitWebView* view) {
+  if (!tools(view)) return;
+  log_.write("Showing the inspector");
+  webkit_web_inspector_show(webkit_web_view_get_inspector(view));
 }
 
 void PageToolsHandler::userClicked(WebKitWebView* view) {

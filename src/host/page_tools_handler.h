@@ -59,6 +59,8 @@ class PageToolsHandler {
   void setZoom(const std::string& tileId, WebKitWebView* view, double level);
   // The print dialog for the page, unless one is open already.
   void print(WebKitWebView* view);
+  // The engine's inspector for the page, docked in its tile or in a window of its own.
+  void showInspector(WebKitWebView* view);
   bool printDialogOpen() const { return printDialog_.isOpen(); }
   // The program is quitting: the print dialog goes as if cancelled, and no page or command
   // opens it again.

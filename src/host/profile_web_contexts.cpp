@@ -9,6 +9,7 @@ WebKitWebContext* ProfileWebContexts::contextFor(ProfileId profileId) {
   webkit_web_context_set_cache_model(
       context.get(), webkit_web_context_get_cache_model(webkit_web_context_get_default()));
   WebKitWebContext* made = contexts_.emplace(profileId, std::move(context)).first->second.get();
+  if (prepared_) prepared_(made);
   if (created_) created_(made);
   return made;
 }

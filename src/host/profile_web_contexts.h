@@ -26,6 +26,8 @@ class ProfileWebContexts {
 
   // Called with each context this makes, before a page uses it.
   void setContextCreated(Created created) { created_ = std::move(created); }
+  // Called first with each context, for what every context has from the start.
+  void setContextPrepared(Created prepared) { prepared_ = std::move(prepared); }
   WebKitWebContext* contextFor(ProfileId profileId);
   // Nothing until contextFor() made it.
   WebKitWebContext* existing(ProfileId profileId) const;
@@ -35,6 +37,7 @@ class ProfileWebContexts {
  private:
   const WebProcessMemoryLimit& memoryLimit_;
   Created created_;
+  Created prepared_;
   std::map<ProfileId, GObjectPtr<WebKitWebContext>> contexts_;
 };
 

@@ -292,6 +292,8 @@ void TileWebView::createView(WebKitNetworkSession* session, WebKitWebContext* co
   webkit_settings_set_hardware_acceleration_policy(settings, acceleration);
   // Camera and microphone reach a page the user allowed them to.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // The inspector, and "Inspect Element" in the page's context menu.
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
 }
 
 void TileWebView::connectView() {

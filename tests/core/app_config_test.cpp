@@ -43,7 +43,8 @@ TEST(AppConfig, ReadsEverySectionAsWritten) {
     "search": {"url": "  https://s.example/?q=%s \u3000"},
     "history": {"maxEntries": 12.9},
     "theme": {"mode": "Light", "colors": {"dark": {"text": "#010203"}}},
-    "webProcesses": {"memoryLimitMiB": 1500}
+    "webProcesses": {"memoryLimitMiB": 1500},
+    "spellChecking": {"languages": ["de_DE", "en-GB", "de_DE", "../../etc", ""]}
   })");
   EXPECT_EQ(config.layout.defaultLayout, "wide");
   EXPECT_EQ(config.layout.tiles, 6);
@@ -61,6 +62,8 @@ TEST(AppConfig, ReadsEverySectionAsWritten) {
   EXPECT_EQ(config.search.url, "https://s.example/?q=%s");
   EXPECT_EQ(config.history.maxEntries, 12);
   EXPECT_EQ(config.webProcesses.memoryLimitMiB, 1500);
+  EXPECT_EQ(config.spellChecking.languages, (std::vector<std::string>{"de_DE", "en-GB"}))
+      << "once each, and only what names a dictionary";
   EXPECT_EQ(config.theme.mode, "light");
   EXPECT_EQ(config.theme.colors.dark.text, 0xFF010203u);
   EXPECT_EQ(config.theme.colors.dark.background, ModeColors::darkDefaults().background);
@@ -141,6 +144,10 @@ TEST(AppConfig, WrongTypeFallsBackForItsSectionOnlyAndLogsTheKey) {
       {R"({"webProcesses": {"memoryLimitMiB": 2048.5}})", "\"webProcesses.memoryLimitMiB\"",
        "webProcesses"},
       {R"({"webProcesses": 2048})", "\"webProcesses\"", "webProcesses"},
+      {R"({"spellChecking": {"languages": "en_US"}})", "\"spellChecking.languages\"",
+       "spellChecking"},
+      {R"({"spellChecking": {"languages": [7]}})", "\"spellChecking.languages[]\"",
+       "spellChecking"},
   };
   const char* rest = R"("search": {"url": "https://kept.example/?q=%s"})";
   for (const Case& c : cases) {

@@ -79,6 +79,8 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<ScriptArguments>("ScriptArguments"),
       decoderOf<SetContentFiltersArguments>("SetContentFiltersArguments"),
       decoderOf<SetBlockingAllowancesArguments>("SetBlockingAllowancesArguments"),
+      decoderOf<SavePageArguments>("SavePageArguments"),
+      decoderOf<PageSourceReply>("PageSourceReply"),
   };
 }
 
@@ -216,6 +218,8 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {{ProfileId(2), {"https://a"}, {"https://b", "https://c"}}, {ProfileId(), {}, {}}});
   expectRoundTrips<NotificationClickedArguments>({{"t", 9}});
   expectRoundTrips<ScriptArguments>({{"t", "document.title"}});
+  expectRoundTrips<SavePageArguments>({{"t", "/home/u/Downloads/Page.mhtml"}, {"t", ""}});
+  expectRoundTrips<PageSourceReply>({{"view-source:https://a/"}, {""}});
   expectRoundTrips<SetContentFiltersArguments>(
       {{{{"easylist", "3f9a", {"/c/easylist-0.json", "/c/easylist-1.json"}}}, {ProfileId(2)}},
        {{}, {}}});

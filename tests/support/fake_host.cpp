@@ -28,6 +28,8 @@ const std::set<std::string, std::less<>> kAnsweredWithoutReply{"goBack",
                                                                "stopFind",
                                                                "setZoom",
                                                                "printPage",
+                                                               "showInspector",
+                                                               "savePage",
                                                                "leavePageFullScreen",
                                                                "setProfiles"};
 }  // namespace
@@ -102,6 +104,10 @@ Task<Value> FakeHost::handle(MethodCall call) {
   } else if (method == "setLoggingEnabled") {
     const Value& enabled = arguments["enabled"];
     loggingEnabled_ = enabled.isBool() ? enabled.asBool() : true;
+  } else if (method == "capturePageSource") {
+    auto source = pageSources.find(tileId);
+    if (source == pageSources.end()) throw MethodCallError("no_source", Value("No source"));
+    co_return Value::map({{"url", source->second}});
   } else if (method == "executeJSWithResult" || method == "fetchRegistry") {
     if (!hasWebView) throw MethodCallError("no_webview", Value("Missing WebView"));
     co_return Value("");

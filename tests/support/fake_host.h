@@ -42,6 +42,8 @@ class FakeHost {
   // The keyring's saved logins per profile id text, as "listSavedLogins" answers and
   // "deleteSavedLogins" removes them.
   std::map<std::string, std::vector<SavedLoginEntry>> savedLogins;
+  // What "capturePageSource" answers for a tile (none: it fails).
+  std::map<std::string, std::string> pageSources;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);

@@ -313,6 +313,23 @@ NotificationClickedArguments NotificationClickedArguments::decode(const Value& a
   return {fields::string(arguments, "tileId"), fields::integer(arguments, "notificationId")};
 }
 
+Value SavePageArguments::encode() const {
+  return Value::map({{"tileId", tileId}, {"path", path}});
+}
+
+SavePageArguments SavePageArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"), fields::string(arguments, "path")};
+}
+
+Value PageSourceReply::encode() const {
+  return Value::map({{"url", url}});
+}
+
+PageSourceReply PageSourceReply::decode(const Value& reply) {
+  return {reply.isMap() ? reply.stringOr("url") : std::string()};
+}
+
 Value ScriptArguments::encode() const {
   return Value::map({{"tileId", tileId}, {"script", script}});
 }

@@ -294,6 +294,26 @@ struct SetBlockingAllowancesArguments {
   bool operator==(const SetBlockingAllowancesArguments&) const = default;
 };
 
+struct SavePageArguments {
+  static constexpr const char* kMethod = webview_method::kSavePage;
+  std::string tileId;
+  // Absolute; the host writes it only when no file is there.
+  std::string path;
+
+  Value encode() const;
+  static SavePageArguments decode(const Value& arguments);
+  bool operator==(const SavePageArguments&) const = default;
+};
+
+// The answer of capturePageSource: the address a tile loads to show the source.
+struct PageSourceReply {
+  std::string url;
+
+  Value encode() const;
+  static PageSourceReply decode(const Value& reply);
+  bool operator==(const PageSourceReply&) const = default;
+};
+
 // executeJS, executeJSWithResult and fetchRegistry.
 struct ScriptArguments {
   std::string tileId;

@@ -32,6 +32,12 @@ inline constexpr char kStopFind[] = "stopFind";
 inline constexpr char kSetZoom[] = "setZoom";
 inline constexpr char kPrintPage[] = "printPage";
 inline constexpr char kLeavePageFullScreen[] = "leavePageFullScreen";
+// The engine's inspector for the tile's page.
+inline constexpr char kShowInspector[] = "showInspector";
+// Writes the tile's page to a file: a web archive of an HTML page, else the page's own bytes.
+inline constexpr char kSavePage[] = "savePage";
+// Keeps the source of the tile's loaded page and answers the address that shows it.
+inline constexpr char kCapturePageSource[] = "capturePageSource";
 // The tile the user is in; an empty id: none. A page's dialog shows only in that tile.
 inline constexpr char kSetActiveTile[] = "setActiveTile";
 inline constexpr char kClearCredentials[] = "clearCredentials";

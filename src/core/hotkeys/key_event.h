@@ -45,9 +45,15 @@ inline bool isNavigationKeyWithoutControl(const KeyEvent& event) {
          (event.alt && !event.shift && (event.label == "Left" || event.label == "Right"));
 }
 
+// F12 opens the engine's inspector, as in every browser.
+inline bool isInspectorKeyWithoutControl(const KeyEvent& event) {
+  return event.label == "F12" && !event.alt && !event.shift;
+}
+
 // Keys the browser takes without Control, also from a page that has the focus.
 inline bool isCommandWithoutControl(const KeyEvent& event) {
-  return isAddressFieldKey(event) || isNavigationKeyWithoutControl(event);
+  return isAddressFieldKey(event) || isNavigationKeyWithoutControl(event) ||
+         isInspectorKeyWithoutControl(event);
 }
 
 }  // namespace quill

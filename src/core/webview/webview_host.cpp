@@ -160,6 +160,22 @@ Task<SavedLoginsReply> WebViewHost::deleteSavedLogins(ProfileId profileId,
   co_return SavedLoginsReply::decode(reply);
 }
 
+Task<void> WebViewHost::showInspector(std::string tileId) {
+  return callWithTileId(webview_method::kShowInspector, std::move(tileId));
+}
+
+Task<void> WebViewHost::savePage(std::string tileId, std::string path) {
+  return call(SavePageArguments::kMethod,
+              SavePageArguments{std::move(tileId), std::move(path)}.encode());
+}
+
+Task<std::string> WebViewHost::capturePageSource(std::string tileId) {
+  Value arguments = TileArguments{std::move(tileId)}.encode();
+  const Value reply =
+      co_await channel_.invokeMethod(webview_method::kCapturePageSource, std::move(arguments));
+  co_return PageSourceReply::decode(reply).url;
+}
+
 Task<void> WebViewHost::clearAllWebsiteData(std::vector<std::int64_t> profileIds) {
   ClearAllWebsiteDataArguments arguments;
   for (std::int64_t id : profileIds) arguments.profileIds.emplace_back(id);

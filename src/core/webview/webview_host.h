@@ -83,6 +83,11 @@ class WebViewHost {
   // The print dialog for the tile's page.
   Task<void> printPage(std::string tileId);
   Task<void> leavePageFullScreen(std::string tileId);
+  Task<void> showInspector(std::string tileId);
+  // Writes the tile's page to `path`; fails when it cannot (a file already there included).
+  Task<void> savePage(std::string tileId, std::string path);
+  // The address that shows the source of the tile's loaded page, kept by the host.
+  Task<std::string> capturePageSource(std::string tileId);
   // The tile the user is in (an empty id: none): only its page's dialogs take the keyboard.
   Task<void> setActiveTile(std::string tileId);
   Task<void> clearCredentials();
