@@ -39,7 +39,6 @@
 #include "ui/app/main_screen.h"
 #include "ui/app/signal_handler_failure_log.h"
 #include "ui/app/startup_error_window.h"
-#include "ui/downloads/save_file_chooser.h"
 #include "views/platform_view_registry.h"
 
 namespace quill {
@@ -68,7 +67,7 @@ class BrowserProgram final : public LaunchHandler::Program {
     manager_.spellChecking().setLanguages(startup_.config.spellChecking.languages);
     window_ = std::make_unique<HostWindow>(channel_.hostEnd(), manager_, views_, files_);
     window_->dispatcher().setDownloadHandler(&downloads_);
-    saveChooser_ = std::make_unique<SaveFileChooser>(*window_);
+    fileDialogs_ = std::make_unique<DesktopFileDialogs>(*window_);
     application_->add_window(*window_);
     keys_ = std::make_unique<KeyEventAdapter>(*window_, keyboard_, [this](Gtk::Widget* focus) {
       return screen_ && screen_->tileArea().isInAPage(focus);
@@ -89,8 +88,9 @@ class BrowserProgram final : public LaunchHandler::Program {
         [openUrl](const std::string& path) { showInFileManager(path, openUrl); },
         &filterLists_,
         [this](const std::string& name, const std::string& directory,
-               SaveFileChooser::Chosen chosen) {
-          saveChooser_->choose(name, directory, std::move(chosen));
+               std::function<void(std::optional<std::string>)> chosen) {
+          runWithoutWaiting(saveAs(name, directory, std::move(chosen)),
+                            "Asking where to save a file");
         }};
     ScreenHooks hooks{[this](std::function<void()> action) {
                         if (screen_) screen_->hooks().afterNextFrame(std::move(action));
@@ -120,7 +120,6 @@ class BrowserProgram final : public LaunchHandler::Program {
           state_->activateWebNotification(tileId, notificationId);
           window_->present();
         });
-    fileDialogs_ = std::make_unique<DesktopFileDialogs>(*window_);
     documents_ = std::make_unique<PageDocumentCommands>(
         state_->webviewHost(), state_->tileManager(), state_->browserController(), keyboard_,
         *fileDialogs_,
@@ -161,6 +160,13 @@ class BrowserProgram final : public LaunchHandler::Program {
   void present() override { window_->present(); }
 
  private:
+  // "Save … As" from a page's menu: the user's own choice of place.
+  Task<void> saveAs(std::string name, std::string directory,
+                    std::function<void(std::optional<std::string>)> chosen) {
+    chosen(co_await fileDialogs_->chooseFileToSave("Save File", std::move(directory),
+                                                   std::move(name)));
+  }
+
   // First, so that its deadline covers the whole teardown after the display is lost.
   std::unique_ptr<DisplayLossWatch> displayLoss_;
   Glib::RefPtr<Gtk::Application> application_;
@@ -183,7 +189,6 @@ class BrowserProgram final : public LaunchHandler::Program {
   PlatformViewRegistry views_;
   std::unique_ptr<HostWindow> window_;
   // Gone before the window it belongs to.
-  std::unique_ptr<SaveFileChooser> saveChooser_;
   KeyboardHub keyboard_;
   SystemNetworkProbes probes_;
   FileQueue files_{threadPoolRunner()};

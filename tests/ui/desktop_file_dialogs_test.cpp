@@ -75,5 +75,20 @@ TEST_F(DesktopFileDialogsTest, SaveStartsInTheFolderWithTheNameAndAnswersThePath
   EXPECT_EQ(answered(cancelled), std::nullopt);
 }
 
+// "Save … As" from a page's menu names what it saves, and a folder that is gone still lets the
+// user choose a place.
+TEST_F(DesktopFileDialogsTest, AMenusSaveHasItsTitleAndOpensWithoutItsFolder) {
+  DesktopFileDialogs dialogs(window);
+  Task<std::optional<std::string>> chosen =
+      dialogs.chooseFileToSave("Save File", tempHome.home() + "/gone", "bars.png");
+  GtkFileChooser* chooser = nullptr;
+  ASSERT_TRUE(iterateUntil([&] { return (chooser = shownChooser("Save File")) != nullptr; }));
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_EQ(std::string(name), "bars.png");
+  g_free(name);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(answered(chosen), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quill

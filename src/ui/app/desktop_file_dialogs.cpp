@@ -3,6 +3,7 @@
 #include <giomm/file.h>
 
 #include "base/async/completion.h"
+#include "base/utils/debug_log.h"
 
 namespace quill {
 
@@ -33,9 +34,20 @@ Task<std::optional<std::string>> DesktopFileDialogs::choose(
 
 Task<std::optional<std::string>> DesktopFileDialogs::chooseSaveFile(std::string folder,
                                                                     std::string suggestedName) {
-  auto chooser = Gtk::FileChooserNative::create("Save Page", parent_,
-                                                Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
-  if (!folder.empty()) chooser->set_current_folder(Gio::File::create_for_path(folder));
+  return chooseFileToSave("Save Page", std::move(folder), std::move(suggestedName));
+}
+
+Task<std::optional<std::string>> DesktopFileDialogs::chooseFileToSave(std::string title,
+                                                                      std::string folder,
+                                                                      std::string suggestedName) {
+  auto chooser = Gtk::FileChooserNative::create(title, parent_, Gtk::FileChooser::Action::SAVE,
+                                                "_Save", "_Cancel");
+  try {
+    if (!folder.empty()) chooser->set_current_folder(Gio::File::create_for_path(folder));
+  } catch (const Glib::Error& error) {
+    // The chooser then opens where the toolkit likes; the save itself can still go on.
+    debugLog("The save dialog could not open " + folder + ": " + error.what());
+  }
   chooser->set_current_name(suggestedName);
   return choose(chooser);
 }

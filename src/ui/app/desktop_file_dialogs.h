@@ -23,6 +23,10 @@ class DesktopFileDialogs final : public PageFileDialogs {
   Task<std::optional<std::string>> chooseSaveFile(std::string folder,
                                                   std::string suggestedName) override;
   Task<std::optional<std::string>> chooseFileToOpen() override;
+  // A save chooser under its own title: "Save Page" is the page's, a menu's "Save … As" names
+  // what it saves.
+  Task<std::optional<std::string>> chooseFileToSave(std::string title, std::string folder,
+                                                    std::string suggestedName);
   void showFailure(std::string title, std::string detail) override;
 
  private:
