@@ -77,6 +77,7 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Passwords are never written to the keyring.
   webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
+  enableFavicons(session.get());
   if (sessionCreated_) sessionCreated_(session.get());
   return session;
 }
@@ -84,8 +85,15 @@ GObjectPtr<WebKitNetworkSession> ProfileSessions::create(const std::string& stor
 GObjectPtr<WebKitNetworkSession> ProfileSessions::createEphemeral() {
   GObjectPtr<WebKitNetworkSession> session(webkit_network_session_new_ephemeral());
   webkit_network_session_set_persistent_credential_storage_enabled(session.get(), FALSE);
+  enableFavicons(session.get());
   if (sessionCreated_) sessionCreated_(session.get());
   return session;
+}
+
+// Each tile shows its page's icon, kept in its profile's own database.
+void ProfileSessions::enableFavicons(WebKitNetworkSession* session) {
+  webkit_website_data_manager_set_favicons_enabled(
+      webkit_network_session_get_website_data_manager(session), TRUE);
 }
 
 void ProfileSessions::applyRoute(WebKitNetworkSession* session, ProfileId profileId) const {

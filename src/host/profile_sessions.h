@@ -62,6 +62,7 @@ class ProfileSessions {
   GObjectPtr<WebKitNetworkSession> create(const std::string& storeId);
   GObjectPtr<WebKitNetworkSession> createEphemeral();
   void applyRoute(WebKitNetworkSession* session, ProfileId profileId) const;
+  static void enableFavicons(WebKitNetworkSession* session);
 
   const HostLog& log_;
   std::function<void(WebKitNetworkSession*)> sessionCreated_;

@@ -35,15 +35,7 @@ std::string pngOfSide(int side) {
 
 class FaviconTest : public testing::HostTest {
  protected:
-  // The program leaves the favicon database off for now (its icon loads of a page whose
-  // certificate was refused come back as the page's own certificate failures); the reporter is
-  // checked on a session that has it on.
   FaviconTest() {
-    sessions->setSessionCreated([this](WebKitNetworkSession* session) {
-      trackNetworkSession(session);
-      webkit_website_data_manager_set_favicons_enabled(
-          webkit_network_session_get_website_data_manager(session), TRUE);
-    });
     for (const int side : {16, 1024}) {
       const std::string name = std::to_string(side);
       server.handle("/icon-" + name + ".png", [side](SoupServerMessage* m) {
