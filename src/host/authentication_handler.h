@@ -49,6 +49,8 @@ class AuthenticationHandler {
   bool handle(WebKitWebView* view, WebKitAuthenticationRequest* request);
   // Cancels the view's queued or open challenges.
   void viewDisposed(WebKitWebView* view);
+  // A login of the view waits or shows.
+  bool hasPendingChallenge(WebKitWebView* view) const;
   // The user pressed in the tile's web view: its waiting challenge may be shown.
   void tileActivated(const std::string& tileId);
   // No host: every cached credential of every profile. With a host: the credentials of exactly
@@ -69,7 +71,6 @@ class AuthenticationHandler {
     // WebKit cancelled the request itself (the load stopped or moved on).
     bool withdrawn = false;
   };
-  bool hasPendingChallenge(WebKitWebView* view) const;
   bool mayShow(const Challenge& challenge) const;
   void showNextLater();
   void showNext();

@@ -1,4 +1,5 @@
 #include "host/browser_webview_manager.h"
+
 #include "base/channel/webview_events.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "host/authentication_handler.h"
 #include "host/normalised_uri.h"
 #include "host/page_script.h"
+#include "host/wakeful_page.h"
 #include "host/webview_container.h"
 #include "host/webview_session_state.h"
 
@@ -188,6 +190,28 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   std::unique_ptr<TileWebView> entry = std::move(it->second);
   views_.erase(it);
   return state;
+}
+
+WakefulReason BrowserWebViewManager::knownWakefulReason(const std::string& tileId) const {
+  TileWebView* entry = managed(tileId);
+  if (!entry) return WakefulReason::noView;
+  const PageWaits waits{entry->dialogWaiting(),
+                        authentication_ && authentication_->hasPendingChallenge(entry->view()),
+                        permissions_.hasPendingRequest(tileId)};
+  return WakefulPage::knownReason(entry->view(), waits);
+}
+
+Task<SleepWebViewReply> BrowserWebViewManager::sleepWebView(std::string tileId) {
+  if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
+    co_return SleepWebViewReply{reason, {}};
+  WebKitWebView* view = webView(tileId);
+  const bool typed = co_await WakefulPage::holdsUnsentText(view, loop_);
+  // The page may have asked something, or its view gone, while it answered.
+  if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
+    co_return SleepWebViewReply{reason, {}};
+  if (typed || webView(tileId) != view) co_return SleepWebViewReply{WakefulReason::formText, {}};
+  log_.write("Tile %s sleeps: its view is disposed until it is shown again", tileId.c_str());
+  co_return SleepWebViewReply{WakefulReason::none, disposeWebView(tileId)};
 }
 
 std::string BrowserWebViewManager::sessionState(const std::string& tileId) const {

@@ -38,6 +38,8 @@ class FakeHost {
   bool loggingEnabled() const { return loggingEnabled_; }
   // What "sessionState" and "disposeWebView" answer for a tile (nothing: "").
   std::map<std::string, std::string> sessionStates;
+  // Tiles whose page keeps its view when "sleepWebView" asks, as a page playing audio would.
+  std::set<std::string> wakefulTiles;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);

@@ -170,6 +170,9 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
   readSection(config.contentBlocking, "contentBlocking", source, [&] {
     return ContentBlockingConfig::fromJson(sectionObject(fields, "contentBlocking"));
   });
+  readSection(config.sleepingTiles, "sleepingTiles", source, [&] {
+    return SleepingTilesConfig::fromJson(sectionObject(fields, "sleepingTiles"));
+  });
   return config;
 }
 

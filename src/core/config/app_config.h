@@ -10,8 +10,9 @@
 
 #include "base/utils/json.h"
 #include "base/utils/proxy_route.h"
-#include "core/config/private_profile.h"
 #include "core/config/content_blocking_config.h"
+#include "core/config/private_profile.h"
+#include "core/config/sleeping_tiles_config.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
@@ -92,6 +93,7 @@ struct AppConfig {
   ThemeConfig theme;
   WebProcessConfig webProcesses;
   ContentBlockingConfig contentBlocking;
+  SleepingTilesConfig sleepingTiles;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
   // A profile that is not configured is not private: its tiles are kept as before.
