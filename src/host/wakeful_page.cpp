@@ -61,10 +61,9 @@ WakefulReason WakefulPage::knownReason(WebKitWebView* view, const PageWaits& wai
 Task<bool> WakefulPage::holdsUnsentText(WebKitWebView* view, EventLoop& loop) {
   Completion<bool> answer;
   // Posted: the wait may end here, and this timer must not go while it runs.
-  const std::unique_ptr<Timer> deadline =
-      loop.startTimer(kAnswerDeadline, [&loop, answer] { loop.post([answer]() mutable {
-                                           answer.resolve(true);
-                                         }); });
+  const std::unique_ptr<Timer> deadline = loop.startTimer(kAnswerDeadline, [&loop, answer] {
+    loop.post([answer]() mutable { answer.resolve(true); });
+  });
   webkit_web_view_evaluate_javascript(view, kUnsentTextScript, -1, kWorld, nullptr, nullptr,
                                       &answered, new Completion<bool>(answer));
   co_return co_await answer;

@@ -28,19 +28,23 @@ void TileSleeper::dispose() {
 
 void TileSleeper::setSleepAfter(Milliseconds after) {
   sleepAfter_ = after;
+  // Looked at again at the new pace.
+  checks_.reset();
   updateChecks();
 }
 
 // Only while some tile may fall asleep: a window with one workspace keeps no timer.
 void TileSleeper::updateChecks() {
   const bool anyToCheck =
-      *alive_ && sleepAfter_.count() > 0 && std::any_of(kept_.begin(), kept_.end(), [](const auto& entry) {
+      *alive_ && sleepAfter_.count() > 0 &&
+      std::any_of(kept_.begin(), kept_.end(), [](const auto& entry) {
         return entry.second.phase == Phase::awake && entry.second.offScreenSinceMs;
       });
   if (!anyToCheck) {
     checks_.reset();
   } else if (!checks_) {
-    checks_ = loop_.startPeriodicTimer(kCheckInterval, [this] { checkOffScreenTiles(); });
+    checks_ = loop_.startPeriodicTimer(std::min(kCheckInterval, sleepAfter_),
+                                       [this] { checkOffScreenTiles(); });
   }
 }
 

@@ -22,7 +22,8 @@ namespace quill {
 // adds what it knows (a download, the user's "keep awake").
 class TileSleeper {
  public:
-  // How often the tiles off screen are looked at: a tile sleeps at most this much after its time.
+  // How often the tiles off screen are looked at (more often for a shorter sleep time): a tile
+  // sleeps at most this much after its time.
   static constexpr Milliseconds kCheckInterval{30'000};
   static constexpr Milliseconds kDefaultSleepAfter{15 * 60 * 1000};
   using MustStayAwake = std::function<bool(const std::string& tileId)>;
