@@ -108,11 +108,11 @@ TEST_F(WakefulPageTest, APageThatStillNeedsItsViewKeepsItAndACalmOneLetsItGo) {
     const std::size_t mark = events.size();
     if (*c.script) manager->executeJS(tileId, c.script);
     if (c.keptAwakeBy == WakefulReason::question) {
-      ASSERT_TRUE(waitForEvent([](const MethodCall& e) { return e.method == "permissionRequest"; },
-                               mark));
+      ASSERT_TRUE(
+          waitForEvent([](const MethodCall& e) { return e.method == "permissionRequest"; }, mark));
     } else if (c.keptAwakeBy == WakefulReason::dialog) {
-      ASSERT_TRUE(waitForEvent([](const MethodCall& e) { return e.method == "pageDialogWaiting"; },
-                               mark));
+      ASSERT_TRUE(
+          waitForEvent([](const MethodCall& e) { return e.method == "pageDialogWaiting"; }, mark));
     }
 
     const SleepWebViewReply reply = sleep(tileId);
