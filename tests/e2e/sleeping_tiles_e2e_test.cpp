@@ -37,10 +37,10 @@ class SleepingTilesEndToEndTest : public testing::TempHomeTest {
 
 TEST_F(SleepingTilesEndToEndTest, OnlyTheShownWorkspacesPagesLoadAtTheStartTheOthersWhenShown) {
   testing::writeTextFile(
-      sessionPath(), R"({"activeWorkspaceId": "1", "workspaces": [{"workspaceId": "0", "tiles": [)" +
-                         tile("/Later1") + ", " + tile("/Later2") +
-                         R"(]}, {"workspaceId": "1", "tiles": [)" + tile("/Shown1") + ", " +
-                         tile("/Shown2") + "]}]}");
+      sessionPath(),
+      R"({"activeWorkspaceId": "1", "workspaces": [{"workspaceId": "0", "tiles": [)" +
+          tile("/Later1") + ", " + tile("/Later2") + R"(]}, {"workspaceId": "1", "tiles": [)" +
+          tile("/Shown1") + ", " + tile("/Shown2") + "]}]}");
   BrowserProcess browser;
   ASSERT_TRUE(browser.waitForWindow());
   ASSERT_TRUE(iterateUntil(
