@@ -243,6 +243,7 @@ TEST_F(WorkspacesUiTest, TheWelcomeScreenAndTheHelpListTheWorkspaceKeys) {
   ASSERT_TRUE(screen->dialog());
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Find any open page"));
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Double- or right-click its tab"));
+  EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Right-click its grip: Keep awake off screen"));
 }
 
 }  // namespace
