@@ -27,6 +27,7 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
                                                     })) {}
 
 BrowserWebViewManager::~BrowserWebViewManager() {
+  *alive_ = false;
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
   for (const auto& [tileId, containers] : containers_) {
     for (WebViewContainer* container : containers) container->forgetManager();
@@ -205,7 +206,9 @@ Task<SleepWebViewReply> BrowserWebViewManager::sleepWebView(std::string tileId) 
   if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
     co_return SleepWebViewReply{reason, {}};
   WebKitWebView* view = webView(tileId);
+  const std::shared_ptr<bool> alive = alive_;
   const bool typed = co_await WakefulPage::holdsUnsentText(view, loop_);
+  if (!*alive) co_return SleepWebViewReply{WakefulReason::noView, {}};
   // The page may have asked something, or its view gone, while it answered.
   if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
     co_return SleepWebViewReply{reason, {}};

@@ -211,6 +211,8 @@ class BrowserWebViewManager {
   // The web view's class, built on a turn of its own before the first view (many types).
   std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
   WebViewCreationQueue creations_{creationSteps()};
+  // False once this has gone: a sleep waiting on its page's answer then ends without it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quill
