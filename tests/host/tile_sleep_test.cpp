@@ -95,6 +95,10 @@ TEST_F(WakefulPageTest, APageThatStillNeedsItsViewKeepsItAndACalmOneLetsItGo) {
       {"a text area changed", "t.value = 'as served, and more'", WakefulReason::formText},
       {"a question for the user", "Notification.requestPermission()", WakefulReason::question},
       {"a dialog waiting", "setTimeout(() => alert('still here?'), 0)", WakefulReason::dialog},
+      {"audio playing",
+       "const c = new AudioContext(); const o = c.createOscillator(); o.connect(c.destination); "
+       "o.start(); c.resume()",
+       WakefulReason::audio},
   };
   embed("user", server.url("/one"));
   ASSERT_TRUE(waitForState("user", "finish"));
@@ -110,6 +114,9 @@ TEST_F(WakefulPageTest, APageThatStillNeedsItsViewKeepsItAndACalmOneLetsItGo) {
     if (c.keptAwakeBy == WakefulReason::question) {
       ASSERT_TRUE(
           waitForEvent([](const MethodCall& e) { return e.method == "permissionRequest"; }, mark));
+    } else if (c.keptAwakeBy == WakefulReason::audio) {
+      ASSERT_TRUE(
+          iterateUntil([&] { return webkit_web_view_is_playing_audio(manager->webView(tileId)); }));
     } else if (c.keptAwakeBy == WakefulReason::dialog) {
       ASSERT_TRUE(
           waitForEvent([](const MethodCall& e) { return e.method == "pageDialogWaiting"; }, mark));
