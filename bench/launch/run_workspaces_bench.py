@@ -9,7 +9,8 @@
    are shown in turn with Ctrl+Alt+N every SWITCH_SECONDS at first, then left alone while the
    three not shown fall asleep, then a sleeping one and an awake one are shown again. The
    whole-tree PSS is sampled every second and drawn into bench/workspaces_memory.svg (PLOT=path);
-   the time from each switch until the shown workspace's nine pages reported their load is printed.
+   the time from each switch until the shown workspace's nine pages reported their load is printed,
+   and the longest main-loop gap in the 3 s after each switch (bench/launch/stall_probe.so).
 Run under an X display, pinned to two cores:
   QUILL_XVFB_FBDIR=$(mktemp -d) taskset -c 0,1 scripts/with-display python3 bench/launch/run_workspaces_bench.py
 """
@@ -67,6 +68,8 @@ def scripted_run(port):
         launch.load_reports.get()
     home, env = launch.private_home("quill-bench-ws-")
     four_workspaces(sleep_minutes=1)(home, f"http://127.0.0.1:{port}/page", 0)
+    stall_report = os.path.join(home, "stalls.txt")
+    env.update(LD_PRELOAD=launch.STALL_PROBE, STALL_REPORT=stall_report)
     start = time.monotonic()
     process = subprocess.Popen([launch.QUILL], env=env, cwd=home, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -91,11 +94,17 @@ def scripted_run(port):
         time.sleep(1)
     while not launch.load_reports.empty():
         reports.append((time.monotonic() - start, launch.load_reports.get()))
+    timeline = launch.read_stall_timeline(stall_report, start)
+    gaps = timeline[1] if timeline else []
     switches = []
     for workspace, at, what in timed:
         after = sorted(t for t, path in reports if t >= at and f"ws={workspace}&" in path)
         if len(after) >= PER_WORKSPACE:
             switches.append((what, workspace + 1, after[PER_WORKSPACE - 1] - at))
+    # The longest main-loop gap in the 3 s after each switch, loading or not.
+    for at, label in events:
+        longest = max([gap for end, gap in gaps if at <= end <= at + 3], default=0.0)
+        print(f"{label}: longest main-loop gap in the 3 s after the key {longest:.0f} ms")
     page_loads = len(reports)
     process.send_signal(signal.SIGTERM)
     try:
