@@ -58,6 +58,8 @@ class AuthenticationHandler {
   void viewDisposed(WebKitWebView* view);
   // The manager's active tile changed: a challenge waiting for it may be shown.
   void activeTileChanged();
+  // A login of the view waits or shows.
+  bool hasPendingChallenge(WebKitWebView* view) const;
   // No host: every cached credential of every profile. With a host: the credentials of exactly
   // that host, and of exactly that port when given.
   void clear(const std::optional<std::string>& host, const std::optional<int>& port);
@@ -85,7 +87,6 @@ class AuthenticationHandler {
   void enqueue(std::unique_ptr<Challenge> challenge);
   void keep(const Challenge& challenge, const LoginAnswer& login);
   void keyringFailed(const std::string& what, const std::string& reason);
-  bool hasPendingChallenge(WebKitWebView* view) const;
   bool mayShow(const Challenge& challenge) const;
   void showNextLater();
   void showNext();

@@ -11,6 +11,7 @@
 #include "host/form_login_keeper.h"
 #include "host/normalised_uri.h"
 #include "host/page_script.h"
+#include "host/wakeful_page.h"
 #include "host/webview_container.h"
 #include "host/webview_session_state.h"
 
@@ -33,6 +34,7 @@ BrowserWebViewManager::BrowserWebViewManager(EventLoop& loop, HostLog& log,
 }
 
 BrowserWebViewManager::~BrowserWebViewManager() {
+  *alive_ = false;
   for (const std::string& tileId : tileIds()) disposeWebView(tileId);
   for (const auto& [tileId, containers] : containers_) {
     for (WebViewContainer* container : containers) container->forgetManager();
@@ -197,6 +199,30 @@ std::string BrowserWebViewManager::disposeWebView(const std::string& tileId) {
   std::unique_ptr<TileWebView> entry = std::move(it->second);
   views_.erase(it);
   return state;
+}
+
+WakefulReason BrowserWebViewManager::knownWakefulReason(const std::string& tileId) const {
+  TileWebView* entry = managed(tileId);
+  if (!entry) return WakefulReason::noView;
+  const PageWaits waits{entry->dialogWaiting(),
+                        authentication_ && authentication_->hasPendingChallenge(entry->view()),
+                        permissions_.hasPendingRequest(tileId)};
+  return WakefulPage::knownReason(entry->view(), waits);
+}
+
+Task<SleepWebViewReply> BrowserWebViewManager::sleepWebView(std::string tileId) {
+  if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
+    co_return SleepWebViewReply{reason, {}};
+  WebKitWebView* view = webView(tileId);
+  const std::shared_ptr<bool> alive = alive_;
+  const bool typed = co_await WakefulPage::holdsUnsentText(view, loop_);
+  if (!*alive) co_return SleepWebViewReply{WakefulReason::noView, {}};
+  // The page may have asked something, or its view gone, while it answered.
+  if (const WakefulReason reason = knownWakefulReason(tileId); reason != WakefulReason::none)
+    co_return SleepWebViewReply{reason, {}};
+  if (typed || webView(tileId) != view) co_return SleepWebViewReply{WakefulReason::formText, {}};
+  log_.write("Tile %s sleeps: its view is disposed until it is shown again", tileId.c_str());
+  co_return SleepWebViewReply{WakefulReason::none, disposeWebView(tileId)};
 }
 
 std::string BrowserWebViewManager::sessionState(const std::string& tileId) const {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/async/event_loop.h"
+#include "base/async/task.h"
 #include "base/channel/method_channel.h"
+#include "base/channel/webview_calls.h"
 #include "base/channel/webview_events.h"
 #include "host/content_filters.h"
 #include "host/host_log.h"
@@ -108,6 +110,9 @@ class BrowserWebViewManager {
   void hurryWaitingWebView(const std::string& tileId) { creations_.moveToFront(tileId); }
   // Answers the view's session state as it was just before it went ("" when none).
   std::string disposeWebView(const std::string& tileId);
+  // Disposes of the view as disposeWebView does, unless its page still needs it: the reply
+  // holds the state to wake it with, or why it stays.
+  Task<SleepWebViewReply> sleepWebView(std::string tileId);
   // The view's back/forward list and scroll positions, "" when it has none.
   std::string sessionState(const std::string& tileId) const;
   void navigate(const std::string& tileId, const std::string& url);
@@ -176,6 +181,8 @@ class BrowserWebViewManager {
  private:
   TileWebView* managed(WebKitWebView* view) const;
   TileWebView* managed(const std::string& tileId) const;
+  // Why the tile's view must stay, as far as known without asking its page.
+  WakefulReason knownWakefulReason(const std::string& tileId) const;
   void createWebView(const std::string& tileId, ProfileId profileId, WebKitNetworkSession* session);
   std::vector<WebViewCreationQueue::Step> creationSteps();
   // A new tile's view in two halves, each on a turn of its own when made through the queue.
@@ -220,6 +227,8 @@ class BrowserWebViewManager {
   // The web view's class, built on a turn of its own before the first view (many types).
   std::unique_ptr<void, decltype(&g_type_class_unref)> webViewClass_{nullptr, g_type_class_unref};
   WebViewCreationQueue creations_{creationSteps()};
+  // False once this has gone: a sleep waiting on its page's answer then ends without it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quill

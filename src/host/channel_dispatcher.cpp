@@ -30,7 +30,7 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
 
   // Whatever a call does to a tile, it finds the tile's view made.
   if (!tileId.empty() && name != method::kCreateWebView && name != method::kDisposeWebView &&
-      name != method::kSetActiveTile)
+      name != method::kSleepWebView && name != method::kSetActiveTile)
     manager_.makeWaitingWebView(tileId);
 
   if (name == method::kToggleMaximize) {
@@ -46,6 +46,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (name == method::kDisposeWebView) {
     std::string sessionState = manager_.disposeWebView(tileId);
     if (!sessionState.empty()) co_return SessionStateReply{std::move(sessionState)}.encode();
+  } else if (name == method::kSleepWebView) {
+    co_return (co_await manager_.sleepWebView(tileId)).encode();
   } else if (name == method::kSessionState) {
     co_return SessionStateReply{manager_.sessionState(tileId)}.encode();
   } else if (name == method::kNavigate) {

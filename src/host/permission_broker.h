@@ -49,6 +49,8 @@ class PermissionBroker {
   void pageChanged(const std::string& tileId);
   // The tile's view goes.
   void viewGone(const std::string& tileId);
+  // The tile's page waits for the app's answer.
+  bool hasPendingRequest(const std::string& tileId) const { return pending_.contains(tileId); }
 
  private:
   struct Pending {

@@ -69,6 +69,8 @@ class TileWebView {
   DownloadOrigin takeDownloadOrigin(const std::string& url);
   // The user went to the tile: a dialog its page raised meanwhile shows now.
   void activated() { dialogs_->tileActivated(); }
+  // A dialog its page raised waits for the user.
+  bool dialogWaiting() const { return dialogs_ && dialogs_->waiting(); }
 
  private:
   // WebKit and GTK signal handlers; the user data is the TileWebView.

@@ -59,6 +59,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
       decoderOf<SessionStateReply>("SessionStateReply"),
+      decoderOf<SleepWebViewReply>("SleepWebViewReply"),
       decoderOf<NavigateArguments>("NavigateArguments"),
       decoderOf<ReloadArguments>("ReloadArguments"),
       decoderOf<SetProfilesArguments>("SetProfilesArguments"),
@@ -183,6 +184,13 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {"t", "", ProfileId(1), "", std::nullopt},
   });
   expectRoundTrips<SessionStateReply>({{"state"}, {""}});
+  expectRoundTrips<SleepWebViewReply>({{WakefulReason::none, "state"},
+                                       {WakefulReason::noView, ""},
+                                       {WakefulReason::audio, ""},
+                                       {WakefulReason::dialog, ""},
+                                       {WakefulReason::login, ""},
+                                       {WakefulReason::question, ""},
+                                       {WakefulReason::formText, ""}});
   expectRoundTrips<NavigateArguments>({{"t", "https://a/"}, {"t", ""}});
   expectRoundTrips<ReloadArguments>({{"t", false}, {"t", true}});
   expectRoundTrips<SetProfilesArguments>(
@@ -331,6 +339,10 @@ TEST(ChannelContract, FieldsOfAnotherKindReadAsTheirRecordSays) {
   EXPECT_EQ(CreateWebViewArguments::decode(Value::map({{"url", 3}})).url, std::nullopt);
   EXPECT_EQ(SessionStateReply::decode(Value("text alone")).sessionState, "text alone");
   EXPECT_EQ(SessionStateReply::decode(Value()).sessionState, "");
+  // Only a host that says it let the view go has: anything else keeps the tile awake.
+  for (const Value& reply : {Value(), Value("state"), Value::map({{"sessionState", "s"}}),
+                             Value::map({{"keptAwakeBy", "sleepy"}, {"sessionState", "s"}})})
+    EXPECT_FALSE(SleepWebViewReply::decode(reply).asleep());
   const FindInPageArguments bare = FindInPageArguments::decode(Value::map({{"maxMatches", 0}}));
   EXPECT_EQ(bare.step, FindStep::first);
   EXPECT_EQ(bare.maxMatches, 1);

@@ -168,7 +168,11 @@ TEST_F(PersistenceTest, SessionLargerThanTheMaximumFillsTheWorkspaceAndKeepsTheR
   EXPECT_EQ(tiles.activeWorkspaceIndex(), 0u);
   ASSERT_EQ(tiles.workspaces()[1].tiles.size(), 2u);
   EXPECT_EQ(tiles.workspaces()[1].tiles[0]->url, "https://5/");
+  EXPECT_EQ(harness.host.webViews().size(), 4u) << "the other workspace's when it is shown";
+  harness.app().tileManager().switchToWorkspace(1);
+  harness.settle();
   EXPECT_EQ(harness.host.webViews().size(), 6u);
+  harness.app().tileManager().switchToWorkspace(0);
   for (const auto& [tileId, profile] : harness.host.webViews())
     EXPECT_TRUE(tiles.findTile(tileId)) << "no web view without a tile";
   EXPECT_EQ(harness.tileUrls().front(), "https://1/");

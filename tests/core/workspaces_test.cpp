@@ -337,7 +337,9 @@ TEST_F(WorkspacesTest, EveryWorkspaceComesBackAfterARestartWithItsLookLayoutAndS
   EXPECT_EQ(tiles.activeWorkspace().look, (WorkspaceLook{"Mail", "#aa3300", 2}));
   EXPECT_EQ(restarted.app().layoutManager().allShares().at("grid").columns,
             (std::vector<double>{0.3, 0.7}));
+  EXPECT_EQ(restarted.host.webViews().size(), 2u) << "only the shown workspace's at the start";
   restarted.app().tileManager().switchToWorkspace(0);
+  restarted.settle();
   EXPECT_EQ(restarted.app().layoutManager().currentLayoutName(), "split-vertical");
   EXPECT_EQ(restarted.host.webViews().size(), 3u);
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/channel/webview_calls.h"
 #include "base/utils/url_utils.h"
 
 namespace quill::testing {
@@ -97,6 +98,12 @@ Task<Value> FakeHost::handle(MethodCall call) {
       return !deleting.only || entry == *deleting.only;
     });
     co_return SavedLoginsReply{}.encode();
+  } else if (method == "sleepWebView") {
+    if (!hasWebView) co_return SleepWebViewReply{WakefulReason::noView, {}}.encode();
+    if (wakefulTiles.contains(tileId))
+      co_return SleepWebViewReply{WakefulReason::audio, {}}.encode();
+    webViews_.erase(tileId);
+    co_return SleepWebViewReply{WakefulReason::none, sessionStates[tileId]}.encode();
   } else if (method == "sessionState") {
     co_return Value(hasWebView ? sessionStates[tileId] : std::string());
   } else if (method == "navigate") {

@@ -44,6 +44,8 @@ class FakeHost {
   std::map<std::string, std::vector<SavedLoginEntry>> savedLogins;
   // What "capturePageSource" answers for a tile (none: it fails).
   std::map<std::string, std::string> pageSources;
+  // Tiles whose page keeps its view when "sleepWebView" asks, as a page playing audio would.
+  std::set<std::string> wakefulTiles;
 
   // Host events, delivered to the app like the real host's.
   void sendEvent(const std::string& method, Value arguments);

@@ -8,6 +8,7 @@
 #include "main_loop_wait.h"
 #include "screen_test.h"
 #include "ui/modals/page_switcher_view.h"
+#include "ui/tiles/keep_awake_toggle.h"
 #include "ui/tiles/tile_workspace_menu.h"
 #include "widget_search.h"
 
@@ -22,6 +23,12 @@ AppConfig workspaceConfig() {
   config.layout.tiles = 2;
   config.search.url = "https://search.example.invalid/?q=%s";
   return config;
+}
+
+KeepAwakeToggle* keepAwakeIn(Gtk::Widget& menu) {
+  return dynamic_cast<KeepAwakeToggle*>(testing::findWidget(menu, [](Gtk::Widget& widget) {
+    return dynamic_cast<KeepAwakeToggle*>(&widget) != nullptr;
+  }));
 }
 
 // The real top bar, toasts and switcher over the coordinator; web views are labels.
@@ -180,7 +187,7 @@ TEST_F(WorkspacesUiTest, TheSwitcherFiltersAsTypedMarksTheLettersAndShowsTheChos
   EXPECT_EQ(tiles().activeTile()->url, "https://search.example.invalid/?q=quill+manual");
 }
 
-TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileAndNamesTheWorkspacesItCannotTake) {
+TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileNamesTheWorkspacesItCannotTakeAndKeepsItAwake) {
   open("https://b/");
   open("https://a/");
   tiles().addWorkspace({"Full", "", std::nullopt});
@@ -201,6 +208,11 @@ TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileAndNamesTheWorkspacesItCannotTa
     ASSERT_TRUE(own && full);
     EXPECT_FALSE(own->get_sensitive()) << "its own workspace";
     EXPECT_FALSE(full->get_sensitive());
+    auto* keepAwake = keepAwakeIn(menu);
+    ASSERT_TRUE(keepAwake);
+    EXPECT_FALSE(keepAwake->get_active());
+    keepAwake->set_active(true);
+    EXPECT_TRUE(harness->app().tileSleeper().isKeptAwake(moved)) << "the user keeps it awake";
     Gtk::Button* fresh = testing::findShownButton(menu, "New workspace");
     ASSERT_TRUE(fresh);
     click(*fresh);
@@ -209,6 +221,15 @@ TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileAndNamesTheWorkspacesItCannotTa
   ASSERT_EQ(tiles().workspaces().size(), 3u);
   EXPECT_EQ(tiles().workspaceIndexOf(moved), 2u);
   EXPECT_EQ(tiles().activeWorkspaceIndex(), 0u) << "the view stays where it was";
+  EXPECT_TRUE(harness->app().tileSleeper().isKeptAwake(moved)) << "and stays so where it went";
+  {
+    TileWorkspaceMenu menu(grip, harness->app(), moved);
+    menu.open();
+    ASSERT_TRUE(until([&] { return menu.get_visible(); }));
+    auto* keepAwake = keepAwakeIn(menu);
+    ASSERT_TRUE(keepAwake && keepAwake->get_active()) << "the menu shows it";
+    menu.popdown();
+  }
   other.unset_child();
 }
 
@@ -222,6 +243,7 @@ TEST_F(WorkspacesUiTest, TheWelcomeScreenAndTheHelpListTheWorkspaceKeys) {
   ASSERT_TRUE(screen->dialog());
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Find any open page"));
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Double- or right-click its tab"));
+  EXPECT_TRUE(testing::findLabel(*screen->dialog(), "Right-click its grip: Keep awake off screen"));
 }
 
 }  // namespace

@@ -59,6 +59,31 @@ SessionStateReply SessionStateReply::decode(const Value& reply) {
   return {state.isString() ? state.asString() : std::string()};
 }
 
+namespace {
+constexpr fields::NameTable<WakefulReason, 7> kWakefulReasons{
+    {{WakefulReason::none, "none"},
+     {WakefulReason::noView, "noView"},
+     {WakefulReason::audio, "audio"},
+     {WakefulReason::dialog, "dialog"},
+     {WakefulReason::login, "login"},
+     {WakefulReason::question, "question"},
+     {WakefulReason::formText, "formText"}}};
+}  // namespace
+
+Value SleepWebViewReply::encode() const {
+  return Value::map({{"keptAwakeBy", std::string(fields::nameIn(kWakefulReasons, keptAwakeBy))},
+                     {"sessionState", sessionState}});
+}
+
+SleepWebViewReply SleepWebViewReply::decode(const Value& reply) {
+  if (!reply.isMap()) return {WakefulReason::noView, {}};
+  const Value& reason = reply["keptAwakeBy"];
+  if (!reason.isString()) return {WakefulReason::noView, {}};
+  for (const auto& [value, name] : kWakefulReasons)
+    if (reason.asString() == name) return {value, fields::string(reply, "sessionState")};
+  return {WakefulReason::noView, {}};
+}
+
 Value NavigateArguments::encode() const {
   return Value::map({{"tileId", tileId}, {"url", url}});
 }

@@ -54,6 +54,22 @@ struct SessionStateReply {
   bool operator==(const SessionStateReply&) const = default;
 };
 
+// Why a tile's page keeps its view when the app would put it to sleep.
+enum class WakefulReason { none, noView, audio, dialog, login, question, formText };
+
+// The answer of sleepWebView: the state to wake the view with, or why it stays.
+struct SleepWebViewReply {
+  // none: the view is gone, and `sessionState` brings it back.
+  WakefulReason keptAwakeBy = WakefulReason::none;
+  std::string sessionState;
+
+  bool asleep() const { return keptAwakeBy == WakefulReason::none; }
+  Value encode() const;
+  // An unknown or missing reason keeps the tile awake: only a host that said so let it go.
+  static SleepWebViewReply decode(const Value& reply);
+  bool operator==(const SleepWebViewReply&) const = default;
+};
+
 struct NavigateArguments {
   static constexpr const char* kMethod = webview_method::kNavigate;
   std::string tileId;

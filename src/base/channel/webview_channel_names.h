@@ -16,6 +16,9 @@ namespace webview_method {
 inline constexpr char kCreateWebView[] = "createWebView";
 inline constexpr char kDisposeWebView[] = "disposeWebView";
 inline constexpr char kSessionState[] = "sessionState";
+// Disposes of the tile's view as disposeWebView does, unless its page still needs it (it plays
+// audio, waits on the user, or holds typed text): the reply says which.
+inline constexpr char kSleepWebView[] = "sleepWebView";
 inline constexpr char kNavigate[] = "navigate";
 inline constexpr char kGoBack[] = "goBack";
 inline constexpr char kGoForward[] = "goForward";

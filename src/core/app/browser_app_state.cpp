@@ -123,6 +123,7 @@ void BrowserAppState::initState() {
   waitingDialogs_->start();
   windowFullScreenNotice_ =
       std::make_unique<WindowFullScreenNotice>(environment_.loop, [this] { rebuild(); });
+  buildTileSleeper();
   buildSessionKeeper();
   buildDataReset();
   subscribeToHost();
@@ -188,6 +189,21 @@ void BrowserAppState::buildBehaviour() {
       config_, *settingsWriter_, *tileManager_, *browserController_, *commandLine_);
 }
 
+void BrowserAppState::buildTileSleeper() {
+  tileSleeper_ = std::make_unique<TileSleeper>(
+      environment_.loop, *tileManager_, *webviewHost_, [this](const std::string& tileId) {
+        // A download asking where to go, or on its way, needs its page's session and view.
+        if (downloads_->questionFor(tileId)) return true;
+        const auto& records = downloads_->records();
+        return std::any_of(records.begin(), records.end(), [&](const DownloadRecord& record) {
+          return record.tileId == tileId && !record.ended();
+        });
+      });
+  tileSleeper_->setSleepAfter(config_.sleepingTiles.sleepAfter());
+  browserController_->setSleepingStateOf(
+      [this](const std::string& tileId) { return tileSleeper_->sleepingState(tileId); });
+}
+
 void BrowserAppState::buildSessionKeeper() {
   std::vector<SessionKeeper::ExitFlush> exitFlushes{
       [this] { return history_->flush(); }, [this] { return downloads_->flush(); },
@@ -196,7 +212,10 @@ void BrowserAppState::buildSessionKeeper() {
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
-                   *tileStates_, *workspaceLayouts_, isPrivateProfile()},
+                   *tileStates_, *workspaceLayouts_, isPrivateProfile(),
+                   [this](const std::string& tileId, std::string sessionState) {
+                     tileSleeper_->addAsleep(tileId, std::move(sessionState));
+                   }},
       *focus_, kSaveDelay, std::move(exitFlushes), [this] { rebuild(); });
 }
 
@@ -255,6 +274,7 @@ void BrowserAppState::dispose() {
   // First: a retry must not write what the managers drop below.
   saves_->dispose();
   session_->dispose();
+  tileSleeper_->dispose();
   updateCheck_->dispose();
   commandLine_->dispose();
   focus_->dispose();
@@ -301,6 +321,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   rebuild();
   layoutManager_->updateConfig(config_.layout);
   tileManager_->setMaxTiles(config_.layout.tiles);
+  tileSleeper_->setSleepAfter(config_.sleepingTiles.sleepAfter());
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();

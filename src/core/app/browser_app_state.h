@@ -28,6 +28,7 @@
 #include "core/app/tile_config_fit.h"
 #include "core/app/tile_navigation.h"
 #include "core/app/tile_page_states.h"
+#include "core/app/tile_sleeper.h"
 #include "core/app/tile_state_keeper.h"
 #include "core/app/update_check.h"
 #include "core/app/update_source.h"
@@ -151,6 +152,7 @@ class BrowserAppState : public Observable {
   const FocusPolicy& focus() const { return *focus_; }
   PageOpenings& pageOpenings() { return *pageOpenings_; }
   SessionKeeper& session() { return *session_; }
+  TileSleeper& tileSleeper() { return *tileSleeper_; }
   CommandLineOpenings& commandLine() { return *commandLine_; }
   PrivateProfileOpenings& privateProfiles() { return *privateProfiles_; }
   UpdateCheck& updateCheck() { return *updateCheck_; }
@@ -165,6 +167,7 @@ class BrowserAppState : public Observable {
   HotkeyTargets hotkeyTargets();
   DownloadDesktop downloadDesktop();
   void buildBehaviour();
+  void buildTileSleeper();
   void buildSessionKeeper();
   void buildDataReset();
   IsPrivateProfile isPrivateProfile() const;
@@ -212,6 +215,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<FocusPolicy> focus_;
   std::unique_ptr<TileNavigation> navigation_;
   std::unique_ptr<PageOpenings> pageOpenings_;
+  std::unique_ptr<TileSleeper> tileSleeper_;
   std::unique_ptr<SessionKeeper> session_;
   std::unique_ptr<TileConfigFit> tileConfigFit_;
   std::unique_ptr<CommandLineOpenings> commandLine_;

@@ -109,7 +109,13 @@ Task<void> SessionKeeper::restore() {
   }
   // Each opening goes into the shown workspace before it first waits.
   focus_.setRestoringTiles(true);
+  // Shown first: the tiles of the others are off screen from the start, and stay asleep.
+  if (parts_.keepAsleep) parts_.tiles.switchToWorkspace(shownIndex);
   for (std::size_t i = 0; i < workspaces.size(); ++i) {
+    if (i != shownIndex && parts_.keepAsleep) {
+      addSleepingWorkspace(i, workspaces[i], states[i]);
+      continue;
+    }
     parts_.tiles.switchToWorkspace(i);
     openRestoredWorkspace(i, workspaces[i], states[i]);
   }
@@ -145,6 +151,14 @@ void SessionKeeper::openRestoredWorkspace(std::size_t index, const SessionWorksp
     runWithoutWaiting(parts_.controller.openSavedTile(workspace.tiles[i], states[i]),
                       "Restoring a saved tile");
   if (parts_.tiles.activeWorkspaceIndex() == index) parts_.tiles.switchToIndex(0);
+}
+
+void SessionKeeper::addSleepingWorkspace(std::size_t index, const SessionWorkspace& workspace,
+                                         const std::vector<std::string>& states) {
+  for (std::size_t i = 0; i < workspace.tiles.size(); ++i) {
+    if (const TilePtr tile = parts_.controller.addTileWithoutView(index, workspace.tiles[i]))
+      parts_.keepAsleep(tile->tileId, states[i]);
+  }
 }
 
 Task<std::vector<std::string>> SessionKeeper::loadTileStates(std::vector<SessionTile>& tiles,

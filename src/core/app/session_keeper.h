@@ -33,6 +33,9 @@ struct SessionParts {
   WorkspaceLayouts& workspaceLayouts;
   // A private profile's tiles are left out of the file and are not opened again.
   IsPrivateProfile isPrivate = {};
+  // Given: the workspaces not shown get their tiles without views, each handed here with the
+  // state it wakes with; without: every tile's view is made at once.
+  std::function<void(const std::string& tileId, std::string sessionState)> keepAsleep = {};
 };
 
 // Keeps the session in its file: saves each change after a delay, restores the saved session at
@@ -90,6 +93,9 @@ class SessionKeeper {
   // pages start, for all workspaces alike.
   void openRestoredWorkspace(std::size_t index, const SessionWorkspace& workspace,
                              const std::vector<std::string>& states);
+  // A workspace not shown: its tiles without views, asleep until it is first shown.
+  void addSleepingWorkspace(std::size_t index, const SessionWorkspace& workspace,
+                            const std::vector<std::string>& states);
   void notifyChanged();
 
   EventLoop& loop_;

@@ -103,6 +103,13 @@ Task<void> BrowserController::openTileInWorkspace(std::size_t workspaceIndex, Se
       AddressProbes::skip, std::move(sessionState));
 }
 
+TilePtr BrowserController::addTileWithoutView(std::size_t workspaceIndex, SessionTile saved) {
+  TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
+  if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
+  tile->zoom = saved.zoom;
+  return tileManager_.appendTileTo(workspaceIndex, tile) ? tile : nullptr;
+}
+
 Task<void> BrowserController::openTileAfter(std::string sourceTileId,
                                             std::optional<std::int64_t> profileId, std::string url,
                                             bool activate) {
@@ -169,6 +176,9 @@ Task<void> BrowserController::closeTile(std::optional<std::string> tileId) {
 
 Task<std::string> BrowserController::closeAndRemember(std::string tileId) {
   ClosedTile closed;
+  // A sleeping tile's host has no view to answer with.
+  const std::optional<std::string> asleep =
+      sleepingStateOf_ ? sleepingStateOf_(tileId) : std::nullopt;
   if (const TilePtr tile = tileManager_.findTile(tileId)) {
     closed = {tile->tileId,
               tile->url,
@@ -185,6 +195,7 @@ Task<std::string> BrowserController::closeAndRemember(std::string tileId) {
     if (onTileClosed_ && known) onTileClosed_(std::move(closed));
     throw;
   }
+  if (asleep) closed.sessionState = *asleep;
   std::string sessionState = closed.sessionState;
   if (onTileClosed_ && known) onTileClosed_(std::move(closed));
   co_return sessionState;

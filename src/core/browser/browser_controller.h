@@ -46,6 +46,11 @@ class BrowserController {
   void setPageTitles(std::function<std::string(const std::string& tileId)> titleOf) {
     titleOf_ = std::move(titleOf);
   }
+  // The state a sleeping tile wakes with (none: it has a view), kept for its reopening when it
+  // closes.
+  void setSleepingStateOf(std::function<std::optional<std::string>(const std::string&)> stateOf) {
+    sleepingStateOf_ = std::move(stateOf);
+  }
   std::int64_t tileCounter() const { return tileCounter_; }
 
   // Without a profile: the shown workspace's, else the default one.
@@ -61,6 +66,9 @@ class BrowserController {
   // workspace brought back), with its state key and back/forward list; nothing when it is full.
   Task<void> openTileInWorkspace(std::size_t workspaceIndex, SessionTile saved,
                                  std::string sessionState);
+  // A saved tile at the end of a workspace not shown, without its view (made when the tile is
+  // first shown); none when the workspace is full.
+  TilePtr addTileWithoutView(std::size_t workspaceIndex, SessionTile saved);
   // Opens a closed tile again at its place (or the end), active, with its back/forward list;
   // evicts the last tile when all places are taken.
   Task<void> reopenTile(ClosedTile closed);
@@ -115,6 +123,7 @@ class BrowserController {
   std::function<void(ClosedTile)> onTileClosed_;
   std::function<std::string(const std::string& tileId)> titleOf_;
   std::function<Task<void>(std::string tileId)> beforeClosing_;
+  std::function<std::optional<std::string>(const std::string&)> sleepingStateOf_;
 };
 
 }  // namespace quill

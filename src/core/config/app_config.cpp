@@ -173,6 +173,9 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
   readSection(config.spellChecking, "spellChecking", source, [&] {
     return SpellCheckingConfig::fromJson(sectionObject(fields, "spellChecking"));
   });
+  readSection(config.sleepingTiles, "sleepingTiles", source, [&] {
+    return SleepingTilesConfig::fromJson(sectionObject(fields, "sleepingTiles"));
+  });
   return config;
 }
 

@@ -12,6 +12,7 @@
 #include "base/utils/proxy_route.h"
 #include "core/config/content_blocking_config.h"
 #include "core/config/private_profile.h"
+#include "core/config/sleeping_tiles_config.h"
 #include "core/config/spell_checking_config.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
@@ -94,6 +95,7 @@ struct AppConfig {
   WebProcessConfig webProcesses;
   ContentBlockingConfig contentBlocking;
   SpellCheckingConfig spellChecking;
+  SleepingTilesConfig sleepingTiles;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
   // A profile that is not configured is not private: its tiles are kept as before.

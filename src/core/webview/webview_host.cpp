@@ -72,6 +72,13 @@ Task<std::string> WebViewHost::disposeWebView(std::string tileId) {
   co_return SessionStateReply::decode(reply).sessionState;
 }
 
+Task<SleepWebViewReply> WebViewHost::sleepWebView(std::string tileId) {
+  Value arguments = TileArguments{std::move(tileId)}.encode();
+  const Value reply =
+      co_await channel_.invokeMethod(webview_method::kSleepWebView, std::move(arguments));
+  co_return SleepWebViewReply::decode(reply);
+}
+
 Task<std::string> WebViewHost::sessionState(std::string tileId) {
   Value arguments = TileArguments{std::move(tileId)}.encode();
   const Value reply =

@@ -58,6 +58,9 @@ class WebViewHost {
                            std::string sessionState = {}, double zoom = 1.0);
   // Answers the view's session state as it was when it went: opaque text, empty when none.
   Task<std::string> disposeWebView(std::string tileId);
+  // Disposes of the view unless its page still needs it; answers the state to wake it with, or
+  // why it stays.
+  Task<SleepWebViewReply> sleepWebView(std::string tileId);
   // The view's back/forward list and scroll positions as opaque text, empty when none.
   Task<std::string> sessionState(std::string tileId);
   Task<void> navigate(std::string tileId, std::string url);

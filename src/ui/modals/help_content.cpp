@@ -89,7 +89,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   main_ = main;
   auto* workspaces = Gtk::make_managed<Gtk::Label>(
       "Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
-      "open page with Ctrl+K.");
+      "open page with Ctrl+K. A workspace not shown for 15 minutes lets its pages sleep; they "
+      "come back where they were when shown.");
   workspaces->set_wrap(true);
   workspaces->set_max_width_chars(60);
   workspaces->set_justify(Gtk::Justification::CENTER);
@@ -146,7 +147,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
     main->append(*hotkeyRow({row.label, row.keys, false}));
   const HotkeyRow workspaceMouseRows[] = {
       {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
-      {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false}};
+      {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false},
+      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(

@@ -1,5 +1,7 @@
 #include "ui/tiles/tile_workspace_menu.h"
 
+#include "ui/tiles/keep_awake_toggle.h"
+
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
@@ -52,6 +54,7 @@ void TileWorkspaceMenu::fill() {
     app_.workspaces().moveTileToNewWorkspace(tileId_);
   });
   items_.append(*fresh);
+  items_.append(*Gtk::make_managed<KeepAwakeToggle>(app_.tileSleeper(), tileId_));
 }
 
 void TileWorkspaceMenu::open() {

@@ -10,7 +10,7 @@
 namespace quill {
 
 // The tile's menu on its grip (a right click): moves the tile to another workspace or to a new
-// one; full workspaces are named so and cannot be chosen.
+// one; full workspaces are named so and cannot be chosen. Keeps the tile awake off screen too.
 class TileWorkspaceMenu : public Gtk::Popover {
  public:
   // Must go before the grip.
