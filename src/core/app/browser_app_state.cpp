@@ -84,6 +84,8 @@ void BrowserAppState::initState() {
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  tileCyclingKeys_ = std::make_unique<TileCyclingKeys>(environment_.keyboard, *tileManager_,
+                                                       [this] { return config_.hotkeys.enabled; });
   closedWorkspaces_ = std::make_unique<ClosedWorkspaceNotice>(environment_.loop);
   workspaceActions_ = std::make_unique<WorkspaceActions>(*tileManager_, *workspaceLayouts_,
                                                          *browserController_, *closedWorkspaces_);
@@ -265,6 +267,7 @@ void BrowserAppState::dispose() {
   downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
+  tileCyclingKeys_->dispose();
   workspaceKeys_->dispose();
   pageSwitcher_->dispose();
   closedWorkspaces_->dispose();

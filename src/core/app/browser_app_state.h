@@ -19,8 +19,8 @@
 #include "core/app/focus_policy.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
-#include "core/app/private_profile_openings.h"
 #include "core/app/page_switcher.h"
+#include "core/app/private_profile_openings.h"
 #include "core/app/screen_hooks.h"
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
@@ -44,6 +44,7 @@
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
+#include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/hotkeys/workspace_keys.h"
 #include "core/layout/layout_manager.h"
@@ -190,6 +191,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<TileCyclingKeys> tileCyclingKeys_;
   std::unique_ptr<ClosedWorkspaceNotice> closedWorkspaces_;
   std::unique_ptr<WorkspaceActions> workspaceActions_;
   std::unique_ptr<WorkspaceKeys> workspaceKeys_;

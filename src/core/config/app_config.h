@@ -10,8 +10,8 @@
 
 #include "base/utils/json.h"
 #include "base/utils/proxy_route.h"
-#include "core/config/private_profile.h"
 #include "core/config/content_blocking_config.h"
+#include "core/config/private_profile.h"
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"

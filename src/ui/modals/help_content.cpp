@@ -11,6 +11,7 @@
 
 #include "base/utils/text.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
+#include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/workspace_keys.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/icon_image.h"
@@ -136,6 +137,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Quit", "Q"}};
   for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
+    main->append(*hotkeyRow({row.label, row.keys, false}));
+  for (const auto& row : TileCyclingKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));
   // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
   for (const auto& row : WorkspaceKeys::helpRows())
