@@ -40,7 +40,8 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
       [this] {
         if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
       },
-      [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); }};
+      [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); },
+      [this] { layoutNotice_->layoutChanged(); }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -80,6 +81,8 @@ void BrowserAppState::initState() {
       [this](const std::string& tileId) { return pageStates_->pageTitle(tileId); });
   browserController_->setOnTileClosed(
       [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
+  layoutNotice_ = std::make_unique<LayoutNotice>(environment_.loop, *layoutManager_, *tileManager_,
+                                                 [this] { rebuild(); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(

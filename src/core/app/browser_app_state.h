@@ -48,6 +48,7 @@
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/hotkeys/workspace_keys.h"
 #include "core/layout/layout_manager.h"
+#include "core/layout/layout_notice.h"
 #include "core/layout/tile_sizing.h"
 #include "core/layout/workspace_layouts.h"
 #include "core/notifications/closed_workspace_notice.h"
@@ -139,6 +140,7 @@ class BrowserAppState : public Observable {
   WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
   bool isFullScreen() const { return isFullScreen_; }
   const WindowFullScreenNotice& windowFullScreenNotice() const { return *windowFullScreenNotice_; }
+  LayoutNotice& layoutNotice() { return *layoutNotice_; }
 
   // --- what the app does, each in a class of its own
   TilePageStates& pageStates() { return *pageStates_; }
@@ -203,6 +205,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
+  std::unique_ptr<LayoutNotice> layoutNotice_;
   std::unique_ptr<HistoryModel> history_;
 
   std::unique_ptr<TilePageStates> pageStates_;

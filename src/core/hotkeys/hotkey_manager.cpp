@@ -95,6 +95,7 @@ bool HotkeyManager::runCommand(const std::string& label) {
   } else if (label == "L") {
     log("Action: cycle layout");
     targets_.layoutManager.cycleLayout();
+    if (targets_.onLayoutCycled) targets_.onLayoutCycled();
   } else if (label == "R") {
     log("Action: reload tile");
     runWithoutWaiting(browser.reload(), "Reloading the tile");

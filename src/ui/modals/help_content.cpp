@@ -118,7 +118,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Close tile", "W"},
       {"Focus tile", "1..9"},
       {"Move tile 1 → 2", "1 then 2"},
-      {"Change layout", "L"}};
+      {"Change layout (its name shows for a moment)", "L"}};
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
       {"Address field", "F6 or Alt+D", false},
