@@ -230,6 +230,12 @@ void BrowserWebViewManager::reloadWithoutBlocking(const std::string& tileId) {
   reload(tileId);
 }
 
+bool BrowserWebViewManager::setMuted(const std::string& tileId, bool muted) {
+  TileWebView* entry = managed(tileId);
+  if (entry) entry->setMuted(muted);
+  return entry != nullptr;
+}
+
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) entry->stopLoading();
 }

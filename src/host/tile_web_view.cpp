@@ -266,6 +266,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   openings_.emplace(tileId_, profileId_, manager_.profiles(), manager_.log(), send);
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
+  activity_.emplace(view(), tileId_, loop_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
@@ -371,6 +372,7 @@ TileWebView::~TileWebView() {
   manager_.contentFilters().detach(contentManager_.get());
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
+  activity_.reset();
   dialogs_.reset();
   manager_.leavePage().viewGone(view);
   webkit_web_view_stop_loading(view);

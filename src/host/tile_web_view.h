@@ -14,6 +14,7 @@
 #include "host/load_retry.h"
 #include "host/lost_certificate_verdict.h"
 #include "host/navigation_reporter.h"
+#include "host/page_activity_reporter.h"
 #include "host/page_dialog_hold.h"
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
@@ -67,6 +68,7 @@ class TileWebView {
   DownloadOrigin takeDownloadOrigin();
   // The user went to the tile: a dialog its page raised meanwhile shows now.
   void activated() { dialogs_->tileActivated(); }
+  void setMuted(bool muted) { activity_->setMuted(muted); }
 
  private:
   // WebKit and GTK signal handlers; the user data is the TileWebView.
@@ -102,6 +104,7 @@ class TileWebView {
   std::optional<PageDropGuard> drops_;
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
+  std::optional<PageActivityReporter> activity_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

@@ -55,6 +55,9 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<TitleChange>("TitleChange"),
       decoderOf<LinkHover>("LinkHover"),
       decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
+      decoderOf<LoadProgress>("LoadProgress"),
+      decoderOf<AudioState>("AudioState"),
+      decoderOf<SetMutedArguments>("SetMutedArguments"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
       decoderOf<SessionStateReply>("SessionStateReply"),
@@ -149,6 +152,8 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
+  expectRoundTrips<LoadProgress>({{"t", 0.0, true}, {"t", 0.42, true}, {"t", 1.0, false}});
+  expectRoundTrips<AudioState>({{"t", true, false}, {"t", true, true}, {"t", false, false}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
       {"t", "about:blank", ConnectionSecurity::local, std::nullopt},
@@ -181,6 +186,7 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {"t", "needle", FindStep::previous, FindInPageArguments::kMostMatches},
   });
   expectRoundTrips<SetZoomArguments>({{"t", 1.5}, {"t", std::nullopt}});
+  expectRoundTrips<SetMutedArguments>({{"t", true}, {"t", false}});
   expectRoundTrips<ClearCredentialsArguments>(
       {{std::nullopt, std::nullopt}, {"a.example", 8080}, {"a.example", std::nullopt}});
   expectRoundTrips<ClearAllWebsiteDataArguments>({{{ProfileId(1), ProfileId(2)}}, {{}}});
@@ -275,6 +281,9 @@ TEST(ChannelContract, FieldsOfAnotherKindReadAsTheirRecordSays) {
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", 5}})).steps, 1);
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", -5}})).steps, -1);
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", 1.0}})).steps, 0);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", 7.0}})).progress, 1.0);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", -2}})).progress, 0.0);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", "half"}})).progress, 0.0);
 
   EXPECT_TRUE(PermissionRequest::decode(
                   Value::map({{"requestId", 1}, {"permissions", Value::list({"camera", 3})}}))

@@ -153,6 +153,16 @@ SetZoomArguments SetZoomArguments::decode(const Value& arguments) {
   return {fields::string(arguments, "tileId"), fields::number(arguments, "zoom")};
 }
 
+Value SetMutedArguments::encode() const {
+  return Value::map({{"tileId", tileId}, {"muted", muted}});
+}
+
+SetMutedArguments SetMutedArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"),
+          fields::requiredBoolean(arguments, "muted", kMethod)};
+}
+
 Value ClearCredentialsArguments::encode() const {
   Value arguments = Value::map({{"tileId", ""}});
   if (host) arguments.set("host", *host);

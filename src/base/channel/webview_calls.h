@@ -125,6 +125,17 @@ struct SetZoomArguments {
   bool operator==(const SetZoomArguments&) const = default;
 };
 
+struct SetMutedArguments {
+  static constexpr const char* kMethod = webview_method::kSetMuted;
+  std::string tileId;
+  bool muted = false;
+
+  Value encode() const;
+  // Without `muted`: RecordError.
+  static SetMutedArguments decode(const Value& arguments);
+  bool operator==(const SetMutedArguments&) const = default;
+};
+
 // Without a host, every remembered login goes.
 struct ClearCredentialsArguments {
   static constexpr const char* kMethod = webview_method::kClearCredentials;

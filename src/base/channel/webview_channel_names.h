@@ -53,6 +53,8 @@ inline constexpr char kSetContentFilters[] = "setContentFilters";
 inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
 // Loads the tile's page again once without the filter lists; its next page has them again.
 inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
+// Silences the tile's page, or lets it be heard again.
+inline constexpr char kSetMuted[] = "setMuted";
 }  // namespace webview_method
 
 // Events from the host to the app: calls whose replies nobody reads.
@@ -78,6 +80,10 @@ inline constexpr char kTitleChanged[] = "titleChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
 inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
 inline constexpr char kConnectionSecurity[] = "connectionSecurity";
+// How far the tile's load has come, while it loads and once when it ends.
+inline constexpr char kLoadProgress[] = "loadProgress";
+// Whether the tile's page plays sound and whether it is muted.
+inline constexpr char kAudioState[] = "audioState";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

@@ -115,6 +115,10 @@ void BrowserAppState::initState() {
                      [this] { session_->scheduleSave(); }},
       kSaveDelay);
   pageTools_->start();
+  tileActivity_ =
+      std::make_unique<TileActivity>(*webviewHost_, *tileManager_, environment_.keyboard,
+                                     [this] { return config_.hotkeys.enabled; });
+  tileActivity_->start();
   keepNothingOfPrivateProfiles();
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
@@ -275,6 +279,7 @@ void BrowserAppState::dispose() {
   pageSwitcher_->dispose();
   closedWorkspaces_->dispose();
   pageTools_->dispose();
+  tileActivity_->dispose();
   unresponsivePages_->dispose();
   waitingDialogs_->dispose();
   notificationManager_->dispose();

@@ -34,8 +34,8 @@ std::string LayoutNotice::describe(const std::string& layoutName, std::int64_t t
 
 void LayoutNotice::layoutChanged() {
   // Tiles past the layout's limit are not on screen, so they are not counted.
-  const auto shown =
-      std::min(static_cast<std::int64_t>(tiles_.count()), std::max<std::int64_t>(0, layout_.maxTiles()));
+  const auto shown = std::min(static_cast<std::int64_t>(tiles_.count()),
+                              std::max<std::int64_t>(0, layout_.maxTiles()));
   hideTimer_ = loop_.startTimer(kShownFor, [this] { set({}); });
   set(describe(layout_.currentLayoutName(), shown));
 }

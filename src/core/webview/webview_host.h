@@ -44,6 +44,8 @@ class WebViewHost {
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
+  EventStream<LoadProgress>& loadProgressEvents() { return loadProgressEvents_; }
+  EventStream<AudioState>& audioStateEvents() { return audioStateEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
     return connectionSecurityEvents_;
   }
@@ -78,6 +80,7 @@ class WebViewHost {
   // Removes the highlight.
   Task<void> stopFind(std::string tileId);
   Task<void> setZoom(std::string tileId, double zoom);
+  Task<void> setMuted(std::string tileId, bool muted);
   // The print dialog for the tile's page.
   Task<void> printPage(std::string tileId);
   Task<void> leavePageFullScreen(std::string tileId);
@@ -133,6 +136,8 @@ class WebViewHost {
   EventStream<TileText> titleEvents_;
   EventStream<TileText> linkHoverEvents_;
   EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
+  EventStream<LoadProgress> loadProgressEvents_;
+  EventStream<AudioState> audioStateEvents_;
 };
 
 }  // namespace quill

@@ -97,7 +97,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
-           &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs()})
+           &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs(),
+           &app_.tileActivity()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }

@@ -129,6 +129,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
       {"Reset zoom", "0"},
       {"Print", "P"},
+      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},
