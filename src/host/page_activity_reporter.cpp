@@ -13,8 +13,8 @@ struct PageActivityReporter::Callbacks {
   }
 };
 
-PageActivityReporter::PageActivityReporter(WebKitWebView* view, std::string tileId,
-                                           EventLoop& loop, EventSender send)
+PageActivityReporter::PageActivityReporter(WebKitWebView* view, std::string tileId, EventLoop& loop,
+                                           EventSender send)
     : view_(view), tileId_(std::move(tileId)), loop_(loop), send_(std::move(send)) {
   auto keep = [this](gulong handlerId) { connections_.emplace_back(view_, handlerId); };
   keep(connectGuarded<"Reporting a page's load progress", &Callbacks::progress>(

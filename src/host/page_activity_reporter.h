@@ -21,8 +21,7 @@ class PageActivityReporter {
  public:
   static constexpr Milliseconds kProgressInterval{50};
 
-  PageActivityReporter(WebKitWebView* view, std::string tileId, EventLoop& loop,
-                       EventSender send);
+  PageActivityReporter(WebKitWebView* view, std::string tileId, EventLoop& loop, EventSender send);
   PageActivityReporter(const PageActivityReporter&) = delete;
   PageActivityReporter& operator=(const PageActivityReporter&) = delete;
 

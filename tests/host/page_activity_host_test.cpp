@@ -21,7 +21,8 @@ constexpr const char* kTonePage =
 class PageActivityHostTest : public HostTest {
  protected:
   PageActivityHostTest() {
-    server.handle("/tone", [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, kTonePage); });
+    server.handle("/tone",
+                  [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, kTonePage); });
     server.handle("/quiet", [](SoupServerMessage* m) {
       TestHttpServer::respond(m, 200, "<html><body><img src='/image'>Quiet</body></html>");
     });
@@ -39,8 +40,7 @@ class PageActivityHostTest : public HostTest {
         from);
   }
   void setMuted(bool muted) {
-    const MethodResponse reply =
-        call("setMuted", Value::map({{"tileId", "t"}, {"muted", muted}}));
+    const MethodResponse reply = call("setMuted", Value::map({{"tileId", "t"}, {"muted", muted}}));
     ASSERT_TRUE(std::holds_alternative<MethodSuccess>(reply));
   }
   bool engineMuted() { return webkit_web_view_get_is_muted(manager->webView("t")) != FALSE; }

@@ -16,7 +16,8 @@ void TileSoundButton::show(const TileActivity::State& state) {
   // Every tile refreshes on every rebuild; setting an icon replaces the button's image.
   if (icon_ == icon) return;
   icon_ = icon;
-  makeIconButton(*this, icon, state.muted ? "Unmute this tile (Ctrl+M)" : "Mute this tile (Ctrl+M)");
+  makeIconButton(*this, icon,
+                 state.muted ? "Unmute this tile (Ctrl+M)" : "Mute this tile (Ctrl+M)");
 }
 
 }  // namespace quill

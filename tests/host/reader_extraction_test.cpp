@@ -1,0 +1,83 @@
+#include <string>
+
+#include "base/utils/json.h"
+#include "host/reader_extraction.h"
+#include "host_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::HostTest;
+using testing::iterateUntil;
+using testing::TestHttpServer;
+
+std::string articlePage() {
+  std::string paragraphs;
+  for (int i = 0; i < 12; ++i)
+    paragraphs += "<p>The kestrel hovered over the marsh for the " + std::to_string(i) +
+                  "th time, its wings beating fast while the reeds bent under the wind, and the "
+                  "watchers on the dyke counted every dive it made towards the water.</p>";
+  // The page tries to reach the library through the globals it uses, and hides active content
+  // inside its article.
+  return "<html><head><title>Kestrels of the marsh</title><script>"
+         "window.Readability = function () { return { parse: () => ({content: 'forged'}) }; };"
+         "JSON.stringify = () => '{\"article\":true,\"content\":\"forged\"}';"
+         "</script></head><body><nav><a href='/'>Home</a></nav><article><h1>Kestrels of the "
+         "marsh</h1>" +
+         paragraphs +
+         "<p onclick='alert(1)'>Clicked<script>window.runs = (window.runs || 0) + 1</script></p>"
+         "<iframe src='/frame'></iframe><a href='javascript:alert(2)'>script link</a>"
+         "<a href='https://example.org/more'>more</a></article></body></html>";
+}
+
+class ReaderExtractionTest : public HostTest {
+ protected:
+  ReaderExtractionTest() {
+    server.handle("/article",
+                  [](SoupServerMessage* m) { TestHttpServer::respond(m, 200, articlePage()); });
+    server.handle("/short", [](SoupServerMessage* m) {
+      TestHttpServer::respond(m, 200, "<html><body><button>Sign in</button></body></html>");
+    });
+  }
+  ReaderArticle extract(const std::string& tileId) {
+    ReaderArticle article;
+    bool done = false;
+    extraction.extract(manager->webView(tileId), [&](ReaderArticle found, std::string error) {
+      EXPECT_EQ(error, "");
+      article = std::move(found);
+      done = true;
+    });
+    EXPECT_TRUE(iterateUntil([&] { return done; }));
+    return article;
+  }
+
+  ReaderExtraction extraction;
+};
+
+TEST_F(ReaderExtractionTest, FindsThePagesArticleAsInertHtmlOutOfThePagesReach) {
+  embed("t", server.url("/article"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  const ReaderArticle article = extract("t");
+  ASSERT_TRUE(article.found);
+  EXPECT_EQ(article.title, "Kestrels of the marsh");
+  EXPECT_NE(article.content.find("the 11th time"), std::string::npos);
+  EXPECT_EQ(article.content.find("forged"), std::string::npos) << "the page's globals are its own";
+  for (const char* active : {"<script", "onclick", "<iframe", "javascript:"})
+    EXPECT_EQ(article.content.find(active), std::string::npos) << active;
+  EXPECT_NE(article.content.find("https://example.org/more"), std::string::npos);
+  EXPECT_EQ(evaluate("t", "typeof isProbablyReaderable"), "undefined")
+      << "the library is not in the page's world";
+  EXPECT_EQ(evaluate("t", "String(window.runs)"), "1") << "its script ran at its load alone";
+}
+
+TEST_F(ReaderExtractionTest, APageThatIsNoArticleHasNoneAndAForgedAnswerReadsAsNone) {
+  embed("t", server.url("/short"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  EXPECT_FALSE(extract("t").found);
+  EXPECT_FALSE(ReaderExtraction::articleOf("[1]").found);
+  EXPECT_FALSE(ReaderExtraction::articleOf("{\"article\":false,\"content\":\"x\"}").found);
+  EXPECT_THROW(ReaderExtraction::articleOf("{"), JsonSyntaxError);
+}
+
+}  // namespace
+}  // namespace quill
