@@ -74,8 +74,8 @@ void ReaderExtraction::extract(WebKitWebView* view, Done done) {
         const std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
         guardCallback("Finding a page's article", [&] {
           GError* rawError = nullptr;
-          JSCValue* value =
-              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                       result, &rawError);
           const GErrorPtr error(rawError);
           if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
           if (!value) {
