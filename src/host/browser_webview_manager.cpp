@@ -236,6 +236,11 @@ bool BrowserWebViewManager::setMuted(const std::string& tileId, bool muted) {
   return entry != nullptr;
 }
 
+ReaderView* BrowserWebViewManager::reader(const std::string& tileId) const {
+  TileWebView* entry = managed(tileId);
+  return entry ? &entry->reader() : nullptr;
+}
+
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) entry->stopLoading();
 }

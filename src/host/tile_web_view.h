@@ -19,6 +19,7 @@
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
+#include "host/reader_view.h"
 #include "host/script_message_gate.h"
 #include "host/signal_connection.h"
 
@@ -69,6 +70,7 @@ class TileWebView {
   // The user went to the tile: a dialog its page raised meanwhile shows now.
   void activated() { dialogs_->tileActivated(); }
   void setMuted(bool muted) { activity_->setMuted(muted); }
+  ReaderView& reader() { return *reader_; }
 
  private:
   // WebKit and GTK signal handlers; the user data is the TileWebView.
@@ -105,6 +107,7 @@ class TileWebView {
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
   std::optional<PageActivityReporter> activity_;
+  std::optional<ReaderView> reader_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

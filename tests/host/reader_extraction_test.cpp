@@ -2,6 +2,8 @@
 
 #include "base/utils/json.h"
 #include "host/reader_extraction.h"
+#include "host/reader_view.h"
+#include "host/webview_container.h"
 #include "host_fixture.h"
 
 namespace quill {
@@ -77,6 +79,54 @@ TEST_F(ReaderExtractionTest, APageThatIsNoArticleHasNoneAndAForgedAnswerReadsAsN
   EXPECT_FALSE(ReaderExtraction::articleOf("[1]").found);
   EXPECT_FALSE(ReaderExtraction::articleOf("{\"article\":false,\"content\":\"x\"}").found);
   EXPECT_THROW(ReaderExtraction::articleOf("{"), JsonSyntaxError);
+}
+
+TEST_F(ReaderExtractionTest,
+       TheReaderShowsTheArticleInAViewWithoutScriptsInThePagesPlaceUntilLeft) {
+  WebViewContainer* container = embed("t", server.url("/article"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  WebKitWebView* page = manager->webView("t");
+  call("setZoom", Value::map({{"tileId", "t"}, {"zoom", 1.5}}));
+  auto readerState = [&](bool shown, std::size_t from) {
+    return waitForEvent(
+        [&](const MethodCall& e) {
+          return e.method == "readerState" && e.arguments["shown"].asBool() == shown;
+        },
+        from);
+  };
+  std::size_t from = events.size();
+  call("showReader", Value::map({{"tileId", "t"}, {"dark", true}, {"fontSize", 22}}));
+  ASSERT_TRUE(readerState(true, from));
+  WebKitWebView* reader = manager->reader("t")->readerWebView();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(reader)), GTK_WIDGET(container->gobj()));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(page)));
+  EXPECT_FALSE(webkit_settings_get_enable_javascript(webkit_web_view_get_settings(reader)));
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(reader), 1.5) << "at the tile's zoom";
+  ASSERT_TRUE(iterateUntil([&] {
+    const char* title = webkit_web_view_get_title(reader);
+    return title && std::string(title) == "Kestrels of the marsh";
+  }));
+  const std::string document = ReaderView::documentOf(ReaderArticle{true, "A <b>", "", "<p>x</p>"},
+                                                      ShowReaderArguments{"t", true, 22});
+  EXPECT_NE(document.find("font-size:22px"), std::string::npos);
+  EXPECT_NE(document.find("default-src 'none'"), std::string::npos);
+  EXPECT_NE(document.find("<title>A &lt;b&gt;</title>"), std::string::npos);
+
+  from = events.size();
+  call("leaveReader", Value::map({{"tileId", "t"}}));
+  ASSERT_TRUE(readerState(false, from));
+  EXPECT_EQ(manager->reader("t")->readerWebView(), nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(page)));
+  EXPECT_EQ(evaluate("t", "String(window.runs)"), "1");
+
+  embed("u", server.url("/short"));
+  ASSERT_TRUE(waitForState("u", "finish"));
+  from = events.size();
+  call("showReader", Value::map({{"tileId", "u"}}));
+  const auto refused = readerState(false, from);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->arguments.stringOr("problem"), "");
 }
 
 }  // namespace

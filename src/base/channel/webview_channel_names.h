@@ -55,6 +55,9 @@ inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
 inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
 // Silences the tile's page, or lets it be heard again.
 inline constexpr char kSetMuted[] = "setMuted";
+// Shows the tile's article in the reader view, or the page again.
+inline constexpr char kShowReader[] = "showReader";
+inline constexpr char kLeaveReader[] = "leaveReader";
 }  // namespace webview_method
 
 // Events from the host to the app: calls whose replies nobody reads.
@@ -84,6 +87,8 @@ inline constexpr char kConnectionSecurity[] = "connectionSecurity";
 inline constexpr char kLoadProgress[] = "loadProgress";
 // Whether the tile's page plays sound and whether it is muted.
 inline constexpr char kAudioState[] = "audioState";
+// Whether the tile shows its reader view, and why it could not when it could not.
+inline constexpr char kReaderState[] = "readerState";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

@@ -341,6 +341,16 @@ AudioState AudioState::decode(const Value& arguments) {
           fields::boolean(arguments, "muted", false, kEvent)};
 }
 
+Value ReaderState::encode() const {
+  return Value::map({{"tileId", tileId}, {"shown", shown}, {"problem", problem}});
+}
+
+ReaderState ReaderState::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"), fields::boolean(arguments, "shown", false, kEvent),
+          fields::string(arguments, "problem")};
+}
+
 Value ConnectionSecurityReport::encode() const {
   Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"security", nameOf(security)}});
   if (certificate) {

@@ -292,6 +292,18 @@ struct AudioState {
   bool operator==(const AudioState&) const = default;
 };
 
+// `problem` says why the reader did not open ("" when it did, or when the page is shown again).
+struct ReaderState {
+  static constexpr const char* kEvent = webview_event::kReaderState;
+  std::string tileId;
+  bool shown = false;
+  std::string problem;
+
+  Value encode() const;
+  static ReaderState decode(const Value& arguments);
+  bool operator==(const ReaderState&) const = default;
+};
+
 // How the page a tile committed came: `secure` is https with a certificate the engine trusts,
 // `notSecure` plain http, `certificateProblem` https with a certificate it does not trust (one
 // the user accepted), `local` anything else (a blank tile, a file, an error page).

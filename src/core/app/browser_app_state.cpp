@@ -119,6 +119,11 @@ void BrowserAppState::initState() {
       std::make_unique<TileActivity>(*webviewHost_, *tileManager_, environment_.keyboard,
                                      [this] { return config_.hotkeys.enabled; });
   tileActivity_->start();
+  // The reader follows a dark theme chosen in the settings; "auto" reads in the light look.
+  readerMode_ = std::make_unique<ReaderMode>(
+      *webviewHost_, *tileManager_, environment_.keyboard,
+      [this] { return config_.theme.mode == "dark"; }, [this] { return config_.hotkeys.enabled; });
+  readerMode_->start();
   keepNothingOfPrivateProfiles();
   unresponsivePages_ =
       std::make_unique<UnresponsivePages>(environment_.loop, *webviewHost_, *tileManager_);
@@ -280,6 +285,7 @@ void BrowserAppState::dispose() {
   closedWorkspaces_->dispose();
   pageTools_->dispose();
   tileActivity_->dispose();
+  readerMode_->dispose();
   unresponsivePages_->dispose();
   waitingDialogs_->dispose();
   notificationManager_->dispose();

@@ -55,6 +55,7 @@
 #include "core/notifications/notification_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
+#include "core/page/reader_mode.h"
 #include "core/page/tile_activity.h"
 #include "core/page/unresponsive_pages.h"
 #include "core/page/waiting_dialogs.h"
@@ -131,6 +132,7 @@ class BrowserAppState : public Observable {
   DownloadManager& downloads() { return *downloads_; }
   PageTools& pageTools() { return *pageTools_; }
   TileActivity& tileActivity() { return *tileActivity_; }
+  ReaderMode& readerMode() { return *readerMode_; }
   BlockingAllowances& blockingAllowances() { return *blockingAllowances_; }
   // The shield of the tile's page, and its actions: each reloads the page.
   BlockingShield blockingShield(const std::string& tileId) const;
@@ -205,6 +207,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PageTools> pageTools_;
   std::unique_ptr<TileActivity> tileActivity_;
+  std::unique_ptr<ReaderMode> readerMode_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;

@@ -29,7 +29,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       linkHoverEvents_(loop),
       connectionSecurityEvents_(loop),
       loadProgressEvents_(loop),
-      audioStateEvents_(loop) {
+      audioStateEvents_(loop),
+      readerStateEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -135,6 +136,14 @@ Task<void> WebViewHost::stopFind(std::string tileId) {
 
 Task<void> WebViewHost::setMuted(std::string tileId, bool muted) {
   return call(SetMutedArguments::kMethod, SetMutedArguments{std::move(tileId), muted}.encode());
+}
+
+Task<void> WebViewHost::showReader(ShowReaderArguments look) {
+  return call(ShowReaderArguments::kMethod, look.encode());
+}
+
+Task<void> WebViewHost::leaveReader(std::string tileId) {
+  return callWithTileId(webview_method::kLeaveReader, std::move(tileId));
 }
 
 Task<void> WebViewHost::setZoom(std::string tileId, double zoom) {
@@ -275,6 +284,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == event::kAudioState) {
     AudioState state = AudioState::decode(arguments);
     if (!state.tileId.empty()) audioStateEvents_.emit(std::move(state));
+  } else if (method == event::kReaderState) {
+    ReaderState state = ReaderState::decode(arguments);
+    if (!state.tileId.empty()) readerStateEvents_.emit(std::move(state));
   } else if (method == event::kNativePing) {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(NavigationEvent{"", "", NavigationState::nativePing, std::nullopt});
@@ -304,6 +316,7 @@ void WebViewHost::dispose() {
   connectionSecurityEvents_.close();
   loadProgressEvents_.close();
   audioStateEvents_.close();
+  readerStateEvents_.close();
 }
 
 }  // namespace quill

@@ -46,6 +46,7 @@ class WebViewHost {
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
   EventStream<LoadProgress>& loadProgressEvents() { return loadProgressEvents_; }
   EventStream<AudioState>& audioStateEvents() { return audioStateEvents_; }
+  EventStream<ReaderState>& readerStateEvents() { return readerStateEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
     return connectionSecurityEvents_;
   }
@@ -81,6 +82,8 @@ class WebViewHost {
   Task<void> stopFind(std::string tileId);
   Task<void> setZoom(std::string tileId, double zoom);
   Task<void> setMuted(std::string tileId, bool muted);
+  Task<void> showReader(ShowReaderArguments look);
+  Task<void> leaveReader(std::string tileId);
   // The print dialog for the tile's page.
   Task<void> printPage(std::string tileId);
   Task<void> leavePageFullScreen(std::string tileId);
@@ -138,6 +141,7 @@ class WebViewHost {
   EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
   EventStream<LoadProgress> loadProgressEvents_;
   EventStream<AudioState> audioStateEvents_;
+  EventStream<ReaderState> readerStateEvents_;
 };
 
 }  // namespace quill
