@@ -10,11 +10,20 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -96,8 +105,8 @@ void ReaderView::present(const ReaderArticle& article, const ShowReaderArguments
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_media(settings, FALSE);
   // Related to the page, so that it uses the page's profile and process and nothing else.
-  reader_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "related-view", page_, "settings", settings, nullptr))));
+  reader_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", page_, "settings", settings, nullptr))));
   g_object_unref(settings);
   g_signal_connect(reader_.get(), "decide-policy", G_CALLBACK(refuseNavigation), nullptr);
   webkit_web_view_set_zoom_level(reader_.get(), webkit_web_view_get_zoom_level(page_));

@@ -39,9 +39,8 @@ class ReaderModeTest : public testing::TempHomeTest {
     return calls;
   }
   void hostSays(bool shown, const std::string& problem = "") {
-    harness_.host.sendEvent("readerState", Value::map({{"tileId", tileId_},
-                                                       {"shown", shown},
-                                                       {"problem", problem}}));
+    harness_.host.sendEvent(
+        "readerState", Value::map({{"tileId", tileId_}, {"shown", shown}, {"problem", problem}}));
     harness_.settle();
   }
 
@@ -69,6 +68,8 @@ TEST_F(ReaderModeTest, ControlAltROpensTheReaderAndEscapeOrTheKeyAgainLeavesIt) 
   EXPECT_TRUE(press("R", true, true)) << "the key again leaves it";
   EXPECT_EQ(readerCalls().back(), "leaveReader " + tileId_);
   EXPECT_EQ(readerCalls().size(), 4u);
+  for (const auto& call : harness_.host.calls())
+    EXPECT_NE(call.method, "reload") << "Ctrl+Alt+R is no Ctrl+R";
 }
 
 TEST_F(ReaderModeTest, APageWithNothingToReadSaysWhyUntilTheNextTry) {

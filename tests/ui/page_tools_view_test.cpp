@@ -283,5 +283,27 @@ TEST_F(PageToolsViewTest, ALoadsProgressShowsAsALineAndAPlayingTileShowsASpeaker
   EXPECT_TRUE(until([&] { return speaker.get_icon_name() == "audio-volume-muted-symbolic"; }));
 }
 
+TEST_F(PageToolsViewTest, TheReaderControlShowsWhileTheReaderIsUpAndSaysWhyAPageHadNothingToRead) {
+  ReaderButton& control = view(0)->readerButton();
+  EXPECT_FALSE(control.get_visible());
+  auto readerState = [&](bool shown, const std::string& problem) {
+    harness->host.sendEvent(
+        "readerState", Value::map({{"tileId", ids[0]}, {"shown", shown}, {"problem", problem}}));
+  };
+  readerState(true, "");
+  ASSERT_TRUE(until([&] { return control.get_mapped(); }));
+  EXPECT_TRUE(control.has_css_class("quill-reader-on"));
+  EXPECT_FALSE(view(1)->readerButton().get_visible()) << "per tile";
+  g_signal_emit_by_name(control.gobj(), "clicked");
+  harness->settle();
+  EXPECT_EQ(harness->host.calls().back().method, "leaveReader");
+  readerState(false, "");
+  EXPECT_TRUE(until([&] { return !control.get_visible(); }));
+  readerState(false, "This page has no article to read");
+  EXPECT_TRUE(until([&] {
+    return control.get_mapped() && control.get_label() == "This page has no article to read";
+  }));
+}
+
 }  // namespace
 }  // namespace quill

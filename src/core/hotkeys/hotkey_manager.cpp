@@ -74,6 +74,8 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     return false;
   }
   modifierTracker_.handleOtherKeyDown();
+  // Control+Alt+R opens the reader view, which has keys of its own.
+  if (event.alt && event.label == "R") return false;
   if (event.shift && runShiftedCommand(event.label)) return true;
   if (runCommand(event.label)) return true;
   // Control+Alt with a digit shows a workspace; a tile's digit is Control's alone.

@@ -41,9 +41,8 @@ void ReaderMode::toggle(const std::string& tileId) {
     return;
   }
   problems_.erase(tileId);
-  runWithoutWaiting(
-      host_.showReader(ShowReaderArguments{tileId, dark_ && dark_(), kFontSize}),
-      "Opening the reader view");
+  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_ && dark_(), kFontSize}),
+                    "Opening the reader view");
 }
 
 bool ReaderMode::handleKey(const KeyEvent& event) {

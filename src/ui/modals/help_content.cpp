@@ -130,6 +130,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Reset zoom", "0"},
       {"Print", "P"},
       {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
+      {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},

@@ -206,7 +206,7 @@ void TileView::buildBar() {
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &blockingShield_, &zoom_,
-           &sound_, &dialogBadge_, &notificationBadge_, &contextual_, &close_})
+           &reader_, &sound_, &dialogBadge_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
   // Stop sits where reload does; a gap keeps it from being taken for close.
   close_.set_margin_start(10);
@@ -472,6 +472,7 @@ void TileView::refresh() {
 void TileView::refreshActivity() {
   const TileActivity::State state = app_.tileActivity().stateOf(tileId_);
   sound_.show(state);
+  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().problem(tileId_));
   loadProgress_.set_visible(state.loading);
   if (state.loading) loadProgress_.set_fraction(state.progress);
 }

@@ -18,6 +18,7 @@
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/private_profile_mark.h"
 #include "ui/tiles/profile_menu_button.h"
+#include "ui/tiles/reader_button.h"
 #include "ui/tiles/tile_prompt_bar.h"
 #include "ui/tiles/tile_sound_button.h"
 #include "ui/tiles/tile_workspace_menu.h"
@@ -82,6 +83,7 @@ class TileView : public Gtk::Box {
   FindBar& findBar();
   Gtk::Button& zoomButton() { return zoom_; }
   TileSoundButton& soundButton() { return sound_; }
+  ReaderButton& readerButton() { return reader_; }
   Gtk::ProgressBar& loadProgress() { return loadProgress_; }
 
  private:
@@ -130,6 +132,7 @@ class TileView : public Gtk::Box {
   Gtk::Button contextual_;
   Gtk::Button close_;
   TileSoundButton sound_{[this] { app_.tileActivity().toggleMuted(tileId_); }};
+  ReaderButton reader_{[this] { app_.readerMode().toggle(tileId_); }};
   // The load's progress as a thin line along the top of the page.
   Gtk::ProgressBar loadProgress_;
   Gtk::Label notificationBadge_;
