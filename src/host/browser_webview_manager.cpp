@@ -261,6 +261,17 @@ void BrowserWebViewManager::reloadWithoutBlocking(const std::string& tileId) {
   reload(tileId);
 }
 
+bool BrowserWebViewManager::setMuted(const std::string& tileId, bool muted) {
+  TileWebView* entry = managed(tileId);
+  if (entry) entry->setMuted(muted);
+  return entry != nullptr;
+}
+
+ReaderView* BrowserWebViewManager::reader(const std::string& tileId) const {
+  TileWebView* entry = managed(tileId);
+  return entry ? &entry->reader() : nullptr;
+}
+
 void BrowserWebViewManager::stopLoading(const std::string& tileId) {
   if (TileWebView* entry = managed(tileId)) entry->stopLoading();
 }

@@ -129,6 +129,10 @@ class BrowserWebViewManager {
   // The profile's label, or its id while the app has named none.
   std::string profileLabel(ProfileId profileId) const;
   void stopLoading(const std::string& tileId);
+  // False when the tile has no view.
+  bool setMuted(const std::string& tileId, bool muted);
+  // The tile's reader view; none when the tile has no view.
+  ReaderView* reader(const std::string& tileId) const;
   // Ends the tile's web process: its error page follows, and Reload starts a new process.
   void stopPage(const std::string& tileId);
   // Allows the certificate the tile's last load was refused for, for that host in the tile's

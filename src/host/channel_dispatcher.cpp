@@ -92,6 +92,17 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (name == method::kSetZoom) {
     if (const std::optional<double> zoom = SetZoomArguments::decode(arguments).zoom)
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
+  } else if (name == method::kSetMuted) {
+    const SetMutedArguments muting = SetMutedArguments::decode(arguments);
+    if (!manager_.setMuted(tileId, muting.muted))
+      throw MethodCallError("no_webview", Value("No web view for the tile"));
+  } else if (name == method::kShowReader || name == method::kLeaveReader) {
+    ReaderView* reader = manager_.reader(tileId);
+    if (!reader) throw MethodCallError("no_webview", Value("No web view for the tile"));
+    if (name == method::kShowReader)
+      reader->show(ShowReaderArguments::decode(arguments));
+    else
+      reader->leave();
   } else if (name == method::kPrintPage) {
     manager_.pageTools().print(manager_.webView(tileId));
   } else if (name == method::kShowInspector) {

@@ -59,6 +59,8 @@ struct TileWebView::Callbacks {
       tile.lostVerdict_.forget();
       tile.hungPage_->awaitedLoadEnded();
       tile.connectionSecurity_->loadStarted();
+      // The reader showed the page before: the next one is shown as itself.
+      tile.reader_->leave();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
       tile.manager_.contentFilters().pageCommitted(tile.contentManager_.get(), tile.uri());
@@ -274,6 +276,8 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   drops_.emplace(GTK_WIDGET(view()), tileId_, manager_.log());
   pageTexts_.emplace(tileId_, loop_, send);
   favicon_.emplace(tileId_, send);
+  activity_.emplace(view(), tileId_, loop_, send);
+  reader_.emplace(view(), tileId_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
@@ -384,6 +388,8 @@ TileWebView::~TileWebView() {
   manager_.contentFilters().detach(contentManager_.get());
   // Whoever still holds the view or its content manager must not reach this, which goes.
   connections_.clear();
+  activity_.reset();
+  reader_.reset();
   dialogs_.reset();
   manager_.leavePage().viewGone(view);
   webkit_web_view_stop_loading(view);

@@ -15,10 +15,12 @@
 #include "host/load_retry.h"
 #include "host/lost_certificate_verdict.h"
 #include "host/navigation_reporter.h"
+#include "host/page_activity_reporter.h"
 #include "host/page_dialog_hold.h"
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
+#include "host/reader_view.h"
 #include "host/save_as_menu.h"
 #include "host/script_message_gate.h"
 #include "host/signal_connection.h"
@@ -71,6 +73,8 @@ class TileWebView {
   void activated() { dialogs_->tileActivated(); }
   // A dialog its page raised waits for the user.
   bool dialogWaiting() const { return dialogs_ && dialogs_->waiting(); }
+  void setMuted(bool muted) { activity_->setMuted(muted); }
+  ReaderView& reader() { return *reader_; }
 
  private:
   // WebKit and GTK signal handlers; the user data is the TileWebView.
@@ -108,6 +112,8 @@ class TileWebView {
   std::optional<HungPageMonitor> hungPage_;
   std::optional<PageTextReporter> pageTexts_;
   std::optional<FaviconReporter> favicon_;
+  std::optional<PageActivityReporter> activity_;
+  std::optional<ReaderView> reader_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

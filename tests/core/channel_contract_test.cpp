@@ -56,6 +56,11 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<FaviconChange>("FaviconChange"),
       decoderOf<LinkHover>("LinkHover"),
       decoderOf<ConnectionSecurityReport>("ConnectionSecurityReport"),
+      decoderOf<LoadProgress>("LoadProgress"),
+      decoderOf<AudioState>("AudioState"),
+      decoderOf<SetMutedArguments>("SetMutedArguments"),
+      decoderOf<ReaderState>("ReaderState"),
+      decoderOf<ShowReaderArguments>("ShowReaderArguments"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
       decoderOf<SessionStateReply>("SessionStateReply"),
@@ -166,6 +171,9 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
       "")
       << "a larger icon than the host sends is dropped";
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
+  expectRoundTrips<LoadProgress>({{"t", 0.0, true}, {"t", 0.42, true}, {"t", 1.0, false}});
+  expectRoundTrips<ReaderState>({{"t", true, ""}, {"t", false, "No article"}});
+  expectRoundTrips<AudioState>({{"t", true, false}, {"t", true, true}, {"t", false, false}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
       {"t", "about:blank", ConnectionSecurity::local, std::nullopt},
@@ -205,6 +213,8 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
       {"t", "needle", FindStep::previous, FindInPageArguments::kMostMatches},
   });
   expectRoundTrips<SetZoomArguments>({{"t", 1.5}, {"t", std::nullopt}});
+  expectRoundTrips<SetMutedArguments>({{"t", true}, {"t", false}});
+  expectRoundTrips<ShowReaderArguments>({{"t", true, 18}, {"t", false, 40}});
   expectRoundTrips<ClearCredentialsArguments>(
       {{std::nullopt, std::nullopt}, {"a.example", 8080}, {"a.example", std::nullopt}});
   expectRoundTrips<ClearAllWebsiteDataArguments>({{{ProfileId(1), ProfileId(2)}}, {{}}});
@@ -327,6 +337,11 @@ TEST(ChannelContract, FieldsOfAnotherKindReadAsTheirRecordSays) {
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", 5}})).steps, 1);
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", -5}})).steps, -1);
   EXPECT_EQ(ZoomStep::decode(Value::map({{"steps", 1.0}})).steps, 0);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", 7.0}})).progress, 1.0);
+  EXPECT_EQ(ShowReaderArguments::decode(Value::map({{"fontSize", 900}})).fontSize, 40);
+  EXPECT_EQ(ShowReaderArguments::decode(Value::map({{"fontSize", 1}})).fontSize, 10);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", -2}})).progress, 0.0);
+  EXPECT_EQ(LoadProgress::decode(Value::map({{"progress", "half"}})).progress, 0.0);
 
   EXPECT_TRUE(PermissionRequest::decode(
                   Value::map({{"requestId", 1}, {"permissions", Value::list({"camera", 3})}}))

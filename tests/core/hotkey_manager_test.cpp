@@ -79,7 +79,8 @@ class HotkeyManagerTest : public ::testing::Test {
                         [this] { ++helpOpened; },
                         [this] { ++addressFieldFocused; },
                         [this] { ++settingsOpened; },
-                        [this] { ++reopenRequests; }};
+                        [this] { ++reopenRequests; },
+                        {}};
   int settingsOpened = 0;
   int reopenRequests = 0;
   std::unique_ptr<HotkeyManager> manager;

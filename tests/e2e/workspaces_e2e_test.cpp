@@ -25,7 +25,7 @@ class WorkspacesEndToEndTest : public testing::TempHomeTest {
  protected:
   WorkspacesEndToEndTest() {
     // Each page names itself and reports the keys it is given.
-    for (const char* name : {"Alpha", "Beta"}) {
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
       server.handle(std::string("/") + name, [name](SoupServerMessage* message) {
         testing::TestHttpServer::respond(
             message, 200,
@@ -81,6 +81,36 @@ TEST_F(WorkspacesEndToEndTest, KeysSwitchWorkspacesAndTheSwitcherPutsTheKeyboard
   ASSERT_EQ(session->workspaces.size(), 2u);
   EXPECT_EQ(session->workspaces[1].name, "Second");
   EXPECT_EQ(session->activeWorkspaceId, session->workspaces[1].workspaceId);
+}
+
+TEST_F(WorkspacesEndToEndTest,
+       ControlTabMovesThroughTheTilesInScreenOrderAndWrapsWithoutReachingThePages) {
+  testing::writeTextFile(
+      sessionPath(),
+      R"({"activeWorkspaceId": "0", "workspaces": [{"workspaceId": "0", "tiles": [{"url": ")" +
+          server.url("/Alpha") + R"("}, {"url": ")" + server.url("/Beta") + R"("}, {"url": ")" +
+          server.url("/Gamma") + R"("}]}]})");
+  BrowserProcess browser;
+  ASSERT_TRUE(browser.waitForWindow());
+  ASSERT_TRUE(iterateUntil([] { return windowNamed("Alpha page"); }, seconds(30))) << browser.log();
+  struct Step {
+    const char* keys;
+    const char* shown;
+  } steps[] = {{"ctrl+Tab", "Beta page"},
+               {"ctrl+Tab", "Gamma page"},
+               {"ctrl+Tab", "Alpha page"},
+               {"ctrl+shift+Tab", "Gamma page"}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(xdotool({"key", step.keys}));
+    ASSERT_TRUE(iterateUntil([&] { return windowNamed(step.shown); }, seconds(20)))
+        << step.keys << " shows " << step.shown << "\n"
+        << browser.log();
+  }
+  for (const char* name : {"Alpha", "Beta", "Gamma"})
+    EXPECT_EQ(server.requestCount(std::string("/key-") + name + "-Tab"), 0)
+        << "the pages never get the key";
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly());
 }
 
 }  // namespace

@@ -53,14 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRecords<NavigationEvent, NavigationError, FullScreenChange, WebViewFocus, PageScroll,
                  NewTileRequest, PermissionRequest, PermissionWithdrawal, WebNotificationEvent,
                  DownloadEvent, FindResult, ZoomStep, PageFullScreenChange, PageResponsiveness,
-                 PageDialogWaiting, TitleChange, LinkHover>(call.arguments);
+                 PageDialogWaiting, TitleChange, LinkHover, LoadProgress, AudioState, ReaderState>(
+        call.arguments);
     checkRecords<TileArguments, CreateWebViewArguments, SessionStateReply, NavigateArguments,
                  ReloadArguments, SetProfilesArguments, FindInPageArguments, SetZoomArguments,
-                 ClearCredentialsArguments, ClearAllWebsiteDataArguments, ListSavedLoginsArguments,
-                 DeleteSavedLoginsArguments, SavedLoginsReply, DecideDownloadArguments,
-                 CancelDownloadArguments, RetryDownloadArguments, SetLoggingEnabledArguments,
-                 AnswerPermissionArguments, SetNotificationPermissionsArguments,
-                 NotificationClickedArguments, ScriptArguments>(call.arguments);
+                 SetMutedArguments, ShowReaderArguments, ClearCredentialsArguments,
+                 ClearAllWebsiteDataArguments, ListSavedLoginsArguments, DeleteSavedLoginsArguments,
+                 SavedLoginsReply, DecideDownloadArguments, CancelDownloadArguments,
+                 RetryDownloadArguments, SetLoggingEnabledArguments, AnswerPermissionArguments,
+                 SetNotificationPermissionsArguments, NotificationClickedArguments,
+                 ScriptArguments>(call.arguments);
   } catch (const CodecError&) {
   }
   try {

@@ -247,5 +247,63 @@ TEST_F(PageToolsViewTest, TheZoomLevelShowsInTheTileBarWhileNotDefaultAndAClickR
   EXPECT_DOUBLE_EQ(harness->app().pageTools().zoomOf(ids[0]), 1.0);
 }
 
+TEST_F(PageToolsViewTest, ALoadsProgressShowsAsALineAndAPlayingTileShowsASpeakerThatMutes) {
+  Gtk::ProgressBar& line = view(0)->loadProgress();
+  auto progress = [&](double fraction, bool loading) {
+    harness->host.sendEvent(
+        "loadProgress",
+        Value::map({{"tileId", ids[0]}, {"progress", fraction}, {"loading", loading}}));
+  };
+  EXPECT_FALSE(line.get_visible());
+  progress(0.3, true);
+  ASSERT_TRUE(until([&] { return line.get_mapped() && line.get_fraction() == 0.3; }));
+  progress(0.8, true);
+  EXPECT_TRUE(until([&] { return line.get_fraction() == 0.8; }));
+  EXPECT_FALSE(view(1)->loadProgress().get_visible()) << "per tile";
+  progress(1.0, false);
+  EXPECT_TRUE(until([&] { return !line.get_visible(); })) << "gone when the load ends";
+
+  TileSoundButton& speaker = view(0)->soundButton();
+  EXPECT_FALSE(speaker.get_visible());
+  harness->host.sendEvent("audioState",
+                          Value::map({{"tileId", ids[0]}, {"playing", true}, {"muted", false}}));
+  ASSERT_TRUE(until([&] { return speaker.get_mapped(); }));
+  EXPECT_EQ(speaker.get_icon_name(), "audio-volume-high-symbolic");
+  EXPECT_FALSE(view(1)->soundButton().get_visible());
+  g_signal_emit_by_name(speaker.gobj(), "clicked");
+  harness->settle();
+  bool askedToMute = false;
+  for (const auto& call : harness->host.calls()) {
+    if (call.method == "setMuted" && call.arguments.stringOr("tileId") == ids[0])
+      askedToMute = call.arguments["muted"].asBool();
+  }
+  EXPECT_TRUE(askedToMute);
+  harness->host.sendEvent("audioState",
+                          Value::map({{"tileId", ids[0]}, {"playing", true}, {"muted", true}}));
+  EXPECT_TRUE(until([&] { return speaker.get_icon_name() == "audio-volume-muted-symbolic"; }));
+}
+
+TEST_F(PageToolsViewTest, TheReaderControlShowsWhileTheReaderIsUpAndSaysWhyAPageHadNothingToRead) {
+  ReaderButton& control = view(0)->readerButton();
+  EXPECT_FALSE(control.get_visible());
+  auto readerState = [&](bool shown, const std::string& problem) {
+    harness->host.sendEvent(
+        "readerState", Value::map({{"tileId", ids[0]}, {"shown", shown}, {"problem", problem}}));
+  };
+  readerState(true, "");
+  ASSERT_TRUE(until([&] { return control.get_mapped(); }));
+  EXPECT_TRUE(control.has_css_class("quill-reader-on"));
+  EXPECT_FALSE(view(1)->readerButton().get_visible()) << "per tile";
+  g_signal_emit_by_name(control.gobj(), "clicked");
+  harness->settle();
+  EXPECT_EQ(harness->host.calls().back().method, "leaveReader");
+  readerState(false, "");
+  EXPECT_TRUE(until([&] { return !control.get_visible(); }));
+  readerState(false, "This page has no article to read");
+  EXPECT_TRUE(until([&] {
+    return control.get_mapped() && control.get_label() == "This page has no article to read";
+  }));
+}
+
 }  // namespace
 }  // namespace quill

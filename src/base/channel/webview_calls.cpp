@@ -178,6 +178,28 @@ SetZoomArguments SetZoomArguments::decode(const Value& arguments) {
   return {fields::string(arguments, "tileId"), fields::number(arguments, "zoom")};
 }
 
+Value SetMutedArguments::encode() const {
+  return Value::map({{"tileId", tileId}, {"muted", muted}});
+}
+
+SetMutedArguments SetMutedArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::string(arguments, "tileId"),
+          fields::requiredBoolean(arguments, "muted", kMethod)};
+}
+
+Value ShowReaderArguments::encode() const {
+  return Value::map(
+      {{"tileId", tileId}, {"dark", dark}, {"fontSize", static_cast<std::int64_t>(fontSize)}});
+}
+
+ShowReaderArguments ShowReaderArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  const std::int64_t size = fields::integer(arguments, "fontSize").value_or(18);
+  return {fields::string(arguments, "tileId"), fields::boolean(arguments, "dark", false, kMethod),
+          static_cast<int>(std::clamp<std::int64_t>(size, kSmallestFont, kLargestFont))};
+}
+
 Value ClearCredentialsArguments::encode() const {
   Value arguments = Value::map({{"tileId", ""}});
   if (host) arguments.set("host", *host);

@@ -141,6 +141,32 @@ struct SetZoomArguments {
   bool operator==(const SetZoomArguments&) const = default;
 };
 
+struct SetMutedArguments {
+  static constexpr const char* kMethod = webview_method::kSetMuted;
+  std::string tileId;
+  bool muted = false;
+
+  Value encode() const;
+  // Without `muted`: RecordError.
+  static SetMutedArguments decode(const Value& arguments);
+  bool operator==(const SetMutedArguments&) const = default;
+};
+
+// The reader draws in the app's light or dark look, at its own text size.
+struct ShowReaderArguments {
+  static constexpr const char* kMethod = webview_method::kShowReader;
+  static constexpr int kSmallestFont = 10;
+  static constexpr int kLargestFont = 40;
+  std::string tileId;
+  bool dark = false;
+  int fontSize = 18;
+
+  Value encode() const;
+  // The size is kept to kSmallestFont…kLargestFont.
+  static ShowReaderArguments decode(const Value& arguments);
+  bool operator==(const ShowReaderArguments&) const = default;
+};
+
 // Without a host, every remembered login goes.
 struct ClearCredentialsArguments {
   static constexpr const char* kMethod = webview_method::kClearCredentials;

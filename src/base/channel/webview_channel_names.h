@@ -65,6 +65,11 @@ inline constexpr char kSetContentFilters[] = "setContentFilters";
 inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
 // Loads the tile's page again once without the filter lists; its next page has them again.
 inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
+// Silences the tile's page, or lets it be heard again.
+inline constexpr char kSetMuted[] = "setMuted";
+// Shows the tile's article in the reader view, or the page again.
+inline constexpr char kShowReader[] = "showReader";
+inline constexpr char kLeaveReader[] = "leaveReader";
 }  // namespace webview_method
 
 // Events from the host to the app: calls whose replies nobody reads.
@@ -91,6 +96,12 @@ inline constexpr char kFaviconChanged[] = "faviconChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
 inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
 inline constexpr char kConnectionSecurity[] = "connectionSecurity";
+// How far the tile's load has come, while it loads and once when it ends.
+inline constexpr char kLoadProgress[] = "loadProgress";
+// Whether the tile's page plays sound and whether it is muted.
+inline constexpr char kAudioState[] = "audioState";
+// Whether the tile shows its reader view, and why it could not when it could not.
+inline constexpr char kReaderState[] = "readerState";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

@@ -331,6 +331,39 @@ LinkHover LinkHover::decode(const Value& arguments) {
   return {fields::text(arguments, "tileId"), fields::text(arguments, "url")};
 }
 
+Value LoadProgress::encode() const {
+  return Value::map({{"tileId", tileId}, {"progress", progress}, {"loading", loading}});
+}
+
+LoadProgress LoadProgress::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  const double progress = fields::number(arguments, "progress").value_or(0.0);
+  // NaN compares false both ways and so ends as 0.
+  const double bounded = progress >= 0 ? std::min(progress, 1.0) : 0.0;
+  return {fields::text(arguments, "tileId"), bounded,
+          fields::boolean(arguments, "loading", false, kEvent)};
+}
+
+Value AudioState::encode() const {
+  return Value::map({{"tileId", tileId}, {"playing", playing}, {"muted", muted}});
+}
+
+AudioState AudioState::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"), fields::boolean(arguments, "playing", false, kEvent),
+          fields::boolean(arguments, "muted", false, kEvent)};
+}
+
+Value ReaderState::encode() const {
+  return Value::map({{"tileId", tileId}, {"shown", shown}, {"problem", problem}});
+}
+
+ReaderState ReaderState::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"), fields::boolean(arguments, "shown", false, kEvent),
+          fields::string(arguments, "problem")};
+}
+
 Value ConnectionSecurityReport::encode() const {
   Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"security", nameOf(security)}});
   if (certificate) {

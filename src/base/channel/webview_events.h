@@ -283,6 +283,42 @@ struct LinkHover {
   bool operator==(const LinkHover&) const = default;
 };
 
+// `progress` runs from 0 to 1; `loading` is false once the load has ended.
+struct LoadProgress {
+  static constexpr const char* kEvent = webview_event::kLoadProgress;
+  std::string tileId;
+  double progress = 0;
+  bool loading = false;
+
+  Value encode() const;
+  // The progress is kept to 0…1; a value of another kind reads as 0.
+  static LoadProgress decode(const Value& arguments);
+  bool operator==(const LoadProgress&) const = default;
+};
+
+struct AudioState {
+  static constexpr const char* kEvent = webview_event::kAudioState;
+  std::string tileId;
+  bool playing = false;
+  bool muted = false;
+
+  Value encode() const;
+  static AudioState decode(const Value& arguments);
+  bool operator==(const AudioState&) const = default;
+};
+
+// `problem` says why the reader did not open ("" when it did, or when the page is shown again).
+struct ReaderState {
+  static constexpr const char* kEvent = webview_event::kReaderState;
+  std::string tileId;
+  bool shown = false;
+  std::string problem;
+
+  Value encode() const;
+  static ReaderState decode(const Value& arguments);
+  bool operator==(const ReaderState&) const = default;
+};
+
 // How the page a tile committed came: `secure` is https with a certificate the engine trusts,
 // `notSecure` plain http, `certificateProblem` https with a certificate it does not trust (one
 // the user accepted), `local` anything else (a blank tile, a file, an error page).

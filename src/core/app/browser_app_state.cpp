@@ -40,7 +40,8 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
       [this] {
         if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
       },
-      [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); }};
+      [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); },
+      [this] { layoutNotice_->layoutChanged(); }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -80,10 +81,14 @@ void BrowserAppState::initState() {
       [this](const std::string& tileId) { return pageStates_->pageTitle(tileId); });
   browserController_->setOnTileClosed(
       [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
+  layoutNotice_ = std::make_unique<LayoutNotice>(environment_.loop, *layoutManager_, *tileManager_,
+                                                 [this] { rebuild(); });
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
       environment_.keyboard, *tileSizing_, [this] { return config_.hotkeys.enabled; });
+  tileCyclingKeys_ = std::make_unique<TileCyclingKeys>(environment_.keyboard, *tileManager_,
+                                                       [this] { return config_.hotkeys.enabled; });
   closedWorkspaces_ = std::make_unique<ClosedWorkspaceNotice>(environment_.loop);
   workspaceActions_ = std::make_unique<WorkspaceActions>(*tileManager_, *workspaceLayouts_,
                                                          *browserController_, *closedWorkspaces_);
@@ -112,6 +117,15 @@ void BrowserAppState::initState() {
                      [this] { session_->scheduleSave(); }},
       kSaveDelay);
   pageTools_->start();
+  tileActivity_ =
+      std::make_unique<TileActivity>(*webviewHost_, *tileManager_, environment_.keyboard,
+                                     [this] { return config_.hotkeys.enabled; });
+  tileActivity_->start();
+  // The reader follows a dark theme chosen in the settings; "auto" reads in the light look.
+  readerMode_ = std::make_unique<ReaderMode>(
+      *webviewHost_, *tileManager_, environment_.keyboard,
+      [this] { return config_.theme.mode == "dark"; }, [this] { return config_.hotkeys.enabled; });
+  readerMode_->start();
   keepNothingOfPrivateProfiles();
   browserController_->setBeforeClosing(
       [this](std::string tileId) { return pageTools_->leaveFullScreenBeforeClosing(tileId); });
@@ -294,10 +308,13 @@ void BrowserAppState::dispose() {
   downloads_->dispose();
   hotkeyManager_->dispose();
   tileArrangementKeys_->dispose();
+  tileCyclingKeys_->dispose();
   workspaceKeys_->dispose();
   pageSwitcher_->dispose();
   closedWorkspaces_->dispose();
   pageTools_->dispose();
+  tileActivity_->dispose();
+  readerMode_->dispose();
   unresponsivePages_->dispose();
   waitingDialogs_->dispose();
   notificationManager_->dispose();

@@ -46,15 +46,19 @@
 #include "core/hotkeys/hotkey_manager.h"
 #include "core/hotkeys/keyboard_hub.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
+#include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/ui_visibility_state.h"
 #include "core/hotkeys/workspace_keys.h"
 #include "core/layout/layout_manager.h"
+#include "core/layout/layout_notice.h"
 #include "core/layout/tile_sizing.h"
 #include "core/layout/workspace_layouts.h"
 #include "core/notifications/closed_workspace_notice.h"
 #include "core/notifications/notification_manager.h"
 #include "core/notifications/save_tracker.h"
 #include "core/page/page_tools.h"
+#include "core/page/reader_mode.h"
+#include "core/page/tile_activity.h"
 #include "core/page/unresponsive_pages.h"
 #include "core/page/waiting_dialogs.h"
 #include "core/permissions/permission_coordinator.h"
@@ -132,6 +136,8 @@ class BrowserAppState : public Observable {
   DownloadManager& downloads() { return *downloads_; }
   DownloadsProgress& downloadsProgress() { return *downloadsProgress_; }
   PageTools& pageTools() { return *pageTools_; }
+  TileActivity& tileActivity() { return *tileActivity_; }
+  ReaderMode& readerMode() { return *readerMode_; }
   BlockingAllowances& blockingAllowances() { return *blockingAllowances_; }
   // The shield of the tile's page, and its actions: each reloads the page.
   BlockingShield blockingShield(const std::string& tileId) const;
@@ -143,6 +149,7 @@ class BrowserAppState : public Observable {
   WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
   bool isFullScreen() const { return isFullScreen_; }
   const WindowFullScreenNotice& windowFullScreenNotice() const { return *windowFullScreenNotice_; }
+  LayoutNotice& layoutNotice() { return *layoutNotice_; }
 
   // --- what the app does, each in a class of its own
   TilePageStates& pageStates() { return *pageStates_; }
@@ -197,6 +204,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<HotkeyManager> hotkeyManager_;
   std::unique_ptr<TileSizing> tileSizing_;
   std::unique_ptr<TileArrangementKeys> tileArrangementKeys_;
+  std::unique_ptr<TileCyclingKeys> tileCyclingKeys_;
   std::unique_ptr<ClosedWorkspaceNotice> closedWorkspaces_;
   std::unique_ptr<WorkspaceActions> workspaceActions_;
   std::unique_ptr<WorkspaceKeys> workspaceKeys_;
@@ -206,9 +214,12 @@ class BrowserAppState : public Observable {
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<DownloadsProgress> downloadsProgress_;
   std::unique_ptr<PageTools> pageTools_;
+  std::unique_ptr<TileActivity> tileActivity_;
+  std::unique_ptr<ReaderMode> readerMode_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
+  std::unique_ptr<LayoutNotice> layoutNotice_;
   std::unique_ptr<HistoryModel> history_;
 
   std::unique_ptr<TilePageStates> pageStates_;

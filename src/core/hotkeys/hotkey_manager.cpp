@@ -74,6 +74,8 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     return false;
   }
   modifierTracker_.handleOtherKeyDown();
+  // Control+Alt+R opens the reader view, which has keys of its own.
+  if (event.alt && event.label == "R") return false;
   if (event.shift && runShiftedCommand(event.label)) return true;
   if (runCommand(event.label)) return true;
   // Control+Alt with a digit shows a workspace; a tile's digit is Control's alone.
@@ -95,6 +97,7 @@ bool HotkeyManager::runCommand(const std::string& label) {
   } else if (label == "L") {
     log("Action: cycle layout");
     targets_.layoutManager.cycleLayout();
+    if (targets_.onLayoutCycled) targets_.onLayoutCycled();
   } else if (label == "R") {
     log("Action: reload tile");
     runWithoutWaiting(browser.reload(), "Reloading the tile");

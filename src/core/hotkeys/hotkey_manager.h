@@ -30,6 +30,8 @@ struct HotkeyTargets {
   std::function<void()> onFocusAddressField;
   std::function<void()> onOpenSettings;
   std::function<void()> onReopenClosedTile;
+  // After Control+L changed the layout.
+  std::function<void()> onLayoutCycled;
 };
 
 // Control+key commands, F6 and Alt+D for the address field, F5 and Alt+arrows for reloading and

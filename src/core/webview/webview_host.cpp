@@ -28,7 +28,10 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       titleEvents_(loop),
       faviconEvents_(loop),
       linkHoverEvents_(loop),
-      connectionSecurityEvents_(loop) {
+      connectionSecurityEvents_(loop),
+      loadProgressEvents_(loop),
+      audioStateEvents_(loop),
+      readerStateEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -137,6 +140,18 @@ Task<void> WebViewHost::findInPage(std::string tileId, std::string query, FindSt
 
 Task<void> WebViewHost::stopFind(std::string tileId) {
   return callWithTileId(webview_method::kStopFind, std::move(tileId));
+}
+
+Task<void> WebViewHost::setMuted(std::string tileId, bool muted) {
+  return call(SetMutedArguments::kMethod, SetMutedArguments{std::move(tileId), muted}.encode());
+}
+
+Task<void> WebViewHost::showReader(ShowReaderArguments look) {
+  return call(ShowReaderArguments::kMethod, look.encode());
+}
+
+Task<void> WebViewHost::leaveReader(std::string tileId) {
+  return callWithTileId(webview_method::kLeaveReader, std::move(tileId));
 }
 
 Task<void> WebViewHost::setZoom(std::string tileId, double zoom) {
@@ -307,6 +322,15 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == event::kConnectionSecurity) {
     ConnectionSecurityReport report = ConnectionSecurityReport::decode(arguments);
     if (!report.tileId.empty()) connectionSecurityEvents_.emit(std::move(report));
+  } else if (method == event::kLoadProgress) {
+    LoadProgress progress = LoadProgress::decode(arguments);
+    if (!progress.tileId.empty()) loadProgressEvents_.emit(std::move(progress));
+  } else if (method == event::kAudioState) {
+    AudioState state = AudioState::decode(arguments);
+    if (!state.tileId.empty()) audioStateEvents_.emit(std::move(state));
+  } else if (method == event::kReaderState) {
+    ReaderState state = ReaderState::decode(arguments);
+    if (!state.tileId.empty()) readerStateEvents_.emit(std::move(state));
   } else if (method == event::kNativePing) {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(NavigationEvent{"", "", NavigationState::nativePing, std::nullopt});
@@ -335,6 +359,9 @@ void WebViewHost::dispose() {
   faviconEvents_.close();
   linkHoverEvents_.close();
   connectionSecurityEvents_.close();
+  loadProgressEvents_.close();
+  audioStateEvents_.close();
+  readerStateEvents_.close();
 }
 
 }  // namespace quill

@@ -46,6 +46,9 @@ class WebViewHost {
   EventStream<TileText>& faviconEvents() { return faviconEvents_; }
   // An empty text: the pointer left the link.
   EventStream<TileText>& linkHoverEvents() { return linkHoverEvents_; }
+  EventStream<LoadProgress>& loadProgressEvents() { return loadProgressEvents_; }
+  EventStream<AudioState>& audioStateEvents() { return audioStateEvents_; }
+  EventStream<ReaderState>& readerStateEvents() { return readerStateEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
     return connectionSecurityEvents_;
   }
@@ -83,6 +86,9 @@ class WebViewHost {
   // Removes the highlight.
   Task<void> stopFind(std::string tileId);
   Task<void> setZoom(std::string tileId, double zoom);
+  Task<void> setMuted(std::string tileId, bool muted);
+  Task<void> showReader(ShowReaderArguments look);
+  Task<void> leaveReader(std::string tileId);
   // The print dialog for the tile's page.
   Task<void> printPage(std::string tileId);
   Task<void> leavePageFullScreen(std::string tileId);
@@ -148,6 +154,9 @@ class WebViewHost {
   EventStream<TileText> faviconEvents_;
   EventStream<TileText> linkHoverEvents_;
   EventStream<ConnectionSecurityReport> connectionSecurityEvents_;
+  EventStream<LoadProgress> loadProgressEvents_;
+  EventStream<AudioState> audioStateEvents_;
+  EventStream<ReaderState> readerStateEvents_;
 };
 
 }  // namespace quill

@@ -98,7 +98,8 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
-           &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs()})
+           &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs(),
+           &app_.tileActivity(), &app_.readerMode()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }
@@ -145,6 +146,14 @@ void MainScreen::buildFullScreenNotice() {
   fullScreenNotice_.set_can_target(false);
   fullScreenNotice_.set_visible(false);
   add_overlay(fullScreenNotice_);
+  // The same look, in the middle of the tiles, so that it is seen where they move.
+  layoutNotice_.add_css_class("quill-full-screen-notice");
+  layoutNotice_.add_css_class("quill-layout-notice");
+  layoutNotice_.set_halign(Gtk::Align::CENTER);
+  layoutNotice_.set_valign(Gtk::Align::CENTER);
+  layoutNotice_.set_can_target(false);
+  layoutNotice_.set_visible(false);
+  add_overlay(layoutNotice_);
 }
 
 void MainScreen::buildTopBar() {
@@ -164,7 +173,10 @@ void MainScreen::buildTopBar() {
   updateButton_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
   iconButton(layoutButton_, "view-grid-symbolic",
              std::string("Change layout (") + kModifier + "L)");
-  layoutButton_.signal_clicked().connect([this] { app_.layoutManager().cycleLayout(); });
+  layoutButton_.signal_clicked().connect([this] {
+    app_.layoutManager().cycleLayout();
+    app_.layoutNotice().layoutChanged();
+  });
   iconButton(hideBarsButton_, "view-conceal-symbolic",
              std::string("Hide Bars (") + kModifier + "E)");
   hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
@@ -226,6 +238,9 @@ void MainScreen::rebuild() {
   for (Gtk::WindowControls* controls : windowControls()) controls->set_visible(!fullScreen);
   fullScreenNotice_.set_visible(fullScreen && !pageFullScreen &&
                                 app_.windowFullScreenNotice().shown());
+  const std::string& layoutText = app_.layoutNotice().shownText();
+  if (layoutNotice_.get_text().raw() != layoutText) layoutNotice_.set_text(layoutText);
+  layoutNotice_.set_visible(!layoutText.empty() && !pageFullScreen);
   leadingGap_.set_size_request(fullScreen ? 12 : 4, -1);
   layoutButton_.set_sensitive(app_.tileManager().count() > 0);
   updateButton_.set_visible(app_.updateCheck().updateAvailable() &&

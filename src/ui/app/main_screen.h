@@ -52,6 +52,7 @@ class MainScreen : public Gtk::Overlay {
   // The window's buttons in the top bar.
   std::vector<Gtk::WindowControls*> windowControls() { return {&startControls_, &endControls_}; }
   Gtk::Label& fullScreenNotice() { return fullScreenNotice_; }
+  Gtk::Label& layoutNotice() { return layoutNotice_; }
   Gtk::Button& changeLayoutButton() { return layoutButton_; }
   Gtk::Button& updateButton() { return updateButton_; }
   DownloadsButton& downloadsButton() { return downloadsButton_; }
@@ -96,6 +97,7 @@ class MainScreen : public Gtk::Overlay {
   // Between the strip's window buttons: the start ones would be under it otherwise.
   Gtk::Box showBarsSlot_;
   Gtk::Label fullScreenNotice_;
+  Gtk::Label layoutNotice_;
   Gtk::Button newTileButton_, updateButton_, layoutButton_, hideBarsButton_, settingsButton_,
       helpButton_;
   Gtk::Button showBars_;

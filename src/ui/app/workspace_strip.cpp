@@ -70,8 +70,11 @@ WorkspaceStrip::Tab WorkspaceStrip::makeTab(std::size_t index) {
   tab.count->add_css_class("quill-workspace-count");
   tab.badge = Gtk::make_managed<Gtk::Label>("•");
   tab.badge->add_css_class("quill-workspace-badge");
+  tab.sound = Gtk::make_managed<Gtk::Image>();
+  tab.sound->set_from_icon_name("audio-volume-high-symbolic");
+  tab.sound->add_css_class("quill-workspace-sound");
   for (Gtk::Widget* part :
-       std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count, tab.badge})
+       std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count, tab.sound, tab.badge})
     box->append(*part);
   tab.button->set_child(*box);
   tab.button->signal_clicked().connect([this, index] { app_.workspaces().showWorkspace(index); });
@@ -115,10 +118,14 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   }
   tab.count->set_text(std::to_string(workspace.tiles.size()));
   tab.badge->set_visible(workspace.notified);
+  // A tile of a workspace not shown may play: this says where the sound comes from.
+  const bool plays = app_.tileActivity().workspacePlays(index);
+  tab.sound->set_visible(plays);
   std::string tooltip = "Workspace " + std::to_string(index + 1);
   if (!workspace.look.name.empty()) tooltip += " \u201c" + workspace.look.name + "\u201d";
   tooltip += " \u00b7 " + std::to_string(workspace.tiles.size()) + " tiles";
   if (workspace.notified) tooltip += " \u00b7 a page notified";
+  if (plays) tooltip += " \u00b7 a page plays sound";
   if (index < 9) tooltip += " (Ctrl+Alt+" + std::to_string(index + 1) + ")";
   tooltip += "\nDouble-click to rename, right-click for more";
   setTooltip(*tab.button, tooltip);

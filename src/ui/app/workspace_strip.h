@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
@@ -44,6 +45,7 @@ class WorkspaceStrip : public Gtk::Box {
     Gtk::Label* name;
     Gtk::Label* count;
     Gtk::Label* badge;
+    Gtk::Image* sound;
   };
   Tab makeTab(std::size_t index);
   void fillTab(Tab& tab, std::size_t index);

@@ -11,6 +11,7 @@
 
 #include "base/utils/text.h"
 #include "core/hotkeys/tile_arrangement_keys.h"
+#include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/workspace_keys.h"
 #include "ui/app/logo_texture.h"
 #include "ui/controls/icon_image.h"
@@ -118,7 +119,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Close tile", "W"},
       {"Focus tile", "1..9"},
       {"Move tile 1 → 2", "1 then 2"},
-      {"Change layout", "L"}};
+      {"Change layout (its name shows for a moment)", "L"}};
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
       {"Address field", "F6 or Alt+D", false},
@@ -133,6 +134,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Open a file", "O"},
       {"Page source", "U"},
       {"Inspector", "F12 or Ctrl+Shift+I", false},
+      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
+      {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},
@@ -141,6 +144,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Quit", "Q"}};
   for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
+    main->append(*hotkeyRow({row.label, row.keys, false}));
+  for (const auto& row : TileCyclingKeys::helpRows())
     main->append(*hotkeyRow({row.label, row.keys, false}));
   // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
   for (const auto& row : WorkspaceKeys::helpRows())

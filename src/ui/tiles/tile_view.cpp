@@ -216,8 +216,11 @@ void TileView::buildBar() {
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_,
-           &blockingShield_, &zoom_, &dialogBadge_, &notificationBadge_, &contextual_, &close_})
+           &blockingShield_, &zoom_, &reader_, &sound_, &dialogBadge_, &notificationBadge_,
+           &contextual_, &close_})
     bar_.append(*widget);
+  // Stop sits where reload does; a gap keeps it from being taken for close.
+  close_.set_margin_start(10);
   bar_.insert_child_after(profileMenu_, profileBox_);
   bar_.insert_child_after(privateMark_, profileMenu_);
 }
@@ -238,6 +241,11 @@ void TileView::buildContent() {
   contentOverlay_.add_overlay(linkTarget_);
   // The address never makes the tile wider than its place.
   contentOverlay_.set_clip_overlay(linkTarget_, true);
+  loadProgress_.add_css_class("quill-load-progress");
+  loadProgress_.set_valign(Gtk::Align::START);
+  loadProgress_.set_can_target(false);
+  loadProgress_.set_visible(false);
+  contentOverlay_.add_overlay(loadProgress_);
   buildFullScreenNotice();
 }
 
@@ -497,6 +505,15 @@ void TileView::refresh() {
   refreshNotificationBadge();
   refreshDialogBadge();
   refreshPageTools(*current);
+  refreshActivity();
+}
+
+void TileView::refreshActivity() {
+  const TileActivity::State state = app_.tileActivity().stateOf(tileId_);
+  sound_.show(state);
+  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().problem(tileId_));
+  loadProgress_.set_visible(state.loading);
+  if (state.loading) loadProgress_.set_fraction(state.progress);
 }
 
 void TileView::refreshHungPagePrompt() {

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
@@ -18,7 +19,9 @@
 #include "ui/tiles/page_identity.h"
 #include "ui/tiles/private_profile_mark.h"
 #include "ui/tiles/profile_menu_button.h"
+#include "ui/tiles/reader_button.h"
 #include "ui/tiles/tile_prompt_bar.h"
+#include "ui/tiles/tile_sound_button.h"
 #include "ui/tiles/tile_workspace_menu.h"
 #include "views/platform_view_registry.h"
 
@@ -83,6 +86,9 @@ class TileView : public Gtk::Box {
   DownloadQuestionBar& downloadQuestion() { return downloadQuestion_; }
   FindBar& findBar();
   Gtk::Button& zoomButton() { return zoom_; }
+  TileSoundButton& soundButton() { return sound_; }
+  ReaderButton& readerButton() { return reader_; }
+  Gtk::ProgressBar& loadProgress() { return loadProgress_; }
 
  private:
   int barRoom();
@@ -103,6 +109,7 @@ class TileView : public Gtk::Box {
   void refreshNotificationBadge();
   void refreshDialogBadge();
   void refreshPageTools(const TileInfo& tile);
+  void refreshActivity();
   void applyFrameStyle(const TileInfo& tile);
   void refreshPageTexts();
   void followMouseNavigationButtons();
@@ -130,6 +137,10 @@ class TileView : public Gtk::Box {
   Gtk::Button zoom_;
   Gtk::Button contextual_;
   Gtk::Button close_;
+  TileSoundButton sound_{[this] { app_.tileActivity().toggleMuted(tileId_); }};
+  ReaderButton reader_{[this] { app_.readerMode().toggle(tileId_); }};
+  // The load's progress as a thin line along the top of the page.
+  Gtk::ProgressBar loadProgress_;
   Gtk::Label notificationBadge_;
   // The page waits on a dialog it raised while the user was in another tile.
   Gtk::Label dialogBadge_;

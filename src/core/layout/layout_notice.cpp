@@ -1,0 +1,49 @@
+#include "core/layout/layout_notice.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace quill {
+namespace {
+
+std::string nameOf(const std::string& layoutName) {
+  const std::optional<BuiltInLayout> builtIn = resolveBuiltInLayout(layoutName);
+  if (!builtIn) return layoutName;
+  switch (*builtIn) {
+    case BuiltInLayout::grid:
+      return "Grid";
+    case BuiltInLayout::splitHorizontal:
+      return "Main and stack";
+    case BuiltInLayout::splitVertical:
+      return "Main and row";
+  }
+  return layoutName;
+}
+
+}  // namespace
+
+LayoutNotice::LayoutNotice(EventLoop& loop, const LayoutManager& layout, const TileManager& tiles,
+                           std::function<void()> changed)
+    : loop_(loop), layout_(layout), tiles_(tiles), changed_(std::move(changed)) {}
+
+std::string LayoutNotice::describe(const std::string& layoutName, std::int64_t tileCount) {
+  const std::string name = nameOf(layoutName);
+  if (tileCount <= 0) return name;
+  return name + " · " + std::to_string(tileCount) + (tileCount == 1 ? " tile" : " tiles");
+}
+
+void LayoutNotice::layoutChanged() {
+  // Tiles past the layout's limit are not on screen, so they are not counted.
+  const auto shown = std::min(static_cast<std::int64_t>(tiles_.count()),
+                              std::max<std::int64_t>(0, layout_.maxTiles()));
+  hideTimer_ = loop_.startTimer(kShownFor, [this] { set({}); });
+  set(describe(layout_.currentLayoutName(), shown));
+}
+
+void LayoutNotice::set(std::string text) {
+  if (text == shownText_) return;
+  shownText_ = std::move(text);
+  if (changed_) changed_();
+}
+
+}  // namespace quill

@@ -1,0 +1,76 @@
+#include "core/page/reader_mode.h"
+
+#include "base/async/run_without_waiting.h"
+
+namespace quill {
+
+ReaderMode::ReaderMode(WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
+                       std::function<bool()> dark, std::function<bool()> enabled)
+    : host_(host),
+      tiles_(tiles),
+      keyboard_(keyboard),
+      dark_(std::move(dark)),
+      enabled_(std::move(enabled)) {}
+
+ReaderMode::~ReaderMode() {
+  dispose();
+}
+
+void ReaderMode::start() {
+  if (keyHandler_) return;
+  subscriptions_.push_back(
+      host_.readerStateEvents().listen([this](const ReaderState& state) { stateChanged(state); }));
+  keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
+}
+
+void ReaderMode::dispose() {
+  subscriptions_.clear();
+  if (keyHandler_) keyboard_.removeHandler(*keyHandler_);
+  keyHandler_.reset();
+}
+
+std::string ReaderMode::problem(const std::string& tileId) const {
+  const auto it = problems_.find(tileId);
+  return it == problems_.end() ? std::string() : it->second;
+}
+
+void ReaderMode::toggle(const std::string& tileId) {
+  if (!tiles_.findTile(tileId)) return;
+  if (shown(tileId)) {
+    runWithoutWaiting(host_.leaveReader(tileId), "Leaving the reader view");
+    return;
+  }
+  problems_.erase(tileId);
+  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_ && dark_(), kFontSize}),
+                    "Opening the reader view");
+}
+
+bool ReaderMode::handleKey(const KeyEvent& event) {
+  if (event.type != KeyEvent::Type::down) return false;
+  const auto& active = tiles_.activeTileId();
+  if (!active) return false;
+  if (event.label == "Escape" && shown(*active)) {
+    toggle(*active);
+    return true;
+  }
+  if (event.label != "R" || !event.alt || event.shift || !keyboard_.isModifierPressed())
+    return false;
+  if (enabled_ && !enabled_()) return false;
+  toggle(*active);
+  return true;
+}
+
+void ReaderMode::stateChanged(const ReaderState& state) {
+  if (!tiles_.findTile(state.tileId)) return;
+  if (state.shown)
+    shown_.insert(state.tileId);
+  else
+    shown_.erase(state.tileId);
+  if (state.problem.empty())
+    problems_.erase(state.tileId);
+  else
+    problems_[state.tileId] = state.problem;
+  notifyListeners();
+}
+
+}  // namespace quill
