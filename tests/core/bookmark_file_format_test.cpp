@@ -104,21 +104,30 @@ TEST(BookmarkFileFormat, ReadsTheFilesBrowsersWriteWithFoldersTagsDatesAndEntiti
   } cases[] = {
       {"upper case, open tags",
        kUpperCaseExport,
-       {{"https://news.example/?a=1&b=2", "News & Views", {toolbar}, {"news", "daily"},
+       {{"https://news.example/?a=1&b=2",
+         "News & Views",
+         {toolbar},
+         {"news", "daily"},
          1700000000000},
         {"https://deep.example/", "Deep one", {toolbar, "Deeper <3"}, {}, 0},
         {"https://top.example/", "\xC3\x89t\xC3\xA9 \"top\"", {}, {}, 1700000000123}},
        2},
       {"lower case, Western encoding",
        kLowerCaseLatin1,
-       {{"https://cafe.example/", "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D", {"Caf\xC3\xA9s"}, {},
+       {{"https://cafe.example/",
+         "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D",
+         {"Caf\xC3\xA9s"},
+         {},
          1700000000000},
         {"https://plain.example/", "Plain", {}, {}, 0}},
        0},
       {"byte-order mark, microseconds, odd entities",
        "\xEF\xBB\xBF<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"https://b.example/\" "
        "ADD_DATE=\"1700000000000000\" TAGS=\" x , ,x,y \">&bogus; &#0; &#x110000; &AMP;</A></DL>",
-       {{"https://b.example/", "&bogus; \xEF\xBF\xBD \xEF\xBF\xBD &", {}, {"x", "y"},
+       {{"https://b.example/",
+         "&bogus; \xEF\xBF\xBD \xEF\xBF\xBD &",
+         {},
+         {"x", "y"},
          1700000000000}},
        0},
       {"UTF-16 with its mark",
@@ -138,13 +147,17 @@ TEST(BookmarkFileFormat, ReadsTheFilesBrowsersWriteWithFoldersTagsDatesAndEntiti
     EXPECT_EQ(imported.skipped, c.skipped) << c.label;
     for (const Bookmark& b : imported.bookmarks) EXPECT_EQ(b.profile, ProfileId(3)) << c.label;
   }
-  EXPECT_THROW(BookmarkFileFormat::parse("{\"bookmarks\": []}", ProfileId(1)),
-               std::runtime_error);
+  EXPECT_THROW(BookmarkFileFormat::parse("{\"bookmarks\": []}", ProfileId(1)), std::runtime_error);
 }
 
 TEST(BookmarkFileFormat, WritesWhatItAndOtherBrowsersReadBack) {
   const std::vector<Bookmark> bookmarks = {
-      {1, ProfileId(2), "https://a.example/?x=1&y=\"2\"", "A <b>&", {"one", "t,wo"}, {"Work"},
+      {1,
+       ProfileId(2),
+       "https://a.example/?x=1&y=\"2\"",
+       "A <b>&",
+       {"one", "t,wo"},
+       {"Work"},
        1700000000000},
       {2, ProfileId(2), "https://b.example/", "B", {}, {}, 0},
       {3, ProfileId(2), "https://c.example/", "C", {}, {"Work", "Deep"}, 1600000000000},
@@ -153,19 +166,20 @@ TEST(BookmarkFileFormat, WritesWhatItAndOtherBrowsersReadBack) {
   const std::string text = BookmarkFileFormat::format(bookmarks);
   EXPECT_TRUE(text.starts_with("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"));
   EXPECT_NE(text.find("charset=UTF-8"), std::string::npos);
-  EXPECT_NE(text.find("HREF=\"https://a.example/?x=1&amp;y=&quot;2&quot;\" ADD_DATE=\"1700000000\""),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("HREF=\"https://a.example/?x=1&amp;y=&quot;2&quot;\" ADD_DATE=\"1700000000\""),
+      std::string::npos)
       << text;
   const ImportedBookmarks read = BookmarkFileFormat::parse(text, ProfileId(2));
   // Each folder is written once, with its bookmarks together, in the order first met.
-  EXPECT_EQ(expectedOf(read),
-            (std::vector<Expected>{
-                {"https://a.example/?x=1&y=\"2\"", "A <b>&", {"Work"}, {"one", "t wo"},
-                 1700000000000},
-                {"https://c.example/", "C", {"Work", "Deep"}, {}, 1600000000000},
-                {"https://d.example/", "D", {"Work"}, {}, 0},
-                {"https://b.example/", "B", {}, {}, 0},
-            }));
+  EXPECT_EQ(
+      expectedOf(read),
+      (std::vector<Expected>{
+          {"https://a.example/?x=1&y=\"2\"", "A <b>&", {"Work"}, {"one", "t wo"}, 1700000000000},
+          {"https://c.example/", "C", {"Work", "Deep"}, {}, 1600000000000},
+          {"https://d.example/", "D", {"Work"}, {}, 0},
+          {"https://b.example/", "B", {}, {}, 0},
+      }));
 }
 
 TEST(BookmarkFileFormat, AHugeFileIsReadOffTheLoopAndStopsAtTheLimit) {
@@ -184,8 +198,7 @@ TEST(BookmarkFileFormat, AHugeFileIsReadOffTheLoopAndStopsAtTheLimit) {
 
   // The program's own worker thread and the real main context.
   FileQueue files(threadPoolRunner());
-  Task<ImportedBookmarks> importing =
-      BookmarkFileFormat::importFile(files, path, ProfileId(1));
+  Task<ImportedBookmarks> importing = BookmarkFileFormat::importFile(files, path, ProfileId(1));
   EXPECT_FALSE(importing.isReady()) << "the file is read and parsed on the worker";
   const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (!importing.isReady() && g_get_monotonic_time() < deadline)
@@ -211,8 +224,13 @@ TEST(BookmarkFileFormat, TenThousandBookmarksWrittenAndReadBackThroughTheFileQue
   FileQueue files(inlineRunner(loop));
   std::vector<Bookmark> bookmarks;
   for (int i = 0; i < 10000; ++i)
-    bookmarks.push_back({i + 1, ProfileId(1), "https://s" + std::to_string(i) + ".example/",
-                         "T" + std::to_string(i), {}, {"F" + std::to_string(i % 7)}, 0});
+    bookmarks.push_back({i + 1,
+                         ProfileId(1),
+                         "https://s" + std::to_string(i) + ".example/",
+                         "T" + std::to_string(i),
+                         {},
+                         {"F" + std::to_string(i % 7)},
+                         0});
   const std::string path = home.home() + "/out/bookmarks.html";
   Task<void> writing = BookmarkFileFormat::exportFile(files, path, bookmarks);
   ASSERT_TRUE(loop.runUntil([&] { return writing.isReady(); }));

@@ -27,17 +27,24 @@ Bookmark bookmarkOf(std::string url, std::string title = "", std::int64_t profil
 
 TEST(BookmarkCollection, KeepsOneBookmarkPerAddressAndProfileAndReadsBackWhatItWrites) {
   BookmarkCollection bookmarks;
-  ASSERT_TRUE(bookmarks.put({0, ProfileId(1), " https://a.example/ ", "A", {"news", "daily"},
-                             {"Work", "Reading"}, 1700000000000}));
+  ASSERT_TRUE(bookmarks.put({0,
+                             ProfileId(1),
+                             " https://a.example/ ",
+                             "A",
+                             {"news", "daily"},
+                             {"Work", "Reading"},
+                             1700000000000}));
   ASSERT_TRUE(bookmarks.put(bookmarkOf("https://a.example/", "Same page, other profile", 2)));
   ASSERT_TRUE(bookmarks.put(bookmarkOf("https://b.example/\xE2\x80\xAE", "B \"quoted\" \\ é")));
   // Editing keeps the id, the place and the date it was made.
-  ASSERT_TRUE(bookmarks.put({0, ProfileId(1), "https://a.example/", "A, renamed", {"news"}, {}, 0}));
+  ASSERT_TRUE(
+      bookmarks.put({0, ProfileId(1), "https://a.example/", "A, renamed", {"news"}, {}, 0}));
   ASSERT_EQ(bookmarks.size(), 3u);
   const Bookmark* edited = bookmarks.find(ProfileId(1), "https://a.example/");
   ASSERT_NE(edited, nullptr);
-  EXPECT_EQ(*edited, (Bookmark{1, ProfileId(1), "https://a.example/", "A, renamed", {"news"}, {},
-                               1700000000000}));
+  EXPECT_EQ(
+      *edited,
+      (Bookmark{1, ProfileId(1), "https://a.example/", "A, renamed", {"news"}, {}, 1700000000000}));
   EXPECT_EQ(bookmarks.ofProfile(ProfileId(2)).size(), 1u);
   EXPECT_EQ(bookmarks.find(ProfileId(3), "https://a.example/"), nullptr);
 
@@ -70,12 +77,20 @@ TEST(BookmarkCollection, CutsWhatAPageOrAFileMakesTooLargeAndRefusesWhatCannotBe
       {"long title cut", bookmarkOf("https://a.example/", longTitle), true,
        BookmarkLimits::kMaxTitleBytes},
       {"tags cut, blanks and repeats dropped",
-       {0, ProfileId(1), "https://a.example/", "", manyTags, {}, 0}, true, 0,
+       {0, ProfileId(1), "https://a.example/", "", manyTags, {}, 0},
+       true,
+       0,
        BookmarkLimits::kMaxTags},
       {"blank and repeated tags",
-       {0, ProfileId(1), "https://a.example/", "", {" a ", "", "a", "b"}, {}, 0}, true, 0, 2},
+       {0, ProfileId(1), "https://a.example/", "", {" a ", "", "a", "b"}, {}, 0},
+       true,
+       0,
+       2},
       {"deep folders kept in the deepest allowed",
-       {0, ProfileId(1), "https://a.example/", "", {}, deepFolder, 0}, true, 0, 0,
+       {0, ProfileId(1), "https://a.example/", "", {}, deepFolder, 0},
+       true,
+       0,
+       0,
        BookmarkLimits::kMaxFolderDepth},
   };
   for (const Case& c : cases) {
@@ -162,7 +177,7 @@ TEST_F(BookmarkStoreTest, SavesShortlyAfterAChangeAndKeepsTheFilesBookmarksBesid
   store.addListener([&] { ++heard; });
   // Made before the file is read: kept beside the file's, not written over it.
   writeTextFile(BookmarkStore::path(),
-                      R"({"bookmarks": [{"id": 4, "profileId": 2, "url": "https://old.example/"}]})");
+                R"({"bookmarks": [{"id": 4, "profileId": 2, "url": "https://old.example/"}]})");
   EXPECT_TRUE(store.put(bookmarkOf("https://early.example/", "Early")));
   advancePastSave();
   load();
@@ -177,8 +192,7 @@ TEST_F(BookmarkStoreTest, SavesShortlyAfterAChangeAndKeepsTheFilesBookmarksBesid
   loop.runPending();
   EXPECT_EQ(readTextFile(BookmarkStore::path()), before) << "the save waits for a quiet moment";
   advancePastSave();
-  const BookmarkCollection saved =
-      BookmarkCollection::parse(readTextFile(BookmarkStore::path()));
+  const BookmarkCollection saved = BookmarkCollection::parse(readTextFile(BookmarkStore::path()));
   EXPECT_EQ(saved.all(), store.bookmarks().all());
   EXPECT_EQ(saved.size(), 3u);
 }
@@ -196,7 +210,8 @@ TEST_F(BookmarkStoreTest, AnUnreadableFileIsKeptAsideAndTheNewFileIsTheOwnersOnl
   ASSERT_EQ(::stat(BookmarkStore::path().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u) << "a file the store makes is the owner's only";
   bool logged = false;
-  for (const std::string& line : log.lines()) logged |= line.find("[Bookmarks]") != std::string::npos;
+  for (const std::string& line : log.lines())
+    logged |= line.find("[Bookmarks]") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 

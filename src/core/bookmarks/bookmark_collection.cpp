@@ -17,8 +17,8 @@ constexpr std::size_t kBookmarkFieldBytes = 200;
 constexpr std::size_t kListItemBytes = 12;
 
 std::size_t formattedBytesOf(const Bookmark& bookmark) {
-  std::size_t bytes =
-      kBookmarkFieldBytes + formattedStringBytes(bookmark.url) + formattedStringBytes(bookmark.title);
+  std::size_t bytes = kBookmarkFieldBytes + formattedStringBytes(bookmark.url) +
+                      formattedStringBytes(bookmark.title);
   for (const auto* list : {&bookmark.tags, &bookmark.folder}) {
     for (const std::string& text : *list) bytes += formattedStringBytes(text) + kListItemBytes;
   }
@@ -121,7 +121,8 @@ bool BookmarkCollection::put(Bookmark bookmark) {
       formattedBytes_ + bytes > BookmarkLimits::kMaxFileBytes)
     return false;
   if (kept->id <= 0 || ids_.count(kept->id)) kept->id = nextId_;
-  if (kept->id < std::numeric_limits<std::int64_t>::max()) nextId_ = std::max(nextId_, kept->id + 1);
+  if (kept->id < std::numeric_limits<std::int64_t>::max())
+    nextId_ = std::max(nextId_, kept->id + 1);
   formattedBytes_ += bytes;
   ids_.insert(kept->id);
   index_.emplace(std::move(key), bookmarks_.size());
@@ -152,9 +153,9 @@ std::size_t BookmarkCollection::forgetProfile(ProfileId profile) {
 std::string BookmarkCollection::format() const {
   Json list = Json::array();
   for (const Bookmark& bookmark : bookmarks_) {
-    Json object{{"id", bookmark.id},     {"profileId", bookmark.profile.number()},
-                {"url", bookmark.url},   {"title", bookmark.title},
-                {"tags", bookmark.tags}, {"folder", bookmark.folder},
+    Json object{{"id", bookmark.id},      {"profileId", bookmark.profile.number()},
+                {"url", bookmark.url},    {"title", bookmark.title},
+                {"tags", bookmark.tags},  {"folder", bookmark.folder},
                 {"added", bookmark.added}};
     list.push_back(std::move(object));
   }

@@ -366,7 +366,7 @@ std::string BookmarkFileFormat::format(const std::vector<Bookmark>& bookmarks) {
 }
 
 Task<ImportedBookmarks> BookmarkFileFormat::importFile(FileQueue& files, std::string path,
-                                                      ProfileId profile) {
+                                                       ProfileId profile) {
   auto result = std::make_shared<ImportedBookmarks>();
   auto missing = std::make_shared<bool>(false);
   std::function<void(std::optional<std::string>)> parseOnWorker =

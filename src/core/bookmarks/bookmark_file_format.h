@@ -31,11 +31,9 @@ class BookmarkFileFormat {
 
   // Reads and parses the file on the file worker. Throws std::system_error when it cannot be
   // read, std::runtime_error when it is not a bookmark file.
-  static Task<ImportedBookmarks> importFile(FileQueue& files, std::string path,
-                                            ProfileId profile);
+  static Task<ImportedBookmarks> importFile(FileQueue& files, std::string path, ProfileId profile);
   // Writes the bookmarks (of one profile) on the file worker.
-  static Task<void> exportFile(FileQueue& files, std::string path,
-                               std::vector<Bookmark> bookmarks);
+  static Task<void> exportFile(FileQueue& files, std::string path, std::vector<Bookmark> bookmarks);
 };
 
 }  // namespace quill
