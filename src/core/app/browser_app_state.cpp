@@ -165,6 +165,12 @@ void BrowserAppState::buildBehaviour() {
       config_, *tileManager_, *browserController_, *pageStates_, *focus_, *tileStates_,
       [this](const std::string& url, std::int64_t profileId) {
         browsingHistory_->recordVisit(url, profileId);
+        // The title usually comes before the load finishes, and so before the visit.
+        for (const TilePtr& tile : tileManager_->tiles()) {
+          const TileRecord* record = pageStates_->find(tile->tileId);
+          if (tile->url == url && record && !record->pageTitle.empty())
+            browsingHistory_->recordTitle(url, record->pageTitle, profileId);
+        }
       },
       [this] { rebuild(); });
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
@@ -233,8 +239,13 @@ void BrowserAppState::subscribeToHost() {
       }));
   subscriptions_.push_back(webviewHost_->pageScrollEvents().listen(
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
-  subscriptions_.push_back(webviewHost_->titleEvents().listen(
-      [this](const TileText& change) { pageStates_->titleChanged(change.tileId, change.text); }));
+  subscriptions_.push_back(webviewHost_->titleEvents().listen([this](const TileText& change) {
+    pageStates_->titleChanged(change.tileId, change.text);
+    const TileRecord* record = pageStates_->find(change.tileId);
+    const TilePtr tile = tileManager_->findTile(change.tileId);
+    if (record && tile && !record->pageTitle.empty())
+      browsingHistory_->recordTitle(tile->url, record->pageTitle, tile->profileId);
+  }));
   subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
       [this](const TileText& change) { pageStates_->linkHovered(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->connectionSecurityEvents().listen(

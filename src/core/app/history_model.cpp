@@ -114,6 +114,13 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   scheduleSave();
 }
 
+void HistoryModel::recordTitle(const std::string& url, std::string_view title) {
+  if (url.size() > kMaxHistoryUrlLength) return;
+  if (!entries_.setTitle(normalizeHistoryUrl(url), title)) return;
+  changed();
+  scheduleSave();
+}
+
 void HistoryModel::enforceLimit(std::int64_t maxEntries) {
   if (!enforceHistoryLimit(entries_, maxEntries)) return;
   changedMany();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/async/event_loop.h"
@@ -34,6 +35,8 @@ class HistoryModel : public Observable {
   // history outgrows its file's budget.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                    std::int64_t profileId);
+  // Keeps the page's title with the URL's entry (none: the visit was not recorded).
+  void recordTitle(const std::string& url, std::string_view title);
   // Removes the least recently visited entries beyond the limit and saves when any went.
   void enforceLimit(std::int64_t maxEntries);
   // Empties the history, drops a pending save and deletes the file.
