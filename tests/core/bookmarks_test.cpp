@@ -9,6 +9,8 @@
 
 #include "app_harness.h"
 #include "base/utils/files.h"
+#include "core/app/completion_rows.h"
+#include "core/app/tile_bookmarks.h"
 #include "core/bookmarks/bookmark_collection.h"
 #include "core/bookmarks/bookmark_file_format.h"
 #include "core/bookmarks/bookmark_store.h"
@@ -151,6 +153,108 @@ TEST(BookmarkCollection, ADamagedFileGivesNoBookmarksAndSaysWhyAndBadEntriesAreS
   EXPECT_NE(read.all()[0].id, read.all()[1].id) << "ids stay unique";
   EXPECT_EQ(read.all()[1].folder, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(BookmarkCollection::parse(std::nullopt).all().empty());
+}
+
+TEST(CompletionRows, BookmarksComeFirstThenHistoryThenASearchWithTheTypedTextMarked) {
+  const std::vector<Bookmark> bookmarks = {
+      {1, ProfileId(1), "https://docs.example/guide", "The Guide", {}, {}, 0},
+      {2, ProfileId(1), "https://plain.example/", "Nothing alike", {"DOCS"}, {}, 0},
+      {3, ProfileId(1), "https://other.example/", "Unrelated", {}, {}, 0},
+  };
+  const std::vector<VisitedPage> history = {{"https://docs.example/guide", "Visited too"},
+                                            {"https://news.example/docs", "Docs of the day"},
+                                            {"https://x.example/", ""}};
+  using Kind = CompletionRow::Kind;
+  const auto rows =
+      CompletionRows::build(" docs ", bookmarks, history, "https://www.google.com/search?q=%s", 8);
+  ASSERT_EQ(rows.size(), 5u);
+  struct Expected {
+    Kind kind;
+    const char* url;
+    const char* title;
+  } expected[] = {
+      {Kind::bookmark, "https://plain.example/", "Nothing alike"},
+      {Kind::bookmark, "https://docs.example/guide", "The Guide"},
+      {Kind::history, "https://news.example/docs", "Docs of the day"},
+      {Kind::history, "https://x.example/", ""},
+      {Kind::search, "https://www.google.com/search?q=docs", "Search for \u201Cdocs\u201D"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(rows[i].url, expected[i].url) << i;
+    EXPECT_EQ(rows[i].title, expected[i].title) << i;
+  }
+  EXPECT_EQ(rows[2].titleMarks, (std::vector<TextMark>{{0, 4}})) << "letter case aside";
+  EXPECT_EQ(rows[2].detailMarks, (std::vector<TextMark>{{21, 4}}));
+  EXPECT_EQ(rows[4].detail, "Google");
+  EXPECT_EQ(rows[4].title.substr(rows[4].titleMarks[0].start, rows[4].titleMarks[0].length),
+            "docs");
+
+  // The rows stop at their count before the search; nothing typed offers nothing.
+  EXPECT_EQ(CompletionRows::build("docs", bookmarks, history, "https://s.example/?q=%s", 1).size(),
+            2u);
+  EXPECT_TRUE(
+      CompletionRows::build("  ", bookmarks, history, "https://s.example/?q=%s", 8).empty());
+
+  struct Marks {
+    const char* text;
+    const char* typed;
+    std::vector<TextMark> marks;
+  } marks[] = {{"aaaa", "aa", {{0, 2}, {2, 2}}},
+               {"Example EXAMPLE", "example", {{0, 7}, {8, 7}}},
+               {"short", "longer text", {}},
+               {"x", "", {}}};
+  for (const Marks& m : marks) EXPECT_EQ(CompletionRows::marks(m.text, m.typed), m.marks) << m.text;
+  struct Engine {
+    const char* search;
+    const char* name;
+  } engines[] = {{"https://duckduckgo.com/?q=%s", "Duckduckgo"},
+                 {"https://search.brave.com/search?q=%s", "Brave"},
+                 {"not a url", "the search engine"}};
+  for (const Engine& e : engines) EXPECT_EQ(CompletionRows::engineName(e.search), e.name);
+}
+
+TEST(TileBookmarks, TagsAndFoldersAreTypedAsListsAndShownBackSo) {
+  EXPECT_EQ(TileBookmarks::tagsFromText(" news,, daily ,"),
+            (std::vector<std::string>{"news", "daily"}));
+  EXPECT_EQ(TileBookmarks::textOfTags({"news", "daily"}), "news, daily");
+  EXPECT_EQ(TileBookmarks::folderFromText("Work / Reading/"),
+            (std::vector<std::string>{"Work", "Reading"}));
+  EXPECT_EQ(TileBookmarks::textOfFolder({"Work", "Reading"}), "Work / Reading");
+}
+
+class TileBookmarksTest : public TempHomeTest {};
+
+TEST_F(TileBookmarksTest, ATilesPageIsBookmarkedInItsProfileWithItsTitleAndOfferedFirst) {
+  AppConfig config;
+  config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
+  AppHarness harness(std::move(config));
+  harness.start();
+  harness.run(harness.app().browserController().openTile("https://docs.example/a", 2));
+  const std::string tile = harness.tileIds().front();
+  harness.host.sendNavigationEvent(tile, "https://docs.example/a", "commit");
+  harness.host.sendEvent("titleChanged", Value::map({{"tileId", tile}, {"title", "Docs A"}}));
+  harness.settle();
+  TileBookmarks& marks = harness.app().tileBookmarks();
+  EXPECT_FALSE(marks.bookmarkOf(tile));
+  const std::optional<Bookmark> made = marks.bookmarkPage(tile);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->title, "Docs A");
+  EXPECT_EQ(made->profile, ProfileId(2));
+  EXPECT_TRUE(marks.edit(tile, "Renamed", {"ref"}, {"Work"}));
+  EXPECT_EQ(marks.bookmarkPage(tile)->title, "Renamed") << "a second Ctrl+D keeps the edit";
+  EXPECT_TRUE(harness.app().bookmarkStore().isBookmarked(ProfileId(2), "https://docs.example/a"));
+  EXPECT_FALSE(harness.app().bookmarkStore().isBookmarked(ProfileId(1), "https://docs.example/a"));
+
+  const auto rows = harness.app().addressCompletion().rowsFor(tile, "REF");
+  ASSERT_EQ(rows.size(), 2u) << "by tag, then the search";
+  EXPECT_EQ(rows[0].kind, CompletionRow::Kind::bookmark);
+  EXPECT_EQ(rows[0].title, "Renamed");
+
+  harness.loop.advance(BrowserAppState::kSaveDelay);
+  harness.settle();
+  EXPECT_EQ(BookmarkCollection::parse(readTextFile(BookmarkStore::path())).size(), 1u);
+  EXPECT_TRUE(marks.remove(tile));
+  EXPECT_FALSE(marks.bookmarkOf(tile));
 }
 
 class BookmarkStoreTest : public ::testing::Test {

@@ -19,7 +19,9 @@ BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
       externalLinks_(environment_.openUrlExternally),
       saves_(std::make_unique<SaveTracker>(environment_.loop)),
       history_(std::make_unique<HistoryModel>(environment_.loop, environment_.files, *saves_,
-                                              kSaveDelay)) {}
+                                              kSaveDelay)),
+      bookmarks_(std::make_unique<BookmarkStore>(environment_.loop, environment_.files, *saves_,
+                                                 kSaveDelay)) {}
 
 BrowserAppState::~BrowserAppState() {
   if (mounted_) dispose();
@@ -142,10 +144,12 @@ void BrowserAppState::initState() {
   });
   activeTileListener_ = tileManager_->addListener([this] { focus_->activeTileChanged(); });
   historyListener_ = history_->addListener([this] { rebuild(); });
+  bookmarks_->addListener([this] { rebuild(); });
   // Before the restore opens tiles: their pages see the notification grants from the start.
   permissions_->start([this] { rebuild(); });
   session_->attachListeners();
   runWithoutWaiting(browsingHistory_->load(), "Loading the history");
+  runWithoutWaiting(bookmarks_->load(), "Loading the bookmarks");
   runWithoutWaiting(downloads_->load(), "Loading the list of downloads");
   runWithoutWaiting(restoreSessionThenCommandLine(), "Restoring the session");
   updateCheck_->schedule();
@@ -173,6 +177,10 @@ void BrowserAppState::buildBehaviour() {
         }
       },
       [this] { rebuild(); });
+  tileBookmarks_ =
+      std::make_unique<TileBookmarks>(environment_.loop, *bookmarks_, *tileManager_, *pageStates_);
+  addressCompletion_ =
+      std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
@@ -191,7 +199,7 @@ void BrowserAppState::buildSessionKeeper() {
   std::vector<SessionKeeper::ExitFlush> exitFlushes{
       [this] { return history_->flush(); }, [this] { return downloads_->flush(); },
       [this] { return permissions_->permissions().flush(); },
-      [this] { return pageTools_->flush(); }};
+      [this] { return pageTools_->flush(); }, [this] { return bookmarks_->flush(); }};
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
@@ -288,6 +296,7 @@ void BrowserAppState::dispose() {
   pageStates_->dispose();
   tileStates_->dispose();
   history_->dispose();
+  bookmarks_->dispose();
   mounted_ = false;
 }
 

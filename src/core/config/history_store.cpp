@@ -156,6 +156,11 @@ HistoryEntry* HistoryData::find(const std::string& url) {
   return it == index_.end() ? nullptr : &entries_[positionOf(it->second)];
 }
 
+const HistoryEntry* HistoryData::find(const std::string& url) const {
+  auto it = index_.find(url);
+  return it == index_.end() ? nullptr : &entries_[positionOf(it->second)];
+}
+
 void HistoryData::put(HistoryEntry entry) {
   if (entry.title.size() > kMaxHistoryTitleBytes)
     entry.title = truncatedUtf8(entry.title, kMaxHistoryTitleBytes);

@@ -64,6 +64,7 @@ class HistoryData {
   // The sum of formattedHistoryEntryBytes() over the entries.
   std::size_t formattedBytes() const { return formattedBytes_; }
   HistoryEntry* find(const std::string& url);
+  const HistoryEntry* find(const std::string& url) const;
   // Replaces the value of an existing URL in place, or appends.
   void put(HistoryEntry entry);
   // Gives the URL's entry the title (cut to its limit); false when there is no entry or it
