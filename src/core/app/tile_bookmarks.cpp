@@ -43,8 +43,13 @@ std::optional<Bookmark> TileBookmarks::bookmarkPage(const std::string& tileId) {
     return std::nullopt;
   if (std::optional<Bookmark> existing = bookmarkOf(tileId)) return existing;
   std::string title = pages_.pageTitle(tileId);
-  if (!store_.put({0, ProfileId(tile->profileId), tile->url, title.empty() ? tile->url : title,
-                   {}, {}, loop_.nowMs()}))
+  if (!store_.put({0,
+                   ProfileId(tile->profileId),
+                   tile->url,
+                   title.empty() ? tile->url : title,
+                   {},
+                   {},
+                   loop_.nowMs()}))
     return std::nullopt;
   return bookmarkOf(tileId);
 }

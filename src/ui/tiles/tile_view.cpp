@@ -68,7 +68,10 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
           {[this](const std::string& text) { return app_.history().suggestionsFor(tileId_, text); },
            [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
            [this] { app_.focus().cancelAddressEdit(tileId_); },
-           [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
+           [this] { app_.pageStates().addressFieldLeft(tileId_); },
+           [this](const std::string& text) {
+             return app_.addressCompletion().rowsFor(tileId_, text);
+           }}),
       hungPrompt_(app_.environmentLoop()),
       prompt_(app_.environmentLoop()),
       downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
