@@ -177,8 +177,9 @@ void BrowserAppState::buildBehaviour() {
         }
       },
       [this] { rebuild(); });
-  tileBookmarks_ =
-      std::make_unique<TileBookmarks>(environment_.loop, *bookmarks_, *tileManager_, *pageStates_);
+  tileBookmarks_ = std::make_unique<TileBookmarks>(
+      environment_.loop, *bookmarks_, *tileManager_, *pageStates_, environment_.keyboard,
+      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
   addressCompletion_ =
       std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
@@ -297,6 +298,7 @@ void BrowserAppState::dispose() {
   tileStates_->dispose();
   history_->dispose();
   bookmarks_->dispose();
+  tileBookmarks_->dispose();
   mounted_ = false;
 }
 

@@ -1,5 +1,6 @@
 #include "core/app/tile_bookmarks.h"
 
+#include "base/utils/debug_log.h"
 #include "base/utils/text.h"
 #include "base/utils/url_utils.h"
 
@@ -27,8 +28,43 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 }  // namespace
 
 TileBookmarks::TileBookmarks(EventLoop& loop, BookmarkStore& store, const TileManager& tiles,
-                             const TilePageStates& pages)
-    : loop_(loop), store_(store), tiles_(tiles), pages_(pages) {}
+                             const TilePageStates& pages, KeyboardHub& keyboard, Hooks hooks)
+    : loop_(loop),
+      store_(store),
+      tiles_(tiles),
+      pages_(pages),
+      keyboard_(keyboard),
+      hooks_(std::move(hooks)) {
+  keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
+}
+
+TileBookmarks::~TileBookmarks() {
+  dispose();
+}
+
+void TileBookmarks::dispose() {
+  if (keyHandler_) keyboard_.removeHandler(*keyHandler_);
+  keyHandler_.reset();
+}
+
+bool TileBookmarks::takeEditRequest(const std::string& tileId) {
+  if (editRequest_ != tileId) return false;
+  editRequest_.reset();
+  return true;
+}
+
+bool TileBookmarks::handleKey(const KeyEvent& event) {
+  if (event.type != KeyEvent::Type::down || event.label != "D" || event.shift || event.alt ||
+      !keyboard_.isModifierPressed())
+    return false;
+  if (hooks_.dialogOpen && hooks_.dialogOpen()) return false;
+  const std::optional<std::string> active = tiles_.activeTileId();
+  if (!active || !bookmarkPage(*active)) return false;
+  debugLog("[Bookmarks] Action: bookmark the page");
+  editRequest_ = *active;
+  if (hooks_.changed) hooks_.changed();
+  return true;
+}
 
 std::optional<Bookmark> TileBookmarks::bookmarkOf(const std::string& tileId) const {
   const TilePtr tile = tiles_.findTile(tileId);

@@ -7,16 +7,30 @@
 #include "base/async/event_loop.h"
 #include "core/app/tile_page_states.h"
 #include "core/bookmarks/bookmark_store.h"
+#include "core/hotkeys/keyboard_hub.h"
 #include "core/tiles/tile_manager.h"
 
 namespace quill {
 
 // A tile's page as a bookmark of the tile's profile: whether it is one (the tile bar's star),
-// keeping it (Ctrl+D) with the page's title, editing and removing it.
+// keeping it (Ctrl+D, which then asks the star to open its editor) with the page's title, editing
+// and removing it.
 class TileBookmarks {
  public:
+  struct Hooks {
+    std::function<bool()> dialogOpen;
+    // The tile the star should open its editor in changed.
+    std::function<void()> changed;
+  };
   TileBookmarks(EventLoop& loop, BookmarkStore& store, const TileManager& tiles,
-                const TilePageStates& pages);
+                const TilePageStates& pages, KeyboardHub& keyboard, Hooks hooks);
+  TileBookmarks(const TileBookmarks&) = delete;
+  TileBookmarks& operator=(const TileBookmarks&) = delete;
+  ~TileBookmarks();
+  void dispose();
+
+  // Whether Ctrl+D asked the tile's star to open its editor; asked once, answered once.
+  bool takeEditRequest(const std::string& tileId);
 
   // The tile's bookmark; nothing when its page is not bookmarked or the tile is blank.
   std::optional<Bookmark> bookmarkOf(const std::string& tileId) const;
@@ -36,10 +50,16 @@ class TileBookmarks {
   static std::string textOfFolder(const std::vector<std::string>& folder);
 
  private:
+  bool handleKey(const KeyEvent& event);
+
   EventLoop& loop_;
   BookmarkStore& store_;
   const TileManager& tiles_;
   const TilePageStates& pages_;
+  KeyboardHub& keyboard_;
+  Hooks hooks_;
+  std::optional<KeyboardHub::HandlerId> keyHandler_;
+  std::optional<std::string> editRequest_;
 };
 
 }  // namespace quill

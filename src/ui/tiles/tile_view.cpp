@@ -18,6 +18,7 @@
 #include "base/channel/webview_channel_names.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/config/profile_button_texts.h"
 #include "core/config/profile_display.h"
 #include "core/config/profile_route_text.h"
@@ -208,8 +209,8 @@ void TileView::buildBar() {
   setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &blockingShield_, &zoom_,
-           &dialogBadge_, &notificationBadge_, &contextual_, &close_})
+           &dragHandle_, &profileBox_, &back_, &connectionMark_, &entry_, &bookmarkStar_,
+           &blockingShield_, &zoom_, &dialogBadge_, &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
   bar_.insert_child_after(profileMenu_, profileBox_);
   bar_.insert_child_after(privateMark_, profileMenu_);
@@ -456,12 +457,19 @@ void TileView::refresh() {
   refreshPageTexts();
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   blockingShield_.show(app_.blockingShield(tileId_));
+  refreshBookmarkStar(*current);
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
   refreshNotificationBadge();
   refreshDialogBadge();
   refreshPageTools(*current);
+}
+
+void TileView::refreshBookmarkStar(const TileInfo& tile) {
+  const bool canBookmark = !isBlankTileUrl(tile.url) && !isInternalAddress(tile.url);
+  bookmarkStar_.show(canBookmark, app_.tileBookmarks().bookmarkOf(tileId_));
+  if (app_.tileBookmarks().takeEditRequest(tileId_)) bookmarkStar_.openEditor();
 }
 
 void TileView::refreshHungPagePrompt() {

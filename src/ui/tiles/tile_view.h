@@ -13,6 +13,7 @@
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/blocking_shield_button.h"
+#include "ui/tiles/bookmark_star_button.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/private_profile_mark.h"
@@ -58,6 +59,7 @@ class TileView : public Gtk::Box {
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
   BlockingShieldButton& blockingShield() { return blockingShield_; }
+  BookmarkStarButton& bookmarkStar() { return bookmarkStar_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content, which holds the focus
   // itself while its page is being made.
@@ -95,6 +97,7 @@ class TileView : public Gtk::Box {
   void refreshContextualButton();
   void refreshPermissionPrompt(const TileInfo& tile);
   void refreshHungPagePrompt();
+  void refreshBookmarkStar(const TileInfo& tile);
   void refreshNotificationBadge();
   void refreshDialogBadge();
   void refreshPageTools(const TileInfo& tile);
@@ -120,6 +123,12 @@ class TileView : public Gtk::Box {
   ProfileMenuButton profileMenu_{[this] { switchToNewPrivateProfile(); }};
   BlockingShieldButton blockingShield_{[this] { app_.toggleSiteBlocking(tileId_); },
                                        [this] { app_.reloadWithoutBlocking(tileId_); }};
+  BookmarkStarButton bookmarkStar_{
+      {[this] { return app_.tileBookmarks().bookmarkPage(tileId_); },
+       [this](std::string title, std::vector<std::string> tags, std::vector<std::string> folder) {
+         app_.tileBookmarks().edit(tileId_, std::move(title), std::move(tags), std::move(folder));
+       },
+       [this] { app_.tileBookmarks().remove(tileId_); }}};
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;
