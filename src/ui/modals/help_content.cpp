@@ -128,6 +128,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
       {"Reset zoom", "0"},
       {"Print", "P"},
+      {"Bookmark the page, or edit its bookmark", "D"},
+      {"Edit or remove a bookmark", "The star beside the address", false},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},
