@@ -137,6 +137,27 @@ Task<void> HistoryModel::clear() {
   co_await clearHistory(files_);
 }
 
+std::size_t HistoryModel::removeVisits(const std::vector<std::string>& urls,
+                                       std::optional<std::int64_t> profileId) {
+  std::size_t removed = 0;
+  for (const std::string& url : urls) {
+    HistoryEntry* entry = entries_.find(url);
+    if (!entry || (profileId && !entry->visitedBy(*profileId))) continue;
+    ++removed;
+    if (profileId && entry->profiles && entry->profiles->size() > 1) {
+      HistoryEntry kept = *entry;
+      std::erase(*kept.profiles, *profileId);
+      entries_.put(std::move(kept));
+    } else {
+      entries_.remove(url);
+    }
+  }
+  if (removed == 0) return 0;
+  changedMany();
+  scheduleSave();
+  return removed;
+}
+
 void HistoryModel::clearProfile(std::int64_t profileId,
                                 const std::vector<std::int64_t>& allProfileIds) {
   auto forget = [this, profileId, allProfileIds] {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ class HistoryModel : public Observable {
   // Forgets the profile's visits: entries no other profile visited go. Entries of every profile
   // (from files of before) stay for the others, `allProfileIds`.
   void clearProfile(std::int64_t profileId, const std::vector<std::int64_t>& allProfileIds);
+  // Forgets the profile's visits to the addresses (without a profile: everyone's); an entry other
+  // profiles visited too stays for them. Answers how many addresses the profile lost.
+  std::size_t removeVisits(const std::vector<std::string>& urls,
+                           std::optional<std::int64_t> profileId);
   // The profiles are gone: entries only they visited go.
   void forgetRemovedProfiles(const std::vector<std::int64_t>& removedProfileIds);
   // Writes a pending or failed save now (when quitting).
