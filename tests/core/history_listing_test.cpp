@@ -24,10 +24,10 @@ HistoryData sample() {
   HistoryData history;
   history.put({"https://www.news.test/today", 1, kJan3 + 9 * kHour, std::vector<std::int64_t>{1},
                "Morning News"});
-  history.put({"https://news.test/sport", 2, kJan3 + 10 * kHour, std::vector<std::int64_t>{1, 2},
-               "Sport"});
-  history.put({"https://docs.test/guide", 1, kJan3 - 2 * kHour, std::vector<std::int64_t>{2},
-               "The Guide"});
+  history.put(
+      {"https://news.test/sport", 2, kJan3 + 10 * kHour, std::vector<std::int64_t>{1, 2}, "Sport"});
+  history.put(
+      {"https://docs.test/guide", 1, kJan3 - 2 * kHour, std::vector<std::int64_t>{2}, "The Guide"});
   history.put({"https://old.test/", 4, kJan3 - 30 * kHour, std::nullopt, ""});
   return history;
 }
@@ -55,12 +55,18 @@ TEST(HistoryListing, GroupsAProfilesVisitsByDayLatestFirstAndSearchesTitleAndAdd
         "2027-01-01 https://old.test/"}},
       {"shared", std::nullopt, "GUIDE", {"2027-01-02 https://docs.test/guide"}},
       {"profile 1 does not see profile 2's", 1, "guide", {}},
-      {"every word, title or address", 1, "news morning", {"2027-01-03 https://www.news.test/today"}},
+      {"every word, title or address",
+       1,
+       "news morning",
+       {"2027-01-03 https://www.news.test/today"}},
       {"no match", 2, "nothing", {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(urlsOf(HistoryListing::build(history, c.profile, c.query)), c.listed) << c.label;
 
+  EXPECT_EQ(urlsOf(HistoryListing::build(history, std::nullopt, "", 2)),
+            (Urls{"2027-01-03 https://news.test/sport", "2027-01-03 https://www.news.test/today"}))
+      << "the latest within the limit";
   const auto days = HistoryListing::build(history, std::nullopt, "");
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(HistoryListing::urlsOfDay(days, "2027-01-03"),

@@ -10,14 +10,34 @@
 namespace quill {
 namespace {
 
-std::string localDate(std::int64_t milliseconds) {
+// A local day: its date and where it starts and ends, so that the entries of a day (listed
+// latest first) ask the time zone once, not once each.
+struct LocalDay {
+  std::string date;
+  std::int64_t startMs = 0;
+  std::int64_t endMs = 0;
+  bool holds(std::int64_t ms) const { return !date.empty() && ms >= startMs && ms < endMs; }
+};
+
+LocalDay localDayOf(std::int64_t milliseconds) {
+  LocalDay day;
   GDateTime* time = g_date_time_new_from_unix_local(milliseconds / 1000);
-  if (!time) return "";
+  if (!time) return day;
   gchar* text = g_date_time_format(time, "%Y-%m-%d");
-  std::string date = text ? text : "";
+  day.date = text ? text : "";
   g_free(text);
-  g_date_time_unref(time);
-  return date;
+  GDateTime* start = g_date_time_new_local(g_date_time_get_year(time), g_date_time_get_month(time),
+                                           g_date_time_get_day_of_month(time), 0, 0, 0);
+  GDateTime* end = start ? g_date_time_add_days(start, 1) : nullptr;
+  if (start && end) {
+    day.startMs = g_date_time_to_unix(start) * 1000;
+    day.endMs = g_date_time_to_unix(end) * 1000;
+  }
+  for (GDateTime* each : {start, end, time}) {
+    if (each) g_date_time_unref(each);
+  }
+  if (day.endMs <= day.startMs) day.date.clear();  // not reused: asked again for each entry
+  return day;
 }
 
 std::vector<std::string> wordsOf(std::string_view query) {
@@ -35,13 +55,16 @@ std::vector<std::string> wordsOf(std::string_view query) {
   return words;
 }
 
+char foldedAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Runs once per entry and word at every keystroke over a full history: a plain loop on the
+// folded bytes, with no call per position.
 bool containsFolded(std::string_view text, const std::string& lowerWord) {
-  if (lowerWord.size() > text.size()) return false;
-  for (std::size_t at = 0; at + lowerWord.size() <= text.size(); ++at) {
-    if (g_ascii_strncasecmp(text.data() + at, lowerWord.data(), lowerWord.size()) == 0)
-      return true;
-  }
-  return false;
+  const auto found = std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                                 [](char a, char b) { return foldedAscii(a) == b; });
+  return found != text.end();
 }
 
 }  // namespace
@@ -54,21 +77,29 @@ bool HistoryListing::matches(const HistoryEntry& entry, const std::vector<std::s
 
 std::vector<HistoryDay> HistoryListing::build(const HistoryData& history,
                                               std::optional<std::int64_t> profileId,
-                                              std::string_view query) {
+                                              std::string_view query, std::size_t limit) {
   const std::vector<std::string> words = wordsOf(query);
   std::vector<const HistoryEntry*> listed;
   for (const HistoryEntry& entry : history.entries()) {
     if (profileId && !entry.visitedBy(*profileId)) continue;
     if (matches(entry, words)) listed.push_back(&entry);
   }
-  std::sort(listed.begin(), listed.end(), [](const HistoryEntry* a, const HistoryEntry* b) {
+  const auto later = [](const HistoryEntry* a, const HistoryEntry* b) {
     if (a->lastVisited != b->lastVisited) return a->lastVisited > b->lastVisited;
     return a->url < b->url;
-  });
+  };
+  const std::size_t kept = std::min(limit, listed.size());
+  std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(kept),
+                    listed.end(), later);
+  listed.resize(kept);
   std::vector<HistoryDay> days;
+  LocalDay day;
   for (const HistoryEntry* entry : listed) {
-    std::string date = localDate(entry->lastVisited);
-    if (days.empty() || days.back().date != date) days.push_back({std::move(date), {}});
+    if (!day.holds(entry->lastVisited)) {
+      day = localDayOf(entry->lastVisited);
+    }
+    const std::string& date = day.date;
+    if (days.empty() || days.back().date != date) days.push_back({date, {}});
     days.back().visits.push_back(*entry);
   }
   return days;

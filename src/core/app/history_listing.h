@@ -21,10 +21,14 @@ struct HistoryDay {
 // day of their latest visit, latest day first.
 class HistoryListing {
  public:
+  // The latest this many matches are listed: more than anyone scrolls through, few enough to
+  // list at every keystroke.
+  static constexpr std::size_t kMaxListed = 1000;
+
   // Every word of `query` must occur in the title or the address, letter case aside.
   static std::vector<HistoryDay> build(const HistoryData& history,
                                        std::optional<std::int64_t> profileId,
-                                       std::string_view query);
+                                       std::string_view query, std::size_t limit = kMaxListed);
   static bool matches(const HistoryEntry& entry, const std::vector<std::string>& words);
   // "example.com" for any address of that host; empty for an address without one.
   static std::string siteOf(const std::string& url);
