@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,16 @@ TEST(BookmarkCollection, ADamagedFileGivesNoBookmarksAndSaysWhyAndBadEntriesAreS
   EXPECT_NE(read.all()[0].id, read.all()[1].id) << "ids stay unique";
   EXPECT_EQ(read.all()[1].folder, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(BookmarkCollection::parse(std::nullopt).all().empty());
+
+  // Ids at the largest number still leave every new bookmark an id of its own.
+  BookmarkCollection top = BookmarkCollection::parse(std::string(
+      R"({"bookmarks": [{"id": 9223372036854775806, "url": "https://a.example/"},
+                        {"id": 9223372036854775807, "url": "https://max.example/"}]})"));
+  ASSERT_TRUE(top.put(bookmarkOf("https://one.example/")));
+  ASSERT_TRUE(top.put(bookmarkOf("https://two.example/")));
+  std::set<std::int64_t> ids;
+  for (const Bookmark& bookmark : top.all()) ids.insert(bookmark.id);
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST(CompletionRows, BookmarksComeFirstThenHistoryThenASearchWithTheTypedTextMarked) {

@@ -120,7 +120,7 @@ bool BookmarkCollection::put(Bookmark bookmark) {
   if (bookmarks_.size() >= BookmarkLimits::kMaxBookmarks ||
       formattedBytes_ + bytes > BookmarkLimits::kMaxFileBytes)
     return false;
-  if (kept->id <= 0 || ids_.count(kept->id)) kept->id = nextId_;
+  if (kept->id <= 0 || ids_.count(kept->id)) kept->id = freeId();
   if (kept->id < std::numeric_limits<std::int64_t>::max())
     nextId_ = std::max(nextId_, kept->id + 1);
   formattedBytes_ += bytes;
@@ -128,6 +128,14 @@ bool BookmarkCollection::put(Bookmark bookmark) {
   index_.emplace(std::move(key), bookmarks_.size());
   bookmarks_.push_back(std::move(*kept));
   return true;
+}
+
+std::int64_t BookmarkCollection::freeId() const {
+  if (!ids_.count(nextId_)) return nextId_;
+  // A file's ids reached the largest number: the collection is bounded, so a free one is near.
+  std::int64_t id = 1;
+  while (ids_.count(id)) ++id;
+  return id;
 }
 
 bool BookmarkCollection::remove(ProfileId profile, const std::string& url) {

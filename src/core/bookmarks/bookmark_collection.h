@@ -70,6 +70,7 @@ class BookmarkCollection {
  private:
   static std::string keyOf(ProfileId profile, std::string_view url);
   void reindex();
+  std::int64_t freeId() const;
   std::vector<Bookmark> bookmarks_;
   // Profile and address to place, and the ids in use: a 10,000-bookmark import stays linear.
   std::unordered_map<std::string, std::size_t> index_;
