@@ -18,20 +18,20 @@ double msSince(std::chrono::steady_clock::time_point start) {
 }
 
 quill::HistoryData fullHistory() {
-  const char* words[] = {"news", "sport", "weather", "recipes", "docs", "guide", "music",
-                         "travel", "shop", "forum", "video", "maps"};
+  const char* words[] = {"news",  "sport",  "weather", "recipes", "docs",  "guide",
+                         "music", "travel", "shop",    "forum",   "video", "maps"};
   std::mt19937 random(11);
   quill::HistoryData history;
   const std::int64_t now = 1798934400000;
   for (int i = 0; i < 100000; ++i) {
     const std::string a = words[random() % 12];
     const std::string b = words[random() % 12];
-    history.put({"https://" + a + std::to_string(i % 900) + ".example/" + b + "/" +
-                     std::to_string(i),
-                 1 + static_cast<std::int64_t>(random() % 5),
-                 now - static_cast<std::int64_t>(random() % (90LL * 24 * 3600 * 1000)),
-                 std::vector<std::int64_t>{1 + static_cast<std::int64_t>(random() % 2)},
-                 "The " + a + " page about " + b + " number " + std::to_string(i)});
+    history.put(
+        {"https://" + a + std::to_string(i % 900) + ".example/" + b + "/" + std::to_string(i),
+         1 + static_cast<std::int64_t>(random() % 5),
+         now - static_cast<std::int64_t>(random() % (90LL * 24 * 3600 * 1000)),
+         std::vector<std::int64_t>{1 + static_cast<std::int64_t>(random() % 2)},
+         "The " + a + " page about " + b + " number " + std::to_string(i)});
   }
   return history;
 }
@@ -53,8 +53,9 @@ int main() {
       for (const auto& day : days) listed += day.visits.size();
     }
     std::sort(times.begin(), times.end());
-    std::printf("query \"%s\": %zu keystrokes, median %.2f ms, max %.2f ms, %zu listed at the end\n",
-                query, times.size(), times[times.size() / 2], times.back(), listed);
+    std::printf(
+        "query \"%s\": %zu keystrokes, median %.2f ms, max %.2f ms, %zu listed at the end\n", query,
+        times.size(), times[times.size() / 2], times.back(), listed);
   }
   return 0;
 }
