@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/utils/json.h"
 #include "core/config/history_store.h"
 #include "core/config/session_store.h"
 #include "temp_home.h"
@@ -88,6 +89,44 @@ TEST_F(ProfileHistoryTest, CompletionOffersATilesOwnProfilesAddressesUnlessShare
   const HistoryEntry* both = &harness->app().history().entries().entries().at(2);
   EXPECT_EQ(both->url, "https://both.example/");
   EXPECT_EQ(both->count, 2) << "one entry counts the visits of every profile";
+}
+
+TEST_F(ProfileHistoryTest, APagesTitleIsKeptWithItsVisitAndTheFileReadsBackInTheOlderForm) {
+  start(threeProfiles());
+  // The title comes before the load finishes in one tile, after it in the other.
+  const std::string tile = tileOf.at(2);
+  harness->host.sendNavigationEvent(tile, "https://titled.example/page#part", "commit");
+  harness->host.sendEvent("titleChanged",
+                          Value::map({{"tileId", tile}, {"title", " The \n page "}}));
+  harness->host.sendNavigationEvent(tile, "https://titled.example/page#part", "finish");
+  const std::string other = tileOf.at(1);
+  harness->host.sendNavigationEvent(other, "https://later.example/", "commit");
+  harness->host.sendNavigationEvent(other, "https://later.example/", "finish");
+  harness->host.sendEvent("titleChanged", Value::map({{"tileId", other}, {"title", "Later"}}));
+  harness->settle();
+  harness->loop.advance(BrowserAppState::kSaveDelay);
+  harness->settle();
+  const std::string text = readTextFile(historyPath());
+  HistoryData saved = parseHistoryText(text);
+  ASSERT_NE(saved.find("https://titled.example/page"), nullptr) << text;
+  EXPECT_EQ(saved.find("https://titled.example/page")->title, "The page");
+  ASSERT_NE(saved.find("https://later.example/"), nullptr) << text;
+  EXPECT_EQ(saved.find("https://later.example/")->title, "Later");
+  EXPECT_EQ(saved.find("https://old.example/")->title, "") << "an older entry has none";
+  EXPECT_EQ(text.find("\"title\": \"\""), std::string::npos) << "no empty titles are written";
+
+  // Each change of title is counted in the file's size and taken away with the entry.
+  HistoryData history;
+  history.put({"https://a.example/", 1, 1, std::nullopt, std::string(500, 't')});
+  EXPECT_EQ(history.find("https://a.example/")->title.size(), kMaxHistoryTitleBytes);
+  EXPECT_TRUE(history.setTitle("https://a.example/", "Short"));
+  EXPECT_FALSE(history.setTitle("https://a.example/", "Short"));
+  EXPECT_FALSE(history.setTitle("https://none.example/", "Short"));
+  EXPECT_EQ(history.formattedBytes(),
+            formattedHistoryEntryBytes(*history.find("https://a.example/")));
+  EXPECT_GE(history.formattedBytes(), formatJson(history.toJson()).size());
+  history.remove("https://a.example/");
+  EXPECT_EQ(history.formattedBytes(), 0u);
 }
 
 TEST_F(ProfileHistoryTest, ClearingOneProfilesHistoryLeavesTheOthers) {

@@ -6,8 +6,10 @@
 
 #include "core/app/address_host_span.h"
 #include "core/app/completion_index.h"
+#include "core/app/completion_rows.h"
 #include "main_loop_wait.h"
 #include "ui/tiles/address_entry.h"
+#include "widget_search.h"
 #include "xdotool.h"
 
 namespace quill {
@@ -205,6 +207,49 @@ TEST_F(AddressEntryTest, TakingTheFocusOpensNoListUntilTheUserTypesOrPressesDown
   ASSERT_TRUE(xdotool({"key", "Return"}));
   ASSERT_TRUE(iterateUntil([&] { return !submitted.empty(); }));
   EXPECT_EQ(submitted, std::vector<std::string>{"https://example.com/one"});
+}
+
+// The rows as the address field shows them: the bookmark first with its star, each with its
+// title beside its address and the typed text in bold, and the search last.
+class AddressRowsTest : public AddressEntryTest {
+ protected:
+  AddressRowsTest() {
+    window.unset_child();
+    window.set_child(rowsEntry);
+  }
+  std::vector<Bookmark> bookmarks = {
+      {1, ProfileId(1), "https://kept.test/", "Kept <Example> page", {}, {}, 0}};
+  AddressEntry rowsEntry{{[](const std::string&) { return std::vector<std::string>{}; },
+                          [this](const std::string& text) { submitted.push_back(text); },
+                          {},
+                          {},
+                          {},
+                          [this](const std::string& text) {
+                            return CompletionRows::build(text, bookmarks,
+                                                         {{"https://example.com/one", "One"}},
+                                                         "https://search.test/?q=%s", 8);
+                          }}};
+};
+
+TEST_F(AddressRowsTest, RowsShowTitlesMarksAndTheSearchLast) {
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  rowsEntry.grab_focus();
+  ASSERT_TRUE(xdotool({"type", "example"}));
+  ASSERT_TRUE(iterateUntil([&] {
+    return std::string(rowsEntry.get_text()) == "example" && rowsEntry.suggestionsShown();
+  }));
+  EXPECT_EQ(rowsEntry.suggestions(),
+            (std::vector<std::string>{"https://kept.test/", "https://example.com/one",
+                                      "https://search.test/?q=example"}));
+  Gtk::Label* title = testing::findLabel(rowsEntry, "Kept <Example> page");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(std::string(title->get_label()), "Kept &lt;<b>Example</b>&gt; page");
+  EXPECT_NE(testing::findLabel(rowsEntry, "\u2605"), nullptr) << "the bookmark's star";
+  EXPECT_NE(testing::findLabel(rowsEntry, "Search for \u201Cexample\u201D"), nullptr);
+  EXPECT_NE(testing::findLabel(rowsEntry, "Test"), nullptr) << "the engine's name";
+  ASSERT_TRUE(xdotool({"key", "Down", "Down", "Down", "Return"}));
+  ASSERT_TRUE(iterateUntil([&] { return !submitted.empty(); }));
+  EXPECT_EQ(submitted.back(), "https://search.test/?q=example") << "the last row searches";
 }
 
 }  // namespace

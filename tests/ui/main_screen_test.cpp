@@ -759,7 +759,9 @@ TEST_F(MainScreenTest, CompletionSubmitsTheHighlightedSuggestionOrTheTypedText) 
   view->addressEntry().grab_focus();
   ASSERT_TRUE(until([&] { return view->addressEntry().fieldHasFocus(); }));
   ASSERT_TRUE(testing::xdotool({"type", "example"}));
-  ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }));
+  // Two addresses, then the search for the text.
+  ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 3; }));
+  EXPECT_EQ(view->addressEntry().rows().back().kind, CompletionRow::Kind::search);
   const std::string second = view->addressEntry().suggestions()[1];
   ASSERT_TRUE(testing::xdotool({"key", "Down", "Down", "Return"}));
   ASSERT_TRUE(iterateUntil([&] {
@@ -786,7 +788,7 @@ TEST_F(MainScreenTest, ArrowUpLeavesTheListAndPlainEnterSubmitsTheTypedText) {
       return view->addressEntry().fieldHasFocus() && view->addressEntry().get_text().empty();
     })) << c.what;
     ASSERT_TRUE(testing::xdotool({"type", "example"}));
-    ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 2; }))
+    ASSERT_TRUE(iterateUntil([&] { return view->addressEntry().suggestions().size() == 3; }))
         << c.what;
     std::vector<std::string> arguments{"key"};
     arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());

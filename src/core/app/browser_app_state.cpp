@@ -19,7 +19,9 @@ BrowserAppState::BrowserAppState(AppEnvironment environment, AppConfig config,
       externalLinks_(environment_.openUrlExternally),
       saves_(std::make_unique<SaveTracker>(environment_.loop)),
       history_(std::make_unique<HistoryModel>(environment_.loop, environment_.files, *saves_,
-                                              kSaveDelay)) {}
+                                              kSaveDelay)),
+      bookmarks_(std::make_unique<BookmarkStore>(environment_.loop, environment_.files, *saves_,
+                                                 kSaveDelay)) {}
 
 BrowserAppState::~BrowserAppState() {
   if (mounted_) dispose();
@@ -162,10 +164,12 @@ void BrowserAppState::initState() {
   });
   activeTileListener_ = tileManager_->addListener([this] { focus_->activeTileChanged(); });
   historyListener_ = history_->addListener([this] { rebuild(); });
+  bookmarks_->addListener([this] { rebuild(); });
   // Before the restore opens tiles: their pages see the notification grants from the start.
   permissions_->start([this] { rebuild(); });
   session_->attachListeners();
   runWithoutWaiting(browsingHistory_->load(), "Loading the history");
+  runWithoutWaiting(bookmarks_->load(), "Loading the bookmarks");
   runWithoutWaiting(downloads_->load(), "Loading the list of downloads");
   runWithoutWaiting(restoreSessionThenCommandLine(), "Restoring the session");
   updateCheck_->schedule();
@@ -187,8 +191,19 @@ void BrowserAppState::buildBehaviour() {
       config_, *tileManager_, *browserController_, *pageStates_, *focus_, *tileStates_,
       [this](const std::string& url, std::int64_t profileId) {
         browsingHistory_->recordVisit(url, profileId);
+        // The title usually comes before the load finishes, and so before the visit.
+        for (const TilePtr& tile : tileManager_->tiles()) {
+          const TileRecord* record = pageStates_->find(tile->tileId);
+          if (tile->url == url && record && !record->pageTitle.empty())
+            browsingHistory_->recordTitle(url, record->pageTitle, profileId);
+        }
       },
       [this] { rebuild(); });
+  tileBookmarks_ = std::make_unique<TileBookmarks>(
+      environment_.loop, *bookmarks_, *tileManager_, *pageStates_, environment_.keyboard,
+      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
+  addressCompletion_ =
+      std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
@@ -222,7 +237,7 @@ void BrowserAppState::buildSessionKeeper() {
   std::vector<SessionKeeper::ExitFlush> exitFlushes{
       [this] { return history_->flush(); }, [this] { return downloads_->flush(); },
       [this] { return permissions_->permissions().flush(); },
-      [this] { return pageTools_->flush(); }};
+      [this] { return pageTools_->flush(); }, [this] { return bookmarks_->flush(); }};
   session_ = std::make_unique<SessionKeeper>(
       environment_.loop, environment_.files, *saves_,
       SessionParts{*tileManager_, *layoutManager_, *uiVisibility_, *browserController_,
@@ -273,8 +288,13 @@ void BrowserAppState::subscribeToHost() {
       }));
   subscriptions_.push_back(webviewHost_->pageScrollEvents().listen(
       [this](const std::string& tileId) { tileStates_->pageChanged(tileId); }));
-  subscriptions_.push_back(webviewHost_->titleEvents().listen(
-      [this](const TileText& change) { pageStates_->titleChanged(change.tileId, change.text); }));
+  subscriptions_.push_back(webviewHost_->titleEvents().listen([this](const TileText& change) {
+    pageStates_->titleChanged(change.tileId, change.text);
+    const TileRecord* record = pageStates_->find(change.tileId);
+    const TilePtr tile = tileManager_->findTile(change.tileId);
+    if (record && tile && !record->pageTitle.empty())
+      browsingHistory_->recordTitle(tile->url, record->pageTitle, tile->profileId);
+  }));
   subscriptions_.push_back(webviewHost_->faviconEvents().listen(
       [this](const TileText& change) { pageStates_->faviconChanged(change.tileId, change.text); }));
   subscriptions_.push_back(webviewHost_->linkHoverEvents().listen(
@@ -323,6 +343,8 @@ void BrowserAppState::dispose() {
   pageStates_->dispose();
   tileStates_->dispose();
   history_->dispose();
+  bookmarks_->dispose();
+  tileBookmarks_->dispose();
   mounted_ = false;
 }
 

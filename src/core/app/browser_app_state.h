@@ -11,6 +11,7 @@
 #include "base/async/event_loop.h"
 #include "base/channel/method_channel.h"
 #include "base/utils/file_queue.h"
+#include "core/app/address_completion.h"
 #include "core/app/all_data_reset.h"
 #include "core/app/browsing_history.h"
 #include "core/app/command_line_openings.h"
@@ -25,6 +26,7 @@
 #include "core/app/session_keeper.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/app/settings_writer.h"
+#include "core/app/tile_bookmarks.h"
 #include "core/app/tile_config_fit.h"
 #include "core/app/tile_navigation.h"
 #include "core/app/tile_page_states.h"
@@ -37,6 +39,7 @@
 #include "core/blocking/blocking_allowances.h"
 #include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
+#include "core/bookmarks/bookmark_store.h"
 #include "core/browser/browser_controller.h"
 #include "core/config/app_config.h"
 #include "core/config/app_info_config.h"
@@ -168,6 +171,9 @@ class BrowserAppState : public Observable {
   ExternalLinks& externalLinks() { return externalLinks_; }
   BrowsingHistory& history() { return *browsingHistory_; }
   const BrowsingHistory& history() const { return *browsingHistory_; }
+  BookmarkStore& bookmarkStore() { return *bookmarks_; }
+  TileBookmarks& tileBookmarks() { return *tileBookmarks_; }
+  const AddressCompletion& addressCompletion() const { return *addressCompletion_; }
   AllDataReset& dataReset() { return *dataReset_; }
 
  private:
@@ -221,6 +227,9 @@ class BrowserAppState : public Observable {
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
   std::unique_ptr<LayoutNotice> layoutNotice_;
   std::unique_ptr<HistoryModel> history_;
+  std::unique_ptr<BookmarkStore> bookmarks_;
+  std::unique_ptr<TileBookmarks> tileBookmarks_;
+  std::unique_ptr<AddressCompletion> addressCompletion_;
 
   std::unique_ptr<TilePageStates> pageStates_;
   std::unique_ptr<FocusPolicy> focus_;

@@ -39,6 +39,13 @@ void BrowsingHistory::recordVisit(const std::string& url, std::int64_t profileId
   model_.recordVisit(url, loop_.nowMs(), config_.history.maxEntries, profileId);
 }
 
+void BrowsingHistory::recordTitle(const std::string& url, std::string_view title,
+                                  std::int64_t profileId) {
+  if (recordingPaused_ && recordingPaused_()) return;
+  if (config_.isPrivateProfile(profileId)) return;
+  model_.recordTitle(url, title);
+}
+
 Task<void> BrowsingHistory::clear(std::optional<std::int64_t> profileId) {
   if (!profileId) {
     co_await model_.clear();

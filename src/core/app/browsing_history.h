@@ -30,6 +30,8 @@ class BrowsingHistory {
   // with it, and the history keeps to its limit.
   void configChanged(const AppConfig& before);
   void recordVisit(const std::string& url, std::int64_t profileId);
+  // The page at the address in the profile's tile has the title now.
+  void recordTitle(const std::string& url, std::string_view title, std::int64_t profileId);
   // Without a profile: everyone's history, and the file goes.
   Task<void> clear(std::optional<std::int64_t> profileId = std::nullopt);
   // The address field's completions in the tile: its own profile's addresses, or every

@@ -114,6 +114,13 @@ void HistoryModel::recordVisit(const std::string& url, std::int64_t nowMs, std::
   scheduleSave();
 }
 
+void HistoryModel::recordTitle(const std::string& url, std::string_view title) {
+  if (url.size() > kMaxHistoryUrlLength) return;
+  if (!entries_.setTitle(normalizeHistoryUrl(url), title)) return;
+  changed();
+  scheduleSave();
+}
+
 void HistoryModel::enforceLimit(std::int64_t maxEntries) {
   if (!enforceHistoryLimit(entries_, maxEntries)) return;
   changedMany();
@@ -128,6 +135,27 @@ Task<void> HistoryModel::clear() {
   changedMany();
   saves_.forget(historyPath());
   co_await clearHistory(files_);
+}
+
+std::size_t HistoryModel::removeVisits(const std::vector<std::string>& urls,
+                                       std::optional<std::int64_t> profileId) {
+  std::size_t removed = 0;
+  for (const std::string& url : urls) {
+    HistoryEntry* entry = entries_.find(url);
+    if (!entry || (profileId && !entry->visitedBy(*profileId))) continue;
+    ++removed;
+    if (profileId && entry->profiles && entry->profiles->size() > 1) {
+      HistoryEntry kept = *entry;
+      std::erase(*kept.profiles, *profileId);
+      entries_.put(std::move(kept));
+    } else {
+      entries_.remove(url);
+    }
+  }
+  if (removed == 0) return 0;
+  changedMany();
+  scheduleSave();
+  return removed;
 }
 
 void HistoryModel::clearProfile(std::int64_t profileId,

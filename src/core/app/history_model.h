@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/async/event_loop.h"
@@ -34,6 +36,8 @@ class HistoryModel : public Observable {
   // history outgrows its file's budget.
   void recordVisit(const std::string& url, std::int64_t nowMs, std::int64_t maxEntries,
                    std::int64_t profileId);
+  // Keeps the page's title with the URL's entry (none: the visit was not recorded).
+  void recordTitle(const std::string& url, std::string_view title);
   // Removes the least recently visited entries beyond the limit and saves when any went.
   void enforceLimit(std::int64_t maxEntries);
   // Empties the history, drops a pending save and deletes the file.
@@ -41,6 +45,10 @@ class HistoryModel : public Observable {
   // Forgets the profile's visits: entries no other profile visited go. Entries of every profile
   // (from files of before) stay for the others, `allProfileIds`.
   void clearProfile(std::int64_t profileId, const std::vector<std::int64_t>& allProfileIds);
+  // Forgets the profile's visits to the addresses (without a profile: everyone's); an entry other
+  // profiles visited too stays for them. Answers how many addresses the profile lost.
+  std::size_t removeVisits(const std::vector<std::string>& urls,
+                           std::optional<std::int64_t> profileId);
   // The profiles are gone: entries only they visited go.
   void forgetRemovedProfiles(const std::vector<std::int64_t>& removedProfileIds);
   // Writes a pending or failed save now (when quitting).

@@ -49,12 +49,14 @@ class FlatHistory {
     std::size_t urlBytes = 0;
     for (const HistoryEntry& entry : entries) urlBytes += entry.url.size();
     urls_.reserve(urlBytes);
-    for (auto* list : {&urlEnds_, &profileEnds_}) list->reserve(entries.size());
+    for (auto* list : {&urlEnds_, &profileEnds_, &titleEnds_}) list->reserve(entries.size());
     for (auto* list : {&counts_, &lastVisited_}) list->reserve(entries.size());
     profiles_.reserve(entries.size());
     for (const HistoryEntry& entry : entries) {
       urls_ += entry.url;
       urlEnds_.push_back(urls_.size());
+      titles_ += entry.title;
+      titleEnds_.push_back(titles_.size());
       counts_.push_back(entry.count);
       lastVisited_.push_back(entry.lastVisited);
       if (entry.profiles)
@@ -66,11 +68,14 @@ class FlatHistory {
   Json toJson() const {
     Json list = Json::array();
     std::size_t urlStart = 0;
+    std::size_t titleStart = 0;
     std::size_t profileStart = 0;
     for (std::size_t i = 0; i < counts_.size(); ++i) {
       HistoryEntry entry{urls_.substr(urlStart, urlEnds_[i] - urlStart), counts_[i],
                          lastVisited_[i], std::nullopt};
       urlStart = urlEnds_[i];
+      entry.title = titles_.substr(titleStart, titleEnds_[i] - titleStart);
+      titleStart = titleEnds_[i];
       if (profileEnds_[i] != kNoProfiles) {
         entry.profiles = std::vector<std::int64_t>(
             profiles_.begin() + static_cast<std::ptrdiff_t>(profileStart),
@@ -86,6 +91,8 @@ class FlatHistory {
   static constexpr std::size_t kNoProfiles = static_cast<std::size_t>(-1);
   std::string urls_;
   std::vector<std::size_t> urlEnds_;
+  std::string titles_;
+  std::vector<std::size_t> titleEnds_;
   std::vector<std::int64_t> counts_;
   std::vector<std::int64_t> lastVisited_;
   std::vector<std::int64_t> profiles_;
@@ -98,6 +105,8 @@ constexpr std::size_t kFewRemovals = 4;
 // An entry's braces, keys, indentation, a visit count and time of usual length and two
 // profiles, as formatJson() lays them out.
 constexpr std::size_t kEntryFieldBytes = 160;
+// The title's key, its indentation and line.
+constexpr std::size_t kTitleFieldBytes = 16;
 
 }  // namespace
 
@@ -119,12 +128,16 @@ HistoryEntry HistoryEntry::fromJson(const Json& object) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (!ids.empty()) entry.profiles = std::move(ids);
   }
+  auto title = object.find("title");
+  if (title != object.end() && title->is_string())
+    entry.title = truncatedUtf8(title->get<std::string>(), kMaxHistoryTitleBytes);
   return entry;
 }
 
 Json HistoryEntry::toJson() const {
   Json object{{"url", url}, {"count", count}, {"lastVisited", lastVisited}};
   if (profiles) object["profiles"] = *profiles;
+  if (!title.empty()) object["title"] = title;
   return object;
 }
 
@@ -143,14 +156,23 @@ HistoryEntry* HistoryData::find(const std::string& url) {
   return it == index_.end() ? nullptr : &entries_[positionOf(it->second)];
 }
 
+const HistoryEntry* HistoryData::find(const std::string& url) const {
+  auto it = index_.find(url);
+  return it == index_.end() ? nullptr : &entries_[positionOf(it->second)];
+}
+
 void HistoryData::put(HistoryEntry entry) {
+  if (entry.title.size() > kMaxHistoryTitleBytes)
+    entry.title = truncatedUtf8(entry.title, kMaxHistoryTitleBytes);
   if (HistoryEntry* existing = find(entry.url)) {
+    formattedBytes_ =
+        formattedBytes_ - formattedHistoryEntryBytes(*existing) + formattedHistoryEntryBytes(entry);
     *existing = std::move(entry);
     return;
   }
   index_[entry.url] = nextOrdinal_;
   ordinals_.push_back(nextOrdinal_++);
-  formattedBytes_ += formattedHistoryEntryBytes(entry.url);
+  formattedBytes_ += formattedHistoryEntryBytes(entry);
   entries_.push_back(std::move(entry));
 }
 
@@ -159,9 +181,20 @@ bool HistoryData::remove(const std::string& url) {
   if (it == index_.end()) return false;
   const auto at = static_cast<std::ptrdiff_t>(positionOf(it->second));
   index_.erase(it);
-  formattedBytes_ -= formattedHistoryEntryBytes(url);
+  formattedBytes_ -= formattedHistoryEntryBytes(entries_[static_cast<std::size_t>(at)]);
   entries_.erase(entries_.begin() + at);
   ordinals_.erase(ordinals_.begin() + at);
+  return true;
+}
+
+bool HistoryData::setTitle(const std::string& url, std::string_view title) {
+  HistoryEntry* entry = find(url);
+  if (!entry) return false;
+  std::string cut = truncatedUtf8(title, kMaxHistoryTitleBytes);
+  if (entry->title == cut) return false;
+  formattedBytes_ -= formattedHistoryEntryBytes(*entry);
+  entry->title = std::move(cut);
+  formattedBytes_ += formattedHistoryEntryBytes(*entry);
   return true;
 }
 
@@ -174,6 +207,12 @@ void HistoryData::clear() {
 
 std::size_t formattedHistoryEntryBytes(const std::string& url) {
   return formattedStringBytes(url) + kEntryFieldBytes;
+}
+
+std::size_t formattedHistoryEntryBytes(const HistoryEntry& entry) {
+  const std::size_t urlBytes = formattedHistoryEntryBytes(entry.url);
+  return entry.title.empty() ? urlBytes
+                             : urlBytes + formattedStringBytes(entry.title) + kTitleFieldBytes;
 }
 
 std::size_t HistoryData::positionOf(std::uint64_t ordinal) const {
@@ -329,7 +368,7 @@ std::vector<HistoryEntry> dropLargestBeyond(HistoryData& history, std::size_t bu
   std::unordered_set<std::string> removedUrls;
   for (std::size_t index : bySize) {
     if (bytes <= budgetBytes) break;
-    bytes -= formattedHistoryEntryBytes(entries[index].url);
+    bytes -= formattedHistoryEntryBytes(entries[index]);
     removedUrls.insert(entries[index].url);
     removed.push_back(entries[index]);
   }

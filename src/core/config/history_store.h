@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,9 +23,17 @@ inline constexpr std::size_t kMaxHistoryFileBytes = 32 * 1024 * 1024;
 static_assert(kMaxHistoryFileBytes <= kMaxReadableFileSize / 2);
 
 // About what an entry takes in the file: its address at its longest escaped, and the other
-// fields at a usual length. Counts the address alone, which an entry keeps for its lifetime, so
-// that what an entry adds to a history's size is exactly what it takes away again.
+// fields at a usual length. Counts the address alone; the entry's form below adds its title, and
+// the history recounts an entry whose title changes, so that what an entry adds to a history's
+// size is exactly what it takes away again.
 std::size_t formattedHistoryEntryBytes(const std::string& url);
+// The same with the entry's title, which may change over its lifetime.
+struct HistoryEntry;
+std::size_t formattedHistoryEntryBytes(const HistoryEntry& entry);
+
+// Titles are cut to this: enough to recognise a page by in a list, and a full history of
+// pages that set long titles still fits its file.
+inline constexpr std::size_t kMaxHistoryTitleBytes = 160;
 
 struct HistoryEntry {
   std::string url;
@@ -33,6 +42,8 @@ struct HistoryEntry {
   // The profiles that visited it, ascending ("profiles"); none: every profile, as for entries
   // of files written before profiles were recorded, when history was one list for all.
   std::optional<std::vector<std::int64_t>> profiles = std::nullopt;
+  // The page's title at its latest visit ("title", added later: empty in older files).
+  std::string title = {};
 
   static HistoryEntry fromJson(const Json& object);  // throws std::invalid_argument
   Json toJson() const;
@@ -53,8 +64,12 @@ class HistoryData {
   // The sum of formattedHistoryEntryBytes() over the entries.
   std::size_t formattedBytes() const { return formattedBytes_; }
   HistoryEntry* find(const std::string& url);
+  const HistoryEntry* find(const std::string& url) const;
   // Replaces the value of an existing URL in place, or appends.
   void put(HistoryEntry entry);
+  // Gives the URL's entry the title (cut to its limit); false when there is no entry or it
+  // already has that title.
+  bool setTitle(const std::string& url, std::string_view title);
   // Removes the URL's entry, false when there is none.
   bool remove(const std::string& url);
   // Keeps the entries for which `keep` is true.
@@ -64,7 +79,7 @@ class HistoryData {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!keep(entries_[i])) {
         index_.erase(entries_[i].url);
-        formattedBytes_ -= formattedHistoryEntryBytes(entries_[i].url);
+        formattedBytes_ -= formattedHistoryEntryBytes(entries_[i]);
         continue;
       }
       if (kept != i) {

@@ -26,6 +26,8 @@ std::string savingDescription(SavedData data) {
       return "Saving the sites' zoom levels";
     case SavedData::tileStates:
       return "Saving a tile's back and forward list";
+    case SavedData::bookmarks:
+      return "Saving the bookmarks";
   }
   return "Saving";
 }
@@ -57,6 +59,8 @@ std::string savedDataName(SavedData data) {
       return "the sites' zoom levels";
     case SavedData::tileStates:
       return "the tiles' Back and Forward history";
+    case SavedData::bookmarks:
+      return "the bookmarks";
   }
   return "some data";
 }

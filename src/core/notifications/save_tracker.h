@@ -23,7 +23,8 @@ enum class SavedData {
   downloads,
   sitePermissions,
   siteZoom,
-  tileStates
+  tileStates,
+  bookmarks
 };
 
 // "the browsing history": what the user reads in the notice.

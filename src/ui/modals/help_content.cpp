@@ -136,6 +136,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Inspector", "F12 or Ctrl+Shift+I", false},
       {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
       {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
+      {"Bookmark the page, or edit its bookmark", "D"},
+      {"Edit or remove a bookmark", "The star beside the address", false},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},

@@ -1,5 +1,7 @@
 #include "ui/tiles/address_entry.h"
 
+#include <glib.h>
+#include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
@@ -23,6 +25,34 @@ PangoAttribute* faint(const std::string& text, int fromCodePoint, int toCodePoin
       static_cast<guint>(g_utf8_offset_to_pointer(start, fromCodePoint) - start);
   attribute->end_index = static_cast<guint>(g_utf8_offset_to_pointer(start, toCodePoint) - start);
   return attribute;
+}
+
+std::string escaped(std::string_view text) {
+  char* escapedText = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  std::string result(escapedText);
+  g_free(escapedText);
+  return result;
+}
+
+// The text with the typed text's places in bold.
+std::string markedText(const std::string& text, const std::vector<TextMark>& marks) {
+  std::string markup;
+  std::size_t at = 0;
+  for (const TextMark& mark : marks) {
+    if (mark.start < at || mark.start + mark.length > text.size()) continue;
+    markup += escaped(std::string_view(text).substr(at, mark.start - at));
+    markup += "<b>" + escaped(std::string_view(text).substr(mark.start, mark.length)) + "</b>";
+    at = mark.start + mark.length;
+  }
+  return markup + escaped(std::string_view(text).substr(at));
+}
+
+Gtk::Label& rowLabel(const std::string& text, const std::vector<TextMark>& marks) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_markup(markedText(text, marks));
+  label->set_xalign(0);
+  label->set_ellipsize(Pango::EllipsizeMode::END);
+  return *label;
 }
 
 }  // namespace
@@ -212,20 +242,42 @@ bool AddressEntry::onKey(guint keyval) {
 }
 
 void AddressEntry::updateSuggestions() {
-  suggestions_ = callbacks_.suggestionsFor(get_text());
-  while (Gtk::Widget* row = list_.get_first_child()) list_.remove(*row);
-  for (std::size_t i = 0; i < suggestions_.size(); ++i) {
-    auto* label = Gtk::make_managed<Gtk::Label>(suggestions_[i]);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::EllipsizeMode::END);
-    label->set_margin(4);
-    if (autocompleteNavigated_ && static_cast<int>(i) == highlighted_) {
-      label->add_css_class("quill-suggestion");
-      label->add_css_class("highlighted");
-    }
-    list_.append(*label);
+  if (callbacks_.rowsFor) {
+    rows_ = callbacks_.rowsFor(get_text());
+  } else {
+    rows_.clear();
+    for (const std::string& url : callbacks_.suggestionsFor(get_text()))
+      rows_.push_back({CompletionRow::Kind::history, url, "", url});
   }
+  suggestions_.clear();
+  for (const CompletionRow& row : rows_) suggestions_.push_back(row.url);
+  while (Gtk::Widget* row = list_.get_first_child()) list_.remove(*row);
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    list_.append(makeRow(rows_[i], autocompleteNavigated_ && static_cast<int>(i) == highlighted_));
   showSuggestions();
+}
+
+Gtk::Widget& AddressEntry::makeRow(const CompletionRow& row, bool highlighted) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  box->set_margin(4);
+  box->add_css_class("quill-suggestion");
+  if (highlighted) box->add_css_class("highlighted");
+  auto* icon = Gtk::make_managed<Gtk::Label>(row.kind == CompletionRow::Kind::bookmark ? "\u2605"
+                                             : row.kind == CompletionRow::Kind::search ? "\u2315"
+                                                                                       : "");
+  icon->set_size_request(14, -1);
+  icon->set_tooltip_text(row.kind == CompletionRow::Kind::bookmark ? "Bookmark" : "");
+  box->append(*icon);
+  if (!row.title.empty()) {
+    Gtk::Label& title = rowLabel(row.title, row.titleMarks);
+    title.set_hexpand(row.detail.empty());
+    box->append(title);
+  }
+  Gtk::Label& detail = rowLabel(row.detail, row.detailMarks);
+  detail.set_hexpand(true);
+  if (!row.title.empty()) detail.add_css_class("dim-label");
+  box->append(detail);
+  return *box;
 }
 
 void AddressEntry::showSuggestions() {

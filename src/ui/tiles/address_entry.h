@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app/address_field_model.h"
+#include "core/app/completion_rows.h"
 
 namespace quill {
 
@@ -31,6 +32,8 @@ class AddressEntry : public Gtk::Entry {
     // The user moved the focus elsewhere in the window (not the app taking it, nor another
     // window becoming active).
     std::function<void()> onLeftByUser;
+    // The rows to show, with titles and marks; without it, suggestionsFor's addresses alone.
+    std::function<std::vector<CompletionRow>(const std::string& text)> rowsFor = nullptr;
   };
 
   explicit AddressEntry(Callbacks callbacks);
@@ -44,7 +47,9 @@ class AddressEntry : public Gtk::Entry {
   void submitText();
   bool fieldHasFocus() const { return hasFocus_; }
 
+  // What each row opens.
   const std::vector<std::string>& suggestions() const { return suggestions_; }
+  const std::vector<CompletionRow>& rows() const { return rows_; }
   int highlightedIndex() const { return highlighted_; }
   bool suggestionsShown() const { return popover_.get_visible(); }
 
@@ -63,6 +68,7 @@ class AddressEntry : public Gtk::Entry {
   void showHostOfAddress();
   bool onKey(guint keyval);
   void updateSuggestions();
+  Gtk::Widget& makeRow(const CompletionRow& row, bool highlighted);
   void showSuggestions();
   void resetAutocompleteNavigation();
   void chooseSuggestion(int index);
@@ -77,6 +83,7 @@ class AddressEntry : public Gtk::Entry {
   Gtk::Popover popover_;
   Gtk::ListBox list_;
   std::vector<std::string> suggestions_;
+  std::vector<CompletionRow> rows_;
   bool autocompleteNavigated_ = false;
   int highlighted_ = -1;
   int barWidth_ = 1000;

@@ -18,6 +18,7 @@
 #include "base/channel/webview_channel_names.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "base/utils/url_utils.h"
 #include "core/config/profile_button_texts.h"
 #include "core/config/profile_display.h"
 #include "core/config/profile_route_text.h"
@@ -78,7 +79,10 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
           {[this](const std::string& text) { return app_.history().suggestionsFor(tileId_, text); },
            [this](const std::string& text) { submit(text); }, [this] { refreshContextualButton(); },
            [this] { app_.focus().cancelAddressEdit(tileId_); },
-           [this] { app_.pageStates().addressFieldLeft(tileId_); }}),
+           [this] { app_.pageStates().addressFieldLeft(tileId_); },
+           [this](const std::string& text) {
+             return app_.addressCompletion().rowsFor(tileId_, text);
+           }}),
       hungPrompt_(app_.environmentLoop()),
       prompt_(app_.environmentLoop()),
       downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
@@ -216,8 +220,8 @@ void TileView::buildBar() {
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_,
-           &blockingShield_, &zoom_, &reader_, &sound_, &dialogBadge_, &notificationBadge_,
-           &contextual_, &close_})
+           &bookmarkStar_, &blockingShield_, &zoom_, &reader_, &sound_, &dialogBadge_,
+           &notificationBadge_, &contextual_, &close_})
     bar_.append(*widget);
   // Stop sits where reload does; a gap keeps it from being taken for close.
   close_.set_margin_start(10);
@@ -497,8 +501,12 @@ void TileView::refresh() {
   refreshPageTexts();
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   blockingShield_.show(app_.blockingShield(tileId_));
+  refreshBookmarkStar(*current);
   // A narrow bar keeps its room for going back, reloading and closing.
-  if (!wide) blockingShield_.set_visible(false);
+  if (!wide) {
+    blockingShield_.set_visible(false);
+    bookmarkStar_.set_visible(false);
+  }
   refreshUpdateLink();
   refreshHungPagePrompt();
   refreshPermissionPrompt(*current);
@@ -514,6 +522,12 @@ void TileView::refreshActivity() {
   reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().problem(tileId_));
   loadProgress_.set_visible(state.loading);
   if (state.loading) loadProgress_.set_fraction(state.progress);
+}
+
+void TileView::refreshBookmarkStar(const TileInfo& tile) {
+  const bool canBookmark = !isBlankTileUrl(tile.url) && !isInternalAddress(tile.url);
+  bookmarkStar_.show(canBookmark, app_.tileBookmarks().bookmarkOf(tileId_));
+  if (app_.tileBookmarks().takeEditRequest(tileId_)) bookmarkStar_.openEditor();
 }
 
 void TileView::refreshHungPagePrompt() {

@@ -14,6 +14,7 @@
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/blocking_shield_button.h"
+#include "ui/tiles/bookmark_star_button.h"
 #include "ui/tiles/connection_mark_button.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/page_identity.h"
@@ -65,6 +66,7 @@ class TileView : public Gtk::Box {
   Gtk::Button& acceptCertificateButton() { return acceptCertificate_; }
   ConnectionMarkButton& connectionMark() { return connectionMark_; }
   BlockingShieldButton& blockingShield() { return blockingShield_; }
+  BookmarkStarButton& bookmarkStar() { return bookmarkStar_; }
   std::string visibleContent() const;
   // Whether the widget is (inside) this tile's embedded web content, which holds the focus
   // itself while its page is being made.
@@ -106,6 +108,7 @@ class TileView : public Gtk::Box {
   void refreshContextualButton();
   void refreshPermissionPrompt(const TileInfo& tile);
   void refreshHungPagePrompt();
+  void refreshBookmarkStar(const TileInfo& tile);
   void refreshNotificationBadge();
   void refreshDialogBadge();
   void refreshPageTools(const TileInfo& tile);
@@ -133,6 +136,12 @@ class TileView : public Gtk::Box {
   BlockingShieldButton blockingShield_{[this] { app_.toggleSiteBlocking(tileId_); },
                                        [this] { app_.reloadWithoutBlocking(tileId_); }};
   PageIdentity identity_;
+  BookmarkStarButton bookmarkStar_{
+      {[this] { return app_.tileBookmarks().bookmarkPage(tileId_); },
+       [this](std::string title, std::vector<std::string> tags, std::vector<std::string> folder) {
+         app_.tileBookmarks().edit(tileId_, std::move(title), std::move(tags), std::move(folder));
+       },
+       [this] { app_.tileBookmarks().remove(tileId_); }}};
   AddressEntry entry_;
   Gtk::Button zoom_;
   Gtk::Button contextual_;

@@ -1,0 +1,201 @@
+#include "core/bookmarks/bookmark_collection.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/utils/json.h"
+#include "base/utils/text.h"
+#include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
+
+namespace quill {
+namespace {
+
+// Braces, keys, indentation, an id, a profile and a time of usual length, as formatJson() lays
+// a bookmark out; each tag and folder adds its own text and a line.
+constexpr std::size_t kBookmarkFieldBytes = 200;
+constexpr std::size_t kListItemBytes = 12;
+
+std::size_t formattedBytesOf(const Bookmark& bookmark) {
+  std::size_t bytes = kBookmarkFieldBytes + formattedStringBytes(bookmark.url) +
+                      formattedStringBytes(bookmark.title);
+  for (const auto* list : {&bookmark.tags, &bookmark.folder}) {
+    for (const std::string& text : *list) bytes += formattedStringBytes(text) + kListItemBytes;
+  }
+  return bytes;
+}
+
+std::string cutText(std::string_view text, std::size_t maxBytes) {
+  return truncatedUtf8(trimWhitespace(text), maxBytes);
+}
+
+std::vector<std::string> textList(const Json& object, const char* key) {
+  std::vector<std::string> texts;
+  auto list = object.find(key);
+  if (list == object.end() || !list->is_array()) return texts;
+  for (const Json& text : *list) {
+    if (text.is_string()) texts.push_back(text.get<std::string>());
+  }
+  return texts;
+}
+
+std::string textOf(const Json& object, const char* key) {
+  auto text = object.find(key);
+  return text != object.end() && text->is_string() ? text->get<std::string>() : "";
+}
+
+std::int64_t numberOf(const Json& object, const char* key) {
+  auto number = object.find(key);
+  return number != object.end() && number->is_number() ? saturatedInteger(*number) : 0;
+}
+
+}  // namespace
+
+std::optional<Bookmark> BookmarkCollection::bounded(Bookmark bookmark) {
+  bookmark.url = std::string(trimWhitespace(bookmark.url));
+  if (bookmark.url.empty() || bookmark.url.size() > BookmarkLimits::kMaxUrlBytes)
+    return std::nullopt;
+  bookmark.title = cutText(bookmark.title, BookmarkLimits::kMaxTitleBytes);
+  std::vector<std::string> tags;
+  for (const std::string& tag : bookmark.tags) {
+    std::string kept = cutText(tag, BookmarkLimits::kMaxTagBytes);
+    if (kept.empty() || std::find(tags.begin(), tags.end(), kept) != tags.end()) continue;
+    if (tags.size() == BookmarkLimits::kMaxTags) break;
+    tags.push_back(std::move(kept));
+  }
+  bookmark.tags = std::move(tags);
+  std::vector<std::string> folder;
+  for (const std::string& name : bookmark.folder) {
+    std::string kept = cutText(name, BookmarkLimits::kMaxFolderNameBytes);
+    if (kept.empty()) continue;
+    // Deeper folders are kept in the deepest one allowed, not dropped.
+    if (folder.size() == BookmarkLimits::kMaxFolderDepth) break;
+    folder.push_back(std::move(kept));
+  }
+  bookmark.folder = std::move(folder);
+  return bookmark;
+}
+
+std::vector<Bookmark> BookmarkCollection::ofProfile(ProfileId profile) const {
+  std::vector<Bookmark> mine;
+  for (const Bookmark& bookmark : bookmarks_) {
+    if (bookmark.profile == profile) mine.push_back(bookmark);
+  }
+  return mine;
+}
+
+std::string BookmarkCollection::keyOf(ProfileId profile, std::string_view url) {
+  return profile.text() + '\n' + std::string(trimWhitespace(url));
+}
+
+void BookmarkCollection::reindex() {
+  index_.clear();
+  ids_.clear();
+  for (std::size_t i = 0; i < bookmarks_.size(); ++i) {
+    index_[keyOf(bookmarks_[i].profile, bookmarks_[i].url)] = i;
+    ids_.insert(bookmarks_[i].id);
+  }
+}
+
+const Bookmark* BookmarkCollection::find(ProfileId profile, const std::string& url) const {
+  auto it = index_.find(keyOf(profile, url));
+  return it == index_.end() ? nullptr : &bookmarks_[it->second];
+}
+
+bool BookmarkCollection::put(Bookmark bookmark) {
+  std::optional<Bookmark> kept = bounded(std::move(bookmark));
+  if (!kept) return false;
+  const std::size_t bytes = formattedBytesOf(*kept);
+  std::string key = keyOf(kept->profile, kept->url);
+  if (auto at = index_.find(key); at != index_.end()) {
+    Bookmark* existing = &bookmarks_[at->second];
+    const std::size_t previous = formattedBytesOf(*existing);
+    if (formattedBytes_ - previous + bytes > BookmarkLimits::kMaxFileBytes) return false;
+    kept->id = existing->id;
+    if (kept->added == 0) kept->added = existing->added;
+    formattedBytes_ = formattedBytes_ - previous + bytes;
+    *existing = std::move(*kept);
+    return true;
+  }
+  if (bookmarks_.size() >= BookmarkLimits::kMaxBookmarks ||
+      formattedBytes_ + bytes > BookmarkLimits::kMaxFileBytes)
+    return false;
+  if (kept->id <= 0 || ids_.count(kept->id)) kept->id = freeId();
+  if (kept->id < std::numeric_limits<std::int64_t>::max())
+    nextId_ = std::max(nextId_, kept->id + 1);
+  formattedBytes_ += bytes;
+  ids_.insert(kept->id);
+  index_.emplace(std::move(key), bookmarks_.size());
+  bookmarks_.push_back(std::move(*kept));
+  return true;
+}
+
+std::int64_t BookmarkCollection::freeId() const {
+  if (!ids_.count(nextId_)) return nextId_;
+  // A file's ids reached the largest number: the collection is bounded, so a free one is near.
+  std::int64_t id = 1;
+  while (ids_.count(id)) ++id;
+  return id;
+}
+
+bool BookmarkCollection::remove(ProfileId profile, const std::string& url) {
+  auto at = index_.find(keyOf(profile, url));
+  if (at == index_.end()) return false;
+  auto it = bookmarks_.begin() + static_cast<std::ptrdiff_t>(at->second);
+  formattedBytes_ -= formattedBytesOf(*it);
+  bookmarks_.erase(it);
+  reindex();
+  return true;
+}
+
+std::size_t BookmarkCollection::forgetProfile(ProfileId profile) {
+  const std::size_t removed = std::erase_if(bookmarks_, [&](const Bookmark& bookmark) {
+    if (bookmark.profile != profile) return false;
+    formattedBytes_ -= formattedBytesOf(bookmark);
+    return true;
+  });
+  if (removed > 0) reindex();
+  return removed;
+}
+
+std::string BookmarkCollection::format() const {
+  Json list = Json::array();
+  for (const Bookmark& bookmark : bookmarks_) {
+    Json object{{"id", bookmark.id},      {"profileId", bookmark.profile.number()},
+                {"url", bookmark.url},    {"title", bookmark.title},
+                {"tags", bookmark.tags},  {"folder", bookmark.folder},
+                {"added", bookmark.added}};
+    list.push_back(std::move(object));
+  }
+  return formatJson(Json{{"bookmarks", std::move(list)}});
+}
+
+BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& text,
+                                             std::string* problem) {
+  BookmarkCollection collection;
+  const JsonFileContent content = parseJsonObjectText(text);
+  if (content.status != JsonFileContent::Status::object) {
+    if (problem) *problem = jsonObjectProblem(content);
+    return collection;
+  }
+  auto list = content.object.find("bookmarks");
+  if (list == content.object.end() || !list->is_array()) return collection;
+  for (const Json& element : *list) {
+    if (!element.is_object()) continue;
+    auto profile = element.find("profileId");
+    Bookmark bookmark{numberOf(element, "id"),
+                      profile != element.end() && profile->is_number()
+                          ? ProfileId(saturatedInteger(*profile))
+                          : ProfileId(),
+                      textOf(element, "url"),
+                      textOf(element, "title"),
+                      textList(element, "tags"),
+                      textList(element, "folder"),
+                      numberOf(element, "added")};
+    // A second bookmark of the same address and profile would replace the first's.
+    if (!collection.find(bookmark.profile, bookmark.url)) collection.put(std::move(bookmark));
+  }
+  return collection;
+}
+
+}  // namespace quill

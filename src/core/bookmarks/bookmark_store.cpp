@@ -1,0 +1,98 @@
+#include "core/bookmarks/bookmark_store.h"
+
+#include <system_error>
+
+#include "core/config/settings_loader.h"
+#include "core/config/unreadable_file.h"
+
+namespace quill {
+
+BookmarkStore::BookmarkStore(EventLoop& loop, FileQueue& files, SaveTracker& saves,
+                             Milliseconds saveDelay)
+    : loop_(loop), files_(files), saves_(saves), saveDelay_(saveDelay) {}
+
+std::string BookmarkStore::path() {
+  return settingsDirectory() + "/bookmarks.json";
+}
+
+Task<void> BookmarkStore::load() {
+  const std::string file = path();
+  std::optional<std::string> text;
+  std::string problem;
+  try {
+    text = co_await files_.read(file);
+  } catch (const std::system_error& error) {
+    problem = error.what();
+  }
+  BookmarkCollection read;
+  if (problem.empty()) read = BookmarkCollection::parse(text, &problem);
+  // A file that cannot be read is moved aside before anything is saved over it.
+  if (!problem.empty()) co_await keepUnreadableFile(files_, "[Bookmarks]", file, problem);
+  if (disposed_) co_return;
+  const std::vector<Bookmark> madeMeanwhile = bookmarks_.all();
+  bookmarks_ = std::move(read);
+  loaded_ = true;
+  for (Bookmark bookmark : madeMeanwhile) {
+    bookmark.id = 0;
+    bookmarks_.put(std::move(bookmark));
+  }
+  for (const Listener& listener : std::vector<Listener>(listeners_)) listener();
+  if (!madeMeanwhile.empty()) changed();
+}
+
+bool BookmarkStore::put(Bookmark bookmark) {
+  if (disposed_ || !bookmarks_.put(std::move(bookmark))) return false;
+  changed();
+  return true;
+}
+
+bool BookmarkStore::remove(ProfileId profile, const std::string& url) {
+  if (disposed_ || !bookmarks_.remove(profile, url)) return false;
+  changed();
+  return true;
+}
+
+std::size_t BookmarkStore::addAll(std::vector<Bookmark> bookmarks) {
+  if (disposed_) return 0;
+  std::size_t kept = 0;
+  for (Bookmark& bookmark : bookmarks) {
+    if (bookmarks_.find(bookmark.profile, bookmark.url)) continue;
+    bookmark.id = 0;
+    if (bookmarks_.put(std::move(bookmark))) ++kept;
+  }
+  if (kept > 0) changed();
+  return kept;
+}
+
+void BookmarkStore::forgetProfile(ProfileId profile) {
+  if (!disposed_ && bookmarks_.forgetProfile(profile) > 0) changed();
+}
+
+Task<void> BookmarkStore::flush() {
+  if (!saveTimer_ && !saves_.isFailing(path())) co_return;
+  saveTimer_.reset();
+  Task<void> saving = saves_.run(SavedData::bookmarks, path(), [this] { return writeNow(); });
+  co_await saving;
+}
+
+void BookmarkStore::dispose() {
+  disposed_ = true;
+  saveTimer_.reset();
+}
+
+void BookmarkStore::changed() {
+  for (const Listener& listener : std::vector<Listener>(listeners_)) listener();
+  // Before the file has been read, a save would replace it with the few bookmarks made since.
+  if (!loaded_ || disposed_) return;
+  saveTimer_ = loop_.startTimer(saveDelay_, [this] {
+    saveTimer_.reset();
+    saves_.start(SavedData::bookmarks, path(), [this] { return writeNow(); });
+  });
+}
+
+Task<void> BookmarkStore::writeNow() {
+  if (disposed_) co_return;
+  co_await files_.write(path(), bookmarks_.format());
+}
+
+}  // namespace quill
