@@ -163,7 +163,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       "start; its tiles show a Private mark. Make one with New private profile in a tile's "
       "profile menu (the person button), or start with --private. In Settings, each profile "
       "can be made private and can go through its own proxy; a profile button's tooltip names "
-      "its route.");
+      "its route. Passwords you choose to save are kept per profile in the desktop's keyring "
+      "and filled on their own site only; Settings, Saved logins, lists and deletes them.");
   identities->set_wrap(true);
   identities->set_max_width_chars(60);
   identities->set_xalign(0);
