@@ -6,6 +6,7 @@
 
 #include "base/async/guarded_callback.h"
 #include "base/utils/gobject_ptr.h"
+#include "base/utils/text.h"
 
 namespace quill {
 
@@ -35,27 +36,6 @@ struct PageFiles::Sources {
 };
 
 namespace {
-
-void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
 
 bool isHtmlType(const char* mimeType) {
   if (!mimeType || !*mimeType) return true;
@@ -239,7 +219,7 @@ std::string PageFiles::sourcePage(const std::string& address, std::string_view s
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\"><title>";
-  appendEscaped(page, address);
+  page += htmlEscaped(address);
   page +=
       "</title><style>:root{color-scheme:light dark}"
       "body{margin:0}pre{margin:0;padding:8px 0;font:13px/1.45 monospace;white-space:pre-wrap;"
@@ -259,7 +239,7 @@ std::string PageFiles::sourcePage(const std::string& address, std::string_view s
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (end == text.size() && line.empty() && start > 0) break;
     page += "<span>";
-    appendEscaped(page, line);
+    page += htmlEscaped(line);
     page += "</span>";
     start = end + 1;
   }

@@ -2,32 +2,10 @@
 
 #include "base/async/guarded_callback.h"
 #include "base/channel/webview_events.h"
+#include "base/utils/text.h"
 
 namespace quill {
 namespace {
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // Only the first load, the article itself: a link clicked in the reader goes nowhere.
 gboolean refuseNavigation(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -73,9 +51,10 @@ std::string ReaderView::documentOf(const ReaderArticle& article, const ShowReade
          link +
          "}img,video,figure{max-width:100%;height:auto}.byline{opacity:.7;font-style:italic}"
          "</style><title>" +
-         escaped(article.title) + "</title></head><body><main><h1>" + escaped(article.title) +
-         "</h1>" +
-         (article.byline.empty() ? "" : "<p class='byline'>" + escaped(article.byline) + "</p>") +
+         htmlEscaped(article.title) + "</title></head><body><main><h1>" +
+         htmlEscaped(article.title) + "</h1>" +
+         (article.byline.empty() ? ""
+                                 : "<p class='byline'>" + htmlEscaped(article.byline) + "</p>") +
          article.content + "</main></body></html>";
 }
 

@@ -68,6 +68,11 @@ TEST(Text, DisplayableTextLosesControlsAndIsCutOnACharacterBoundary) {
   for (const Case& c : cases) EXPECT_EQ(displayableText(c.input, c.max), c.expected) << c.what;
 }
 
+TEST(Text, HtmlEscapingLeavesNoMarkupOrAttributeEnd) {
+  EXPECT_EQ(htmlEscaped("a<b>&\"c\"'d"), "a&lt;b&gt;&amp;&quot;c&quot;'d");
+  EXPECT_EQ(htmlEscaped("\u00e9"), "\u00e9");
+}
+
 TEST(Text, CutTextWithItsMarkStaysWithinTheLimit) {
   struct Case {
     std::string input;

@@ -14,6 +14,8 @@ std::size_t codePointCount(std::string_view text);
 std::string toLowerUnicode(std::string_view text);
 std::string toLowerAscii(std::string_view text);
 std::string toUpperAscii(std::string_view text);
+// The text safe inside HTML text and double-quoted attributes: & < > " as entities.
+std::string htmlEscaped(std::string_view text);
 // The text cut to at most `maxBytes` on a character boundary and marked "…" when it was cut.
 std::string truncatedUtf8(std::string_view text, std::size_t maxBytes);
 // Text a page chose, made fit for a dialog or a log line: control characters (C0, DEL, C1) and

@@ -227,30 +227,6 @@ bool isRefusedAddress(std::string_view url) {
   return false;
 }
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 struct FolderNode {
   std::string name;
   // In the order first met: a bookmark (its index) or a folder (children's index, negated - 1).
@@ -274,13 +250,13 @@ void writeFolder(const FolderNode& node, const std::vector<Bookmark>& bookmarks,
   for (std::ptrdiff_t item : node.items) {
     if (item < 0) {
       const FolderNode& folder = *node.children[static_cast<std::size_t>(-item - 1)];
-      out += indent + "<DT><H3>" + escaped(folder.name) + "</H3>\n" + indent + "<DL><p>\n";
+      out += indent + "<DT><H3>" + htmlEscaped(folder.name) + "</H3>\n" + indent + "<DL><p>\n";
       writeFolder(folder, bookmarks, depth + 1, out);
       out += indent + "</DL><p>\n";
       continue;
     }
     const Bookmark& bookmark = bookmarks[static_cast<std::size_t>(item)];
-    out += indent + "<DT><A HREF=\"" + escaped(bookmark.url) + "\"";
+    out += indent + "<DT><A HREF=\"" + htmlEscaped(bookmark.url) + "\"";
     if (bookmark.added > 0) out += " ADD_DATE=\"" + std::to_string(bookmark.added / 1000) + "\"";
     if (!bookmark.tags.empty()) {
       std::string tags;
@@ -288,9 +264,9 @@ void writeFolder(const FolderNode& node, const std::vector<Bookmark>& bookmarks,
         std::replace(tag.begin(), tag.end(), ',', ' ');
         tags += (tags.empty() ? "" : ",") + tag;
       }
-      out += " TAGS=\"" + escaped(tags) + "\"";
+      out += " TAGS=\"" + htmlEscaped(tags) + "\"";
     }
-    out += ">" + escaped(bookmark.title) + "</A>\n";
+    out += ">" + htmlEscaped(bookmark.title) + "</A>\n";
   }
 }
 
