@@ -2,15 +2,9 @@
 
 #include <gtkmm/eventcontrollerkey.h>
 
+#include "views/button_press_keys.h"
+
 namespace quill {
-namespace {
-
-bool pressesButton(guint keyval) {
-  return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter ||
-         keyval == GDK_KEY_space || keyval == GDK_KEY_KP_Space;
-}
-
-}  // namespace
 
 HostTileQuestion::~HostTileQuestion() {
   dismiss_ = nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/async/guarded_callback.h"
+#include "views/button_press_keys.h"
 
 namespace quill {
 namespace {
@@ -246,17 +247,7 @@ void PageToolsHandler::pageChanged(WebKitWebView* view) {
 }
 
 void PageToolsHandler::userPressedKey(WebKitWebView* view, guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-      userClicked(view);
-      break;
-    default:
-      break;
-  }
+  if (pressesButton(keyval)) userClicked(view);
 }
 
 void PageToolsHandler::printToFile(WebKitWebView* view, const std::string& uri, PrintDone done) {

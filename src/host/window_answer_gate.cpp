@@ -1,22 +1,10 @@
 #include "host/window_answer_gate.h"
 
 #include "base/async/guarded_callback.h"
+#include "views/button_press_keys.h"
 
 namespace quill {
 namespace {
-
-bool pressesButton(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-      return true;
-    default:
-      return false;
-  }
-}
 
 GtkEventController* keyController() {
   GtkEventController* keys = gtk_event_controller_key_new();

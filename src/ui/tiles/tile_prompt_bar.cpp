@@ -10,24 +10,10 @@
 
 #include "base/async/guarded_callback.h"
 #include "ui/controls/tooltip.h"
+#include "views/button_press_keys.h"
 
 namespace quill {
-namespace {
-
-bool pressesButton(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TilePromptBar::~TilePromptBar() {
   pendingAnswer_.disconnect();
