@@ -132,7 +132,8 @@ TEST_F(ContentBlockingTest, AProfileWithBlockingOffLoadsEverythingWithoutTrackin
   const int images = ads.requestCount("/blocked-image.png");
   EXPECT_GE(images, 1);
   EXPECT_GE(ads.requestCount("/blocked-frame.html"), 1);
-  EXPECT_GE(ads.requestCount("/blocked-beacon"), 1);
+  // The two beacons may come on separate connections, in either order.
+  EXPECT_TRUE(iterateUntil([&] { return ads.requestCount("/blocked-beacon") >= 1; }));
   EXPECT_GE(ads.requestCount("/third-only.js"), 1);
   EXPECT_FALSE(webkit_network_session_get_itp_enabled(sessions->sessionFor(ProfileId(2))));
 
