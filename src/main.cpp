@@ -2,12 +2,14 @@
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
 #include "base/async/glib_event_loop.h"
 #include "base/async/run_without_waiting.h"
 #include "base/channel/webview_channel_names.h"
+#include "base/utils/message_catalogue.h"
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
 #include "core/blocking/filter_list_fetcher.h"
@@ -211,6 +213,9 @@ class BrowserProgram final : public LaunchHandler::Program {
 
 int main(int argc, char** argv) {
   using namespace quill;
+  // Before anything is written: --help's texts are translated too.
+  std::setlocale(LC_ALL, "");
+  MessageCatalogue::bind(MessageCatalogue::directoryFor("/proc/self/exe", QUILL_LOCALE_DIR));
   const GpuPresence gpu = GpuPresence::detect();
   gpu.chooseToolkitRenderer();
   // GTK's own application, not gtkmm's constructor: that opens the display at once, and --help,
