@@ -1,5 +1,6 @@
 #include "ui/modals/help_content.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -19,7 +20,7 @@
 namespace quill {
 namespace {
 
-constexpr const char* kModifier = "Ctrl+";
+constexpr const char* kModifier = N_("Ctrl+");
 
 struct HotkeyRow {
   const char* label;
@@ -36,7 +37,7 @@ Gtk::Widget* hotkeyRow(const HotkeyRow& hotkey) {
   name->set_hexpand(true);
   name->set_xalign(0);
   auto* shortcut = Gtk::make_managed<Gtk::Label>(
-      hotkey.withModifier ? kModifier + std::string(hotkey.keys) : std::string(hotkey.keys));
+      hotkey.withModifier ? _(kModifier) + std::string(hotkey.keys) : std::string(hotkey.keys));
   shortcut->set_xalign(1);
   for (Gtk::Label* text : {name, shortcut}) {
     text->add_css_class("caption");
@@ -81,24 +82,24 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   }
   main->append(*logo);
 
-  auto* title = Gtk::make_managed<Gtk::Label>("Quill Browser");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Quill Browser"));
   title->add_css_class("title-1");
   main->append(*title);
   tagline_ = Gtk::make_managed<Gtk::Label>(
-      "Multi-tile browsing, fast layout shifts, and profile-aware sessions.");
+      _("Multi-tile browsing, fast layout shifts, and profile-aware sessions."));
   main->append(*tagline_);
   main_ = main;
   auto* workspaces = Gtk::make_managed<Gtk::Label>(
-      "Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
-      "open page with Ctrl+K. A workspace not shown for 15 minutes lets its pages sleep; they "
-      "come back where they were when shown.");
+      _("Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
+        "open page with Ctrl+K. A workspace not shown for 15 minutes lets its pages sleep; they "
+        "come back where they were when shown."));
   workspaces->set_wrap(true);
   workspaces->set_max_width_chars(60);
   workspaces->set_justify(Gtk::Justification::CENTER);
   main->append(*workspaces);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* section = Gtk::make_managed<Gtk::Label>("HOTKEYS");
+  auto* section = Gtk::make_managed<Gtk::Label>(_("HOTKEYS"));
   section->add_css_class("quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);
@@ -107,64 +108,67 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   header->append(*rule);
   main->append(*header);
   const HotkeyRow tileRows[] = {
-      {"New tile", "T"},
-      {"Reopen closed tile", "Shift+T"},
-      {"Reload tile", "R or F5"},
-      {"Reload, ignoring cached files", "Shift+R"},
-      {"Go back", "[ or Alt+←"},
-      {"Go forward", "] or Alt+→"},
-      {"Back or forward in the tile under the pointer", "Mouse side buttons", false},
-      {"Open link in a new tile", "Middle click or Ctrl+click", false},
-      {"Open link in a new tile and show it", "Shift+click", false},
-      {"Close tile", "W"},
-      {"Focus tile", "1..9"},
-      {"Move tile 1 → 2", "1 then 2"},
-      {"Change layout (its name shows for a moment)", "L"}};
+      {_("New tile"), "T"},
+      {_("Reopen closed tile"), _("Shift+T")},
+      {_("Reload tile"), _("R or F5")},
+      {_("Reload, ignoring cached files"), _("Shift+R")},
+      {_("Go back"), _("[ or Alt+←")},
+      {_("Go forward"), _("] or Alt+→")},
+      {_("Back or forward in the tile under the pointer"), _("Mouse side buttons"), false},
+      {_("Open link in a new tile"), _("Middle click or Ctrl+click"), false},
+      {_("Open link in a new tile and show it"), _("Shift+click"), false},
+      {_("Close tile"), "W"},
+      {_("Focus tile"), "1..9"},
+      {_("Move tile 1 → 2"), _("1 then 2")},
+      {_("Change layout (its name shows for a moment)"), "L"}};
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
-      {"Address field", "F6 or Alt+D", false},
-      {"Back to the page (in the address field)", "Esc", false},
-      {"Find in page", "F"},
-      {"Next / previous match", "F3 / Shift+F3", false},
-      {"Close the find bar, leave a page's full screen", "Esc", false},
-      {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
-      {"Reset zoom", "0"},
-      {"Print", "P"},
-      {"Save page", "S"},
-      {"Open a file", "O"},
-      {"Page source", "U"},
-      {"Inspector", "F12 or Ctrl+Shift+I", false},
-      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
-      {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
-      {"Bookmark the page, or edit its bookmark", "D"},
-      {"Edit or remove a bookmark", "The star beside the address", false},
-      {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
-      {"Toggle bars", "E"},
-      {"Full screen", "F11", false},
-      {"Settings", ","},
-      {"Help", "H"},
-      {"Quit", "Q"}};
+      {_("Address field"), _("F6 or Alt+D"), false},
+      {_("Back to the page (in the address field)"), _("Esc"), false},
+      {_("Find in page"), "F"},
+      {_("Next / previous match"), _("F3 / Shift+F3"), false},
+      {_("Close the find bar, leave a page's full screen"), _("Esc"), false},
+      {_("Zoom in / out"), _("Ctrl+plus / Ctrl+minus or Ctrl+scroll"), false},
+      {_("Reset zoom"), "0"},
+      {_("Print"), "P"},
+      {_("Save page"), "S"},
+      {_("Open a file"), "O"},
+      {_("Page source"), "U"},
+      {_("Inspector"), _("F12 or Ctrl+Shift+I"), false},
+      {_("Mute or unmute the tile (the speaker in its bar, shown while it plays)"), "M"},
+      {_("Reader view of the page's article (Esc returns to the page)"), "Alt+R"},
+      {_("Bookmark the page, or edit its bookmark"), "D"},
+      {_("Edit or remove a bookmark"), _("The star beside the address"), false},
+      {_("Allow ads on a site, or reload without blocking"), _("The shield beside the address"),
+       false},
+      {_("Toggle bars"), "E"},
+      {_("Full screen"), "F11", false},
+      {_("Settings"), ","},
+      {_("Help"), "H"},
+      {_("Quit"), "Q"}};
   for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
   for (const auto& row : TileArrangementKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
+    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
   for (const auto& row : TileCyclingKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
+    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
   // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
   for (const auto& row : WorkspaceKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
+    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
   const HotkeyRow workspaceMouseRows[] = {
-      {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
-      {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false},
-      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false}};
+      {_("Move a tile to a workspace"), _("Drag its grip onto the tab, or right-click the grip"),
+       false},
+      {_("Rename, colour, profile or close a workspace"), _("Double- or right-click its tab"),
+       false},
+      {_("Keep a tile awake off screen"), _("Right-click its grip: Keep awake off screen"), false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(
-      "A private profile keeps nothing: no history, cookies, site data or tiles for the next "
-      "start; its tiles show a Private mark. Make one with New private profile in a tile's "
-      "profile menu (the person button), or start with --private. In Settings, each profile "
-      "can be made private and can go through its own proxy; a profile button's tooltip names "
-      "its route. Passwords you choose to save are kept per profile in the desktop's keyring "
-      "and filled on their own site only; Settings, Saved logins, lists and deletes them.");
+      _("A private profile keeps nothing: no history, cookies, site data or tiles for the next "
+        "start; its tiles show a Private mark. Make one with New private profile in a tile's "
+        "profile menu (the person button), or start with --private. In Settings, each profile "
+        "can be made private and can go through its own proxy; a profile button's tooltip names "
+        "its route. Passwords you choose to save are kept per profile in the desktop's keyring "
+        "and filled on their own site only; Settings, Saved logins, lists and deletes them."));
   identities->set_wrap(true);
   identities->set_max_width_chars(60);
   identities->set_xalign(0);
@@ -176,17 +180,17 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   const std::string docs(trimWhitespace(info.links.docs.home));
   const std::string contact(trimWhitespace(info.links.contact));
   if (!docs.empty())
-    links->append(*linkButton("Documentation", "accessories-dictionary-symbolic",
+    links->append(*linkButton(_("Documentation"), "accessories-dictionary-symbolic",
                               [onOpenLink, docs] { onOpenLink(docs); }));
   if (!contact.empty())
-    links->append(*linkButton("Contact Us", "mail-send-symbolic",
+    links->append(*linkButton(_("Contact Us"), "mail-send-symbolic",
                               [onOpenLink, contact] { onOpenLink(contact); }));
   if (links->get_first_child()) main->append(*links);
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   const std::string download(trimWhitespace(info.links.download));
   if (!download.empty()) {
-    updateButton_ = linkButton("New version available", "software-update-available-symbolic",
+    updateButton_ = linkButton(_("New version available"), "software-update-available-symbolic",
                                [onOpenExternalLink, download] { onOpenExternalLink(download); });
     updateButton_->add_css_class("quill-update");
     footer->append(*updateButton_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -85,8 +86,8 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Button clearHistory_, resetData_;
   Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label confirmationTitle_, confirmationBody_;
-  Gtk::CheckButton clearDownloadsToo_{"Also clear the downloads list"};
-  Gtk::Button cancel_{"Cancel"}, confirm_;
+  Gtk::CheckButton clearDownloadsToo_{_("Also clear the downloads list")};
+  Gtk::Button cancel_{_("Cancel")}, confirm_;
   SettingsDialogModel::Confirmation shownConfirmation_ = SettingsDialogModel::Confirmation::none;
   sigc::connection onPaint_;
   Gtk::Label status_;
