@@ -9,12 +9,15 @@
 namespace quill {
 namespace text_with_detail {
 
-inline const char* printable(const std::string& text) { return text.c_str(); }
-inline const char* printable(const char* text) { return text; }
+inline const char* printable(const std::string& text) {
+  return text.c_str();
+}
+inline const char* printable(const char* text) {
+  return text;
+}
 // Counts go in as int ("%d"): a wider integer would not match what the format reads.
 template <typename Number>
-  requires std::is_arithmetic_v<Number>
-Number printable(Number number) {
+requires std::is_arithmetic_v<Number> Number printable(Number number) {
   static_assert(std::is_floating_point_v<Number> || sizeof(Number) <= sizeof(int),
                 "pass a count as int");
   return number;

@@ -1,11 +1,13 @@
 #include "core/app/browser_app_state.h"
 
+#include <glib/gi18n.h>
 #include <stdexcept>
 #include <utility>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/files.h"
+#include "base/utils/text_with.h"
 #include "core/config/profile_display.h"
 
 namespace quill {
@@ -105,7 +107,7 @@ void BrowserAppState::initState() {
   permissions_ = std::make_unique<PermissionCoordinator>(
       environment_.loop, environment_.files, *saves_, *webviewHost_, *tileManager_,
       environment_.notifier, [this](std::int64_t profileId) {
-        return "Profile " + profileLabel(config_.profiles, profileId);
+        return textWith(_("Profile %s"), profileLabel(config_.profiles, profileId));
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
                                                  environment_.files, *saves_, downloadDesktop());

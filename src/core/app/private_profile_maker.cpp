@@ -1,9 +1,11 @@
 #include "core/app/private_profile_maker.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/utils/debug_log.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -21,9 +23,9 @@ ProfileConfig PrivateProfileMaker::nextPrivateProfile(const std::vector<ProfileC
   ProfileConfig profile;
   profile.id = 1;
   for (const ProfileConfig& existing : profiles) profile.id = std::max(profile.id, existing.id + 1);
-  profile.label = "Private";
+  profile.label = _("Private");
   for (int number = 2; labelTaken(profiles, profile.label); ++number)
-    profile.label = "Private " + std::to_string(number);
+    profile.label = textWith(_("Private %d"), number);
   profile.color = kPrivateColor;
   profile.isPrivate = true;
   return profile;

@@ -1,11 +1,13 @@
 #include "core/app/settings_dialog_model.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <charconv>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -52,7 +54,8 @@ TypedRoute readTypedRoute(const std::string& proxyText, const std::string& ignor
     const std::string host(trimWhitespace(ignoreHostsText.substr(
         start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (!host.empty() && !isProxyIgnoreHost(host)) {
-      typed.problem = "\"" + host + "\" is not a host name, an address or an address range.";
+      typed.problem =
+          textWith(_("\"%s\" is not a host name, an address or an address range."), host);
       return typed;
     }
     if (!host.empty()) typed.ignoreHosts.push_back(host);
@@ -242,7 +245,8 @@ void SettingsDialogModel::addProfile() {
       break;
     }
   }
-  profiles_.push_back({id, color, "Profile " + std::to_string(profiles_.size() + 1)});
+  profiles_.push_back(
+      {id, color, textWith(_("Profile %d"), static_cast<int>(profiles_.size() + 1))});
   notifyListeners();
   commitNow();
 }
@@ -327,7 +331,7 @@ Task<void> SettingsDialogModel::handleClearHistory() {
       co_await downloads(scope);
     };
   }
-  return runBusy(isClearingHistory_, std::move(action), "History cleared.");
+  return runBusy(isClearingHistory_, std::move(action), _("History cleared."));
 }
 
 void SettingsDialogModel::setClearDownloadsToo(bool clear) {
@@ -337,7 +341,7 @@ void SettingsDialogModel::setClearDownloadsToo(bool clear) {
 }
 
 Task<void> SettingsDialogModel::handleClearAllData() {
-  return runBusy(isResettingData_, actions_.clearAllData, "All data reset.");
+  return runBusy(isResettingData_, actions_.clearAllData, _("All data reset."));
 }
 
 void SettingsDialogModel::askToClearHistory() {
@@ -359,30 +363,32 @@ SettingsDialogModel::ConfirmationText SettingsDialogModel::confirmationText() co
         return historyScope_ && row.id == *historyScope_;
       });
       if (scoped == profiles_.end())
-        return {"Clear history?",
-                "Every visited address is removed from the history of every profile, and the "
-                "address fields stop suggesting them. Open tiles and website data stay.",
-                "Clear history"};
-      const std::string name = scoped->label.empty() ? "Unnamed" : scoped->label;
-      return {"Clear the history of " + name + "?",
-              "The addresses visited in " + name +
-                  " are removed from its history, and its address fields stop suggesting them. "
-                  "Other profiles keep their history; open tiles and website data stay.",
-              "Clear history"};
+        return {_("Clear history?"),
+                _("Every visited address is removed from the history of every profile, and the "
+                  "address fields stop suggesting them. Open tiles and website data stay."),
+                _("Clear history")};
+      const std::string name = scoped->label.empty() ? _("Unnamed") : scoped->label;
+      return {textWith(_("Clear the history of %s?"), name),
+              textWith(_("The addresses visited in %s are removed from its history, and its "
+                         "address fields stop suggesting them. Other profiles keep their history; "
+                         "open tiles and website data stay."),
+                       name),
+              _("Clear history")};
     }
     case Confirmation::resetAllData: {
       std::string names;
       for (std::size_t i = 0; i < profiles_.size(); ++i) {
-        if (i > 0) names += i + 1 == profiles_.size() ? " and " : ", ";
-        names += profiles_[i].label.empty() ? "Unnamed" : profiles_[i].label;
+        if (i > 0) names += i + 1 == profiles_.size() ? _(" and ") : ", ";
+        names += profiles_[i].label.empty() ? _("Unnamed") : profiles_[i].label;
       }
-      const std::string whose =
-          profiles_.size() == 1 ? "the profile " + names : "every profile (" + names + ")";
-      return {"Reset all data?",
-              "The cookies, logins and site data of " + whose +
-                  " are deleted, so you are signed out everywhere. The open tiles are closed and "
-                  "the history is cleared. Settings stay.",
-              "Reset all data"};
+      const std::string whose = profiles_.size() == 1 ? textWith(_("the profile %s"), names)
+                                                      : textWith(_("every profile (%s)"), names);
+      return {_("Reset all data?"),
+              textWith(_("The cookies, logins and site data of %s are deleted, so you are signed "
+                         "out everywhere. The open tiles are closed and the history is cleared. "
+                         "Settings stay."),
+                       whose),
+              _("Reset all data")};
     }
     case Confirmation::none:
       break;

@@ -139,7 +139,7 @@ void MainScreen::placeShowBarsButton(bool inStrip) {
 }
 
 void MainScreen::buildFullScreenNotice() {
-  fullScreenNotice_.set_text(WindowFullScreenNotice::kText);
+  fullScreenNotice_.set_text(_(WindowFullScreenNotice::kText));
   fullScreenNotice_.add_css_class("quill-full-screen-notice");
   fullScreenNotice_.set_halign(Gtk::Align::CENTER);
   fullScreenNotice_.set_valign(Gtk::Align::START);

@@ -219,7 +219,7 @@ void TileView::buildBar() {
   dialogBadge_.add_css_class("quill-badge");
   dialogBadge_.set_valign(Gtk::Align::CENTER);
   dialogBadge_.set_text(WaitingDialogs::kBadgeText);
-  setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
+  setTooltip(dialogBadge_, _(WaitingDialogs::kBadgeTooltip));
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_,
