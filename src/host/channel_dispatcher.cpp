@@ -1,5 +1,6 @@
 #include "host/channel_dispatcher.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <tuple>
 
@@ -181,7 +182,7 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
 
 Task<Value> ChannelDispatcher::listSavedLogins(ProfileId profileId) {
   LoginKeyring* keyring = manager_.loginKeyring();
-  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  if (!keyring) co_return SavedLoginsReply{{}, _("no keyring")}.encode();
   Completion<LoginKeyring::Result> found;
   keyring->find(SavedLoginQuery::ofProfile(profileId), false,
                 [found](LoginKeyring::Result result) mutable { found.resolve(std::move(result)); });
@@ -197,7 +198,7 @@ Task<Value> ChannelDispatcher::listSavedLogins(ProfileId profileId) {
 
 Task<Value> ChannelDispatcher::deleteSavedLogins(DeleteSavedLoginsArguments deleting) {
   LoginKeyring* keyring = manager_.loginKeyring();
-  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  if (!keyring) co_return SavedLoginsReply{{}, _("no keyring")}.encode();
   SavedLoginQuery query = SavedLoginQuery::ofProfile(deleting.profileId);
   if (deleting.only) {
     query.kind = deleting.only->kind;

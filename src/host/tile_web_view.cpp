@@ -1,4 +1,6 @@
 #include "host/tile_web_view.h"
+
+#include <glib/gi18n.h>
 #include "base/channel/webview_events.h"
 
 #include "base/async/guarded_callback.h"
@@ -426,7 +428,7 @@ void TileWebView::load(const std::string& url) {
   if ((scheme == "http" || scheme == "https") && isRestrictedPort(port)) {
     navigation_->emitNavigationError(url, kWebKitErrorDomain,
                                      webkit_error::kCannotUseRestrictedPort,
-                                     "Not allowed to use restricted network port");
+                                     N_("Not allowed to use restricted network port"));
     return;
   }
   hungPage_->endHungProcess();
@@ -483,13 +485,13 @@ void TileWebView::stopLoading() {
   if (lostVerdict_.pending()) {
     lostVerdict_.forget();
     navigation_->emitNavigationError(lostVerdict_.url(), kUrlErrorDomain, url_error::kCancelled,
-                                     "Load request cancelled");
+                                     N_("Load request cancelled"));
     return;
   }
   // A retry about to start has no load for the engine to stop and report.
   if (std::exchange(retryStart_, nullptr)) {
     navigation_->emitNavigationError(loadRetry_.retriedUrl(), kUrlErrorDomain,
-                                     url_error::kCancelled, "Load request cancelled");
+                                     url_error::kCancelled, N_("Load request cancelled"));
     return;
   }
   webkit_web_view_stop_loading(view());
@@ -549,7 +551,7 @@ void TileWebView::findLostCertificateVerdict(const std::string& url, const GErro
         navigation_->tlsFailed(problems);
         connectionSecurity_->tlsFailed(url.c_str(), certificate, problems);
         const GErrorPtr refused(g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE,
-                                                    "Unacceptable TLS certificate"));
+                                                    N_("Unacceptable TLS certificate")));
         navigation_->reportFailure(WEBKIT_LOAD_STARTED, url.c_str(), refused.get());
       });
 }

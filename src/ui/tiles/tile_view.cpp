@@ -723,8 +723,9 @@ void TileView::refreshContent(const TileInfo& tile) {
   if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
     // Built first: building the page sets its parts as they start.
     showPage("error");
+    // The host's own messages are marked for translation; the engine's come translated.
     errorMessage_.set_text(failure->message.empty() ? _("Navigation failed.")
-                                                    : shortened(failure->message));
+                                                    : shortened(_(failure->message.c_str())));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());
