@@ -21,12 +21,15 @@ namespace quill {
 namespace {
 
 struct Language {
+  const char* name;
   const char* locale;
   // LANGUAGE, which picks the translation over the locale's own language; null: unset.
   const char* languageList;
   const char* newTile;
   const char* closeTileTooltip;
   const char* searchEngine;
+  // A section title, in capitals of the language's letters.
+  const char* themeSection;
   const char* oneTile;
   const char* threeTiles;
   const char* downloadProgress;
@@ -65,16 +68,17 @@ AppConfig languageConfig() {
 }
 
 Gtk::Widget* withTooltip(Gtk::Widget& root, const std::string& text) {
-  return testing::findWidget(root, [&](Gtk::Widget& widget) {
-    return std::string(widget.get_tooltip_text()) == text;
-  });
+  return testing::findWidget(
+      root, [&](Gtk::Widget& widget) { return std::string(widget.get_tooltip_text()) == text; });
 }
 
 class InterfaceLanguageTest : public ::testing::WithParamInterface<Language>,
                               public InLanguage,
                               public testing::ScreenTest {
  protected:
-  InterfaceLanguageTest() : InLanguage(GetParam().locale, GetParam().languageList), ScreenTest(languageConfig(), 1000, 700) {
+  InterfaceLanguageTest()
+      : InLanguage(GetParam().locale, GetParam().languageList),
+        ScreenTest(languageConfig(), 1000, 700) {
     views.registerFactory("browser/webview_view",
                           [](const EmbeddedViewParameters&) -> Gtk::Widget* {
                             return Gtk::make_managed<Gtk::Label>("web");
@@ -95,6 +99,7 @@ TEST_P(InterfaceLanguageTest, TheScreensShowTheirTextsInTheLanguage) {
   screen->openSettingsDialog();
   ASSERT_TRUE(until([&] { return screen->dialog() && screen->dialog()->get_mapped(); }));
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), language.searchEngine));
+  EXPECT_TRUE(testing::findLabel(*screen->dialog(), language.themeSection));
 }
 
 TEST_P(InterfaceLanguageTest, CountsAndSizesFollowTheLanguage) {
@@ -113,19 +118,20 @@ TEST_P(InterfaceLanguageTest, CountsAndSizesFollowTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     EachLanguage, InterfaceLanguageTest,
     ::testing::Values(
-        Language{"de_DE.UTF-8", nullptr, "Neue Kachel", "Kachel schließen (Strg+W)",
-                 "Suchmaschine", "Raster · 1 Kachel", "Raster · 3 Kacheln",
+        Language{"German", "de_DE.UTF-8", nullptr, "Neue Kachel", "Kachel schließen (Strg+W)",
+                 "Suchmaschine", "THEMA", "Raster · 1 Kachel", "Raster · 3 Kacheln",
                  "1,5\u00a0MB von 3,0\u00a0MB"},
-        Language{"fr_FR.UTF-8", nullptr, "Nouvelle tuile", "Fermer la tuile (Ctrl+W)",
-                 "Moteur de recherche", "Grille · 1 tuile", "Grille · 3 tuiles",
+        Language{"French", "fr_FR.UTF-8", nullptr, "Nouvelle tuile", "Fermer la tuile (Ctrl+W)",
+                 "Moteur de recherche", "THÈME", "Grille · 1 tuile", "Grille · 3 tuiles",
                  "1,5\u00a0Mo sur 3,0\u00a0Mo"},
         // LANGUAGE names the translation in a locale of another language, as GNOME sets it.
-        Language{"de_DE.UTF-8", "fr", "Nouvelle tuile", "Fermer la tuile (Ctrl+W)",
-                 "Moteur de recherche", "Grille · 1 tuile", "Grille · 3 tuiles",
-                 "1,5\u00a0Mo sur 3,0\u00a0Mo"},
+        Language{"FrenchInAGermanLocale", "de_DE.UTF-8", "fr", "Nouvelle tuile",
+                 "Fermer la tuile (Ctrl+W)", "Moteur de recherche", "THÈME", "Grille · 1 tuile",
+                 "Grille · 3 tuiles", "1,5\u00a0Mo sur 3,0\u00a0Mo"},
         // The English texts are the catalogue's keys and stay as they are written.
-        Language{"C.UTF-8", nullptr, "New tile", "Close tile (Ctrl+W)", "Search engine",
-                 "Grid · 1 tile", "Grid · 3 tiles", "1.5\u00a0MB of 3.0\u00a0MB"}));
+        Language{"English", "C.UTF-8", nullptr, "New tile", "Close tile (Ctrl+W)", "Search engine",
+                 "THEME", "Grid · 1 tile", "Grid · 3 tiles", "1.5\u00a0MB of 3.0\u00a0MB"}),
+    [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 class LogLanguageTest : public testing::TempHomeTest {
  protected:

@@ -251,7 +251,7 @@ SettingsDialog::~SettingsDialog() {
 Gtk::Widget* SettingsDialog::section(const std::string& title, SectionStyle style) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->set_margin_top(8);
-  auto* label = Gtk::make_managed<Gtk::Label>(toUpperAscii(title));
+  auto* label = Gtk::make_managed<Gtk::Label>(Glib::ustring(title).uppercase());
   label->add_css_class(style == SectionStyle::muted ? "quill-muted" : "quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);
