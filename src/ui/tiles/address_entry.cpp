@@ -267,7 +267,7 @@ Gtk::Widget& AddressEntry::makeRow(const CompletionRow& row, bool highlighted) {
                                              : row.kind == CompletionRow::Kind::search ? "\u2315"
                                                                                        : "");
   icon->set_size_request(14, -1);
-  icon->set_tooltip_text(row.kind == CompletionRow::Kind::bookmark ? "Bookmark" : "");
+  icon->set_tooltip_text(row.kind == CompletionRow::Kind::bookmark ? _("Bookmark") : "");
   box->append(*icon);
   if (!row.title.empty()) {
     Gtk::Label& title = rowLabel(row.title, row.titleMarks);
