@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app/command_line_request.h"
+#include "core/app/connection_mark.h"
 #include "core/downloads/download_text.h"
 #include "core/layout/layout_notice.h"
 #include "log_capture.h"
@@ -33,6 +34,7 @@ struct Language {
   const char* oneTile;
   const char* threeTiles;
   const char* downloadProgress;
+  const char* certificateStart;
 };
 
 // The locale for one test, and the test's pinned C.UTF-8 back after it.
@@ -113,6 +115,12 @@ TEST_P(InterfaceLanguageTest, CountsAndSizesFollowTheLanguage) {
   record.receivedBytes = 1'500'000;
   record.totalBytes = 3'000'000;
   EXPECT_EQ(downloadStatusText(record), language.downloadProgress);
+
+  const ConnectionMark mark = ConnectionMark::of(ConnectionSecurityReport{
+      "t", "https://bank.test/", ConnectionSecurity::secure,
+      CertificateFacts{"CN=bank.test", "CN=Root", "2026-03-01T08:30:00Z", "", {}}});
+  ASSERT_EQ(mark.certificateLines.size(), 4u);
+  EXPECT_EQ(mark.certificateLines[2], language.certificateStart);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,17 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Language{"German", "de_DE.UTF-8", nullptr, "Neue Kachel", "Kachel schließen (Strg+W)",
                  "Suchmaschine", "THEMA", "Raster · 1 Kachel", "Raster · 3 Kacheln",
-                 "1,5\u00a0MB von 3,0\u00a0MB"},
+                 "1,5\u00a0MB von 3,0\u00a0MB", "Gültig ab: 01.03.2026, 08:30 UTC"},
         Language{"French", "fr_FR.UTF-8", nullptr, "Nouvelle tuile", "Fermer la tuile (Ctrl+W)",
                  "Moteur de recherche", "THÈME", "Grille · 1 tuile", "Grille · 3 tuiles",
-                 "1,5\u00a0Mo sur 3,0\u00a0Mo"},
+                 "1,5\u00a0Mo sur 3,0\u00a0Mo", "Valide à partir du\u00a0: 01/03/2026 à 08:30 UTC"},
         // LANGUAGE names the translation in a locale of another language, as GNOME sets it.
         Language{"FrenchInAGermanLocale", "de_DE.UTF-8", "fr", "Nouvelle tuile",
                  "Fermer la tuile (Ctrl+W)", "Moteur de recherche", "THÈME", "Grille · 1 tuile",
-                 "Grille · 3 tuiles", "1,5\u00a0Mo sur 3,0\u00a0Mo"},
+                 "Grille · 3 tuiles", "1,5\u00a0Mo sur 3,0\u00a0Mo",
+                 "Valide à partir du\u00a0: 01/03/2026 à 08:30 UTC"},
         // The English texts are the catalogue's keys and stay as they are written.
         Language{"English", "C.UTF-8", nullptr, "New tile", "Close tile (Ctrl+W)", "Search engine",
-                 "THEME", "Grid · 1 tile", "Grid · 3 tiles", "1.5\u00a0MB of 3.0\u00a0MB"}),
+                 "THEME", "Grid · 1 tile", "Grid · 3 tiles", "1.5\u00a0MB of 3.0\u00a0MB",
+                 "Valid from: 2026-03-01T08:30:00Z"}),
     [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 class LogLanguageTest : public testing::TempHomeTest {

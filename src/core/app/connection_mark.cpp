@@ -1,6 +1,9 @@
 #include "core/app/connection_mark.h"
 
+#include <glib.h>
 #include <glib/gi18n.h>
+
+#include <memory>
 
 #include "base/utils/text.h"
 #include "base/utils/text_with.h"
@@ -14,6 +17,22 @@ constexpr std::size_t kMaxFactCodePoints = 200;
 
 std::string fact(const std::string& text) {
   return text.empty() ? _("unknown") : displayableText(text, kMaxFactCodePoints);
+}
+
+// When a certificate starts or stops being valid, as the user's language writes it; the engine
+// gives it in ISO 8601, and what does not read as such is shown as it came.
+std::string shownTime(const std::string& iso) {
+  using OwnedTime = std::unique_ptr<GDateTime, decltype(&g_date_time_unref)>;
+  const OwnedTime parsed(iso.empty() ? nullptr : g_date_time_new_from_iso8601(iso.c_str(), nullptr),
+                         &g_date_time_unref);
+  if (!parsed) return fact(iso);
+  const OwnedTime utc(g_date_time_to_utc(parsed.get()), &g_date_time_unref);
+  // Translators: a certificate's validity time in UTC, in the notation of g_date_time_format().
+  // xgettext:no-c-format
+  const char* format = _("%Y-%m-%dT%H:%M:%SZ");
+  const std::unique_ptr<gchar, decltype(&g_free)> text(
+      utc ? g_date_time_format(utc.get(), format) : nullptr, &g_free);
+  return text ? fact(text.get()) : fact(iso);
 }
 
 std::string problemText(const std::vector<std::string>& problems) {
@@ -68,8 +87,8 @@ ConnectionMark ConnectionMark::of(const std::optional<ConnectionSecurityReport>&
   if (const auto& certificate = report->certificate) {
     mark.certificateLines = {textWith(_("Subject: %s"), fact(certificate->subject)),
                              textWith(_("Issued by: %s"), fact(certificate->issuer)),
-                             textWith(_("Valid from: %s"), fact(certificate->validFrom)),
-                             textWith(_("Valid until: %s"), fact(certificate->validUntil))};
+                             textWith(_("Valid from: %s"), shownTime(certificate->validFrom)),
+                             textWith(_("Valid until: %s"), shownTime(certificate->validUntil))};
   }
   return mark;
 }
