@@ -584,7 +584,8 @@ void TileView::refreshDialogBadge() {
 void TileView::refreshPageTools(const TileInfo& tile) {
   const bool zoomed = !ZoomLevels::isDefault(tile.zoom);
   zoom_.set_visible(zoomed);
-  if (zoomed) zoom_.set_label(ZoomLevels::percentText(tile.zoom));
+  // Translators: a tile's zoom level, as "150%".
+  if (zoomed) zoom_.set_label(textWith(_("%d%%"), ZoomLevels::percent(tile.zoom)));
   // A page's element in full screen has the whole tile, and the tile the whole window.
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile() == tileId_;
   refreshFullScreenNotice(pageFullScreen);
