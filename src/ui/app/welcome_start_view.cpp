@@ -36,7 +36,7 @@ WelcomeStartView::WelcomeStartView(BrowserAppState& app, std::function<void()> o
       start_(app.config(), app.browserController()),
       openSettings_(std::move(openSettings)) {
   add_css_class("quill-welcome-start");
-  append(*heading("START"));
+  append(*heading(_("START")));
   append(*buildAddressRow());
   append(*buildProfiles());
   append(*buildSettingsRow());
