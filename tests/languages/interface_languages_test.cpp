@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "core/app/connection_mark.h"
 #include "core/downloads/download_text.h"
 #include "core/layout/layout_notice.h"
+#include "in_language.h"
 #include "log_capture.h"
 #include "screen_test.h"
 #include "widget_search.h"
@@ -37,31 +36,6 @@ struct Language {
   const char* certificateStart;
 };
 
-// The locale for one test, and the test's pinned C.UTF-8 back after it.
-class InLanguage {
- public:
-  InLanguage(const char* locale, const char* languageList) {
-    setenv("LC_ALL", locale, 1);
-    if (languageList)
-      setenv("LANGUAGE", languageList, 1);
-    else
-      unsetenv("LANGUAGE");
-    taken_ = std::setlocale(LC_ALL, "") != nullptr;
-  }
-  ~InLanguage() {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("LANGUAGE");
-    std::setlocale(LC_ALL, "");
-  }
-  InLanguage(const InLanguage&) = delete;
-  InLanguage& operator=(const InLanguage&) = delete;
-
-  bool taken() const { return taken_; }
-
- private:
-  bool taken_ = false;
-};
-
 AppConfig languageConfig() {
   AppConfig config;
   config.layout.tiles = 4;
@@ -75,7 +49,7 @@ Gtk::Widget* withTooltip(Gtk::Widget& root, const std::string& text) {
 }
 
 class InterfaceLanguageTest : public ::testing::WithParamInterface<Language>,
-                              public InLanguage,
+                              public testing::InLanguage,
                               public testing::ScreenTest {
  protected:
   InterfaceLanguageTest()
@@ -145,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LogLanguageTest : public testing::TempHomeTest {
  protected:
-  InLanguage german{"de_DE.UTF-8", nullptr};
+  testing::InLanguage german{"de_DE.UTF-8", nullptr};
 };
 
 // A refusal is told to the user in their language and logged in English.

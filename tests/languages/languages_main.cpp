@@ -1,10 +1,14 @@
-// Entry point of the tests of the interface in German and French. The machine need not have
-// those locales: they are generated for the run, and the program's catalogues are the ones the
-// build compiled. A run that cannot make them fails: skipping would hide what it is there to find.
+// Entry point of the tests of the interface in German and French, with the program's catalogues
+// as the build compiled them. Locales the machine lacks are generated for the run (the web
+// processes, in their sandbox, see only the machine's own: scripts/install-deps makes them). A
+// run that cannot make them fails: skipping would hide what it is there to find.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include <locale.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +23,21 @@ namespace {
 
 constexpr const char* kGenerated[] = {"de_DE", "fr_FR"};
 
-// A directory of the compiled UTF-8 locales of kGenerated, removed at the end of the run.
+bool machineHas(const char* locale) {
+  const locale_t found = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(0));
+  if (found) freelocale(found);
+  return found != static_cast<locale_t>(0);
+}
+
+// A directory of the compiled UTF-8 locales of kGenerated, removed at the end of the run; none
+// when the machine has them all.
 class GeneratedLocales {
  public:
   GeneratedLocales() {
+    if (std::all_of(std::begin(kGenerated), std::end(kGenerated), [](const char* source) {
+          return machineHas((std::string(source) + ".UTF-8").c_str());
+        }))
+      return;
     GError* error = nullptr;
     gchar* directory = g_dir_make_tmp("quill-languages-XXXXXX", &error);
     if (!directory) {
