@@ -54,6 +54,7 @@ void runInFormWorld(WebKitWebView* view, const std::string& script) {
 }
 
 std::string loginText(const SavedLogin& login) {
+  // Translators: a user name on a site's address.
   return login.user.empty() ? login.origin : textWith(_("%s on %s"), login.user, login.origin);
 }
 

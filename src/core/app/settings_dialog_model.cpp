@@ -378,6 +378,7 @@ SettingsDialogModel::ConfirmationText SettingsDialogModel::confirmationText() co
     case Confirmation::resetAllData: {
       std::string names;
       for (std::size_t i = 0; i < profiles_.size(); ++i) {
+        // Translators: joins the last two profile names of a list.
         if (i > 0) names += i + 1 == profiles_.size() ? _(" and ") : ", ";
         names += profiles_[i].label.empty() ? _("Unnamed") : profiles_[i].label;
       }

@@ -37,6 +37,7 @@ std::string downloadStatusText(const DownloadRecord& record) {
       return _("Waiting for your answer");
     case DownloadState::inProgress: {
       std::string text = size(record.receivedBytes);
+      // Translators: the size received of the size of a download.
       if (record.totalBytes >= 0) text = textWith(_("%s of %s"), text, size(record.totalBytes));
       if (record.bytesPerSecond > 0)
         text += kSeparator +

@@ -37,6 +37,7 @@ std::string savingDescription(SavedData data) {
 std::string joinedNames(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // Translators: joins the last two of the things that could not be saved.
     if (i > 0) text += i + 1 == names.size() ? _(" and ") : ", ";
     text += names[i];
   }

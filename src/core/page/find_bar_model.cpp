@@ -23,6 +23,7 @@ std::string FindBarModel::statusText() const {
   if (*matchCount_ == 0) return _("No matches");
   const std::string total = *matchCount_ >= kMaxMatches ? std::to_string(kMaxMatches) + "+"
                                                         : std::to_string(*matchCount_);
+  // Translators: the match shown of the matches found in a page.
   return textWith(_("%d of %s"), static_cast<int>(currentMatch_), total);
 }
 

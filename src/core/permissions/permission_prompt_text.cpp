@@ -12,6 +12,7 @@ PermissionPromptText permissionPromptText(const PendingPermission& pending,
                                           std::string_view profileLabel) {
   std::string asked;
   for (const std::string& permission : pending.permissions)
+    // Translators: joins the last two of the things a site asks for.
     asked += (asked.empty() ? "" : _(" and ")) + permissionPhrase(permission);
   // A page names its own origin and the user the profile: both are cut to fit the bar.
   return {textWith(_("%s wants to %s"), displayableText(pending.origin, 80), asked),

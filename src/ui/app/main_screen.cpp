@@ -26,6 +26,7 @@
 namespace quill {
 namespace {
 
+// Translators: the Control key as keyboard shortcuts are written, with their "+".
 constexpr const char* kModifier = N_("Ctrl+");
 
 void iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {

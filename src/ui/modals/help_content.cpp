@@ -20,6 +20,7 @@
 namespace quill {
 namespace {
 
+// Translators: the Control key as keyboard shortcuts are written, with their "+".
 constexpr const char* kModifier = N_("Ctrl+");
 
 struct HotkeyRow {

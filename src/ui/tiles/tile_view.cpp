@@ -33,6 +33,7 @@
 namespace quill {
 namespace {
 
+// Translators: the Control key as keyboard shortcuts are written, with their "+".
 constexpr const char* kModifier = N_("Ctrl+");
 // The buttons a mouse's side buttons report.
 constexpr guint kBackButton = 8;
