@@ -20,12 +20,12 @@ namespace {
 
 // What makes the directory unusable, in plain words: for a refused write, what makes it so.
 std::string reasonFor(int error, const std::string& directory) {
-  if (error == ENOTDIR) return _("a file stands where a folder should be");
+  if (error == ENOTDIR) return N_("a file stands where a folder should be");
   if (error != EACCES && error != EPERM) return plainErrnoReason(error);
   struct stat status {};
   if (::stat(directory.c_str(), &status) == 0) {
-    if (status.st_uid != ::geteuid()) return _("the folder belongs to another user");
-    if (!(status.st_mode & S_IWUSR)) return _("the folder is read-only");
+    if (status.st_uid != ::geteuid()) return N_("the folder belongs to another user");
+    if (!(status.st_mode & S_IWUSR)) return N_("the folder is read-only");
   }
   return plainErrnoReason(error);
 }
@@ -78,15 +78,27 @@ SettingsDirectoryLock::~SettingsDirectoryLock() {
 }
 
 std::string SettingsDirectoryLock::message() const {
+  return described(true);
+}
+
+std::string SettingsDirectoryLock::logMessage() const {
+  return described(false);
+}
+
+std::string SettingsDirectoryLock::described(bool translated) const {
+  const auto text = [translated](const char* english) -> const char* {
+    return translated ? _(english) : english;
+  };
   switch (outcome_) {
     case Outcome::locked:
       return {};
     case Outcome::alreadyRunning:
-      return textWith(_("Quill Browser is already running with the settings in %s."), directory_);
+      return textWith(text(N_("Quill Browser is already running with the settings in %s.")),
+                      directory_);
     case Outcome::cannotWrite:
-      return textWith(_("Quill Browser cannot write its settings in %s: %s. It did not start, "
-                        "since none of its changes could be saved."),
-                      directory_, reason_);
+      return textWith(text(N_("Quill Browser cannot write its settings in %s: %s. It did not "
+                              "start, since none of its changes could be saved.")),
+                      directory_, text(reason_.c_str()));
   }
   return {};
 }

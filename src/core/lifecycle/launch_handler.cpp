@@ -64,7 +64,7 @@ int LaunchHandler::start(const CommandLineArguments& arguments,
     }
     case SettingsDirectoryLock::Outcome::cannotWrite:
       errors(lock_->message() + "\n");
-      debugLog(lock_->message());
+      debugLog(lock_->logMessage());
       startRefused_ = true;
       parts_.showStartupError(lock_->message());
       return 1;

@@ -196,13 +196,15 @@ std::string SaveTracker::notice() const {
                   [&](const SaveFailure& failure) { return failure.reason == firstReason; });
   std::vector<std::string> names;
   for (const SaveFailure& failure : shownFailures_) {
-    names.push_back(oneReason ? savedDataName(failure.data)
-                              : savedDataName(failure.data) + " (" + failure.reason + ")");
+    // The reasons are kept in English and shown in the user's language.
+    names.push_back(oneReason
+                        ? savedDataName(failure.data)
+                        : savedDataName(failure.data) + " (" + _(failure.reason.c_str()) + ")");
   }
   const std::string what = joinedNames(names);
   return oneReason
              ? textWith(_("Quill Browser could not save %s: %s. Quill Browser will try again."),
-                        what, firstReason)
+                        what, _(firstReason.c_str()))
              : textWith(_("Quill Browser could not save %s. Quill Browser will try again."), what);
 }
 
