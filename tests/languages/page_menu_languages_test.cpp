@@ -32,14 +32,15 @@ TEST_F(PageMenuLanguageTest, ALinksMenuSpeaksGermanInTheEnginesEntriesAndInQuill
   ASSERT_TRUE(waitForState("links", "finish"));
   GtkWidget* page = GTK_WIDGET(manager->webView("links"));
   ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(page) > 0 && window.is_active(); }));
-  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test",
-                                "mousemove", "--window", "%1", "400", "100"}));
+  ASSERT_TRUE(testing::xdotool({"search", "--onlyvisible", "--name", "quill-host-test", "mousemove",
+                                "--window", "%1", "400", "100"}));
   ASSERT_TRUE(testing::xdotool({"click", "3"}));
 
   Gtk::Widget& view = *Glib::wrap(page);
-  ASSERT_TRUE(iterateUntil([&] { return testing::findLabel(view, "Link in neuer Kachel öffnen"); }));
+  ASSERT_TRUE(
+      iterateUntil([&] { return testing::findLabel(view, "Link in neuer Kachel öffnen"); }));
   EXPECT_TRUE(testing::findLabel(view, "Link speichern unter …"));
-  EXPECT_TRUE(testing::findLabel(view, "Verweis öffnen")) 
+  EXPECT_TRUE(testing::findLabel(view, "Verweis öffnen"))
       << "the engine's own entry, translated in its web process, which sees only the machine's "
          "own locales (scripts/install-deps makes de_DE.UTF-8)";
   EXPECT_FALSE(testing::findLabel(view, "Open Link in New Tile"));
