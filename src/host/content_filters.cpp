@@ -316,9 +316,11 @@ Task<void> ContentFilters::removeStaleVersions() {
 
 void ContentFilters::applyTo(WebKitUserContentManager* contentManager, Attached& attached,
                              bool listsChanged) {
-  const std::string& site = attached.linkUrl.empty() ? attached.pageUrl : attached.linkUrl;
-  const bool filtered =
-      blocks(attached.profileId) && !attached.skipping && !allowed(attached.profileId, site);
+  // A reload without the lists was for its page, not for where its link leads.
+  const bool following = !attached.linkUrl.empty();
+  const std::string& site = following ? attached.linkUrl : attached.pageUrl;
+  const bool filtered = blocks(attached.profileId) && (following || !attached.skipping) &&
+                        !allowed(attached.profileId, site);
   if (attached.filtered == filtered && !(filtered && listsChanged)) return;
   attached.filtered = filtered;
   webkit_user_content_manager_remove_all_filters(contentManager);

@@ -12,9 +12,10 @@ void KeptFiltersWait::begin() {
   waiting_ = true;
   listsKnown_ = false;
   boundTimer_ = loop_.startTimer(bound_, [this] {
-    log_.write("The filter lists were not in force %lld ms after the start; pages load without "
-               "the ones still missing",
-               static_cast<long long>(bound_.count()));
+    log_.write(
+        "The filter lists were not in force %lld ms after the start; pages load without "
+        "the ones still missing",
+        static_cast<long long>(bound_.count()));
     end();
   });
 }

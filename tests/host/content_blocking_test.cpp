@@ -274,6 +274,11 @@ TEST_F(ContentBlockingTest, ReloadWithoutBlockingLoadsThePageOnceWithoutTheLists
   const int images = ads.requestCount("/blocked-image.png");
   EXPECT_GE(images, 1);
 
+  // The page's link leads to a page with the lists again, hidden elements too.
+  followLink("t", adUrl("/news"));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), images);
+  EXPECT_EQ(bannerDisplay("t"), "none");
+
   from = events.size();
   call("reload", ReloadArguments{"t"}.encode());
   ASSERT_TRUE(waitForState("t", "finish", from));
