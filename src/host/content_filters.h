@@ -68,6 +68,10 @@ class ContentFilters {
   void frameReached(WebKitUserContentManager* contentManager, const std::string& url);
   // Runs the view's load now, or once the kept lists are in force (for a profile that blocks).
   void loadWhenInForce(WebKitUserContentManager* contentManager, std::function<void()> load);
+  // The view's load that waits for the lists is not wanted any more; false when none waits.
+  bool dropWaitingLoad(WebKitUserContentManager* contentManager) {
+    return keptWait_.forget(contentManager);
+  }
   // The view's next page loads without the lists, once.
   void skipNextNavigation(WebKitUserContentManager* contentManager);
 

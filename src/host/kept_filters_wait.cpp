@@ -47,8 +47,8 @@ void KeptFiltersWait::loadWhenDone(const void* owner, std::function<void()> load
   }
 }
 
-void KeptFiltersWait::forget(const void* owner) {
-  std::erase_if(held_, [&](const auto& entry) { return entry.first == owner; });
+bool KeptFiltersWait::forget(const void* owner) {
+  return std::erase_if(held_, [&](const auto& entry) { return entry.first == owner; }) > 0;
 }
 
 void KeptFiltersWait::end() {

@@ -33,8 +33,9 @@ class KeptFiltersWait {
   // Runs `load` now, or when the wait ends; a later load of the same owner replaces the one
   // waiting, as a newer navigation replaces an older one.
   void loadWhenDone(const void* owner, std::function<void()> load);
-  // The owner has gone: its waiting load is dropped.
-  void forget(const void* owner);
+  // The owner has gone, or its load was stopped: its waiting load is dropped. False when none
+  // waited.
+  bool forget(const void* owner);
 
  private:
   void end();

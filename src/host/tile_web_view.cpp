@@ -448,11 +448,15 @@ void TileWebView::load(const std::string& url) {
   startRequestTimer(url);
   hungPage_->expectLoad(url);
   manager_.contentFilters().navigationStarting(contentManager_.get(), url);
-  whenFiltersInForce([this, url] { webkit_web_view_load_uri(view(), url.c_str()); });
+  whenFiltersInForce(url, [this, url] { webkit_web_view_load_uri(view(), url.c_str()); });
 }
 
-void TileWebView::whenFiltersInForce(std::function<void()> load) {
-  manager_.contentFilters().loadWhenInForce(contentManager_.get(), std::move(load));
+void TileWebView::whenFiltersInForce(const std::string& url, std::function<void()> load) {
+  waitingUrl_ = url;
+  manager_.contentFilters().loadWhenInForce(contentManager_.get(), [this, load = std::move(load)] {
+    waitingUrl_.clear();
+    load();
+  });
 }
 
 void TileWebView::navigate(const std::string& url) {
@@ -465,11 +469,11 @@ void TileWebView::goBack() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
-  if (WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view())))
-    manager_.contentFilters().navigationStarting(contentManager_.get(),
-                                                 webkit_back_forward_list_item_get_uri(item));
-  whenFiltersInForce([this] { webkit_web_view_go_back(view()); });
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()));
+  const std::string target = item ? webkit_back_forward_list_item_get_uri(item) : uri();
+  if (item) manager_.contentFilters().navigationStarting(contentManager_.get(), target);
+  whenFiltersInForce(target, [this] { webkit_web_view_go_back(view()); });
 }
 
 void TileWebView::goForward() {
@@ -477,11 +481,11 @@ void TileWebView::goForward() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
-  if (WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view())))
-    manager_.contentFilters().navigationStarting(contentManager_.get(),
-                                                 webkit_back_forward_list_item_get_uri(item));
-  whenFiltersInForce([this] { webkit_web_view_go_forward(view()); });
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view()));
+  const std::string target = item ? webkit_back_forward_list_item_get_uri(item) : uri();
+  if (item) manager_.contentFilters().navigationStarting(contentManager_.get(), target);
+  whenFiltersInForce(target, [this] { webkit_web_view_go_forward(view()); });
 }
 
 void TileWebView::reload(ReloadCache cache) {
@@ -491,7 +495,7 @@ void TileWebView::reload(ReloadCache cache) {
   openings_->setAppNavigationPending(true);
   hungPage_->expectLoad(uri());
   manager_.contentFilters().navigationStarting(contentManager_.get(), uri());
-  whenFiltersInForce([this, cache] {
+  whenFiltersInForce(uri(), [this, cache] {
     if (cache == ReloadCache::bypass)
       webkit_web_view_reload_bypass_cache(view());
     else
@@ -513,6 +517,12 @@ void TileWebView::stopLoading() {
                                      url_error::kCancelled, "Load request cancelled");
     return;
   }
+  // Nor has a load still waiting for the filter lists.
+  if (manager_.contentFilters().dropWaitingLoad(contentManager_.get())) {
+    navigation_->emitNavigationError(std::exchange(waitingUrl_, {}), kUrlErrorDomain,
+                                     url_error::kCancelled, "Load request cancelled");
+    return;
+  }
   webkit_web_view_stop_loading(view());
 }
 
@@ -520,7 +530,7 @@ bool TileWebView::restore(const std::string& sessionState, const std::string& ur
   if (!WebViewSessionState::restore(view(), sessionState, url)) return false;
   startRequestTimer(url);
   manager_.contentFilters().navigationStarting(contentManager_.get(), url);
-  whenFiltersInForce([this] { WebViewSessionState::loadCurrentEntry(view()); });
+  whenFiltersInForce(url, [this] { WebViewSessionState::loadCurrentEntry(view()); });
   return true;
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/channel/navigation_error_codes.h"
 #include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
 #include "base/utils/files.h"
 #include "core/blocking/filter_list_conversion.h"
 #include "host_fixture.h"
@@ -217,6 +219,26 @@ TEST_F(ContentBlockingTest, AStoreThatNeverAnswersHoldsTheFirstPagesOnlyForAMome
   call(webview_method::kAwaitContentFilters, Value::map({{"tileId", ""}}));
   embed("t", server.url("/news"));
   EXPECT_TRUE(waitForState("t", "finish"));
+}
+
+TEST_F(ContentBlockingTest, APageStoppedWhileItWaitsForTheListsIsCancelledAndNotLoadedLater) {
+  ASSERT_TRUE(install("1", kList));
+  rebuildHost();
+  call(webview_method::kAwaitContentFilters, Value::map({{"tileId", ""}}));
+  const std::string url = server.url("/news");
+  embed("t", url);
+  const std::size_t from = events.size();
+  call(webview_method::kStopLoading, TileArguments{"t"}.encode());
+  EXPECT_TRUE(waitForEvent(
+      [&](const MethodCall& event) {
+        return event.method == NavigationError::kEvent &&
+               NavigationError::decode(event.arguments).code == url_error::kCancelled &&
+               NavigationError::decode(event.arguments).failingUrl == url;
+      },
+      from));
+  // The held loads start as the lists come into force, in the same turn.
+  ASSERT_TRUE(install("1", "", {}, {home.home() + "/list-1-0.json"}));
+  EXPECT_EQ(webkit_web_view_get_uri(manager->webView("t")), nullptr);
 }
 
 TEST_F(ContentBlockingTest, ALinkFollowsTheListsOfTheSiteItLeadsTo) {
