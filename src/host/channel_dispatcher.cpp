@@ -67,6 +67,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
     manager_.setNetworkProfiles(decoded.profiles);
+  } else if (name == method::kAwaitContentFilters) {
+    manager_.contentFilters().awaitKeptLists();
   } else if (name == method::kSetContentFilters) {
     SetContentFiltersArguments filters = SetContentFiltersArguments::decode(arguments);
     manager_.setProfilesWithoutBlocking(std::move(filters.profilesWithoutBlocking));
