@@ -109,6 +109,9 @@ class BrowserProgram final : public LaunchHandler::Program {
                       },
                       [this] {
                         if (screen_) screen_->openPageSwitcher();
+                      },
+                      [this] {
+                        if (screen_) screen_->openHistoryView();
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);

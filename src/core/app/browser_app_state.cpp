@@ -43,7 +43,10 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
         if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
       },
       [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); },
-      [this] { layoutNotice_->layoutChanged(); }};
+      [this] { layoutNotice_->layoutChanged(); },
+      [this] {
+        if (hooks_.openHistoryView) hooks_.openHistoryView();
+      }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -204,6 +207,8 @@ void BrowserAppState::buildBehaviour() {
       TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
   addressCompletion_ =
       std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
+  historyBrowser_ = std::make_unique<HistoryBrowser>(
+      config_, environment_.loop, *history_, *tileManager_, *browserController_, *navigation_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);

@@ -290,7 +290,22 @@ ScreenHooks MainScreen::hooks() {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
           },
           [this] { openSettingsDialog(); },
-          [this] { openPageSwitcher(); }};
+          [this] { openPageSwitcher(); },
+          [this] { openHistoryView(); }};
+}
+
+void MainScreen::openHistoryView() {
+  if (historyView_) {
+    historyView_->searchEntry().grab_focus();
+    return;
+  }
+  historyView_ = Gtk::make_managed<HistoryView>(app_.historyBrowser(), [this] {
+    if (historyView_) closeDialog();
+  });
+  historyView_->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  historyView_->set_valign(Gtk::Align::START);
+  presentDialog(*historyView_, [this] { historyView_ = nullptr; });
+  historyView_->searchEntry().grab_focus();
 }
 
 void MainScreen::openPageSwitcher() {

@@ -21,6 +21,7 @@
 #include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/history_view.h"
 #include "ui/modals/page_switcher_view.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
@@ -41,6 +42,8 @@ class MainScreen : public Gtk::Overlay {
   void openSettingsDialog();
   // The search over every open page of every workspace.
   void openPageSwitcher();
+  // The visits of the active tile's profile, by day.
+  void openHistoryView();
   // The settings then offer to make this program the desktop's default browser.
   void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
   // Closes the dialog on top.
@@ -61,6 +64,7 @@ class MainScreen : public Gtk::Overlay {
   RefusedOpeningsToast& refusedOpeningsToast() { return *refusedOpenings_; }
   SaveNoticeBar& saveNotice() { return saveNotice_; }
   PageSwitcherView* pageSwitcherView() { return switcherView_; }
+  HistoryView* historyView() { return historyView_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
   // The box of the dialog on top.
@@ -119,6 +123,7 @@ class MainScreen : public Gtk::Overlay {
   HelpContent* helpContent_ = nullptr;
   // The page switcher while it is open.
   PageSwitcherView* switcherView_ = nullptr;
+  HistoryView* historyView_ = nullptr;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;
