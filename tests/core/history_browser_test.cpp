@@ -69,8 +69,7 @@ TEST_F(HistoryBrowserTest, ListsTheActiveTilesProfileByDayOrEveryProfileWhenShar
   EXPECT_EQ(browser().dayLabel("2025-06-01"), "Sunday, 1 June 2025");
   EXPECT_EQ(listed(days),
             (Urls{"https://other.test/", "https://site.test/new", "https://www.site.test/old"}));
-  EXPECT_EQ(listed(browser().listing("other things")), (Urls{"https://other.test/"}))
-      << "by title";
+  EXPECT_EQ(listed(browser().listing("other things")), (Urls{"https://other.test/"})) << "by title";
 
   activateProfile(1);
   EXPECT_EQ(browser().scope(), 1) << "it follows the active tile";

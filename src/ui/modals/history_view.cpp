@@ -60,9 +60,9 @@ HistoryView::HistoryView(HistoryBrowser& browser, std::function<void()> done)
   clicks->set_button(0);
   clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   clicks->signal_pressed().connect([this, gesture = clicks.get()](int, double, double) {
-    clickWantsNewTile_ = gesture->get_current_button() == GDK_BUTTON_MIDDLE ||
-                         (gesture->get_current_event_state() & kNewTileModifiers) !=
-                             Gdk::ModifierType{};
+    clickWantsNewTile_ =
+        gesture->get_current_button() == GDK_BUTTON_MIDDLE ||
+        (gesture->get_current_event_state() & kNewTileModifiers) != Gdk::ModifierType{};
   });
   clicks->signal_released().connect([this, gesture = clicks.get()](int, double, double y) {
     // The middle button activates no row of its own.
@@ -97,8 +97,7 @@ HistoryView::HistoryView(HistoryBrowser& browser, std::function<void()> done)
   } buttons[] = {
       {forgetVisit_, _("Forget Visit"), _("Remove the chosen page from the history (Delete)"),
        Forget::visit},
-      {forgetDay_, _("Forget Day"), _("Remove the chosen day's pages (Shift+Delete)"),
-       Forget::day},
+      {forgetDay_, _("Forget Day"), _("Remove the chosen day's pages (Shift+Delete)"), Forget::day},
       {forgetSite_, _("Forget Site"),
        _("Remove every visit to the chosen page's site (Control+Delete)"), Forget::site},
   };
@@ -203,9 +202,8 @@ void HistoryView::refill() {
     }
   }
   if (rows_.empty()) {
-    auto* empty = Gtk::make_managed<Gtk::Label>(entry_.get_text().empty()
-                                                    ? _("No visits are kept yet.")
-                                                    : _("No visited page matches."));
+    auto* empty = Gtk::make_managed<Gtk::Label>(
+        entry_.get_text().empty() ? _("No visits are kept yet.") : _("No visited page matches."));
     empty->add_css_class("quill-muted");
     empty->set_margin(12);
     list_.append(*empty);
