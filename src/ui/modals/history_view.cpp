@@ -171,7 +171,8 @@ Gtk::Widget* HistoryView::visitRow(const HistoryEntry& entry) {
   url->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   url->add_css_class("quill-muted");
   texts->append(*title);
-  texts->append(*url);
+  // A page without a title shows its address once.
+  if (!entry.title.empty()) texts->append(*url);
   row->append(*time);
   row->append(*texts);
   return row;
@@ -187,6 +188,8 @@ void HistoryView::refill() {
     auto* label = Gtk::make_managed<Gtk::Label>(browser_.dayLabel(day.date));
     label->set_xalign(0);
     label->add_css_class("heading");
+    label->set_margin_start(6);
+    label->set_margin_top(4);
     auto* heading = Gtk::make_managed<Gtk::ListBoxRow>();
     heading->set_child(*label);
     heading->set_selectable(false);
