@@ -342,5 +342,27 @@ TEST_F(BookmarkStoreTest, AnImportAddsOnlyNewAddressesWithOneSave) {
   EXPECT_EQ(store.bookmarks().find(ProfileId(1), "https://kept.example/")->title, "Mine");
 }
 
+TEST_F(BookmarkStoreTest, APrivateProfilesBookmarksStayInMemoryAndLeaveAFileThatHeldThem) {
+  writeTextFile(BookmarkStore::path(), R"({"bookmarks": [
+    {"id": 1, "profileId": 1, "url": "https://mine.example/"},
+    {"id": 2, "profileId": 3, "url": "https://before.example/"}]})");
+  store.setIsPrivate([](std::int64_t profile) { return profile == 3; });
+  load();
+  Bookmark secret = bookmarkOf("https://secret.example/");
+  secret.profile = ProfileId(3);
+  EXPECT_TRUE(store.put(secret));
+  EXPECT_TRUE(store.isBookmarked(ProfileId(3), "https://secret.example/"))
+      << "the private profile has its bookmark while it runs";
+  advancePastSave();
+  const BookmarkCollection saved = BookmarkCollection::parse(readTextFile(BookmarkStore::path()));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.all()[0].url, "https://mine.example/");
+
+  store.setIsPrivate([](std::int64_t profile) { return profile == 1 || profile == 3; });
+  advancePastSave();
+  EXPECT_EQ(BookmarkCollection::parse(readTextFile(BookmarkStore::path())).size(), 0u)
+      << "a profile made private takes its bookmarks out of the file";
+}
+
 }  // namespace
 }  // namespace quill::testing

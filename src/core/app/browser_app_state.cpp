@@ -262,6 +262,7 @@ void BrowserAppState::keepNothingOfPrivateProfiles() {
   downloads_->setIsPrivate(isPrivateProfile());
   permissions_->permissions().setIsPrivate(isPrivateProfile());
   pageTools_->siteZoom().setIsPrivate(isPrivateProfile());
+  bookmarks_->setIsPrivate(isPrivateProfile());
 }
 
 void BrowserAppState::buildDataReset() {
@@ -369,8 +370,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
-  // A profile made private takes its tiles out of the files at once.
+  // A profile made private takes its tiles and bookmarks out of the files at once.
   tileStates_->tilesChanged();
+  bookmarks_->setIsPrivate(isPrivateProfile());
   session_->scheduleSave();
   if (contentBlocking_) contentBlocking_->configChanged(config_);
   AppConfig current = config_;

@@ -158,9 +158,10 @@ std::size_t BookmarkCollection::forgetProfile(ProfileId profile) {
   return removed;
 }
 
-std::string BookmarkCollection::format() const {
+std::string BookmarkCollection::format(const std::function<bool(ProfileId)>& leftOut) const {
   Json list = Json::array();
   for (const Bookmark& bookmark : bookmarks_) {
+    if (leftOut && leftOut(bookmark.profile)) continue;
     Json object{{"id", bookmark.id},      {"profileId", bookmark.profile.number()},
                 {"url", bookmark.url},    {"title", bookmark.title},
                 {"tags", bookmark.tags},  {"folder", bookmark.folder},

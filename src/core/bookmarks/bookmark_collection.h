@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -61,7 +62,8 @@ class BookmarkCollection {
   // At least what format() writes.
   std::size_t formattedBytes() const { return formattedBytes_; }
 
-  std::string format() const;
+  // Without the bookmarks of the profiles `leftOut` names.
+  std::string format(const std::function<bool(ProfileId)>& leftOut = {}) const;
   // Unusable entries are skipped; the file's limits hold for what it gives. Nothing is a missing
   // file; an unreadable one gives an empty collection and `problem` learns why.
   static BookmarkCollection parse(const std::optional<std::string>& text,

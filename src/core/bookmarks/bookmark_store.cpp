@@ -1,5 +1,6 @@
 #include "core/bookmarks/bookmark_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/config/settings_loader.h"
@@ -37,7 +38,8 @@ Task<void> BookmarkStore::load() {
     bookmarks_.put(std::move(bookmark));
   }
   for (const Listener& listener : std::vector<Listener>(listeners_)) listener();
-  if (!madeMeanwhile.empty()) changed();
+  // A file written while a profile was not yet private still holds its bookmarks.
+  if (!madeMeanwhile.empty() || holdsPrivate()) changed();
 }
 
 bool BookmarkStore::put(Bookmark bookmark) {
@@ -68,6 +70,18 @@ void BookmarkStore::forgetProfile(ProfileId profile) {
   if (!disposed_ && bookmarks_.forgetProfile(profile) > 0) changed();
 }
 
+void BookmarkStore::setIsPrivate(IsPrivateProfile isPrivate) {
+  isPrivate_ = std::move(isPrivate);
+  if (holdsPrivate()) changed();
+}
+
+bool BookmarkStore::holdsPrivate() const {
+  return isPrivate_ && std::any_of(bookmarks_.all().begin(), bookmarks_.all().end(),
+                                   [this](const Bookmark& bookmark) {
+                                     return isPrivate_(bookmark.profile.number());
+                                   });
+}
+
 Task<void> BookmarkStore::flush() {
   if (!saveTimer_ && !saves_.isFailing(path())) co_return;
   saveTimer_.reset();
@@ -92,7 +106,10 @@ void BookmarkStore::changed() {
 
 Task<void> BookmarkStore::writeNow() {
   if (disposed_) co_return;
-  co_await files_.write(path(), bookmarks_.format());
+  const IsPrivateProfile isPrivate = isPrivate_;
+  co_await files_.write(path(), bookmarks_.format([isPrivate](ProfileId profile) {
+    return isPrivate && isPrivate(profile.number());
+  }));
 }
 
 }  // namespace quill
