@@ -268,6 +268,32 @@ TEST_F(TileBookmarksTest, ATilesPageIsBookmarkedInItsProfileWithItsTitleAndOffer
   EXPECT_FALSE(marks.bookmarkOf(tile));
 }
 
+TEST_F(TileBookmarksTest, SharedBookmarksShowInEveryProfilesStarAndCompletion) {
+  for (const bool shared : {false, true}) {
+    AppConfig config;
+    config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
+    config.bookmarks.shareAcrossProfiles = shared;
+    AppHarness harness(std::move(config));
+    harness.start();
+    harness.run(harness.app().browserController().openTile("https://docs.example/a", 2));
+    const std::string work = harness.tileIds().front();
+    harness.run(harness.app().browserController().openTile("https://docs.example/a", 1));
+    const std::string personal = harness.tileIds().front();
+    TileBookmarks& marks = harness.app().tileBookmarks();
+    ASSERT_TRUE(marks.bookmarkPage(work));
+    EXPECT_EQ(marks.bookmarkOf(personal).has_value(), shared) << shared;
+    const auto rows = harness.app().addressCompletion().rowsFor(personal, "docs");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].kind == CompletionRow::Kind::bookmark, shared) << shared;
+    EXPECT_EQ(marks.bookmarkPage(personal)->profile, ProfileId(shared ? 2 : 1))
+        << "shared: the page is bookmarked already";
+    EXPECT_TRUE(marks.remove(personal));
+    EXPECT_EQ(harness.app().bookmarkStore().isBookmarked(ProfileId(2), "https://docs.example/a"),
+              !shared)
+        << "shared: the star removes the bookmark it shows";
+  }
+}
+
 class BookmarkStoreTest : public ::testing::Test {
  protected:
   void load() {

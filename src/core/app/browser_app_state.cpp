@@ -204,7 +204,8 @@ void BrowserAppState::buildBehaviour() {
       [this] { rebuild(); });
   tileBookmarks_ = std::make_unique<TileBookmarks>(
       environment_.loop, *bookmarks_, *tileManager_, *pageStates_, environment_.keyboard,
-      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
+      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); },
+                           [this] { return config_.bookmarks.shareAcrossProfiles; }});
   addressCompletion_ =
       std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
   historyBrowser_ = std::make_unique<HistoryBrowser>(

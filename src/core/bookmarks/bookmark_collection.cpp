@@ -84,6 +84,24 @@ std::vector<Bookmark> BookmarkCollection::ofProfile(ProfileId profile) const {
   return mine;
 }
 
+const Bookmark* BookmarkCollection::findInAnyProfile(ProfileId preferred,
+                                                     const std::string& url) const {
+  if (const Bookmark* own = find(preferred, url)) return own;
+  for (const Bookmark& bookmark : bookmarks_) {
+    if (bookmark.url == url) return &bookmark;
+  }
+  return nullptr;
+}
+
+std::vector<Bookmark> BookmarkCollection::ofEveryProfileOnce() const {
+  std::vector<Bookmark> once;
+  std::unordered_set<std::string_view> seen;
+  for (const Bookmark& bookmark : bookmarks_) {
+    if (seen.insert(bookmark.url).second) once.push_back(bookmark);
+  }
+  return once;
+}
+
 std::string BookmarkCollection::keyOf(ProfileId profile, std::string_view url) {
   return profile.text() + '\n' + std::string(trimWhitespace(url));
 }

@@ -53,6 +53,10 @@ class BookmarkCollection {
   std::size_t size() const { return bookmarks_.size(); }
   std::vector<Bookmark> ofProfile(ProfileId profile) const;
   const Bookmark* find(ProfileId profile, const std::string& url) const;
+  // The profile's bookmark of the address, else the first other profile's.
+  const Bookmark* findInAnyProfile(ProfileId preferred, const std::string& url) const;
+  // Every profile's bookmarks, an address bookmarked in several once (its first).
+  std::vector<Bookmark> ofEveryProfileOnce() const;
   // Adds the bookmark, or replaces the profile's bookmark of its address (which keeps its id and
   // place). False when it is unusable or the collection is full.
   bool put(Bookmark bookmark);

@@ -380,7 +380,8 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
-          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
+          bookmarkTransfer_});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

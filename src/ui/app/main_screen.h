@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
+#include "core/bookmarks/bookmark_transfer.h"
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/app/workspace_strip.h"
@@ -46,6 +47,8 @@ class MainScreen : public Gtk::Overlay {
   void openHistoryView();
   // The settings then offer to make this program the desktop's default browser.
   void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
+  // The settings then offer importing and exporting bookmarks.
+  void setBookmarkTransfer(BookmarkTransfer* transfer) { bookmarkTransfer_ = transfer; }
   // Closes the dialog on top.
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
@@ -88,6 +91,7 @@ class MainScreen : public Gtk::Overlay {
 
   BrowserAppState& app_;
   DefaultBrowser* defaultBrowser_ = nullptr;
+  BookmarkTransfer* bookmarkTransfer_ = nullptr;
   PlatformViewRegistry& views_;
   AppTheme theme_;
   Gtk::Box column_{Gtk::Orientation::VERTICAL};

@@ -1,6 +1,7 @@
 #include "ui/modals/settings_dialog.h"
 
 #include <gdkmm/frameclock.h>
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/dragsource.h>
@@ -185,6 +186,9 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   history_ = std::make_unique<HistorySettings>(*model_);
   append(*section("History"));
   append(history_->shareRow());
+  append(*section(_("Bookmarks")));
+  bookmarks_ = Gtk::make_managed<BookmarkSettings>(*model_, links_.bookmarkTransfer);
+  append(*bookmarks_);
   if (links_.defaultBrowser) {
     append(*section("Default browser"));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));
@@ -359,6 +363,7 @@ void SettingsDialog::refresh() {
   clearHistory_.set_sensitive(!busy && !asking);
   resetData_.set_sensitive(!busy && !asking);
   history_->refresh();
+  bookmarks_->refresh();
   refreshConfirmation();
   status_.set_text(model_->statusMessage());
   status_.set_visible(!model_->statusMessage().empty());
