@@ -103,8 +103,8 @@ TEST_F(BookmarkTransferTest, AnExportWritesOneProfilesBookmarksInTheFileBrowsers
   dialogs.answers = {file("out.html"), file("a-file/out.html")};
   EXPECT_EQ(run(transfer.exportFrom(ProfileId(2))), "Exported 1 bookmark.");
   EXPECT_EQ(dialogs.asked.front(), "/home/user/Documents/bookmarks.html");
-  const ImportedBookmarks back = BookmarkFileFormat::parse(readTextFile(file("out.html")),
-                                                           ProfileId(5));
+  const ImportedBookmarks back =
+      BookmarkFileFormat::parse(readTextFile(file("out.html")), ProfileId(5));
   ASSERT_EQ(back.bookmarks.size(), 1u);
   EXPECT_EQ(back.bookmarks[0].url, "https://kept.example/");
   EXPECT_EQ(back.bookmarks[0].title, "Mine");

@@ -21,8 +21,8 @@ std::string counted(const char* one, const char* many, std::size_t count) {
 
 }  // namespace
 
-BookmarkTransfer::BookmarkTransfer(FileQueue& files, BookmarkStore& store,
-                                   PageFileDialogs& dialogs, std::string exportFolder)
+BookmarkTransfer::BookmarkTransfer(FileQueue& files, BookmarkStore& store, PageFileDialogs& dialogs,
+                                   std::string exportFolder)
     : files_(files), store_(store), dialogs_(dialogs), exportFolder_(std::move(exportFolder)) {}
 
 std::string BookmarkTransfer::defaultExportFolder() {

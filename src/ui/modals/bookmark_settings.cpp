@@ -48,12 +48,10 @@ BookmarkSettings::BookmarkSettings(SettingsDialogModel& model, BookmarkTransfer*
   export_.set_label(_("Export Bookmarks…"));
   setTooltip(export_, _("Write this profile's bookmarks to a file other browsers import"));
   import_.signal_clicked().connect([this] {
-    if (const auto profile = chosenProfile())
-      start(transfer_->importInto(ProfileId(*profile)));
+    if (const auto profile = chosenProfile()) start(transfer_->importInto(ProfileId(*profile)));
   });
   export_.signal_clicked().connect([this] {
-    if (const auto profile = chosenProfile())
-      start(transfer_->exportFrom(ProfileId(*profile)));
+    if (const auto profile = chosenProfile()) start(transfer_->exportFrom(ProfileId(*profile)));
   });
   files->append(import_);
   files->append(export_);
