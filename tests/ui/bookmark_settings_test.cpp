@@ -100,7 +100,8 @@ TEST_F(BookmarkSettingsTest, AnImportEndingAfterTheDialogClosedStillKeepsItsBook
   screen->closeDialog();
   ASSERT_TRUE(until([&] { return !screen->dialogOpen(); }));
   harness->loop.advance(milliseconds(1));
-  EXPECT_TRUE(until([&] { return store().isBookmarked(ProfileId(1), "https://imported.example/"); }));
+  EXPECT_TRUE(
+      until([&] { return store().isBookmarked(ProfileId(1), "https://imported.example/"); }));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/modals/help_content.h"
 
+#include <glib/gi18n.h>
+
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -138,6 +140,11 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
       {"Bookmark the page, or edit its bookmark", "D"},
       {"Edit or remove a bookmark", "The star beside the address", false},
+      {_("History of the tile's profile: type to find, Enter opens, Ctrl+Enter in a new tile, "
+         "Delete / Shift+Delete / Ctrl+Delete forget the visit, its day or its site"),
+       "Shift+H"},
+      {_("Import or export bookmarks, share them across profiles"), _("Settings: Bookmarks"),
+       false},
       {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
       {"Toggle bars", "E"},
       {"Full screen", "F11", false},
