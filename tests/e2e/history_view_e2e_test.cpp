@@ -34,8 +34,7 @@ class HistoryViewEndToEndTest : public testing::TempHomeTest {
     }
   }
   bool logged(const BrowserProcess& browser, const std::string& line) {
-    return iterateUntil([&] { return browser.log().find(line) != std::string::npos; },
-                        seconds(10));
+    return iterateUntil([&] { return browser.log().find(line) != std::string::npos; }, seconds(10));
   }
   testing::TestHttpServer server;
 };
@@ -44,7 +43,8 @@ TEST_F(HistoryViewEndToEndTest, ControlShiftHFindsAVisitOpensItInTheTileAndForge
   const std::string alpha = server.url("/Alpha");
   const std::string beta = server.url("/Beta");
   testing::writeTextFile(sessionPath(), R"({"activeWorkspaceId": "0", "workspaces": [
-      {"workspaceId": "0", "tiles": [{"url": ")" + alpha + R"("}]}]})");
+      {"workspaceId": "0", "tiles": [{"url": ")" +
+                                            alpha + R"("}]}]})");
   const std::string yesterday = std::to_string(g_get_real_time() / 1000 - 24 * 3600 * 1000);
   testing::writeTextFile(historyPath(), R"({"entries": [{"url": ")" + beta +
                                             R"(", "count": 1, "lastVisited": )" + yesterday +

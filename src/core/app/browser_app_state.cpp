@@ -103,6 +103,9 @@ void BrowserAppState::initState() {
         if (hooks_.openPageSwitcher) hooks_.openPageSwitcher();
       },
       [this] { return config_.hotkeys.enabled; });
+  workspaceBookmarks_ =
+      std::make_unique<WorkspaceBookmarks>(environment_.loop, *bookmarks_, *tileManager_,
+                                           *workspaceLayouts_, *pageStates_, *browserController_);
   pageSwitcher_ = std::make_unique<PageSwitcher>(config_, *tileManager_, *pageStates_, *focus_,
                                                  *browserController_);
   permissions_ = std::make_unique<PermissionCoordinator>(

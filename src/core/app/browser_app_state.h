@@ -37,6 +37,7 @@
 #include "core/app/update_source.h"
 #include "core/app/window_full_screen_notice.h"
 #include "core/app/workspace_actions.h"
+#include "core/app/workspace_bookmarks.h"
 #include "core/blocking/blocking_allowances.h"
 #include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
@@ -175,6 +176,7 @@ class BrowserAppState : public Observable {
   BookmarkStore& bookmarkStore() { return *bookmarks_; }
   TileBookmarks& tileBookmarks() { return *tileBookmarks_; }
   HistoryBrowser& historyBrowser() { return *historyBrowser_; }
+  WorkspaceBookmarks& workspaceBookmarks() { return *workspaceBookmarks_; }
   const AddressCompletion& addressCompletion() const { return *addressCompletion_; }
   AllDataReset& dataReset() { return *dataReset_; }
 
@@ -233,6 +235,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<TileBookmarks> tileBookmarks_;
   std::unique_ptr<AddressCompletion> addressCompletion_;
   std::unique_ptr<HistoryBrowser> historyBrowser_;
+  std::unique_ptr<WorkspaceBookmarks> workspaceBookmarks_;
 
   std::unique_ptr<TilePageStates> pageStates_;
   std::unique_ptr<FocusPolicy> focus_;

@@ -11,6 +11,7 @@
 
 #include "base/channel/profile_id.h"
 #include "base/utils/files.h"
+#include "core/bookmarks/workspace_bookmark.h"
 #include "core/config/stored_url_limit.h"
 
 namespace quill {
@@ -63,6 +64,12 @@ class BookmarkCollection {
   bool remove(ProfileId profile, const std::string& url);
   // Removes the profile's bookmarks; answers how many.
   std::size_t forgetProfile(ProfileId profile);
+  // The kept workspaces, oldest first.
+  const std::vector<WorkspaceBookmark>& workspaces() const { return workspaces_; }
+  // Keeps the workspace and answers its id; nothing when it has no usable tile or there is no
+  // room for it.
+  std::optional<std::int64_t> putWorkspace(WorkspaceBookmark workspace);
+  bool removeWorkspace(std::int64_t id);
   // At least what format() writes.
   std::size_t formattedBytes() const { return formattedBytes_; }
 
@@ -78,6 +85,7 @@ class BookmarkCollection {
   void reindex();
   std::int64_t freeId() const;
   std::vector<Bookmark> bookmarks_;
+  std::vector<WorkspaceBookmark> workspaces_;
   // Profile and address to place, and the ids in use: a 10,000-bookmark import stays linear.
   std::unordered_map<std::string, std::size_t> index_;
   std::unordered_set<std::int64_t> ids_;

@@ -39,6 +39,9 @@ class BookmarkStore {
   // kept. Those of an address already bookmarked in their profile are left out.
   std::size_t addAll(std::vector<Bookmark> bookmarks);
   void forgetProfile(ProfileId profile);
+  // Keeps a workspace as a folder of its own; answers its id, nothing when it cannot be kept.
+  std::optional<std::int64_t> putWorkspace(WorkspaceBookmark workspace);
+  bool removeWorkspace(std::int64_t id);
   // A private profile's bookmarks live in memory only: the file never holds them. Saves the file
   // again, since a profile may have just become private.
   void setIsPrivate(IsPrivateProfile isPrivate);
