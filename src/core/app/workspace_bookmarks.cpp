@@ -50,8 +50,9 @@ Task<WorkspaceBookmarks::Opened> WorkspaceBookmarks::open(std::int64_t id, Where
   const std::string workspaceId = tiles_.workspaces()[index].workspaceId;
   Opened opened;
   for (const WorkspaceBookmarkTile& tile : workspace.tiles) {
-    const auto at = std::find_if(tiles_.workspaces().begin(), tiles_.workspaces().end(),
-                                 [&](const Workspace& each) { return each.workspaceId == workspaceId; });
+    const auto at =
+        std::find_if(tiles_.workspaces().begin(), tiles_.workspaces().end(),
+                     [&](const Workspace& each) { return each.workspaceId == workspaceId; });
     // The workspace went while its tiles opened, or it is full.
     if (at == tiles_.workspaces().end() ||
         static_cast<std::int64_t>(at->tiles.size()) >= tiles_.maxTiles()) {

@@ -44,13 +44,19 @@ std::optional<Json> WorkspaceBookmark::toJson(const std::function<bool(ProfileId
         Json{{"profileId", tile.profile.number()}, {"url", tile.url}, {"title", tile.title}});
   }
   if (tiles.empty()) return std::nullopt;
-  return Json{{"id", id},         {"name", name},          {"layout", layout},
-              {"added", added},   {"tiles", std::move(tiles)}};
+  return Json{{"id", id},
+              {"name", name},
+              {"layout", layout},
+              {"added", added},
+              {"tiles", std::move(tiles)}};
 }
 
 WorkspaceBookmark WorkspaceBookmark::fromJson(const Json& object) {
-  WorkspaceBookmark workspace{numberOf(object, "id"), textOf(object, "name"),
-                              textOf(object, "layout"), {}, numberOf(object, "added")};
+  WorkspaceBookmark workspace{numberOf(object, "id"),
+                              textOf(object, "name"),
+                              textOf(object, "layout"),
+                              {},
+                              numberOf(object, "added")};
   auto tiles = object.find("tiles");
   if (tiles == object.end() || !tiles->is_array()) return workspace;
   for (const Json& tile : *tiles) {
