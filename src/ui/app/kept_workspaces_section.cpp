@@ -72,9 +72,9 @@ void KeptWorkspacesSection::refill() {
   buttons_.clear();
   for (const WorkspaceBookmark& workspace : store_.bookmarks().workspaces()) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
-    auto* name = Gtk::make_managed<Gtk::Label>(
-        displayableText(workspace.name, kShownNameCodePoints) + "  " +
-        printed("(%d tile)", "(%d tiles)", workspace.tiles.size()));
+    auto* name =
+        Gtk::make_managed<Gtk::Label>(displayableText(workspace.name, kShownNameCodePoints) + "  " +
+                                      printed("(%d tile)", "(%d tiles)", workspace.tiles.size()));
     name->set_xalign(0);
     name->set_hexpand(true);
     name->set_ellipsize(Pango::EllipsizeMode::END);

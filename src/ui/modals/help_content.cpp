@@ -162,7 +162,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   const HotkeyRow workspaceMouseRows[] = {
       {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
       {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false},
-      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false}};
+      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false},
+      {_("Bookmark all tiles of a workspace, or open kept ones"), _("Right-click its tab"), false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(
