@@ -86,9 +86,10 @@ TEST_F(HistoryViewTest, TypingFiltersTheDaysAndTheKeysChooseForgetAndOpen) {
             (Rows{"Day", "https://site.test/new", "Day", "https://www.site.test/old"}));
   ASSERT_TRUE(keys({"Down"}));
   ASSERT_TRUE(until([&] { return view->selectedRow() == 3u; })) << "the day's heading is passed";
-  ASSERT_TRUE(keys({"Up", "Down", "BackSpace"}));
+  ASSERT_TRUE(keys({"Up", "Down", "Left", "Delete"}));
   ASSERT_TRUE(until([&] { return view->searchEntry().get_text() == "sit"; }))
-      << "the search is still edited";
+      << "Delete before the end of the search edits it";
+  EXPECT_EQ(rowsOf(*view).size(), 4u);
   ASSERT_TRUE(keys({"Down", "Delete"}));
   ASSERT_TRUE(until([&] { return rowsOf(*view).size() == 2; }))
       << "Delete at the end of the search forgets the chosen visit";

@@ -3,6 +3,7 @@
 #include <glib/gi18n.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/root.h>
 
 #include <algorithm>
 
@@ -133,7 +134,9 @@ bool HistoryView::handleKey(guint keyval, Gdk::ModifierType state) {
     moveSelection(-1);
     return true;
   }
-  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
+  // A focused button takes Enter for itself.
+  if ((keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) &&
+      !buttonHasFocus()) {
     openSelected((state & kNewTileModifiers) != Gdk::ModifierType{});
     return true;
   }
@@ -141,7 +144,7 @@ bool HistoryView::handleKey(guint keyval, Gdk::ModifierType state) {
   // While there is text after the cursor or a selection, Delete edits the search.
   int start = 0, end = 0;
   const bool textSelected = entry_.get_selection_bounds(start, end);
-  if (entry_.has_focus() &&
+  if (searchHasFocus() &&
       (textSelected || entry_.get_position() < static_cast<int>(entry_.get_text().length())))
     return false;
   if (held(state, Gdk::ModifierType::CONTROL_MASK))
@@ -151,6 +154,18 @@ bool HistoryView::handleKey(guint keyval, Gdk::ModifierType state) {
   else
     forgetSelected(Forget::visit);
   return true;
+}
+
+bool HistoryView::searchHasFocus() {
+  const Gtk::Root* root = get_root();
+  const Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+  return focus && (focus == &entry_ || focus->is_ancestor(entry_));
+}
+
+bool HistoryView::buttonHasFocus() {
+  const Gtk::Root* root = get_root();
+  const Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+  return focus && (focus == &forgetVisit_ || focus == &forgetDay_ || focus == &forgetSite_);
 }
 
 Gtk::Widget* HistoryView::visitRow(const HistoryEntry& entry) {

@@ -50,6 +50,8 @@ class HistoryView : public Gtk::Box {
 
  private:
   bool handleKey(guint keyval, Gdk::ModifierType state);
+  bool searchHasFocus();
+  bool buttonHasFocus();
   Gtk::Widget* visitRow(const HistoryEntry& entry);
   void selectVisitNear(std::size_t index);
 
