@@ -13,6 +13,7 @@
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
 #include "core/blocking/filter_list_fetcher.h"
+#include "core/bookmarks/bookmark_transfer.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
 #include "core/config/history_store.h"
@@ -111,6 +112,9 @@ class BrowserProgram final : public LaunchHandler::Program {
                       },
                       [this] {
                         if (screen_) screen_->openPageSwitcher();
+                      },
+                      [this] {
+                        if (screen_) screen_->openHistoryView();
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
@@ -131,6 +135,9 @@ class BrowserProgram final : public LaunchHandler::Program {
             [this] { return state_->focus().anyDialogOpen(); }});
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     screen_->setDefaultBrowser(&defaultBrowser_);
+    bookmarkTransfer_ = std::make_unique<BookmarkTransfer>(
+        files_, state_->bookmarkStore(), *fileDialogs_, BookmarkTransfer::defaultExportFolder());
+    screen_->setBookmarkTransfer(bookmarkTransfer_.get());
     window_->setContent(*screen_);
     window_->add_css_class("quill");
     window_->setExitRequest([this](Task<void> windowStateSaved) {
@@ -200,6 +207,7 @@ class BrowserProgram final : public LaunchHandler::Program {
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<DesktopFileDialogs> fileDialogs_;
   std::unique_ptr<PageDocumentCommands> documents_;
+  std::unique_ptr<BookmarkTransfer> bookmarkTransfer_;
   std::unique_ptr<MainScreen> screen_;
   // Declared after the screen, which its callback asks: it goes first.
   std::unique_ptr<KeyEventAdapter> keys_;

@@ -45,7 +45,10 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
         if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
       },
       [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); },
-      [this] { layoutNotice_->layoutChanged(); }};
+      [this] { layoutNotice_->layoutChanged(); },
+      [this] {
+        if (hooks_.openHistoryView) hooks_.openHistoryView();
+      }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -102,6 +105,9 @@ void BrowserAppState::initState() {
         if (hooks_.openPageSwitcher) hooks_.openPageSwitcher();
       },
       [this] { return config_.hotkeys.enabled; });
+  workspaceBookmarks_ =
+      std::make_unique<WorkspaceBookmarks>(environment_.loop, *bookmarks_, *tileManager_,
+                                           *workspaceLayouts_, *pageStates_, *browserController_);
   pageSwitcher_ = std::make_unique<PageSwitcher>(config_, *tileManager_, *pageStates_, *focus_,
                                                  *browserController_);
   permissions_ = std::make_unique<PermissionCoordinator>(
@@ -203,9 +209,12 @@ void BrowserAppState::buildBehaviour() {
       [this] { rebuild(); });
   tileBookmarks_ = std::make_unique<TileBookmarks>(
       environment_.loop, *bookmarks_, *tileManager_, *pageStates_, environment_.keyboard,
-      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
+      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); },
+                           [this] { return config_.bookmarks.shareAcrossProfiles; }});
   addressCompletion_ =
       std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
+  historyBrowser_ = std::make_unique<HistoryBrowser>(
+      config_, environment_.loop, *history_, *tileManager_, *browserController_, *navigation_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
@@ -259,6 +268,7 @@ void BrowserAppState::keepNothingOfPrivateProfiles() {
   downloads_->setIsPrivate(isPrivateProfile());
   permissions_->permissions().setIsPrivate(isPrivateProfile());
   pageTools_->siteZoom().setIsPrivate(isPrivateProfile());
+  bookmarks_->setIsPrivate(isPrivateProfile());
 }
 
 void BrowserAppState::buildDataReset() {
@@ -366,8 +376,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   sendProfilesToHost();
-  // A profile made private takes its tiles out of the files at once.
+  // A profile made private takes its tiles and bookmarks out of the files at once.
   tileStates_->tilesChanged();
+  bookmarks_->setIsPrivate(isPrivateProfile());
   session_->scheduleSave();
   if (contentBlocking_) contentBlocking_->configChanged(config_);
   AppConfig current = config_;

@@ -38,6 +38,7 @@ Task<std::int64_t> PrivateProfileMaker::makeNew() {
   draft.profiles = config_.profiles;
   draft.searchUrl = config_.search.url;
   draft.shareHistory = config_.history.shareAcrossProfiles;
+  draft.shareBookmarks = config_.bookmarks.shareAcrossProfiles;
   const ProfileConfig made = nextPrivateProfile(config_.profiles);
   draft.profiles.push_back(made);
   co_await writer_.saveFromDialog(std::move(draft));

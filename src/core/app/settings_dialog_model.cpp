@@ -80,7 +80,8 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
       themeMode_(config.theme.mode),
       maxTiles_(config.layout.tiles),
       maxTilesText_(std::to_string(config.layout.tiles)),
-      shareHistory_(config.history.shareAcrossProfiles) {
+      shareHistory_(config.history.shareAcrossProfiles),
+      shareBookmarks_(config.bookmarks.shareAcrossProfiles) {
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
@@ -113,6 +114,7 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   draft.themeMode = themeMode_;
   draft.tiles = parseMaxTiles();
   draft.shareHistory = shareHistory_;
+  draft.shareBookmarks = shareBookmarks_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
     ProfileConfig profile{row.id, label.empty() ? std::to_string(row.id) : label, row.color};
@@ -288,6 +290,13 @@ void SettingsDialogModel::removeProfile(std::size_t row) {
 void SettingsDialogModel::setShareHistory(bool shared) {
   if (shared == shareHistory_) return;
   shareHistory_ = shared;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::setShareBookmarks(bool shared) {
+  if (shared == shareBookmarks_) return;
+  shareBookmarks_ = shared;
   notifyListeners();
   commitNow();
 }

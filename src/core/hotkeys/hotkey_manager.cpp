@@ -131,6 +131,9 @@ bool HotkeyManager::runShiftedCommand(const std::string& label) {
   } else if (label == "T") {
     log("Action: reopen closed tile");
     if (targets_.onReopenClosedTile) targets_.onReopenClosedTile();
+  } else if (label == "H") {
+    log("Action: open history");
+    if (targets_.onOpenHistory) targets_.onOpenHistory();
   } else {
     return false;
   }

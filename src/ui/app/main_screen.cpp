@@ -292,7 +292,22 @@ ScreenHooks MainScreen::hooks() {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
           },
           [this] { openSettingsDialog(); },
-          [this] { openPageSwitcher(); }};
+          [this] { openPageSwitcher(); },
+          [this] { openHistoryView(); }};
+}
+
+void MainScreen::openHistoryView() {
+  if (historyView_) {
+    historyView_->searchEntry().grab_focus();
+    return;
+  }
+  historyView_ = Gtk::make_managed<HistoryView>(app_.historyBrowser(), [this] {
+    if (historyView_) closeDialog();
+  });
+  historyView_->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  historyView_->set_valign(Gtk::Align::START);
+  presentDialog(*historyView_, [this] { historyView_ = nullptr; });
+  historyView_->searchEntry().grab_focus();
 }
 
 void MainScreen::openPageSwitcher() {
@@ -367,7 +382,8 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
-          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
+          bookmarkTransfer_});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

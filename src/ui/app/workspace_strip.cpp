@@ -214,6 +214,11 @@ void WorkspaceStrip::buildMenu() {
   box->append(*profileTitle);
   box->append(profiles_);
   box->append(*Gtk::make_managed<Gtk::Separator>());
+  kept_ = Gtk::make_managed<KeptWorkspacesSection>(
+      app_.bookmarkStore(), app_.workspaceBookmarks(), [this] { return menuIndex_; },
+      [this] { menu_.popdown(); });
+  box->append(*kept_);
+  box->append(*Gtk::make_managed<Gtk::Separator>());
   auto* close = Gtk::make_managed<Gtk::Button>(_("Close workspace and its tiles"));
   close->set_has_frame(false);
   close->signal_clicked().connect([this] {
@@ -253,6 +258,8 @@ void WorkspaceStrip::openMenu(std::size_t index, bool renaming) {
   menuIndex_ = index;
   nameEntry_.set_text(app_.tileManager().workspaces()[index].look.name);
   fillProfiles();
+  kept_->refill();
+  kept_->status().set_visible(false);
   graphene_rect_t bounds;
   if (gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(gobj()), &bounds)) {
     menu_.set_pointing_to(

@@ -140,6 +140,11 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {_("Reader view of the page's article (Esc returns to the page)"), "Alt+R"},
       {_("Bookmark the page, or edit its bookmark"), "D"},
       {_("Edit or remove a bookmark"), _("The star beside the address"), false},
+      {_("History of the tile's profile: type to find, Enter opens, Ctrl+Enter in a new tile, "
+         "Delete / Shift+Delete / Ctrl+Delete forget the visit, its day or its site"),
+       "Shift+H"},
+      {_("Import or export bookmarks, share them across profiles"), _("Settings: Bookmarks"),
+       false},
       {_("Allow ads on a site, or reload without blocking"), _("The shield beside the address"),
        false},
       {_("Toggle bars"), "E"},
@@ -160,7 +165,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
        false},
       {_("Rename, colour, profile or close a workspace"), _("Double- or right-click its tab"),
        false},
-      {_("Keep a tile awake off screen"), _("Right-click its grip: Keep awake off screen"), false}};
+      {_("Keep a tile awake off screen"), _("Right-click its grip: Keep awake off screen"), false},
+      {_("Bookmark all tiles of a workspace, or open kept ones"), _("Right-click its tab"), false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(

@@ -188,6 +188,9 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   history_ = std::make_unique<HistorySettings>(*model_);
   append(*section(_("History")));
   append(history_->shareRow());
+  append(*section(_("Bookmarks")));
+  bookmarks_ = Gtk::make_managed<BookmarkSettings>(*model_, links_.bookmarkTransfer);
+  append(*bookmarks_);
   if (links_.defaultBrowser) {
     append(*section(_("Default browser")));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));
@@ -363,6 +366,7 @@ void SettingsDialog::refresh() {
   clearHistory_.set_sensitive(!busy && !asking);
   resetData_.set_sensitive(!busy && !asking);
   history_->refresh();
+  bookmarks_->refresh();
   refreshConfirmation();
   status_.set_text(model_->statusMessage());
   status_.set_visible(!model_->statusMessage().empty());

@@ -16,6 +16,7 @@
 
 #include "core/app/settings_dialog_model.h"
 #include "core/browser/default_browser.h"
+#include "ui/modals/bookmark_settings.h"
 #include "ui/modals/history_settings.h"
 
 namespace quill {
@@ -37,6 +38,8 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* blockingExceptions = nullptr;
     // Shown under "Saved logins" when set.
     Gtk::Widget* savedLogins = nullptr;
+    // Set: the bookmark section offers importing and exporting.
+    BookmarkTransfer* bookmarkTransfer = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
@@ -53,6 +56,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::ToggleButton& engineButton(const std::string& key) { return *engineButtons_.at(key); }
   Gtk::Button& clearHistoryButton() { return clearHistory_; }
   HistorySettings& history() { return *history_; }
+  BookmarkSettings& bookmarks() { return *bookmarks_; }
   Gtk::Button& resetDataButton() { return resetData_; }
   // The question a destructive button asks before anything happens.
   Gtk::Box& confirmation() { return confirmation_; }
@@ -83,6 +87,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Box profileRows_{Gtk::Orientation::VERTICAL, 6};
   Gtk::Button addProfile_;
   std::unique_ptr<HistorySettings> history_;
+  BookmarkSettings* bookmarks_ = nullptr;
   Gtk::Button clearHistory_, resetData_;
   Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label confirmationTitle_, confirmationBody_;
