@@ -1,4 +1,5 @@
 // Wiring only: the host window and its channel end, then the app on the other end.
+#include <glib/gi18n.h>
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
 
@@ -33,6 +34,7 @@
 #include "host/form_login_keeper.h"
 #include "host/gpu_presence.h"
 #include "host/host_window.h"
+#include "host/page_accessibility_bridge.h"
 #include "host/tile_login_prompter.h"
 #include "ui/app/desktop_file_dialogs.h"
 #include "ui/app/key_event_adapter.h"
@@ -57,6 +59,8 @@ class BrowserProgram final : public LaunchHandler::Program {
     manager_.setAuthenticationHandler(&authentication_);
     manager_.setFormLogins(&formLogins_);
     manager_.setLoginKeyring(&keyring_);
+    manager_.setWebViewCreated([this](WebKitWebView* view) { pageAccessibility_.watch(view); });
+    pageAccessibility_.start();
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
     sessions_.setSessionCreated(
@@ -178,6 +182,8 @@ class BrowserProgram final : public LaunchHandler::Program {
                           [this] { state_->dispose(); }, [this] { application_->quit(); }}};
   InProcessChannel channel_{webview_channel::kName, loop_};
   HostLog hostLog_;
+  // Before the web views, which it watches, and outliving them.
+  PageAccessibilityBridge pageAccessibility_{kApplicationId, _("Quill Browser pages"), hostLog_};
   ProfileSessions sessions_{hostLog_};
   BrowserWebViewManager manager_;
   LoginKeyring keyring_;
