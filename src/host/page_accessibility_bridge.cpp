@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
+constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 constexpr const char* kPageRootsPath = "/org/a11y/webkit/accessible";
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kApplication = "org.a11y.atspi.Application";
@@ -48,6 +49,13 @@ constexpr const char* kInterfacesXml = R"xml(<node>
     <property name="AtspiVersion" type="s" access="read"/>
     <property name="Id" type="i" access="readwrite"/>
     <method name="GetLocale"><arg direction="in" type="u"/><arg direction="out" type="s"/></method>
+  </interface>
+</node>)xml";
+
+// Readers ask every application for its cache of objects; this one keeps none.
+constexpr const char* kCacheXml = R"xml(<node>
+  <interface name="org.a11y.atspi.Cache">
+    <method name="GetItems"><arg direction="out" type="a((so)(so)(so)iiassusau)"/></method>
   </interface>
 </node>)xml";
 
@@ -169,6 +177,25 @@ void PageAccessibilityBridge::connected(GDBusConnection* connection) {
     }
     registrations_.push_back(id);
   }
+  std::unique_ptr<GDBusNodeInfo, decltype(&g_dbus_node_info_unref)> cache(
+      g_dbus_node_info_new_for_xml(kCacheXml, nullptr), g_dbus_node_info_unref);
+  static const GDBusInterfaceVTable cacheVtable{
+      +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+          GDBusMethodInvocation* invocation, gpointer) {
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(@a((so)(so)(so)iiassusau))",
+                                      g_variant_new_array(G_VARIANT_TYPE("((so)(so)(so)iiassusau)"),
+                                                          nullptr, 0)));
+      },
+      nullptr,
+      nullptr,
+      {}};
+  if (const unsigned int id = g_dbus_connection_register_object(
+          bus_.get(), kCachePath, cache->interfaces[0], &cacheVtable, nullptr, nullptr, &error))
+    registrations_.push_back(id);
+  else
+    log_.write("Offering the pages' empty object cache failed: %s\n", error->message);
+  g_clear_error(&error);
   nameWatch_ = g_dbus_connection_signal_subscribe(
       bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
       "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -181,8 +208,7 @@ void PageAccessibilityBridge::registerWithDesktop() {
   const char* own = g_dbus_connection_get_unique_name(bus_.get());
   callOnBus(
       kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
-      g_variant_new("(@(so))", reference(own, kRootPath)),
-      G_VARIANT_TYPE("((so))"),
+      g_variant_new("(@(so))", reference(own, kRootPath)), G_VARIANT_TYPE("((so))"),
       [this](GVariant* reply) {
         if (!reply) return;
         const char* busName = nullptr;
@@ -214,8 +240,8 @@ void PageAccessibilityBridge::listProcesses() {
   }
   listing_ = true;
   callOnBus(
-      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-      nullptr, G_VARIANT_TYPE("(as)"),
+      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+      G_VARIANT_TYPE("(as)"),
       [this](GVariant* reply) {
         listing_ = false;
         if (reply) processesListed(reply);
@@ -392,9 +418,9 @@ GVariant* PageAccessibilityBridge::property(const std::string& interface,
   if (name == "Name") return g_variant_new_string(name_.c_str());
   if (name == "Description") return g_variant_new_string("");
   if (name == "Parent")
-    return desktop_.first.empty() ? reference(g_dbus_connection_get_unique_name(bus_.get()),
-                                              kNullPath)
-                                  : reference(desktop_.first, desktop_.second);
+    return desktop_.first.empty()
+               ? reference(g_dbus_connection_get_unique_name(bus_.get()), kNullPath)
+               : reference(desktop_.first, desktop_.second);
   if (name == "ChildCount") return g_variant_new_int32(static_cast<int>(roots_.size()));
   if (name == "Locale") return g_variant_new_string(localeName().c_str());
   if (name == "AccessibleId") return g_variant_new_string("");
@@ -419,8 +445,8 @@ void PageAccessibilityBridge::onMethodCall(GDBusConnection*, const char*, const 
   } else if (name == "GetIndexInParent") {
     result = g_variant_new("(i)", -1);
   } else if (name == "GetRelationSet") {
-    result = g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"),
-                                                               nullptr, 0));
+    result =
+        g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
   } else if (name == "GetRole") {
     result = g_variant_new("(u)", kRoleApplication);
   } else if (name == "GetRoleName") {
@@ -429,8 +455,8 @@ void PageAccessibilityBridge::onMethodCall(GDBusConnection*, const char*, const 
     result = g_variant_new("(s)", _("application"));
   } else if (name == "GetState") {
     const guint32 none[2] = {0, 0};
-    result = g_variant_new("(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, none, 2,
-                                                              sizeof(guint32)));
+    result = g_variant_new(
+        "(@au)", g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, none, 2, sizeof(guint32)));
   } else if (name == "GetAttributes") {
     result = g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
   } else if (name == "GetApplication") {

@@ -53,7 +53,8 @@ class PageAccessibilityBridge {
   void introspected(const std::string& uniqueName, const char* xml);
   void publishRoots();
   void tellEmbedded(const std::pair<std::string, std::string>& root);
-  void emitChildChange(const char* change, int index, const std::pair<std::string, std::string>& root);
+  void emitChildChange(const char* change, int index,
+                       const std::pair<std::string, std::string>& root);
   void callOnBus(const char* destination, const char* path, const char* interface,
                  const char* method, GVariant* parameters, const GVariantType* replyType,
                  std::function<void(GVariant*)> done, const char* doing);

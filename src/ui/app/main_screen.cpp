@@ -1,6 +1,7 @@
 #include "ui/app/main_screen.h"
 #include "ui/controls/icon_button.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -13,6 +14,7 @@
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
 #include "ui/app/welcome_start_view.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
@@ -303,6 +305,7 @@ void MainScreen::openPageSwitcher() {
   });
   switcherView_->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   switcherView_->set_valign(Gtk::Align::START);
+  makeReaderDialog(*switcherView_, _("Find a page"));
   presentDialog(*switcherView_, [this] { switcherView_ = nullptr; });
   switcherView_->searchEntry().grab_focus();
 }
@@ -312,6 +315,7 @@ void MainScreen::openHelpDialog() {
   app_.focus().dialogOpened(AppDialog::help);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   box->add_css_class("quill-dialog");
+  makeReaderDialog(*box, _("Help"));
   box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
@@ -371,6 +375,8 @@ void MainScreen::openSettingsDialog() {
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(std::clamp(get_height() - 80, 0, 820));
   scroller->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  // Inside its scrolled window, which keeps the role it was made with.
+  makeReaderDialog(*dialog, _("Settings"));
   scroller->set_child(*dialog);
   presentDialog(*scroller, [this] { app_.focus().dialogClosed(AppDialog::settings); });
 }

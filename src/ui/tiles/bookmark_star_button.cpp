@@ -1,6 +1,7 @@
 #include "ui/tiles/bookmark_star_button.h"
 
 #include "core/app/tile_bookmarks.h"
+#include "ui/controls/tooltip.h"
 
 namespace quill {
 namespace {
@@ -17,7 +18,7 @@ BookmarkStarButton::BookmarkStarButton(Actions actions) : actions_(std::move(act
   set_valign(Gtk::Align::CENTER);
   star_.set_text(kEmptyStar);
   set_child(star_);
-  set_tooltip_text("Bookmark this page (Ctrl+D)");
+  setTooltip(*this, "Bookmark this page (Ctrl+D)");
   signal_clicked().connect([this] { openEditor(); });
   buildEditor();
   set_visible(false);
@@ -72,7 +73,7 @@ void BookmarkStarButton::show(bool canBookmark, const std::optional<Bookmark>& b
   set_visible(canBookmark);
   bookmarked_ = bookmark.has_value();
   star_.set_text(bookmarked_ ? kFilledStar : kEmptyStar);
-  set_tooltip_text(bookmarked_ ? "Edit this bookmark (Ctrl+D)" : "Bookmark this page (Ctrl+D)");
+  setTooltip(*this, bookmarked_ ? "Edit this bookmark (Ctrl+D)" : "Bookmark this page (Ctrl+D)");
   if (bookmarked_) {
     add_css_class("quill-bookmarked");
   } else {

@@ -1,4 +1,5 @@
 #include "ui/tiles/connection_mark_button.h"
+#include "ui/controls/tooltip.h"
 
 namespace quill {
 namespace {
@@ -33,7 +34,7 @@ ConnectionMarkButton::ConnectionMarkButton() {
   set_has_frame(false);
   set_focus_on_click(false);
   set_valign(Gtk::Align::CENTER);
-  set_tooltip_text("Connection");
+  setTooltip(*this, "Connection");
   face_.append(icon_);
   face_.append(label_);
   set_child(face_);

@@ -1,6 +1,7 @@
 #include "ui/tiles/tile_view.h"
 #include "ui/controls/icon_button.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
@@ -25,6 +26,7 @@
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
 #include "ui/app/logo_texture.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
@@ -87,6 +89,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       prompt_(app_.environmentLoop()),
       downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
   add_css_class("quill-tile");
+  setReaderRole(*this, GTK_ACCESSIBLE_ROLE_GROUP);
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
   buildContent();
@@ -151,6 +154,8 @@ void TileView::buildBar() {
 
   auto* grip = Gtk::make_managed<Gtk::Label>("⠿");
   grip->add_css_class("quill-muted");
+  hideFromReaders(*grip);
+  setReaderName(dragHandle_, _("Move tile"));
   dragHandle_.append(*grip);
   dragHandle_.set_margin_start(4);
   setTooltip(dragHandle_,
@@ -499,6 +504,7 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshPageTexts();
+  refreshReaderName(*current);
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   blockingShield_.show(app_.blockingShield(tileId_));
   refreshBookmarkStar(*current);
@@ -622,6 +628,23 @@ void TileView::refreshPageTexts() {
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
+}
+
+void TileView::refreshReaderName(const TileInfo& tile) {
+  const std::string title = app_.pageStates().pageTitle(tileId_);
+  const std::string profile = profileLabel(app_.config().profiles, tile.profileId);
+  gchar* name = g_strdup_printf(_("%s, profile %s"),
+                                title.empty() ? _("Blank page") : title.c_str(), profile.c_str());
+  if (readerName_ != name) {
+    readerName_ = name;
+    setReaderName(*this, readerName_);
+  }
+  g_free(name);
+  const bool active = app_.tileManager().activeTileId() == tileId_;
+  if (readerActive_ != active) {
+    readerActive_ = active;
+    setReaderSelected(*this, active);
+  }
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

@@ -8,6 +8,7 @@
 #include <gtkmm/stack.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app/browser_app_state.h"
@@ -115,6 +116,8 @@ class TileView : public Gtk::Box {
   void refreshActivity();
   void applyFrameStyle(const TileInfo& tile);
   void refreshPageTexts();
+  // The tile as a screen reader names it: its page and profile, and whether it is the active one.
+  void refreshReaderName(const TileInfo& tile);
   void followMouseNavigationButtons();
   void buildFullScreenNotice();
   void refreshFullScreenNotice(bool pageFullScreen);
@@ -164,6 +167,8 @@ class TileView : public Gtk::Box {
   Gtk::Label linkTarget_;
   Gtk::Label fullScreenNotice_;
   std::string shownTitle_;
+  std::string readerName_;
+  std::optional<bool> readerActive_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
   Gtk::Label errorMessage_;
