@@ -150,7 +150,18 @@ class BrowserProgram final : public LaunchHandler::Program {
     exitSignals_ = std::make_unique<ExitSignals>([this](int) { window_->requestExit(); });
   }
 
-  ~BrowserProgram() override { displayLoss_->stopTelling(); }
+  ~BrowserProgram() override {
+    displayLoss_->stopTelling();
+    // The accessibility tree keeps every widget it has seen until the window goes, also those
+    // taken out of it (a closed dialog, a closed tile); many listen to the app's models. So the
+    // window goes first, with what leads to it, while those models are still there.
+    exitSignals_.reset();
+    keys_.reset();
+    screen_.reset();
+    documents_.reset();
+    fileDialogs_.reset();
+    window_.reset();
+  }
 
   const AppConfig& config() const override { return state_->config(); }
   void open(const CommandLineRequest& request) override {

@@ -22,8 +22,10 @@ std::string oneLine(gchar* text) {
 
 std::string statesOf(AtspiAccessible* object) {
   static constexpr std::pair<AtspiStateType, const char*> kNamed[] = {
-      {ATSPI_STATE_SHOWING, "showing"}, {ATSPI_STATE_FOCUSED, "focused"},
-      {ATSPI_STATE_SELECTED, "selected"}, {ATSPI_STATE_ACTIVE, "active"},
+      {ATSPI_STATE_SHOWING, "showing"},
+      {ATSPI_STATE_FOCUSED, "focused"},
+      {ATSPI_STATE_SELECTED, "selected"},
+      {ATSPI_STATE_ACTIVE, "active"},
       {ATSPI_STATE_FOCUSABLE, "focusable"}};
   AtspiStateSet* set = atspi_accessible_get_state_set(object);
   std::string states;

@@ -107,6 +107,13 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 }
 
 MainScreen::~MainScreen() {
+  // An open dialog's sections listen to the app's models. Taken out now, they go with this
+  // screen rather than with the window, which the accessibility tree keeps them in until it
+  // goes, after the models.
+  while (!dialogs_.empty()) {
+    remove_overlay(*dialogs_.back().layer);
+    dialogs_.pop_back();
+  }
   for (auto& [source, id] : listeners_) source->removeListener(id);
   if (rebuildTick_) remove_tick_callback(rebuildTick_);
 }

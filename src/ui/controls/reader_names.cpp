@@ -10,7 +10,8 @@ namespace {
 // "(Ctrl+T)", "(F12)", "(Esc or Ctrl+Alt+R)"; not "(current colour)".
 bool namesKeys(std::string_view bracketed) {
   if (bracketed.find('+') != std::string_view::npos) return true;
-  if (bracketed.size() >= 2 && bracketed[0] == 'F' && std::isdigit(static_cast<unsigned char>(bracketed[1])))
+  if (bracketed.size() >= 2 && bracketed[0] == 'F' &&
+      std::isdigit(static_cast<unsigned char>(bracketed[1])))
     return true;
   return bracketed.rfind("Esc", 0) == 0;
 }
@@ -32,8 +33,8 @@ void setReaderName(Gtk::Widget& widget, const std::string& name) {
 }
 
 void setReaderDescription(Gtk::Widget& widget, const std::string& description) {
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()),
-                                 GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 description.c_str(), -1);
 }
 
 void setReaderRole(Gtk::Widget& widget, GtkAccessibleRole role) {
@@ -52,8 +53,7 @@ void labelForReaders(Gtk::Widget& control, Gtk::Widget& label) {
 }
 
 void hideFromReaders(Gtk::Widget& widget) {
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
-                              -1);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
 void setReaderSelected(Gtk::Widget& widget, bool selected) {

@@ -1,0 +1,166 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser_process.h"
+#include "core/config/session_store.h"
+#include "main_loop_wait.h"
+#include "private_session_bus.h"
+#include "temp_home.h"
+#include "test_http_server.h"
+#include "xdotool.h"
+
+namespace quill {
+namespace {
+
+using std::chrono::seconds;
+using testing::BrowserProcess;
+using testing::iterateUntil;
+using testing::PrivateSessionBus;
+using testing::xdotool;
+
+constexpr const char* kFormPage =
+    "<html><head><title>Form page</title></head><body><h1>Greeting</h1>"
+    "<form><label>Your name <input type=text></label><button type=button>Send</button></form>"
+    "</body></html>";
+
+struct AccessibleNode {
+  int depth = 0;
+  std::string role;
+  std::string name;
+  std::string description;
+  std::string states;
+};
+
+// The desktop's tree, read by a program of its own on the bus of `environment`.
+std::vector<AccessibleNode> readTree(const BrowserProcess::EnvironmentChanges& environment) {
+  gchar** envp = g_get_environ();
+  for (const auto& [name, value] : environment)
+    envp = value ? g_environ_setenv(envp, name.c_str(), value->c_str(), TRUE)
+                 : g_environ_unsetenv(envp, name.c_str());
+  gchar* argv[] = {const_cast<gchar*>(QUILL_ACCESSIBILITY_TREE_HELPER), nullptr};
+  gchar* output = nullptr;
+  gint status = -1;
+  const bool ran = g_spawn_sync(nullptr, argv, envp, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
+                                &output, nullptr, &status, nullptr);
+  g_strfreev(envp);
+  std::vector<AccessibleNode> nodes;
+  if (ran && g_spawn_check_wait_status(status, nullptr)) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      std::string field;
+      while (std::getline(parts, field, '\t')) fields.push_back(field);
+      fields.resize(5);
+      nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
+    }
+  }
+  g_free(output);
+  return nodes;
+}
+
+// The node that matches and everything below it.
+std::vector<AccessibleNode> subtree(const std::vector<AccessibleNode>& nodes,
+                                    const std::string& role, const std::string& name) {
+  for (std::size_t at = 0; at < nodes.size(); ++at) {
+    if (nodes[at].role != role || nodes[at].name != name) continue;
+    std::size_t end = at + 1;
+    while (end < nodes.size() && nodes[end].depth > nodes[at].depth) ++end;
+    return {nodes.begin() + static_cast<long>(at), nodes.begin() + static_cast<long>(end)};
+  }
+  return {};
+}
+
+bool has(const std::vector<AccessibleNode>& nodes, const std::string& role,
+         const std::string& name) {
+  return !subtree(nodes, role, name).empty();
+}
+
+std::string namesOf(const std::vector<AccessibleNode>& nodes, const std::string& role) {
+  std::string names;
+  for (const AccessibleNode& node : nodes)
+    if (node.role == role && !node.name.empty()) names += node.name + "\n";
+  return names;
+}
+
+class AccessibilityEndToEndTest : public testing::TempHomeTest {
+ protected:
+  AccessibilityEndToEndTest() {
+    server.handle("/form", [](SoupServerMessage* message) {
+      testing::TestHttpServer::respond(message, 200, kFormPage);
+    });
+    testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
+                                              server.url("/form") + R"("}]}]})");
+  }
+
+  testing::TestHttpServer server;
+};
+
+TEST_F(AccessibilityEndToEndTest, AScreenReaderReachesThePageAndReadsEveryControlByItsName) {
+  PrivateSessionBus bus;
+  const BrowserProcess::EnvironmentChanges environment = bus.environmentWithAccessibility();
+  BrowserProcess browser({}, environment);
+  ASSERT_TRUE(browser.waitForWindow());
+  const std::string loaded = "Navigation event: finish " + server.url("/form");
+  ASSERT_TRUE(
+      iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
+      << browser.log();
+
+  // The page's own tree: its document with the heading and the form's entry and button.
+  std::vector<AccessibleNode> tree;
+  std::vector<AccessibleNode> document;
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        tree = readTree(environment);
+        document = subtree(subtree(tree, "application", "Quill Browser pages"), "document web",
+                           "Form page");
+        // The tile takes its name from the page's title when the app hears of it.
+        return has(document, "entry", "Your name") && has(document, "push button", "Send") &&
+               has(tree, "panel", "Form page, profile Personal");
+      },
+      seconds(30)))
+      << browser.log();
+  EXPECT_TRUE(has(document, "heading", "Greeting"));
+
+  const std::vector<AccessibleNode> program = subtree(tree, "application", "quill-browser");
+  ASSERT_FALSE(program.empty());
+  for (const char* name : {"New tile", "Change layout", "Settings", "Help"})
+    EXPECT_TRUE(has(program, "push button", name)) << name;
+  const std::vector<AccessibleNode> tile = subtree(program, "panel", "Form page, profile Personal");
+  ASSERT_FALSE(tile.empty()) << "the tile is a group named after its page and profile:\n"
+                             << namesOf(program, "panel");
+  EXPECT_NE(tile.front().states.find("selected"), std::string::npos) << "the active tile";
+  for (const char* name : {"Back", "Refresh", "Close tile"})
+    EXPECT_TRUE(has(tile, "push button", name)) << name;
+  EXPECT_TRUE(has(tile, "text", "Address"));
+  EXPECT_TRUE(has(tile, "panel", "Move tile"));
+  for (const AccessibleNode& node : program) {
+    EXPECT_NE(node.name, "GtkImage") << node.role;
+    EXPECT_NE(node.name, "⠿") << node.role;
+  }
+
+  ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
+  std::vector<AccessibleNode> settings;
+  ASSERT_TRUE(iterateUntil(
+      [&] {
+        settings = subtree(readTree(environment), "dialog", "Settings");
+        return has(settings, "text", "Maximum tiles");
+      },
+      seconds(20)))
+      << "the settings are a dialog named by its title, their entries by their labels";
+  EXPECT_TRUE(has(settings, "push button", "Fewer tiles"));
+  EXPECT_TRUE(has(settings, "push button", "More tiles"));
+  EXPECT_TRUE(has(settings, "check box", "Share history across profiles"));
+
+  ASSERT_TRUE(browser.terminate());
+  EXPECT_TRUE(browser.exitedCleanly()) << browser.exitStatus().value_or(-1) << browser.log();
+}
+
+}  // namespace
+}  // namespace quill
