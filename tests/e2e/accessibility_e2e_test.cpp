@@ -145,6 +145,21 @@ TEST_F(AccessibilityEndToEndTest, AScreenReaderReachesThePageAndReadsEveryContro
     EXPECT_NE(node.name, "⠿") << node.role;
   }
 
+  // Tab through the page's entry and button and past its end: the focus stays in the tile.
+  ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab"}));
+  std::vector<AccessibleNode> focusedTile;
+  EXPECT_TRUE(iterateUntil(
+      [&] {
+        focusedTile = subtree(subtree(readTree(environment), "application", "quill-browser"),
+                              "panel", "Form page, profile Personal");
+        for (const AccessibleNode& node : focusedTile)
+          if (node.states.find("focused") != std::string::npos && node.name != "WebKitWebView")
+            return true;
+        return false;
+      },
+      seconds(20)))
+      << "past the end of the page, the focus goes to the tile's own bar";
+
   ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
   std::vector<AccessibleNode> settings;
   ASSERT_TRUE(iterateUntil(

@@ -1,5 +1,7 @@
 #include "ui/modals/help_content.h"
 
+#include <glib/gi18n.h>
+
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -123,6 +125,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
       {"Address field", "F6 or Alt+D", false},
+      {_("Through the tile's bar and page, round again at the end"), _("Tab / Shift+Tab"), false},
       {"Back to the page (in the address field)", "Esc", false},
       {"Find in page", "F"},
       {"Next / previous match", "F3 / Shift+F3", false},
