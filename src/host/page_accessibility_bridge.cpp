@@ -112,7 +112,7 @@ void PageAccessibilityBridge::start() {
         GErrorPtr owned(error);
         if (cancelled(error)) return;
         if (!session) {
-          call->bridge->log_.write("%s failed: %s\n", call->doing, error->message);
+          call->bridge->log_.write("%s failed: %s", call->doing, error->message);
           return;
         }
         PageAccessibilityBridge& bridge = *call->bridge;
@@ -145,7 +145,7 @@ void PageAccessibilityBridge::connect(const std::string& busAddress) {
         GErrorPtr owned(error);
         if (cancelled(error)) return;
         if (!connection) {
-          call->bridge->log_.write("%s failed: %s\n", call->doing, error->message);
+          call->bridge->log_.write("%s failed: %s", call->doing, error->message);
           return;
         }
         call->bridge->connected(connection);
@@ -160,7 +160,7 @@ void PageAccessibilityBridge::connected(GDBusConnection* connection) {
       g_dbus_node_info_new_for_xml(kInterfacesXml, &error), g_dbus_node_info_unref);
   GErrorPtr owned(error);
   if (!node) {
-    log_.write("Describing the pages' accessible application failed: %s\n", error->message);
+    log_.write("Describing the pages' accessible application failed: %s", error->message);
     return;
   }
   static const GDBusInterfaceVTable vtable{&PageAccessibilityBridge::onMethodCall,
@@ -171,7 +171,7 @@ void PageAccessibilityBridge::connected(GDBusConnection* connection) {
     const unsigned int id = g_dbus_connection_register_object(bus_.get(), kRootPath, *interface,
                                                               &vtable, this, nullptr, &error);
     if (!id) {
-      log_.write("Offering the pages' accessible application failed: %s\n", error->message);
+      log_.write("Offering the pages' accessible application failed: %s", error->message);
       g_clear_error(&error);
       return;
     }
@@ -194,7 +194,7 @@ void PageAccessibilityBridge::connected(GDBusConnection* connection) {
           bus_.get(), kCachePath, cache->interfaces[0], &cacheVtable, nullptr, nullptr, &error))
     registrations_.push_back(id);
   else
-    log_.write("Offering the pages' empty object cache failed: %s\n", error->message);
+    log_.write("Offering the pages' empty object cache failed: %s", error->message);
   g_clear_error(&error);
   nameWatch_ = g_dbus_connection_signal_subscribe(
       bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
@@ -296,7 +296,7 @@ void PageAccessibilityBridge::introspect(const std::string& uniqueName) {
 void PageAccessibilityBridge::introspected(const std::string& uniqueName, const char* xml) {
   std::vector<std::string> found;
   if (std::strlen(xml) > kMaxDescriptionBytes) {
-    log_.write("Page accessibility: a page process described %zu bytes of objects, refused\n",
+    log_.write("Page accessibility: a page process described %zu bytes of objects, refused",
                std::strlen(xml));
   } else {
     GError* error = nullptr;
@@ -304,8 +304,7 @@ void PageAccessibilityBridge::introspected(const std::string& uniqueName, const 
         g_dbus_node_info_new_for_xml(xml, &error), g_dbus_node_info_unref);
     GErrorPtr owned(error);
     if (!node) {
-      log_.write("Page accessibility: a page process's objects are unreadable: %s\n",
-                 error->message);
+      log_.write("Page accessibility: a page process's objects are unreadable: %s", error->message);
     } else {
       for (GDBusNodeInfo** child = node->nodes; child && *child; ++child) {
         if (found.size() == kMaxRootsPerProcess) break;
@@ -354,7 +353,7 @@ void PageAccessibilityBridge::emitChildChange(const char* change, int index,
           g_variant_new("(siiv@a{sv})", change, index, 0, reference(root.first, root.second),
                         g_variant_builder_end(&properties)),
           &error)) {
-    log_.write("Announcing a page's accessible tree failed: %s\n", error->message);
+    log_.write("Announcing a page's accessible tree failed: %s", error->message);
     g_error_free(error);
   }
 }
@@ -375,7 +374,7 @@ void PageAccessibilityBridge::callOnBus(const char* destination, const char* pat
         GErrorPtr owned(error);
         if (cancelled(error)) return;
         if (!reply) {
-          call->bridge->log_.write("%s failed: %s\n", call->doing, error->message);
+          call->bridge->log_.write("%s failed: %s", call->doing, error->message);
           call->done(nullptr);
           return;
         }
