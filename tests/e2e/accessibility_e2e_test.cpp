@@ -25,7 +25,8 @@ using testing::xdotool;
 
 constexpr const char* kFormPage =
     "<html><head><title>Form page</title></head><body><h1>Greeting</h1>"
-    "<form><label>Your name <input type=text></label><button type=button>Send</button></form>"
+    "<form><label>Your name <input type=text></label>"
+    "<button type=button onclick=\"fetch('/sent')\">Send</button></form>"
     "</body></html>";
 
 struct AccessibleNode {
@@ -36,21 +37,34 @@ struct AccessibleNode {
   std::string states;
 };
 
-// The desktop's tree, read by a program of its own on the bus of `environment`.
-std::vector<AccessibleNode> readTree(const BrowserProcess::EnvironmentChanges& environment) {
+// Runs the reader's helper on the bus of `environment`: its output, or nothing when it failed.
+std::optional<std::string> runHelper(const BrowserProcess::EnvironmentChanges& environment,
+                                     std::vector<std::string> arguments) {
   gchar** envp = g_get_environ();
   for (const auto& [name, value] : environment)
     envp = value ? g_environ_setenv(envp, name.c_str(), value->c_str(), TRUE)
                  : g_environ_unsetenv(envp, name.c_str());
-  gchar* argv[] = {const_cast<gchar*>(QUILL_ACCESSIBILITY_TREE_HELPER), nullptr};
+  std::string program = QUILL_ACCESSIBILITY_TREE_HELPER;
+  std::vector<gchar*> argv{program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   gchar* output = nullptr;
   gint status = -1;
-  const bool ran = g_spawn_sync(nullptr, argv, envp, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
-                                &output, nullptr, &status, nullptr);
+  const bool ran = g_spawn_sync(nullptr, argv.data(), envp, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+                                nullptr, &output, nullptr, &status, nullptr);
   g_strfreev(envp);
+  std::optional<std::string> result;
+  if (ran && g_spawn_check_wait_status(status, nullptr)) result = output ? output : "";
+  g_free(output);
+  return result;
+}
+
+// The desktop's tree, read by a program of its own on the bus of `environment`.
+std::vector<AccessibleNode> readTree(const BrowserProcess::EnvironmentChanges& environment) {
+  const std::optional<std::string> output = runHelper(environment, {});
   std::vector<AccessibleNode> nodes;
-  if (ran && g_spawn_check_wait_status(status, nullptr)) {
-    std::istringstream lines(output);
+  if (output) {
+    std::istringstream lines(*output);
     std::string line;
     while (std::getline(lines, line)) {
       std::vector<std::string> fields;
@@ -61,7 +75,6 @@ std::vector<AccessibleNode> readTree(const BrowserProcess::EnvironmentChanges& e
       nodes.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3], fields[4]});
     }
   }
-  g_free(output);
   return nodes;
 }
 
@@ -95,6 +108,9 @@ class AccessibilityEndToEndTest : public testing::TempHomeTest {
     server.handle("/form", [](SoupServerMessage* message) {
       testing::TestHttpServer::respond(message, 200, kFormPage);
     });
+    server.handle("/sent", [](SoupServerMessage* message) {
+      testing::TestHttpServer::respond(message, 200, "");
+    });
     testing::writeTextFile(sessionPath(), R"({"workspaces": [{"tiles": [{"url": ")" +
                                               server.url("/form") + R"("}]}]})");
   }
@@ -102,7 +118,8 @@ class AccessibilityEndToEndTest : public testing::TempHomeTest {
   testing::TestHttpServer server;
 };
 
-TEST_F(AccessibilityEndToEndTest, AScreenReaderReachesThePageAndReadsEveryControlByItsName) {
+TEST_F(AccessibilityEndToEndTest,
+       AScreenReaderReadsAndOperatesThePageAndReadsEveryControlByItsName) {
   PrivateSessionBus bus;
   const BrowserProcess::EnvironmentChanges environment = bus.environmentWithAccessibility();
   BrowserProcess browser({}, environment);
@@ -127,6 +144,9 @@ TEST_F(AccessibilityEndToEndTest, AScreenReaderReachesThePageAndReadsEveryContro
       seconds(30)))
       << browser.log();
   EXPECT_TRUE(has(document, "heading", "Greeting"));
+  // Operated as a reader's user would: the page's own button, pressed through its tree.
+  EXPECT_TRUE(runHelper(environment, {"press", "Send"}));
+  EXPECT_TRUE(iterateUntil([&] { return server.requestCount("/sent") == 1; }, seconds(20)));
 
   const std::vector<AccessibleNode> program = subtree(tree, "application", "quill-browser");
   ASSERT_FALSE(program.empty());
