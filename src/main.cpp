@@ -1,4 +1,5 @@
 // Wiring only: the host window and its channel end, then the app on the other end.
+#include <glib/gi18n.h>
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
 
@@ -36,6 +37,7 @@
 #include "host/form_login_keeper.h"
 #include "host/gpu_presence.h"
 #include "host/host_window.h"
+#include "host/page_accessibility_bridge.h"
 #include "host/tile_login_prompter.h"
 #include "ui/app/desktop_file_dialogs.h"
 #include "ui/app/key_event_adapter.h"
@@ -60,6 +62,8 @@ class BrowserProgram final : public LaunchHandler::Program {
     manager_.setAuthenticationHandler(&authentication_);
     manager_.setFormLogins(&formLogins_);
     manager_.setLoginKeyring(&keyring_);
+    manager_.setWebViewCreated([this](WebKitWebView* view) { pageAccessibility_.watch(view); });
+    pageAccessibility_.start();
     // The installed icons carry the application id.
     Gtk::Window::set_default_icon_name(kApplicationId);
     sessions_.setSessionCreated(
@@ -155,7 +159,18 @@ class BrowserProgram final : public LaunchHandler::Program {
     exitSignals_ = std::make_unique<ExitSignals>([this](int) { window_->requestExit(); });
   }
 
-  ~BrowserProgram() override { displayLoss_->stopTelling(); }
+  ~BrowserProgram() override {
+    displayLoss_->stopTelling();
+    // The accessibility tree keeps every widget it has seen until the window goes, also those
+    // taken out of it (a closed dialog, a closed tile); many listen to the app's models. So the
+    // window goes first, with what leads to it, while those models are still there.
+    exitSignals_.reset();
+    keys_.reset();
+    screen_.reset();
+    documents_.reset();
+    fileDialogs_.reset();
+    window_.reset();
+  }
 
   const AppConfig& config() const override { return state_->config(); }
   void open(const CommandLineRequest& request) override {
@@ -187,6 +202,8 @@ class BrowserProgram final : public LaunchHandler::Program {
                           [this] { state_->dispose(); }, [this] { application_->quit(); }}};
   InProcessChannel channel_{webview_channel::kName, loop_};
   HostLog hostLog_;
+  // Before the web views, which it watches, and outliving them.
+  PageAccessibilityBridge pageAccessibility_{kApplicationId, _("Quill Browser pages"), hostLog_};
   ProfileSessions sessions_{hostLog_};
   BrowserWebViewManager manager_;
   LoginKeyring keyring_;

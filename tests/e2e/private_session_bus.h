@@ -15,6 +15,10 @@ class PrivateSessionBus {
   BrowserProcess::EnvironmentChanges environment() const {
     return {{"DBUS_SESSION_BUS_ADDRESS", address()}, {"GTK_A11Y", "none"}};
   }
+  // This bus, on which the first program to ask starts the accessibility bus and its registry.
+  BrowserProcess::EnvironmentChanges environmentWithAccessibility() const {
+    return {{"DBUS_SESSION_BUS_ADDRESS", address()}};
+  }
 
  private:
   // The daemon prints its address once it listens.

@@ -1559,5 +1559,62 @@ TEST_F(MainScreenTest, AFailedSaveIsToldAboveTheTilesUntilASaveWorksAgain) {
   EXPECT_TRUE(until([&] { return !notice.get_visible(); }));
 }
 
+// With the bars hidden, the keys for the address field show the active tile's bar for as long
+// as its field has the focus.
+TEST_F(KeyboardFocusScreenTest, HiddenBarsShowTheActiveTilesBarWhileItsFieldHasTheFocus) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  harness->app().uiVisibility().hideBars();
+  switchTo(1);
+  ASSERT_TRUE(until([&] { return pageHasFocus(1) && !field(1).get_mapped(); }));
+  ASSERT_TRUE(testing::xdotool({"key", "F6"}));
+  EXPECT_TRUE(until([&] { return field(1).fieldHasFocus() && field(1).get_mapped(); }))
+      << "the field is shown with the focus";
+  EXPECT_FALSE(field(0).get_mapped()) << "the other tile's bar stays hidden";
+  ASSERT_TRUE(typed("q"));
+  EXPECT_TRUE(until([&] { return field(1).get_text() == "q"; }));
+  ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+  EXPECT_TRUE(until([&] { return pageHasFocus(1) && !field(1).get_mapped(); }))
+      << "the bar hides again when the field has the focus no longer";
+}
+
+// Pages are stood in for by a button each: like a page at its last link, Tab moves on from it.
+class TabCycleScreenTest : public MainScreenTest {
+ protected:
+  TabCycleScreenTest() {
+    views.registerFactory("browser/webview_view",
+                          [this](const EmbeddedViewParameters& parameters) -> Gtk::Widget* {
+                            auto* page = Gtk::make_managed<Gtk::Button>("page");
+                            pages[parameters.tileId] = page;
+                            return page;
+                          });
+  }
+  Gtk::Button& page(std::size_t index) {
+    return *pages.at(harness->app().tileManager().tiles()[index]->tileId);
+  }
+  bool focusIn(Gtk::Widget& widget) {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+  }
+
+  std::map<std::string, Gtk::Button*> pages;
+};
+
+TEST_F(TabCycleScreenTest, TabAndShiftTabGoRoundTheTileAndNeverOnToTheNextTile) {
+  ASSERT_TRUE(openTiles({"https://a/", "https://b/"}));
+  ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
+  page(0).grab_focus();
+  ASSERT_TRUE(until([&] { return focusIn(page(0)); }));
+  ASSERT_TRUE(testing::xdotool({"key", "Tab"}));
+  EXPECT_TRUE(until([&] { return focusIn(*viewAt(0)) && !focusIn(page(0)); }))
+      << "past the end of the page: the tile's own bar";
+  EXPECT_FALSE(focusIn(*viewAt(1)));
+  ASSERT_TRUE(testing::xdotool({"key", "shift+Tab"}));
+  EXPECT_TRUE(until([&] { return focusIn(page(0)); })) << "back past the start of its bar";
+  ASSERT_TRUE(testing::xdotool({"key", "shift+Tab"}));
+  EXPECT_TRUE(until([&] { return focusIn(*viewAt(0)) && !focusIn(page(0)); }))
+      << "back from the page: the bar's last control";
+}
+
 }  // namespace
 }  // namespace quill

@@ -15,6 +15,7 @@
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
 #include "ui/app/welcome_start_view.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
@@ -108,6 +109,13 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
 }
 
 MainScreen::~MainScreen() {
+  // An open dialog's sections listen to the app's models. Taken out now, they go with this
+  // screen rather than with the window, which the accessibility tree keeps them in until it
+  // goes, after the models.
+  while (!dialogs_.empty()) {
+    remove_overlay(*dialogs_.back().layer);
+    dialogs_.pop_back();
+  }
   for (auto& [source, id] : listeners_) source->removeListener(id);
   if (rebuildTick_) remove_tick_callback(rebuildTick_);
 }
@@ -320,6 +328,7 @@ void MainScreen::openPageSwitcher() {
   });
   switcherView_->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   switcherView_->set_valign(Gtk::Align::START);
+  makeReaderDialog(*switcherView_, _("Find a page"));
   presentDialog(*switcherView_, [this] { switcherView_ = nullptr; });
   switcherView_->searchEntry().grab_focus();
 }
@@ -329,6 +338,7 @@ void MainScreen::openHelpDialog() {
   app_.focus().dialogOpened(AppDialog::help);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   box->add_css_class("quill-dialog");
+  makeReaderDialog(*box, _("Help"));
   box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
@@ -389,6 +399,8 @@ void MainScreen::openSettingsDialog() {
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(std::clamp(get_height() - 80, 0, 820));
   scroller->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  // Inside its scrolled window, which keeps the role it was made with.
+  makeReaderDialog(*dialog, _("Settings"));
   scroller->set_child(*dialog);
   presentDialog(*scroller, [this] { app_.focus().dialogClosed(AppDialog::settings); });
 }

@@ -2,9 +2,9 @@
 
 #include <glib/gi18n.h>
 #include <gtkmm/box.h>
-
 #include "base/utils/text.h"
 #include "base/utils/text_with.h"
+#include "ui/controls/reader_names.h"
 
 namespace quill {
 namespace {
@@ -42,6 +42,7 @@ ClosedWorkspaceToast::ClosedWorkspaceToast(ClosedWorkspaceNotice& notice,
   box->append(undo_);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
+  setReaderName(*close, _("Close"));
   close->set_has_frame(false);
   close->set_cursor("pointer");
   close->signal_clicked().connect([this] { notice_.dismiss(); });

@@ -1,10 +1,12 @@
 #include "ui/controls/eviction_toast.h"
 
 #include <glib/gi18n.h>
+
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include "core/notifications/eviction_notice_text.h"
+#include "ui/controls/reader_names.h"
 
 namespace quill {
 
@@ -40,6 +42,7 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
   });
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
+  setReaderName(*close, _("Close"));
   close->set_has_frame(false);
   close->set_cursor("pointer");
   close->signal_clicked().connect([this] { notifications_.dismiss(); });

@@ -1,7 +1,10 @@
 #include "ui/controls/refused_openings_toast.h"
 
+#include <glib/gi18n.h>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include "ui/controls/reader_names.h"
 
 namespace quill {
 
@@ -17,6 +20,7 @@ RefusedOpeningsToast::RefusedOpeningsToast(RefusedOpeningsNotice& notice) : noti
   box->append(*label_);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
+  setReaderName(*close, _("Close"));
   close->set_has_frame(false);
   close->set_cursor("pointer");
   close->signal_clicked().connect([this] { notice_.dismiss(); });

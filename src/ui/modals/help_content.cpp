@@ -125,6 +125,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
       {_("Address field"), _("F6 or Alt+D"), false},
+      {_("Through the tile's bar and page, round again at the end"), _("Tab / Shift+Tab"), false},
       {_("Back to the page (in the address field)"), _("Esc"), false},
       {_("Find in page"), "F"},
       {_("Next / previous match"), _("F3 / Shift+F3"), false},

@@ -1,4 +1,5 @@
 #include "ui/modals/history_settings.h"
+#include "ui/controls/reader_names.h"
 
 #include <glib/gi18n.h>
 
@@ -28,6 +29,7 @@ HistorySettings::HistorySettings(SettingsDialogModel& model)
   texts->append(*label);
   texts->append(*hint);
   share_.set_valign(Gtk::Align::CENTER);
+  labelForReaders(share_, *label);
   share_.property_active().signal_changed().connect([this] {
     if (!updating_) model_.setShareHistory(share_.get_active());
   });

@@ -3,6 +3,7 @@
 #include <glib/gi18n.h>
 
 #include "base/utils/text_with.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -19,6 +20,7 @@ ProfileIdentityRow::ProfileIdentityRow(SettingsDialogModel& model, std::size_t r
 
   proxy_.set_text(profile.proxyText);
   proxy_.set_placeholder_text(_("Proxy: the desktop's settings"));
+  setReaderName(proxy_, _("Proxy"));
   setTooltip(proxy_, _("none for a direct connection, or http://host:port, socks5://host:port "
                        "(socks4, socks4a); empty for the desktop's proxy settings"));
   proxy_.set_hexpand(true);
@@ -28,6 +30,7 @@ ProfileIdentityRow::ProfileIdentityRow(SettingsDialogModel& model, std::size_t r
   });
   ignoreHosts_.set_text(profile.ignoreHostsText);
   ignoreHosts_.set_placeholder_text(_("Hosts that bypass the proxy, separated by commas"));
+  setReaderName(ignoreHosts_, _("Hosts that bypass the proxy"));
   ignoreHosts_.set_hexpand(true);
   ignoreHosts_.signal_changed().connect([this] {
     model_.typeProfileProxyIgnoreHosts(row_, ignoreHosts_.get_text());

@@ -22,6 +22,7 @@
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
 #include "ui/controls/icon_image.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/modals/default_browser_row.h"
 #include "ui/modals/profile_identity_row.h"
@@ -139,6 +140,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   customSearchEntry_.signal_changed().connect([this] {
     if (!updating_) model_->typeCustomSearch(customSearchEntry_.get_text());
   });
+  labelForReaders(customSearchEntry_, *templateLabel);
   customSearch_.append(*templateLabel);
   customSearch_.append(customSearchEntry_);
   customSearch_.append(*hint);
@@ -146,9 +148,15 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
 
   append(*section(_("Layout")));
   auto* tilesRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  tilesRow->append(*Gtk::make_managed<Gtk::Label>(_("Maximum tiles")));
+  auto* tilesLabel = Gtk::make_managed<Gtk::Label>(_("Maximum tiles"));
+  tilesRow->append(*tilesLabel);
   minus_.set_icon_name("list-remove-symbolic");
   plus_.set_icon_name("list-add-symbolic");
+  setReaderName(minus_, _("Fewer tiles"));
+  setReaderName(plus_, _("More tiles"));
+  setReaderDescription(minus_, _("Lowers the maximum number of tiles by one"));
+  setReaderDescription(plus_, _("Raises the maximum number of tiles by one"));
+  labelForReaders(maxTilesEntry_, *tilesLabel);
   minus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() - 1); });
   plus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() + 1); });
   maxTilesEntry_.set_width_chars(3);
@@ -176,6 +184,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   addContent->append(*iconImage("list-add-symbolic"));
   addContent->append(*Gtk::make_managed<Gtk::Label>(_("Add profile")));
   addProfile_.set_child(*addContent);
+  setReaderName(addProfile_, _("Add profile"));
   addProfile_.set_halign(Gtk::Align::START);
   addProfile_.signal_clicked().connect([this] {
     const std::size_t before = model_->profiles().size();
@@ -389,6 +398,7 @@ void SettingsDialog::buildProfileRows() {
     row->set_name("profile-" + std::to_string(profile.id));
     auto* handle = Gtk::make_managed<Gtk::Label>("⠿");
     handle->set_cursor("move");
+    hideFromReaders(*handle);
     auto drag = Gtk::DragSource::create();
     drag->signal_prepare().connect(
         [index](double, double) {
@@ -415,6 +425,7 @@ void SettingsDialog::buildProfileRows() {
 
     auto* picker = Gtk::make_managed<Gtk::MenuButton>();
     picker->set_child(*swatch(profile.color));
+    setReaderName(*picker, _("Profile colour"));
     auto* choices = Gtk::make_managed<Gtk::FlowBox>();
     choices->set_max_children_per_line(4);
     auto* popover = Gtk::make_managed<Gtk::Popover>();
@@ -436,12 +447,14 @@ void SettingsDialog::buildProfileRows() {
     auto* name = Gtk::make_managed<Gtk::Entry>();
     name->set_text(profile.label);
     name->set_placeholder_text(_("Profile name"));
+    setReaderName(*name, _("Profile name"));
     name->set_hexpand(true);
     name->signal_changed().connect(
         [this, index, name] { model_->typeProfileName(index, name->get_text()); });
     auto* remove = Gtk::make_managed<Gtk::Button>();
     remove->set_icon_name("user-trash-symbolic");
     remove->set_has_frame(false);
+    setReaderName(*remove, _("Remove profile"));
     remove->set_sensitive(count > 1);
     remove->signal_clicked().connect([this, index] { model_->removeProfile(index); });
     for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{handle, picker, name, remove})

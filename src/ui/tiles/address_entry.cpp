@@ -1,5 +1,7 @@
 #include "ui/tiles/address_entry.h"
 
+#include <glib/gi18n.h>
+
 #include <glib.h>
 #include <glib/gi18n.h>
 #include <gtkmm/box.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 
 #include "core/app/address_host_span.h"
+#include "ui/controls/reader_names.h"
 
 namespace quill {
 namespace {
@@ -60,6 +63,7 @@ Gtk::Label& rowLabel(const std::string& text, const std::vector<TextMark>& marks
 
 AddressEntry::AddressEntry(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
   set_placeholder_text(_("Enter URL"));
+  setReaderName(*this, _("Address"));
   set_hexpand(true);
   // Small tiles narrow the field rather than grow wider than their place; it still shows the
   // start of the address.

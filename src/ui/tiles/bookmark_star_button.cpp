@@ -3,6 +3,7 @@
 #include <glib/gi18n.h>
 
 #include "core/app/tile_bookmarks.h"
+#include "ui/controls/tooltip.h"
 
 namespace quill {
 namespace {
@@ -19,7 +20,7 @@ BookmarkStarButton::BookmarkStarButton(Actions actions) : actions_(std::move(act
   set_valign(Gtk::Align::CENTER);
   star_.set_text(kEmptyStar);
   set_child(star_);
-  set_tooltip_text(_("Bookmark this page (Ctrl+D)"));
+  setTooltip(*this, _("Bookmark this page (Ctrl+D)"));
   signal_clicked().connect([this] { openEditor(); });
   buildEditor();
   set_visible(false);
@@ -74,8 +75,8 @@ void BookmarkStarButton::show(bool canBookmark, const std::optional<Bookmark>& b
   set_visible(canBookmark);
   bookmarked_ = bookmark.has_value();
   star_.set_text(bookmarked_ ? kFilledStar : kEmptyStar);
-  set_tooltip_text(bookmarked_ ? _("Edit this bookmark (Ctrl+D)")
-                               : _("Bookmark this page (Ctrl+D)"));
+  setTooltip(*this,
+             bookmarked_ ? _("Edit this bookmark (Ctrl+D)") : _("Bookmark this page (Ctrl+D)"));
   if (bookmarked_) {
     add_css_class("quill-bookmarked");
   } else {

@@ -1,4 +1,5 @@
 #include "ui/tiles/connection_mark_button.h"
+#include "ui/controls/tooltip.h"
 
 #include <glib/gi18n.h>
 
@@ -35,7 +36,7 @@ ConnectionMarkButton::ConnectionMarkButton() {
   set_has_frame(false);
   set_focus_on_click(false);
   set_valign(Gtk::Align::CENTER);
-  set_tooltip_text(_("Connection"));
+  setTooltip(*this, _("Connection"));
   face_.append(icon_);
   face_.append(label_);
   set_child(face_);

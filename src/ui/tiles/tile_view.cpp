@@ -12,6 +12,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include <cmath>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
 #include "ui/app/logo_texture.h"
+#include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
@@ -90,6 +92,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
       prompt_(app_.environmentLoop()),
       downloadQuestion_(app_.environmentLoop(), app_.downloads(), tileId_) {
   add_css_class("quill-tile");
+  setReaderRole(*this, GTK_ACCESSIBLE_ROLE_GROUP);
   set_overflow(Gtk::Overflow::HIDDEN);
   buildBar();
   buildContent();
@@ -98,6 +101,7 @@ TileView::TileView(BrowserAppState& app, PlatformViewRegistry& views, std::strin
   append(prompt_);
   append(downloadQuestion_);
   append(contentOverlay_);
+  buildFocusCycle();
   for (TilePromptBar* question :
        {&hungPrompt_, &prompt_, static_cast<TilePromptBar*>(&downloadQuestion_)})
     question->setFocusOnClose([this] { keepFocusInTile(); });
@@ -141,6 +145,7 @@ void TileView::followMouseNavigationButtons() {
 // A tile closed before its next turn must not be refreshed then.
 TileView::~TileView() {
   pendingRefresh_.disconnect();
+  pendingFocusMove_.disconnect();
 }
 
 TilePtr TileView::tile() const {
@@ -154,6 +159,8 @@ void TileView::buildBar() {
 
   auto* grip = Gtk::make_managed<Gtk::Label>("⠿");
   grip->add_css_class("quill-muted");
+  hideFromReaders(*grip);
+  setReaderName(dragHandle_, _("Move tile"));
   dragHandle_.append(*grip);
   dragHandle_.set_margin_start(4);
   setTooltip(dragHandle_,
@@ -484,8 +491,9 @@ void TileView::refresh() {
   const TilePtr current = tile();
   if (!current) return;
   entry_.bind(app_.pageStates().addressField(tileId_));
+  fieldFocus_.watch(app_.pageStates().addressField(tileId_));
   const bool wide = barWide_;
-  bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(current->url));
+  refreshBarShown(*current);
   // A narrow bar drops the profile buttons and packs the rest closer; back and reload stay for
   // the mouse at every width a tile gets.
   profileBox_.set_visible(wide && app_.config().profiles.size() >= 2);
@@ -503,6 +511,7 @@ void TileView::refresh() {
   applyFrameStyle(*current);
   refreshContent(*current);
   refreshPageTexts();
+  refreshReaderName(*current);
   connectionMark_.show(ConnectionMark::of(app_.pageStates().connection(tileId_)));
   blockingShield_.show(app_.blockingShield(tileId_));
   refreshBookmarkStar(*current);
@@ -629,6 +638,80 @@ void TileView::refreshPageTexts() {
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
+}
+
+void TileView::refreshBarShown(const TileInfo& tile) {
+  bar_.set_visible(app_.uiVisibility().shouldShowTileBarForUrl(tile.url) || fieldFocus_.focused());
+}
+
+void TileView::buildFocusCycle() {
+  for (Gtk::DrawingArea* edge : {&focusBeforeBar_, &focusAfterPage_}) {
+    edge->set_focusable(false);
+    hideFromReaders(*edge);
+  }
+  prepend(focusBeforeBar_);
+  append(focusAfterPage_);
+  signal_realize().connect([this] {
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    if (!window) return;
+    windowFocus_ = window->property_focus_widget().signal_changed().connect(
+        [this, window] { focusChangedInWindow(*window); });
+  });
+  signal_unrealize().connect([this] { windowFocus_.disconnect(); });
+}
+
+// The engine gives its view an empty child of its own, which Tab past the page's end reaches
+// before anything after the page.
+bool TileView::isPagesHelper(Gtk::Widget* focus) {
+  return focus && !focus->get_first_child() && focus->get_width() == 0 &&
+         focus->get_height() == 0 && focus->is_ancestor(contentOverlay_);
+}
+
+void TileView::focusChangedInWindow(Gtk::Window& window) {
+  Gtk::Widget* focus = window.get_focus();
+  const bool cameFromInside = focusWasInside_;
+  focusWasInside_ = focus && focus->is_ancestor(*this);
+  // Only a focus inside goes round: one coming from elsewhere enters the tile as it always did.
+  if (focusWasInside_ != cameFromInside)
+    for (Gtk::DrawingArea* edge : {&focusBeforeBar_, &focusAfterPage_})
+      edge->set_focusable(focusWasInside_);
+  const bool beforeBar = focus == &focusBeforeBar_;
+  if (!cameFromInside || (!beforeBar && focus != &focusAfterPage_ && !isPagesHelper(focus))) return;
+  // Forward past the page: into the bar. Back past the bar: into the page, at its end.
+  const bool forward = !beforeBar;
+  const Gtk::DirectionType direction =
+      forward ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD;
+  // Once the toolkit's own move has ended, before the next key.
+  pendingFocusMove_.disconnect();
+  pendingFocusMove_ = Glib::signal_idle().connect(
+      [this, &window, focus, forward, direction] {
+        if (window.get_focus() != focus) return false;
+        Gtk::Widget& first = forward ? static_cast<Gtk::Widget&>(bar_) : contentOverlay_;
+        Gtk::Widget& second = forward ? static_cast<Gtk::Widget&>(contentOverlay_) : bar_;
+        window.unset_focus();
+        const bool moved = (first.get_visible() && first.child_focus(direction)) ||
+                           (second.get_visible() && second.child_focus(direction));
+        if (!moved) focus->grab_focus();
+        return false;
+      },
+      Glib::PRIORITY_HIGH);
+}
+
+void TileView::refreshReaderName(const TileInfo& tile) {
+  const std::string title = app_.pageStates().pageTitle(tileId_);
+  const std::string profile = profileLabel(app_.config().profiles, tile.profileId);
+  gchar* name = g_strdup_printf(_("%s, profile %s"),
+                                title.empty() ? _("Blank page") : title.c_str(), profile.c_str());
+  if (readerName_ != name) {
+    readerName_ = name;
+    setReaderName(*this, readerName_);
+  }
+  g_free(name);
+  const bool active = app_.tileManager().activeTileId() == tileId_;
+  if (readerActive_ != active) {
+    readerActive_ = active;
+    setReaderSelected(*this, active);
+  }
 }
 
 void TileView::applyFrameStyle(const TileInfo& tile) {

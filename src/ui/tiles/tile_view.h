@@ -2,12 +2,14 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/stack.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app/browser_app_state.h"
@@ -16,6 +18,7 @@
 #include "ui/tiles/blocking_shield_button.h"
 #include "ui/tiles/bookmark_star_button.h"
 #include "ui/tiles/connection_mark_button.h"
+#include "ui/tiles/field_focus_watch.h"
 #include "ui/tiles/find_bar.h"
 #include "ui/tiles/page_identity.h"
 #include "ui/tiles/private_profile_mark.h"
@@ -93,6 +96,14 @@ class TileView : public Gtk::Box {
   Gtk::ProgressBar& loadProgress() { return loadProgress_; }
 
  private:
+  // Tab and Shift+Tab go round the tile: past the end of its page to its bar, past the start of
+  // its bar to its page, never on to the next tile. A focus coming from outside enters as before.
+  void buildFocusCycle();
+  void focusChangedInWindow(Gtk::Window& window);
+  bool isPagesHelper(Gtk::Widget* focus);
+
+  // Hidden bars show in a tile while its address field has the focus.
+  void refreshBarShown(const TileInfo& tile);
   int barRoom();
   TilePtr tile() const;
   void buildBar();
@@ -115,6 +126,8 @@ class TileView : public Gtk::Box {
   void refreshActivity();
   void applyFrameStyle(const TileInfo& tile);
   void refreshPageTexts();
+  // The tile as a screen reader names it: its page and profile, and whether it is the active one.
+  void refreshReaderName(const TileInfo& tile);
   void followMouseNavigationButtons();
   void buildFullScreenNotice();
   void refreshFullScreenNotice(bool pageFullScreen);
@@ -164,6 +177,17 @@ class TileView : public Gtk::Box {
   Gtk::Label linkTarget_;
   Gtk::Label fullScreenNotice_;
   std::string shownTitle_;
+  std::string readerName_;
+  // Focusable and empty, before the bar and after the page: reached only by Tab or Shift+Tab.
+  Gtk::DrawingArea focusBeforeBar_;
+  Gtk::DrawingArea focusAfterPage_;
+  bool focusWasInside_ = false;
+  sigc::connection windowFocus_;
+  sigc::connection pendingFocusMove_;
+  FieldFocusWatch fieldFocus_{[this] {
+    if (const TilePtr current = tile()) refreshBarShown(*current);
+  }};
+  std::optional<bool> readerActive_;
   Gtk::Widget* webContent_ = nullptr;
   std::string webIdentity_;
   Gtk::Label errorMessage_;
