@@ -123,10 +123,9 @@ void BrowserAppState::initState() {
       std::make_unique<TileActivity>(*webviewHost_, *tileManager_, environment_.keyboard,
                                      [this] { return config_.hotkeys.enabled; });
   tileActivity_->start();
-  // The reader follows a dark theme chosen in the settings; "auto" reads in the light look.
-  readerMode_ = std::make_unique<ReaderMode>(
-      *webviewHost_, *tileManager_, environment_.keyboard,
-      [this] { return config_.theme.mode == "dark"; }, [this] { return config_.hotkeys.enabled; });
+  // The screen tells the reader the look in force: only it knows the desktop's colour scheme.
+  readerMode_ = std::make_unique<ReaderMode>(*webviewHost_, *tileManager_, environment_.keyboard,
+                                             [this] { return config_.hotkeys.enabled; });
   readerMode_->start();
   keepNothingOfPrivateProfiles();
   browserController_->setBeforeClosing(

@@ -5,12 +5,8 @@
 namespace quill {
 
 ReaderMode::ReaderMode(WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
-                       std::function<bool()> dark, std::function<bool()> enabled)
-    : host_(host),
-      tiles_(tiles),
-      keyboard_(keyboard),
-      dark_(std::move(dark)),
-      enabled_(std::move(enabled)) {}
+                       std::function<bool()> enabled)
+    : host_(host), tiles_(tiles), keyboard_(keyboard), enabled_(std::move(enabled)) {}
 
 ReaderMode::~ReaderMode() {
   dispose();
@@ -41,8 +37,16 @@ void ReaderMode::toggle(const std::string& tileId) {
     return;
   }
   problems_.erase(tileId);
-  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_ && dark_(), kFontSize}),
+  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_, kFontSize}),
                     "Opening the reader view");
+}
+
+void ReaderMode::setDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  for (const std::string& tileId : shown_)
+    runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_, kFontSize}),
+                      "Drawing the reader view in the new look");
 }
 
 bool ReaderMode::handleKey(const KeyEvent& event) {

@@ -226,6 +226,7 @@ void MainScreen::scheduleRebuild() {
 void MainScreen::rebuild() {
   ++rebuildCount_;
   theme_.apply(app_.config().theme, app_.config().profiles);
+  app_.readerMode().setDark(theme_.isDark());
   // A page's element in full screen covers the whole window.
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile().has_value();
   const bool topBar = app_.uiVisibility().topBarVisible();
