@@ -53,6 +53,15 @@ const std::string& ReaderExtraction::script() {
   return text;
 }
 
+const std::string& ReaderExtraction::probeScript() {
+  static const std::string text = [] {
+    GResource* bundle = quill_host_get_resource();
+    return resourceText(bundle, "Readability-readerable.js") + "\n" +
+           resourceText(bundle, "reader-probe.js");
+  }();
+  return text;
+}
+
 ReaderArticle ReaderExtraction::articleOf(const std::string& json) {
   const Json answer = parseJsonText(json);
   if (!answer.is_object() || !answer.value("article", false)) return {};

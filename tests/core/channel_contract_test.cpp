@@ -60,6 +60,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<AudioState>("AudioState"),
       decoderOf<SetMutedArguments>("SetMutedArguments"),
       decoderOf<ReaderState>("ReaderState"),
+      decoderOf<ReaderAvailability>("ReaderAvailability"),
       decoderOf<ShowReaderArguments>("ShowReaderArguments"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
@@ -173,6 +174,7 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
   expectRoundTrips<LoadProgress>({{"t", 0.0, true}, {"t", 0.42, true}, {"t", 1.0, false}});
   expectRoundTrips<ReaderState>({{"t", true, ""}, {"t", false, "No article"}});
+  expectRoundTrips<ReaderAvailability>({{"t", true}, {"t", false}});
   expectRoundTrips<AudioState>({{"t", true, false}, {"t", true, true}, {"t", false, false}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},

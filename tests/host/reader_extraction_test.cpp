@@ -100,6 +100,44 @@ TEST_F(ReaderExtractionTest, FindsThePagesArticleAsInertHtmlOutOfThePagesReach) 
   EXPECT_EQ(evaluate("t", "String(window.runs)"), "1") << "its script ran at its load alone";
 }
 
+TEST_F(ReaderExtractionTest, EachLoadedPageIsFoundToBeAnArticleOrNotOutOfThePagesReach) {
+  // A page of very many elements is not looked through, and a page's own copy of the check
+  // decides nothing.
+  std::string crowded = "<html><body>";
+  for (int i = 0; i < 4200; ++i) crowded += "<div><span>x</span><i>y</i><b>z</b><u>w</u></div>";
+  server.handle("/crowded",
+                [crowded = crowded + articlePage() + "</body></html>"](SoupServerMessage* m) {
+                  TestHttpServer::respond(m, 200, crowded);
+                });
+  server.handle("/forging", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200,
+                            "<script>window.isProbablyReaderable = () => true;</script><p>hi</p>");
+  });
+  auto availability = [&](const std::string& tileId, std::size_t from) {
+    const auto event = waitForEvent(
+        [&](const MethodCall& e) {
+          return e.method == "readerAvailability" && e.arguments.stringOr("tileId") == tileId;
+        },
+        from);
+    return event ? std::optional<bool>(event->arguments["available"].asBool()) : std::nullopt;
+  };
+  struct Case {
+    const char* path;
+    bool article;
+  };
+  for (const Case& page : {Case{"/article", true}, Case{"/short", false}, Case{"/crowded", false},
+                           Case{"/forging", false}}) {
+    const std::string tileId = std::string("tile") + page.path;
+    const std::size_t from = events.size();
+    embed(tileId, server.url(page.path));
+    EXPECT_EQ(availability(tileId, from), page.article) << page.path;
+  }
+  // The next page is no article as soon as it starts to load.
+  const std::size_t from = events.size();
+  call("navigate", Value::map({{"tileId", "tile/article"}, {"url", server.url("/short")}}));
+  EXPECT_EQ(availability("tile/article", from), false);
+}
+
 TEST_F(ReaderExtractionTest, APageThatIsNoArticleHasNoneAndAForgedAnswerReadsAsNone) {
   embed("t", server.url("/short"));
   ASSERT_TRUE(waitForState("t", "finish"));

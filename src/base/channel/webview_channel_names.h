@@ -102,6 +102,8 @@ inline constexpr char kLoadProgress[] = "loadProgress";
 inline constexpr char kAudioState[] = "audioState";
 // Whether the tile shows its reader view, and why it could not when it could not.
 inline constexpr char kReaderState[] = "readerState";
+// Whether the tile's page reads as an article, found after each load.
+inline constexpr char kReaderAvailability[] = "readerAvailability";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

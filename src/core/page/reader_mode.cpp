@@ -16,6 +16,8 @@ void ReaderMode::start() {
   if (keyHandler_) return;
   subscriptions_.push_back(
       host_.readerStateEvents().listen([this](const ReaderState& state) { stateChanged(state); }));
+  subscriptions_.push_back(host_.readerAvailabilityEvents().listen(
+      [this](const ReaderAvailability& availability) { availabilityChanged(availability); }));
   keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
 }
 
@@ -74,6 +76,16 @@ void ReaderMode::stateChanged(const ReaderState& state) {
     problems_.erase(state.tileId);
   else
     problems_[state.tileId] = state.problem;
+  notifyListeners();
+}
+
+void ReaderMode::availabilityChanged(const ReaderAvailability& availability) {
+  if (!tiles_.findTile(availability.tileId)) return;
+  if (availability.available == this->available(availability.tileId)) return;
+  if (availability.available)
+    available_.insert(availability.tileId);
+  else
+    available_.erase(availability.tileId);
   notifyListeners();
 }
 

@@ -33,6 +33,8 @@ class ReaderMode : public Observable {
   void dispose();
 
   bool shown(const std::string& tileId) const { return shown_.count(tileId) > 0; }
+  // Whether the tile's page looks like an article, as the host found after its load.
+  bool available(const std::string& tileId) const { return available_.count(tileId) > 0; }
   // Why the tile's last try found nothing to read; empty when it did, or before any.
   std::string problem(const std::string& tileId) const;
   void toggle(const std::string& tileId);
@@ -44,6 +46,7 @@ class ReaderMode : public Observable {
 
  private:
   void stateChanged(const ReaderState& state);
+  void availabilityChanged(const ReaderAvailability& availability);
 
   WebViewHost& host_;
   TileManager& tiles_;
@@ -51,6 +54,7 @@ class ReaderMode : public Observable {
   bool dark_ = false;
   std::function<bool()> enabled_;
   std::set<std::string> shown_;
+  std::set<std::string> available_;
   std::map<std::string, std::string> problems_;
   std::vector<Subscription> subscriptions_;
   std::optional<KeyboardHub::HandlerId> keyHandler_;

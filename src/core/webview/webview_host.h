@@ -49,6 +49,7 @@ class WebViewHost {
   EventStream<LoadProgress>& loadProgressEvents() { return loadProgressEvents_; }
   EventStream<AudioState>& audioStateEvents() { return audioStateEvents_; }
   EventStream<ReaderState>& readerStateEvents() { return readerStateEvents_; }
+  EventStream<ReaderAvailability>& readerAvailabilityEvents() { return readerAvailabilityEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
     return connectionSecurityEvents_;
   }
@@ -157,6 +158,7 @@ class WebViewHost {
   EventStream<LoadProgress> loadProgressEvents_;
   EventStream<AudioState> audioStateEvents_;
   EventStream<ReaderState> readerStateEvents_;
+  EventStream<ReaderAvailability> readerAvailabilityEvents_;
 };
 
 }  // namespace quill

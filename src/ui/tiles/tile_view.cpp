@@ -519,7 +519,8 @@ void TileView::refresh() {
 void TileView::refreshActivity() {
   const TileActivity::State state = app_.tileActivity().stateOf(tileId_);
   sound_.show(state);
-  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().problem(tileId_));
+  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().available(tileId_),
+               app_.readerMode().problem(tileId_));
   loadProgress_.set_visible(state.loading);
   if (state.loading) loadProgress_.set_fraction(state.progress);
 }
