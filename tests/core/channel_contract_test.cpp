@@ -59,6 +59,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<LoadProgress>("LoadProgress"),
       decoderOf<AudioState>("AudioState"),
       decoderOf<SetMutedArguments>("SetMutedArguments"),
+      decoderOf<SetSpellingLanguagesArguments>("SetSpellingLanguagesArguments"),
       decoderOf<ReaderState>("ReaderState"),
       decoderOf<ReaderAvailability>("ReaderAvailability"),
       decoderOf<ShowReaderArguments>("ShowReaderArguments"),
@@ -216,6 +217,7 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
   });
   expectRoundTrips<SetZoomArguments>({{"t", 1.5}, {"t", std::nullopt}});
   expectRoundTrips<SetMutedArguments>({{"t", true}, {"t", false}});
+  expectRoundTrips<SetSpellingLanguagesArguments>({{{}}, {{"en_US", "de_DE"}}});
   expectRoundTrips<ShowReaderArguments>({{"t", true, 18}, {"t", false, 40}});
   expectRoundTrips<ClearCredentialsArguments>(
       {{std::nullopt, std::nullopt}, {"a.example", 8080}, {"a.example", std::nullopt}});

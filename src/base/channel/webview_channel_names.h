@@ -67,6 +67,8 @@ inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
 inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
 // Silences the tile's page, or lets it be heard again.
 inline constexpr char kSetMuted[] = "setMuted";
+// The dictionaries every profile's text fields are checked with.
+inline constexpr char kSetSpellingLanguages[] = "setSpellingLanguages";
 // Shows the tile's article in the reader view, or the page again.
 inline constexpr char kShowReader[] = "showReader";
 inline constexpr char kLeaveReader[] = "leaveReader";

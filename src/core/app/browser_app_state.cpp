@@ -367,6 +367,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   tileStates_->tilesChanged();
   session_->scheduleSave();
   if (contentBlocking_) contentBlocking_->configChanged(config_);
+  if (config_.spellChecking != before.spellChecking)
+    runWithoutWaiting(webviewHost_->setSpellingLanguages(config_.spellChecking.languages),
+                      "Changing the spelling languages");
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }

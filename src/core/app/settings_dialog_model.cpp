@@ -77,7 +77,8 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
       themeMode_(config.theme.mode),
       maxTiles_(config.layout.tiles),
       maxTilesText_(std::to_string(config.layout.tiles)),
-      shareHistory_(config.history.shareAcrossProfiles) {
+      shareHistory_(config.history.shareAcrossProfiles),
+      spellingLanguages_(config.spellChecking.languages) {
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
@@ -110,6 +111,7 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   draft.themeMode = themeMode_;
   draft.tiles = parseMaxTiles();
   draft.shareHistory = shareHistory_;
+  draft.spellingLanguages = spellingLanguages_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
     ProfileConfig profile{row.id, label.empty() ? std::to_string(row.id) : label, row.color};
@@ -284,6 +286,15 @@ void SettingsDialogModel::removeProfile(std::size_t row) {
 void SettingsDialogModel::setShareHistory(bool shared) {
   if (shared == shareHistory_) return;
   shareHistory_ = shared;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::setSpellingLanguages(std::vector<std::string> languages) {
+  if (languages.size() > SpellCheckingConfig::kMostLanguages)
+    languages.resize(SpellCheckingConfig::kMostLanguages);
+  if (languages == spellingLanguages_) return;
+  spellingLanguages_ = std::move(languages);
   notifyListeners();
   commitNow();
 }

@@ -82,6 +82,8 @@ class SettingsDialogModel : public Observable {
   const std::string& customSearchText() const { return customSearchText_; }
   const std::vector<EditableProfile>& profiles() const { return profiles_; }
   bool shareHistory() const { return shareHistory_; }
+  // Empty: the desktop's languages.
+  const std::vector<std::string>& spellingLanguages() const { return spellingLanguages_; }
   // Whose history "Clear history" clears: one profile's, or (nothing) everyone's.
   std::optional<std::int64_t> historyScope() const { return historyScope_; }
   bool isSaving() const { return isSaving_; }
@@ -106,6 +108,8 @@ class SettingsDialogModel : public Observable {
   std::string routeProblem(std::size_t row) const;
   void removeProfile(std::size_t row);
   void setShareHistory(bool shared);
+  // At most SpellCheckingConfig::kMostLanguages count.
+  void setSpellingLanguages(std::vector<std::string> languages);
   void selectHistoryScope(std::optional<std::int64_t> profileId);
   Task<void> handleClearHistory();
   Task<void> handleClearAllData();
@@ -140,6 +144,7 @@ class SettingsDialogModel : public Observable {
   std::string customSearchText_;
   std::vector<EditableProfile> profiles_;
   bool shareHistory_ = false;
+  std::vector<std::string> spellingLanguages_;
   std::optional<std::int64_t> historyScope_;
   bool isSaving_ = false;
   bool commitDue_ = false;

@@ -167,6 +167,21 @@ Task<void> saveSettingsMergedWith(FileQueue& files, SettingsDraft draft) {
   co_await saveSettingsJson(files, std::move(settings));
 }
 
+namespace {
+
+// Written only when chosen or already there, so that a file the dialog saves reads as before
+// until the user picks a language.
+void mergeSpellingLanguages(Json& settings, const std::optional<std::vector<std::string>>& chosen) {
+  if (!chosen) return;
+  const bool present = settings.contains("spellChecking") && !settings["spellChecking"].is_null();
+  if (!present && chosen->empty()) return;
+  if (present && !settings["spellChecking"].is_object())
+    throw std::runtime_error("settings.json: \"spellChecking\" is not an object; not rewritten");
+  settings["spellChecking"]["languages"] = *chosen;
+}
+
+}  // namespace
+
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   for (const char* key : {"layout", "search"}) {
     if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())
@@ -195,6 +210,7 @@ Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
     settings["history"]["shareAcrossProfiles"] = draft.shareHistory;
   else if (draft.shareHistory)
     settings["history"]["shareAcrossProfiles"] = true;
+  mergeSpellingLanguages(settings, draft.spellingLanguages);
   return settings;
 }
 

@@ -60,6 +60,8 @@ struct SettingsDraft {
   std::string searchUrl;
   // "history" "shareAcrossProfiles".
   bool shareHistory = false;
+  // "spellChecking" "languages" (empty: the desktop's); nothing: as the file has it.
+  std::optional<std::vector<std::string>> spellingLanguages = std::nullopt;
   bool operator==(const SettingsDraft&) const = default;
 };
 

@@ -147,6 +147,11 @@ Task<void> WebViewHost::setMuted(std::string tileId, bool muted) {
   return call(SetMutedArguments::kMethod, SetMutedArguments{std::move(tileId), muted}.encode());
 }
 
+Task<void> WebViewHost::setSpellingLanguages(std::vector<std::string> languages) {
+  return call(SetSpellingLanguagesArguments::kMethod,
+              SetSpellingLanguagesArguments{std::move(languages)}.encode());
+}
+
 Task<void> WebViewHost::showReader(ShowReaderArguments look) {
   return call(ShowReaderArguments::kMethod, look.encode());
 }

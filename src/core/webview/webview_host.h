@@ -88,6 +88,7 @@ class WebViewHost {
   Task<void> stopFind(std::string tileId);
   Task<void> setZoom(std::string tileId, double zoom);
   Task<void> setMuted(std::string tileId, bool muted);
+  Task<void> setSpellingLanguages(std::vector<std::string> languages);
   Task<void> showReader(ShowReaderArguments look);
   Task<void> leaveReader(std::string tileId);
   // The print dialog for the tile's page.

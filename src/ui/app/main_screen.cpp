@@ -11,6 +11,7 @@
 #include <gtkmm/windowcontrols.h>
 
 #include "base/async/run_without_waiting.h"
+#include "base/utils/spelling_dictionaries.h"
 #include "base/utils/text.h"
 #include "ui/app/welcome_start_view.h"
 #include "ui/controls/tooltip.h"
@@ -366,7 +367,9 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
-          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
+          installedSpellingDictionaries(spellingDictionaryDirectories()),
+          desktopSpellingLanguages()});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

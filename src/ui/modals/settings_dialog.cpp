@@ -1,5 +1,7 @@
 #include "ui/modals/settings_dialog.h"
 
+#include "ui/modals/spelling_section.h"
+
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
@@ -185,6 +187,9 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   history_ = std::make_unique<HistorySettings>(*model_);
   append(*section("History"));
   append(history_->shareRow());
+  append(*section("Spelling"));
+  append(*Gtk::make_managed<SpellingSection>(*model_, links_.spellingDictionaries,
+                                             links_.desktopSpellingLanguages));
   if (links_.defaultBrowser) {
     append(*section("Default browser"));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/settings_dialog_model.h"
 #include "core/browser/default_browser.h"
@@ -36,6 +37,9 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* blockingExceptions = nullptr;
     // Shown under "Saved logins" when set.
     Gtk::Widget* savedLogins = nullptr;
+    // What "Spelling" offers: the installed dictionaries, and the desktop's languages.
+    std::vector<std::string> spellingDictionaries = {};
+    std::vector<std::string> desktopSpellingLanguages = {};
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
