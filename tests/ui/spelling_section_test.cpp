@@ -55,7 +55,8 @@ TEST_F(SpellingSectionTest, OnlyDictionariesWithTheirAffixFileAreOfferedAndNoneS
   std::filesystem::create_directories(mine);
   for (const char* file : {"pt_BR.dic", "pt_BR.aff", "de_DE.dic", "de_DE.aff", "half.dic", "x.txt"})
     testing::writeTextFile(mine + "/" + file, "");
-  EXPECT_EQ(installedSpellingDictionaries(std::vector<std::string>{mine, mine, tempHome.home() + "/missing"}),
+  EXPECT_EQ(installedSpellingDictionaries(
+                std::vector<std::string>{mine, mine, tempHome.home() + "/missing"}),
             (std::vector<std::string>{"de_DE", "pt_BR"}));
   SpellingSection none(model, {}, {"en_US"});
   EXPECT_NE(std::string(none.note().get_text()).find("hunspell"), std::string::npos);

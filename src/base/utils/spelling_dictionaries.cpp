@@ -49,7 +49,8 @@ std::vector<std::string> spellingDictionaryDirectories() {
   return directories;
 }
 
-std::vector<std::string> installedSpellingDictionaries(const std::vector<std::string>& directories) {
+std::vector<std::string> installedSpellingDictionaries(
+    const std::vector<std::string>& directories) {
   std::set<std::string> names;
   for (const std::string& directory : directories) {
     std::error_code error;

@@ -22,8 +22,8 @@ SpellingSection::SpellingSection(SettingsDialogModel& model, std::vector<std::st
       installed_(std::move(installed)),
       desktop_(std::move(desktop)) {
   add_css_class("quill-spelling-section");
-  desktopChoice_.set_label(Glib::ustring::compose(_("The desktop's languages (%1)"),
-                                                  joined(desktop_)));
+  desktopChoice_.set_label(
+      Glib::ustring::compose(_("The desktop's languages (%1)"), joined(desktop_)));
   desktopChoice_.signal_toggled().connect([this] {
     if (updating_) return;
     // Leaving the desktop's languages starts from them, so nothing changes until a tick.
