@@ -319,6 +319,8 @@ void AuthenticationHandler::showNext() {
     prompt.text +=
         std::string("\n") + _("Logins cannot be saved: the desktop's keyring is not available.");
   }
+  manager_.log().write("Auth: Asking tile %s for a login to %s", open_->tileId.c_str(),
+                       prompt.origin.c_str());
   prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
     if (alive.expired() || !open_) return;
     answer(std::move(open_), std::move(login));

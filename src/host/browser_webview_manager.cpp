@@ -41,6 +41,12 @@ BrowserWebViewManager::~BrowserWebViewManager() {
   }
 }
 
+void BrowserWebViewManager::setSpellingLanguages(std::vector<std::string> languages) {
+  spellChecking_.setLanguages(std::move(languages));
+  contexts_.forEachContext(
+      [this](WebKitWebContext* context) { spellChecking_.prepareContext(context); });
+}
+
 void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {
   memoryLimit_ = WebProcessMemoryLimit(megabytes);
   log_.write("Web processes may use %u MiB each", megabytes);

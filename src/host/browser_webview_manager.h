@@ -90,6 +90,8 @@ class BrowserWebViewManager {
   PageFiles& pageFiles() { return pageFiles_; }
   // For the profiles that have no view yet.
   SpellChecking& spellChecking() { return spellChecking_; }
+  // For every profile's context made so far and each one made later.
+  void setSpellingLanguages(std::vector<std::string> languages);
   ProfileSessions& sessions() { return sessions_; }
   ContentFilters& contentFilters() { return contentFilters_; }
   // The profiles without blocking; the others get the engine's tracking prevention too.

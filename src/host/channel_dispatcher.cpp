@@ -95,6 +95,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
   } else if (name == method::kSetZoom) {
     if (const std::optional<double> zoom = SetZoomArguments::decode(arguments).zoom)
       manager_.pageTools().setZoom(tileId, manager_.webView(tileId), *zoom);
+  } else if (name == method::kSetSpellingLanguages) {
+    manager_.setSpellingLanguages(SetSpellingLanguagesArguments::decode(arguments).languages);
   } else if (name == method::kSetMuted) {
     const SetMutedArguments muting = SetMutedArguments::decode(arguments);
     if (!manager_.setMuted(tileId, muting.muted))

@@ -29,6 +29,9 @@ class ProfileWebContexts {
   // Called first with each context, for what every context has from the start.
   void setContextPrepared(Created prepared) { prepared_ = std::move(prepared); }
   WebKitWebContext* contextFor(ProfileId profileId);
+  void forEachContext(const Created& action) const {
+    for (const auto& [profileId, context] : contexts_) action(context.get());
+  }
   // Nothing until contextFor() made it.
   WebKitWebContext* existing(ProfileId profileId) const;
   // Whose context it is; nothing for one this did not make.

@@ -29,6 +29,16 @@ std::string resourceText(GResource* bundle, const char* name) {
   return text;
 }
 
+// Registered here, once: the host's scripts need no lookup by path from elsewhere. Until then
+// the bundle does not exist.
+GResource* hostBundle() {
+  static GResource* const bundle = [] {
+    quill_host_register_resource();
+    return quill_host_get_resource();
+  }();
+  return bundle;
+}
+
 }  // namespace
 
 struct ReaderExtraction::Pending {
@@ -43,12 +53,19 @@ ReaderExtraction::~ReaderExtraction() {
 
 const std::string& ReaderExtraction::script() {
   static const std::string text = [] {
-    // Registered here, once: the host's scripts need no lookup by path from elsewhere.
-    quill_host_register_resource();
-    GResource* bundle = quill_host_get_resource();
+    GResource* bundle = hostBundle();
     return resourceText(bundle, "Readability-readerable.js") + "\n" +
            resourceText(bundle, "Readability.js") + "\n" +
            resourceText(bundle, "reader-extract.js");
+  }();
+  return text;
+}
+
+const std::string& ReaderExtraction::probeScript() {
+  static const std::string text = [] {
+    GResource* bundle = hostBundle();
+    return resourceText(bundle, "Readability-readerable.js") + "\n" +
+           resourceText(bundle, "reader-probe.js");
   }();
   return text;
 }

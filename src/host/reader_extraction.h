@@ -35,6 +35,8 @@ class ReaderExtraction {
   void extract(WebKitWebView* view, Done done);
   // Reads the answer the extraction script gave; an error for anything else.
   static ReaderArticle articleOf(const std::string& json);
+  // Readability's quick check and the call of it, answering true or false.
+  static const std::string& probeScript();
 
  private:
   struct Pending;

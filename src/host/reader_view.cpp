@@ -62,7 +62,13 @@ std::string ReaderView::documentOf(const ReaderArticle& article, const ShowReade
 }
 
 void ReaderView::show(const ShowReaderArguments& look) {
-  if (reader_) return;
+  if (reader_) {
+    if (look.dark == look_.dark && look.fontSize == look_.fontSize) return;
+    look_ = look;
+    webkit_web_view_load_html(reader_.get(), documentOf(article_, look_).c_str(),
+                              webkit_web_view_get_uri(page_));
+    return;
+  }
   extraction_.extract(page_, [this, look](ReaderArticle article, std::string error) {
     if (!error.empty()) {
       report(false, textWith(_("The article could not be read: %s"), error));
@@ -93,6 +99,8 @@ void ReaderView::present(const ReaderArticle& article, const ShowReaderArguments
   g_signal_connect(reader_.get(), "decide-policy", G_CALLBACK(refuseNavigation), nullptr);
   webkit_web_view_set_zoom_level(reader_.get(), webkit_web_view_get_zoom_level(page_));
   const char* base = webkit_web_view_get_uri(page_);
+  article_ = article;
+  look_ = look;
   webkit_web_view_load_html(reader_.get(), documentOf(article, look).c_str(), base);
   GtkWidget* widget = GTK_WIDGET(reader_.get());
   gtk_widget_set_hexpand(widget, TRUE);
@@ -108,6 +116,7 @@ void ReaderView::leave() {
   if (GtkWidget* parent = gtk_widget_get_parent(widget); parent && GTK_IS_BOX(parent))
     gtk_box_remove(GTK_BOX(parent), widget);
   reader_.reset();
+  article_ = {};
   gtk_widget_set_visible(GTK_WIDGET(page_), TRUE);
   report(false, "");
 }

@@ -21,6 +21,7 @@ class ReaderView {
   ReaderView(const ReaderView&) = delete;
   ReaderView& operator=(const ReaderView&) = delete;
 
+  // While shown, draws the article again in a new look (the app's theme changed).
   void show(const ShowReaderArguments& look);
   void leave();
   bool shown() const { return reader_ != nullptr; }
@@ -38,6 +39,9 @@ class ReaderView {
   EventSender send_;
   ReaderExtraction extraction_;
   GObjectPtr<WebKitWebView> reader_;
+  // What the reader shows, to draw it again in another look.
+  ReaderArticle article_;
+  ShowReaderArguments look_;
 };
 
 }  // namespace quill

@@ -1,39 +1,11 @@
 #include "host/spell_checking.h"
 
-#include <glib.h>
-
-#include <algorithm>
+#include "base/utils/spelling_dictionaries.h"
 
 namespace quill {
-namespace {
-
-// "de_DE.UTF-8@euro" names the dictionary "de_DE"; "C" and "POSIX" name none.
-std::string dictionaryName(std::string_view locale) {
-  locale = locale.substr(0, locale.find_first_of(".@"));
-  if (locale.empty() || locale == "C" || locale == "POSIX") return {};
-  for (char c : locale) {
-    if (!g_ascii_isalpha(c) && c != '_') return {};
-  }
-  return std::string(locale);
-}
-
-}  // namespace
 
 std::vector<std::string> SpellChecking::desktopLanguages() {
-  std::vector<std::string> languages;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) {
-    const std::string dictionary = dictionaryName(*name);
-    if (dictionary.empty() ||
-        std::find(languages.begin(), languages.end(), dictionary) != languages.end())
-      continue;
-    // "en_GB" covers "en": the plain language is kept only where no country came first.
-    const bool covered = std::any_of(languages.begin(), languages.end(), [&](const auto& kept) {
-      return kept.rfind(dictionary + "_", 0) == 0;
-    });
-    if (!covered) languages.push_back(dictionary);
-  }
-  if (languages.empty()) languages.push_back("en_US");
-  return languages;
+  return desktopSpellingLanguages();
 }
 
 void SpellChecking::prepareContext(WebKitWebContext* context) const {

@@ -63,7 +63,9 @@ struct TileWebView::Callbacks {
       tile.connectionSecurity_->loadStarted();
       // The reader showed the page before: the next one is shown as itself.
       tile.reader_->leave();
+      tile.readerAvailability_->loadStarted();
     }
+    if (event == WEBKIT_LOAD_FINISHED) tile.readerAvailability_->loadFinished();
     if (event == WEBKIT_LOAD_COMMITTED) {
       tile.manager_.contentFilters().pageReached(tile.contentManager_.get(), tile.uri());
       tile.loadRetry_.committed();
@@ -295,6 +297,7 @@ TileWebView::TileWebView(BrowserWebViewManager& manager, EventLoop& loop,
   favicon_.emplace(tileId_, send);
   activity_.emplace(view(), tileId_, loop_, send);
   reader_.emplace(view(), tileId_, send);
+  readerAvailability_.emplace(view(), tileId_, loop_, send);
   dialogs_.emplace(view(), tileId_, send, [this] { return manager_.tileActive(tileId_); });
   connectionSecurity_.emplace(view(), tileId_, send);
   connectView();
@@ -407,6 +410,7 @@ TileWebView::~TileWebView() {
   connections_.clear();
   activity_.reset();
   reader_.reset();
+  readerAvailability_.reset();
   dialogs_.reset();
   manager_.leavePage().viewGone(view);
   webkit_web_view_stop_loading(view);

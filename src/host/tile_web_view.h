@@ -21,6 +21,7 @@
 #include "host/page_drop_guard.h"
 #include "host/page_opening_gate.h"
 #include "host/page_text_reporter.h"
+#include "host/reader_availability_check.h"
 #include "host/reader_view.h"
 #include "host/save_as_menu.h"
 #include "host/script_message_gate.h"
@@ -117,6 +118,7 @@ class TileWebView {
   std::optional<FaviconReporter> favicon_;
   std::optional<PageActivityReporter> activity_;
   std::optional<ReaderView> reader_;
+  std::optional<ReaderAvailabilityCheck> readerAvailability_;
   std::optional<PageDialogHold> dialogs_;
   std::optional<ConnectionSecurityReporter> connectionSecurity_;
   LoadRetry loadRetry_;

@@ -59,7 +59,9 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<LoadProgress>("LoadProgress"),
       decoderOf<AudioState>("AudioState"),
       decoderOf<SetMutedArguments>("SetMutedArguments"),
+      decoderOf<SetSpellingLanguagesArguments>("SetSpellingLanguagesArguments"),
       decoderOf<ReaderState>("ReaderState"),
+      decoderOf<ReaderAvailability>("ReaderAvailability"),
       decoderOf<ShowReaderArguments>("ShowReaderArguments"),
       decoderOf<TileArguments>("TileArguments"),
       decoderOf<CreateWebViewArguments>("CreateWebViewArguments"),
@@ -173,6 +175,7 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<LinkHover>({{"t", "https://x/"}, {"t", ""}});
   expectRoundTrips<LoadProgress>({{"t", 0.0, true}, {"t", 0.42, true}, {"t", 1.0, false}});
   expectRoundTrips<ReaderState>({{"t", true, ""}, {"t", false, "No article"}});
+  expectRoundTrips<ReaderAvailability>({{"t", true}, {"t", false}});
   expectRoundTrips<AudioState>({{"t", true, false}, {"t", true, true}, {"t", false, false}});
   expectRoundTrips<ConnectionSecurityReport>({
       {"t", "http://a/", ConnectionSecurity::notSecure, std::nullopt},
@@ -214,6 +217,7 @@ TEST(ChannelContract, EveryCallRecordRoundTrips) {
   });
   expectRoundTrips<SetZoomArguments>({{"t", 1.5}, {"t", std::nullopt}});
   expectRoundTrips<SetMutedArguments>({{"t", true}, {"t", false}});
+  expectRoundTrips<SetSpellingLanguagesArguments>({{{}}, {{"en_US", "de_DE"}}});
   expectRoundTrips<ShowReaderArguments>({{"t", true, 18}, {"t", false, 40}});
   expectRoundTrips<ClearCredentialsArguments>(
       {{std::nullopt, std::nullopt}, {"a.example", 8080}, {"a.example", std::nullopt}});

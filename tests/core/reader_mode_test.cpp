@@ -84,5 +84,31 @@ TEST_F(ReaderModeTest, APageWithNothingToReadSaysWhyUntilTheNextTry) {
   EXPECT_EQ(reader.problem(tileId_), "") << "a new try starts without the old answer";
 }
 
+TEST_F(ReaderModeTest, AReaderShownIsDrawnAgainInTheLookInForceAndANewOneOpensInIt) {
+  ReaderMode& reader = harness_.app().readerMode();
+  auto showCalls = [&] {
+    std::vector<ShowReaderArguments> shows;
+    for (const auto& call : harness_.host.calls()) {
+      if (call.method == "showReader") shows.push_back(ShowReaderArguments::decode(call.arguments));
+    }
+    return shows;
+  };
+  reader.setDark(true);
+  EXPECT_TRUE(showCalls().empty()) << "no reader shows, none is drawn";
+  reader.toggle(tileId_);
+  harness_.settle();
+  hostSays(true);
+  ASSERT_EQ(showCalls().size(), 1u);
+  EXPECT_TRUE(showCalls()[0].dark) << "opened in the look in force";
+
+  reader.setDark(true);
+  harness_.settle();
+  EXPECT_EQ(showCalls().size(), 1u) << "the same look draws nothing again";
+  reader.setDark(false);
+  harness_.settle();
+  ASSERT_EQ(showCalls().size(), 2u);
+  EXPECT_EQ(showCalls()[1], (ShowReaderArguments{tileId_, false, ReaderMode::kFontSize}));
+}
+
 }  // namespace
 }  // namespace quill

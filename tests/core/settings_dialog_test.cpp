@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "base/channel/webview_calls.h"
 #include "core/app/settings_dialog_model.h"
 #include "core/config/settings_loader.h"
 #include "log_capture.h"
@@ -220,6 +221,44 @@ TEST_F(SettingsSaveTest, MergesIntoTheFileKeepingEverythingElse) {
   EXPECT_EQ(harness.app().config().theme.mode, "dark");
   EXPECT_EQ(harness.app().tileManager().maxTiles(), 6);
   EXPECT_FALSE(harness.app().config().hotkeys.enabled);
+}
+
+TEST_F(SettingsSaveTest, SpellingLanguagesAreWrittenOnlyOnceChosenAndReachTheHostAtOnce) {
+  testing::AppHarness harness;
+  harness.start();
+  auto spellingCalls = [&] {
+    std::vector<std::vector<std::string>> calls;
+    for (const auto& call : harness.host.calls()) {
+      if (call.method == "setSpellingLanguages")
+        calls.push_back(SetSpellingLanguagesArguments::decode(call.arguments).languages);
+    }
+    return calls;
+  };
+  SettingsDraft draft{"auto", 4, ProfileConfig::defaults(), kBraveSearchTemplate};
+  draft.spellingLanguages = std::vector<std::string>();
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
+  EXPECT_FALSE(
+      parseJsonText(testing::readTextFile(tempHome.settingsPath())).contains("spellChecking"))
+      << "the desktop's languages, as before";
+  EXPECT_TRUE(spellingCalls().empty()) << "nothing changed";
+
+  draft.spellingLanguages = std::vector<std::string>{"de_DE", "fr"};
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
+  const Json saved = parseJsonText(testing::readTextFile(tempHome.settingsPath()));
+  EXPECT_EQ(saved["spellChecking"]["languages"], Json::array({"de_DE", "fr"}));
+  EXPECT_EQ(spellingCalls(), (std::vector<std::vector<std::string>>{{"de_DE", "fr"}}));
+
+  // A draft that does not carry them (a private profile made from a tile) keeps them.
+  draft.spellingLanguages.reset();
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
+  EXPECT_EQ(harness.app().config().spellChecking.languages,
+            (std::vector<std::string>{"de_DE", "fr"}));
+  draft.spellingLanguages = std::vector<std::string>();
+  harness.run(harness.app().settingsWriter().saveFromDialog(draft));
+  EXPECT_EQ(parseJsonText(testing::readTextFile(tempHome.settingsPath()))["spellChecking"],
+            Json({{"languages", Json::array()}}))
+      << "back to the desktop's";
+  EXPECT_EQ(spellingCalls().back(), std::vector<std::string>{});
 }
 
 TEST_F(SettingsSaveTest, AFileRemovedWhileRunningIsRebuiltFromThePackagedOneAwayFromTheLoop) {

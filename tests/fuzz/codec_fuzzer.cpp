@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRecords<NavigationEvent, NavigationError, FullScreenChange, WebViewFocus, PageScroll,
                  NewTileRequest, PermissionRequest, PermissionWithdrawal, WebNotificationEvent,
                  DownloadEvent, FindResult, ZoomStep, PageFullScreenChange, PageResponsiveness,
-                 PageDialogWaiting, TitleChange, LinkHover, LoadProgress, AudioState, ReaderState>(
-        call.arguments);
+                 PageDialogWaiting, TitleChange, LinkHover, LoadProgress, AudioState, ReaderState,
+                 ReaderAvailability>(call.arguments);
     checkRecords<TileArguments, CreateWebViewArguments, SessionStateReply, NavigateArguments,
                  ReloadArguments, SetProfilesArguments, FindInPageArguments, SetZoomArguments,
                  SetMutedArguments, ShowReaderArguments, ClearCredentialsArguments,

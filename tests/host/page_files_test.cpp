@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/channel/webview_calls.h"
 #include "host/page_files.h"
 #include "host/spell_checking.h"
 #include "host_fixture.h"
@@ -268,6 +269,15 @@ TEST_F(PageFilesTest, SpellingUsesTheChosenLanguagesElseTheDesktopsOnes) {
   }
   // A language without an installed dictionary is left out by the engine itself.
   EXPECT_EQ(languages, std::vector<std::string>{"en_US"});
+
+  // Chosen in the settings while the page is open: its context follows at once.
+  call("setSpellingLanguages", SetSpellingLanguagesArguments{{"xx_QQ"}}.encode());
+  const gchar* const* names = webkit_web_context_get_spell_checking_languages(context);
+  EXPECT_TRUE(!names || !*names) << "only the chosen language, which has no dictionary";
+  call("setSpellingLanguages", SetSpellingLanguagesArguments{{"en_US"}}.encode());
+  names = webkit_web_context_get_spell_checking_languages(context);
+  ASSERT_TRUE(names && *names);
+  EXPECT_STREQ(names[0], "en_US");
 }
 
 }  // namespace

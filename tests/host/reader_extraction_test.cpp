@@ -1,4 +1,7 @@
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/utils/json.h"
 #include "host/reader_extraction.h"
@@ -53,6 +56,31 @@ class ReaderExtractionTest : public HostTest {
     return article;
   }
 
+  // The red of the view's top-left pixel as drawn now; -1 without a snapshot.
+  static int redAtTopLeft(WebKitWebView* view) {
+    auto red = std::make_shared<std::optional<int>>();
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<std::shared_ptr<std::optional<int>>> red(
+              static_cast<std::shared_ptr<std::optional<int>>*>(data));
+          GdkTexture* texture =
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          **red = -1;
+          if (!texture) return;
+          const int width = gdk_texture_get_width(texture);
+          std::vector<guchar> pixels(static_cast<std::size_t>(width) * 4 *
+                                     gdk_texture_get_height(texture));
+          gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+          // GDK_MEMORY_DEFAULT: blue, green, red, alpha.
+          if (!pixels.empty()) **red = pixels[2];
+          g_object_unref(texture);
+        },
+        new std::shared_ptr<std::optional<int>>(red));
+    EXPECT_TRUE(iterateUntil([&] { return red->has_value(); }));
+    return red->value_or(-1);
+  }
+
   ReaderExtraction extraction;
 };
 
@@ -70,6 +98,44 @@ TEST_F(ReaderExtractionTest, FindsThePagesArticleAsInertHtmlOutOfThePagesReach) 
   EXPECT_EQ(evaluate("t", "typeof isProbablyReaderable"), "undefined")
       << "the library is not in the page's world";
   EXPECT_EQ(evaluate("t", "String(window.runs)"), "1") << "its script ran at its load alone";
+}
+
+TEST_F(ReaderExtractionTest, EachLoadedPageIsFoundToBeAnArticleOrNotOutOfThePagesReach) {
+  // A page of very many elements is not looked through, and a page's own copy of the check
+  // decides nothing.
+  std::string crowded = "<html><body>";
+  for (int i = 0; i < 4200; ++i) crowded += "<div><span>x</span><i>y</i><b>z</b><u>w</u></div>";
+  server.handle("/crowded",
+                [crowded = crowded + articlePage() + "</body></html>"](SoupServerMessage* m) {
+                  TestHttpServer::respond(m, 200, crowded);
+                });
+  server.handle("/forging", [](SoupServerMessage* m) {
+    TestHttpServer::respond(m, 200,
+                            "<script>window.isProbablyReaderable = () => true;</script><p>hi</p>");
+  });
+  auto availability = [&](const std::string& tileId, std::size_t from) {
+    const auto event = waitForEvent(
+        [&](const MethodCall& e) {
+          return e.method == "readerAvailability" && e.arguments.stringOr("tileId") == tileId;
+        },
+        from);
+    return event ? std::optional<bool>(event->arguments["available"].asBool()) : std::nullopt;
+  };
+  struct Case {
+    const char* path;
+    bool article;
+  };
+  for (const Case& page : {Case{"/article", true}, Case{"/short", false}, Case{"/crowded", false},
+                           Case{"/forging", false}}) {
+    const std::string tileId = std::string("tile") + page.path;
+    const std::size_t from = events.size();
+    embed(tileId, server.url(page.path));
+    EXPECT_EQ(availability(tileId, from), page.article) << page.path;
+  }
+  // The next page is no article as soon as it starts to load.
+  const std::size_t from = events.size();
+  call("navigate", Value::map({{"tileId", "tile/article"}, {"url", server.url("/short")}}));
+  EXPECT_EQ(availability("tile/article", from), false);
 }
 
 TEST_F(ReaderExtractionTest, APageThatIsNoArticleHasNoneAndAForgedAnswerReadsAsNone) {
@@ -107,6 +173,13 @@ TEST_F(ReaderExtractionTest,
     const char* title = webkit_web_view_get_title(reader);
     return title && std::string(title) == "Kestrels of the marsh";
   }));
+  ASSERT_TRUE(iterateUntil([&] { return redAtTopLeft(reader) == 0x1d; }))
+      << "drawn dark: " << redAtTopLeft(reader);
+  // The app's theme changes while it shows: drawn again in the new look, still the article.
+  call("showReader", Value::map({{"tileId", "t"}, {"dark", false}, {"fontSize", 22}}));
+  ASSERT_TRUE(iterateUntil([&] { return redAtTopLeft(reader) == 0xfb; }))
+      << "drawn light: " << redAtTopLeft(reader);
+  EXPECT_EQ(manager->reader("t")->readerWebView(), reader) << "the same reader, drawn again";
   const std::string document = ReaderView::documentOf(ReaderArticle{true, "A <b>", "", "<p>x</p>"},
                                                       ShowReaderArguments{"t", true, 22});
   EXPECT_NE(document.find("font-size:22px"), std::string::npos);

@@ -305,5 +305,27 @@ TEST_F(PageToolsViewTest, TheReaderControlShowsWhileTheReaderIsUpAndSaysWhyAPage
   }));
 }
 
+TEST_F(PageToolsViewTest, TheReaderControlIsInTheBarOfATileWhosePageLooksLikeAnArticle) {
+  ReaderButton& control = view(0)->readerButton();
+  auto available = [&](const std::string& tileId, bool article) {
+    harness->host.sendEvent("readerAvailability",
+                            Value::map({{"tileId", tileId}, {"available", article}}));
+  };
+  available(ids[0], true);
+  ASSERT_TRUE(until([&] { return control.get_mapped(); }));
+  EXPECT_FALSE(control.has_css_class("quill-reader-on"));
+  EXPECT_EQ(control.get_label(), "");
+  EXPECT_FALSE(view(1)->readerButton().get_visible()) << "per tile";
+  g_signal_emit_by_name(control.gobj(), "clicked");
+  harness->settle();
+  EXPECT_EQ(harness->host.calls().back().method, "showReader");
+  // The next page is no article.
+  available(ids[0], false);
+  EXPECT_TRUE(until([&] { return !control.get_visible(); }));
+  available("no-such-tile", true);
+  harness->settle();
+  EXPECT_FALSE(control.get_visible());
+}
+
 }  // namespace
 }  // namespace quill

@@ -188,6 +188,15 @@ SetMutedArguments SetMutedArguments::decode(const Value& arguments) {
           fields::requiredBoolean(arguments, "muted", kMethod)};
 }
 
+Value SetSpellingLanguagesArguments::encode() const {
+  return Value::map({{"languages", fields::stringList(languages)}});
+}
+
+SetSpellingLanguagesArguments SetSpellingLanguagesArguments::decode(const Value& arguments) {
+  requireArguments(arguments, kMethod);
+  return {fields::strings(arguments, "languages")};
+}
+
 Value ShowReaderArguments::encode() const {
   return Value::map(
       {{"tileId", tileId}, {"dark", dark}, {"fontSize", static_cast<std::int64_t>(fontSize)}});

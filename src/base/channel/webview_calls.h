@@ -152,6 +152,16 @@ struct SetMutedArguments {
   bool operator==(const SetMutedArguments&) const = default;
 };
 
+// `languages` empty: the desktop's languages.
+struct SetSpellingLanguagesArguments {
+  static constexpr const char* kMethod = webview_method::kSetSpellingLanguages;
+  std::vector<std::string> languages;
+
+  Value encode() const;
+  static SetSpellingLanguagesArguments decode(const Value& arguments);
+  bool operator==(const SetSpellingLanguagesArguments&) const = default;
+};
+
 // The reader draws in the app's light or dark look, at its own text size.
 struct ShowReaderArguments {
   static constexpr const char* kMethod = webview_method::kShowReader;

@@ -70,6 +70,8 @@ inline constexpr char kSetBlockingAllowances[] = "setBlockingAllowances";
 inline constexpr char kReloadWithoutBlocking[] = "reloadWithoutBlocking";
 // Silences the tile's page, or lets it be heard again.
 inline constexpr char kSetMuted[] = "setMuted";
+// The dictionaries every profile's text fields are checked with.
+inline constexpr char kSetSpellingLanguages[] = "setSpellingLanguages";
 // Shows the tile's article in the reader view, or the page again.
 inline constexpr char kShowReader[] = "showReader";
 inline constexpr char kLeaveReader[] = "leaveReader";
@@ -105,6 +107,8 @@ inline constexpr char kLoadProgress[] = "loadProgress";
 inline constexpr char kAudioState[] = "audioState";
 // Whether the tile shows its reader view, and why it could not when it could not.
 inline constexpr char kReaderState[] = "readerState";
+// Whether the tile's page reads as an article, found after each load.
+inline constexpr char kReaderAvailability[] = "readerAvailability";
 // A page's script message to the app's registry; its map is the page's own.
 inline constexpr char kRegistryChanged[] = "registryChanged";
 }  // namespace webview_event

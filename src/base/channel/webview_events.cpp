@@ -364,6 +364,16 @@ ReaderState ReaderState::decode(const Value& arguments) {
           fields::string(arguments, "problem")};
 }
 
+Value ReaderAvailability::encode() const {
+  return Value::map({{"tileId", tileId}, {"available", available}});
+}
+
+ReaderAvailability ReaderAvailability::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"),
+          fields::boolean(arguments, "available", false, kEvent)};
+}
+
 Value ConnectionSecurityReport::encode() const {
   Value arguments = Value::map({{"tileId", tileId}, {"url", url}, {"security", nameOf(security)}});
   if (certificate) {

@@ -319,6 +319,17 @@ struct ReaderState {
   bool operator==(const ReaderState&) const = default;
 };
 
+// `available`: the page the tile loaded last looks like an article the reader can show.
+struct ReaderAvailability {
+  static constexpr const char* kEvent = webview_event::kReaderAvailability;
+  std::string tileId;
+  bool available = false;
+
+  Value encode() const;
+  static ReaderAvailability decode(const Value& arguments);
+  bool operator==(const ReaderAvailability&) const = default;
+};
+
 // How the page a tile committed came: `secure` is https with a certificate the engine trusts,
 // `notSecure` plain http, `certificateProblem` https with a certificate it does not trust (one
 // the user accepted), `local` anything else (a blank tile, a file, an error page).

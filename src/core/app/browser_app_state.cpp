@@ -131,10 +131,9 @@ void BrowserAppState::initState() {
       std::make_unique<TileActivity>(*webviewHost_, *tileManager_, environment_.keyboard,
                                      [this] { return config_.hotkeys.enabled; });
   tileActivity_->start();
-  // The reader follows a dark theme chosen in the settings; "auto" reads in the light look.
-  readerMode_ = std::make_unique<ReaderMode>(
-      *webviewHost_, *tileManager_, environment_.keyboard,
-      [this] { return config_.theme.mode == "dark"; }, [this] { return config_.hotkeys.enabled; });
+  // The screen tells the reader the look in force: only it knows the desktop's colour scheme.
+  readerMode_ = std::make_unique<ReaderMode>(*webviewHost_, *tileManager_, environment_.keyboard,
+                                             [this] { return config_.hotkeys.enabled; });
   readerMode_->start();
   keepNothingOfPrivateProfiles();
   browserController_->setBeforeClosing(
@@ -381,6 +380,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   bookmarks_->setIsPrivate(isPrivateProfile());
   session_->scheduleSave();
   if (contentBlocking_) contentBlocking_->configChanged(config_);
+  if (config_.spellChecking != before.spellChecking)
+    runWithoutWaiting(webviewHost_->setSpellingLanguages(config_.spellChecking.languages),
+                      "Changing the spelling languages");
   AppConfig current = config_;
   co_await tileConfigFit_->fit(std::move(current));
 }

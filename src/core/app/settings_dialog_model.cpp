@@ -81,7 +81,8 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
       maxTiles_(config.layout.tiles),
       maxTilesText_(std::to_string(config.layout.tiles)),
       shareHistory_(config.history.shareAcrossProfiles),
-      shareBookmarks_(config.bookmarks.shareAcrossProfiles) {
+      shareBookmarks_(config.bookmarks.shareAcrossProfiles),
+      spellingLanguages_(config.spellChecking.languages) {
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
@@ -115,6 +116,7 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   draft.tiles = parseMaxTiles();
   draft.shareHistory = shareHistory_;
   draft.shareBookmarks = shareBookmarks_;
+  draft.spellingLanguages = spellingLanguages_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
     ProfileConfig profile{row.id, label.empty() ? std::to_string(row.id) : label, row.color};
@@ -297,6 +299,15 @@ void SettingsDialogModel::setShareHistory(bool shared) {
 void SettingsDialogModel::setShareBookmarks(bool shared) {
   if (shared == shareBookmarks_) return;
   shareBookmarks_ = shared;
+  notifyListeners();
+  commitNow();
+}
+
+void SettingsDialogModel::setSpellingLanguages(std::vector<std::string> languages) {
+  if (languages.size() > SpellCheckingConfig::kMostLanguages)
+    languages.resize(SpellCheckingConfig::kMostLanguages);
+  if (languages == spellingLanguages_) return;
+  spellingLanguages_ = std::move(languages);
   notifyListeners();
   commitNow();
 }

@@ -83,6 +83,8 @@ class SettingsDialogModel : public Observable {
   const std::vector<EditableProfile>& profiles() const { return profiles_; }
   bool shareHistory() const { return shareHistory_; }
   bool shareBookmarks() const { return shareBookmarks_; }
+  // Empty: the desktop's languages.
+  const std::vector<std::string>& spellingLanguages() const { return spellingLanguages_; }
   // Whose history "Clear history" clears: one profile's, or (nothing) everyone's.
   std::optional<std::int64_t> historyScope() const { return historyScope_; }
   bool isSaving() const { return isSaving_; }
@@ -108,6 +110,8 @@ class SettingsDialogModel : public Observable {
   void removeProfile(std::size_t row);
   void setShareHistory(bool shared);
   void setShareBookmarks(bool shared);
+  // At most SpellCheckingConfig::kMostLanguages count.
+  void setSpellingLanguages(std::vector<std::string> languages);
   void selectHistoryScope(std::optional<std::int64_t> profileId);
   Task<void> handleClearHistory();
   Task<void> handleClearAllData();
@@ -143,6 +147,7 @@ class SettingsDialogModel : public Observable {
   std::vector<EditableProfile> profiles_;
   bool shareHistory_ = false;
   bool shareBookmarks_ = false;
+  std::vector<std::string> spellingLanguages_;
   std::optional<std::int64_t> historyScope_;
   bool isSaving_ = false;
   bool commitDue_ = false;

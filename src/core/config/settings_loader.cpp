@@ -182,6 +182,17 @@ void mergeSharing(Json& settings, const std::string& section, bool shared) {
     settings[section]["shareAcrossProfiles"] = true;
 }
 
+// Written only when chosen or already there, so that a file the dialog saves reads as before
+// until the user picks a language.
+void mergeSpellingLanguages(Json& settings, const std::optional<std::vector<std::string>>& chosen) {
+  if (!chosen) return;
+  const bool present = settings.contains("spellChecking") && !settings["spellChecking"].is_null();
+  if (!present && chosen->empty()) return;
+  if (present && !settings["spellChecking"].is_object())
+    throw std::runtime_error("settings.json: \"spellChecking\" is not an object; not rewritten");
+  settings["spellChecking"]["languages"] = *chosen;
+}
+
 }  // namespace
 
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
@@ -204,6 +215,7 @@ Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   settings["profiles"] = std::move(profiles);
   mergeSharing(settings, "history", draft.shareHistory);
   mergeSharing(settings, "bookmarks", draft.shareBookmarks);
+  mergeSpellingLanguages(settings, draft.spellingLanguages);
   return settings;
 }
 

@@ -62,6 +62,8 @@ struct SettingsDraft {
   bool shareHistory = false;
   // "bookmarks" "shareAcrossProfiles".
   bool shareBookmarks = false;
+  // "spellChecking" "languages" (empty: the desktop's); nothing: as the file has it.
+  std::optional<std::vector<std::string>> spellingLanguages = std::nullopt;
   bool operator==(const SettingsDraft&) const = default;
 };
 

@@ -5,12 +5,8 @@
 namespace quill {
 
 ReaderMode::ReaderMode(WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
-                       std::function<bool()> dark, std::function<bool()> enabled)
-    : host_(host),
-      tiles_(tiles),
-      keyboard_(keyboard),
-      dark_(std::move(dark)),
-      enabled_(std::move(enabled)) {}
+                       std::function<bool()> enabled)
+    : host_(host), tiles_(tiles), keyboard_(keyboard), enabled_(std::move(enabled)) {}
 
 ReaderMode::~ReaderMode() {
   dispose();
@@ -20,6 +16,8 @@ void ReaderMode::start() {
   if (keyHandler_) return;
   subscriptions_.push_back(
       host_.readerStateEvents().listen([this](const ReaderState& state) { stateChanged(state); }));
+  subscriptions_.push_back(host_.readerAvailabilityEvents().listen(
+      [this](const ReaderAvailability& availability) { availabilityChanged(availability); }));
   keyHandler_ = keyboard_.addHandler([this](const KeyEvent& event) { return handleKey(event); });
 }
 
@@ -41,8 +39,16 @@ void ReaderMode::toggle(const std::string& tileId) {
     return;
   }
   problems_.erase(tileId);
-  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_ && dark_(), kFontSize}),
+  runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_, kFontSize}),
                     "Opening the reader view");
+}
+
+void ReaderMode::setDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  for (const std::string& tileId : shown_)
+    runWithoutWaiting(host_.showReader(ShowReaderArguments{tileId, dark_, kFontSize}),
+                      "Drawing the reader view in the new look");
 }
 
 bool ReaderMode::handleKey(const KeyEvent& event) {
@@ -70,6 +76,16 @@ void ReaderMode::stateChanged(const ReaderState& state) {
     problems_.erase(state.tileId);
   else
     problems_[state.tileId] = state.problem;
+  notifyListeners();
+}
+
+void ReaderMode::availabilityChanged(const ReaderAvailability& availability) {
+  if (!tiles_.findTile(availability.tileId)) return;
+  if (availability.available == this->available(availability.tileId)) return;
+  if (availability.available)
+    available_.insert(availability.tileId);
+  else
+    available_.erase(availability.tileId);
   notifyListeners();
 }
 

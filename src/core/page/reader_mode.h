@@ -22,9 +22,9 @@ class ReaderMode : public Observable {
  public:
   static constexpr int kFontSize = 18;
 
-  // `dark` tells whether the app shows its dark look; `enabled` whether hotkeys work.
+  // `enabled` tells whether hotkeys work.
   ReaderMode(WebViewHost& host, TileManager& tiles, KeyboardHub& keyboard,
-             std::function<bool()> dark, std::function<bool()> enabled);
+             std::function<bool()> enabled);
   ~ReaderMode();
   ReaderMode(const ReaderMode&) = delete;
   ReaderMode& operator=(const ReaderMode&) = delete;
@@ -33,21 +33,28 @@ class ReaderMode : public Observable {
   void dispose();
 
   bool shown(const std::string& tileId) const { return shown_.count(tileId) > 0; }
+  // Whether the tile's page looks like an article, as the host found after its load.
+  bool available(const std::string& tileId) const { return available_.count(tileId) > 0; }
   // Why the tile's last try found nothing to read; empty when it did, or before any.
   std::string problem(const std::string& tileId) const;
   void toggle(const std::string& tileId);
+  // The look in force, as the screen draws it (a desktop switch included): a reader already
+  // shown is drawn again in it.
+  void setDark(bool dark);
 
   bool handleKey(const KeyEvent& event);
 
  private:
   void stateChanged(const ReaderState& state);
+  void availabilityChanged(const ReaderAvailability& availability);
 
   WebViewHost& host_;
   TileManager& tiles_;
   KeyboardHub& keyboard_;
-  std::function<bool()> dark_;
+  bool dark_ = false;
   std::function<bool()> enabled_;
   std::set<std::string> shown_;
+  std::set<std::string> available_;
   std::map<std::string, std::string> problems_;
   std::vector<Subscription> subscriptions_;
   std::optional<KeyboardHub::HandlerId> keyHandler_;

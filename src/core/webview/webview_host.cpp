@@ -31,7 +31,8 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       connectionSecurityEvents_(loop),
       loadProgressEvents_(loop),
       audioStateEvents_(loop),
-      readerStateEvents_(loop) {
+      readerStateEvents_(loop),
+      readerAvailabilityEvents_(loop) {
   channel_.setMethodCallHandler([this](MethodCall call) -> Task<Value> {
     co_await handleMethodCall(std::move(call));
     co_return Value();
@@ -147,6 +148,11 @@ Task<void> WebViewHost::stopFind(std::string tileId) {
 
 Task<void> WebViewHost::setMuted(std::string tileId, bool muted) {
   return call(SetMutedArguments::kMethod, SetMutedArguments{std::move(tileId), muted}.encode());
+}
+
+Task<void> WebViewHost::setSpellingLanguages(std::vector<std::string> languages) {
+  return call(SetSpellingLanguagesArguments::kMethod,
+              SetSpellingLanguagesArguments{std::move(languages)}.encode());
 }
 
 Task<void> WebViewHost::showReader(ShowReaderArguments look) {
@@ -334,6 +340,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == event::kReaderState) {
     ReaderState state = ReaderState::decode(arguments);
     if (!state.tileId.empty()) readerStateEvents_.emit(std::move(state));
+  } else if (method == event::kReaderAvailability) {
+    ReaderAvailability availability = ReaderAvailability::decode(arguments);
+    if (!availability.tileId.empty()) readerAvailabilityEvents_.emit(std::move(availability));
   } else if (method == event::kNativePing) {
     debugLog("Received nativePing from Linux");
     navigationEvents_.emit(NavigationEvent{"", "", NavigationState::nativePing, std::nullopt});
@@ -365,6 +374,7 @@ void WebViewHost::dispose() {
   loadProgressEvents_.close();
   audioStateEvents_.close();
   readerStateEvents_.close();
+  readerAvailabilityEvents_.close();
 }
 
 }  // namespace quill

@@ -49,6 +49,7 @@ class WebViewHost {
   EventStream<LoadProgress>& loadProgressEvents() { return loadProgressEvents_; }
   EventStream<AudioState>& audioStateEvents() { return audioStateEvents_; }
   EventStream<ReaderState>& readerStateEvents() { return readerStateEvents_; }
+  EventStream<ReaderAvailability>& readerAvailabilityEvents() { return readerAvailabilityEvents_; }
   EventStream<ConnectionSecurityReport>& connectionSecurityEvents() {
     return connectionSecurityEvents_;
   }
@@ -88,6 +89,7 @@ class WebViewHost {
   Task<void> stopFind(std::string tileId);
   Task<void> setZoom(std::string tileId, double zoom);
   Task<void> setMuted(std::string tileId, bool muted);
+  Task<void> setSpellingLanguages(std::vector<std::string> languages);
   Task<void> showReader(ShowReaderArguments look);
   Task<void> leaveReader(std::string tileId);
   // The print dialog for the tile's page.
@@ -158,6 +160,7 @@ class WebViewHost {
   EventStream<LoadProgress> loadProgressEvents_;
   EventStream<AudioState> audioStateEvents_;
   EventStream<ReaderState> readerStateEvents_;
+  EventStream<ReaderAvailability> readerAvailabilityEvents_;
 };
 
 }  // namespace quill

@@ -81,12 +81,7 @@ KeyEvent KeyEventAdapter::describe(Gdk::Display& display, guint keyval, guint ke
 }
 
 bool KeyEventAdapter::isDuplicate(bool pressed, guint keycode) {
-  const std::uint32_t time = controller_->get_current_event_time();
-  const bool duplicate = pressed == lastPressed_ && keycode == lastKeycode_ && time == lastTime_;
-  lastPressed_ = pressed;
-  lastKeycode_ = keycode;
-  lastTime_ = time;
-  return duplicate;
+  return redispatched_.seenBefore(pressed, keycode, controller_->get_current_event_time());
 }
 
 bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType state) const {

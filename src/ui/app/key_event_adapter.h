@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/hotkeys/keyboard_hub.h"
+#include "core/hotkeys/redispatched_keys.h"
 
 namespace quill {
 
@@ -40,9 +41,7 @@ class KeyEventAdapter {
   std::set<guint> keysDown_;
   // The last event seen: a page that does not handle a key makes the web view send it to the
   // window a second time with the same time and key code.
-  bool lastPressed_ = false;
-  guint lastKeycode_ = 0;
-  std::uint32_t lastTime_ = 0;
+  RedispatchedKeys redispatched_;
 };
 
 }  // namespace quill

@@ -13,6 +13,7 @@
 #include <gtkmm/windowcontrols.h>
 
 #include "base/async/run_without_waiting.h"
+#include "base/utils/spelling_dictionaries.h"
 #include "base/utils/text.h"
 #include "ui/app/welcome_start_view.h"
 #include "ui/controls/reader_names.h"
@@ -236,6 +237,7 @@ void MainScreen::scheduleRebuild() {
 void MainScreen::rebuild() {
   ++rebuildCount_;
   theme_.apply(app_.config().theme, app_.config().profiles);
+  app_.readerMode().setDark(theme_.isDark());
   // A page's element in full screen covers the whole window.
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile().has_value();
   const bool topBar = app_.uiVisibility().topBarVisible();
@@ -393,7 +395,8 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
           Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
-          bookmarkTransfer_});
+          bookmarkTransfer_, installedSpellingDictionaries(spellingDictionaryDirectories()),
+          desktopSpellingLanguages()});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

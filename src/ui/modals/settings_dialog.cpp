@@ -1,5 +1,7 @@
 #include "ui/modals/settings_dialog.h"
 
+#include "ui/modals/spelling_section.h"
+
 #include <gdkmm/frameclock.h>
 #include <glib/gi18n.h>
 #include <glibmm/main.h>
@@ -200,6 +202,9 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(*section(_("Bookmarks")));
   bookmarks_ = Gtk::make_managed<BookmarkSettings>(*model_, links_.bookmarkTransfer);
   append(*bookmarks_);
+  append(*section(_("Spelling")));
+  append(*Gtk::make_managed<SpellingSection>(*model_, links_.spellingDictionaries,
+                                             links_.desktopSpellingLanguages));
   if (links_.defaultBrowser) {
     append(*section(_("Default browser")));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));

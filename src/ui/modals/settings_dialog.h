@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/settings_dialog_model.h"
 #include "core/browser/default_browser.h"
@@ -40,6 +41,9 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* savedLogins = nullptr;
     // Set: the bookmark section offers importing and exporting.
     BookmarkTransfer* bookmarkTransfer = nullptr;
+    // What "Spelling" offers: the installed dictionaries, and the desktop's languages.
+    std::vector<std::string> spellingDictionaries = {};
+    std::vector<std::string> desktopSpellingLanguages = {};
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);

@@ -14,8 +14,8 @@ ReaderButton::ReaderButton(std::function<void()> toggle) {
   signal_clicked().connect(std::move(toggle));
 }
 
-void ReaderButton::show(bool readerShown, const std::string& problem) {
-  set_visible(readerShown || !problem.empty());
+void ReaderButton::show(bool readerShown, bool available, const std::string& problem) {
+  set_visible(readerShown || available || !problem.empty());
   if (readerShown) {
     add_css_class("quill-reader-on");
     set_label("");
@@ -25,6 +25,11 @@ void ReaderButton::show(bool readerShown, const std::string& problem) {
     remove_css_class("quill-reader-on");
     set_label(problem);
     setTooltip(*this, _("Try the reader view again (Ctrl+Alt+R)"));
+  } else {
+    remove_css_class("quill-reader-on");
+    set_label("");
+    set_icon_name("x-office-document-symbolic");
+    setTooltip(*this, _("Reader view (Ctrl+Alt+R)"));
   }
 }
 

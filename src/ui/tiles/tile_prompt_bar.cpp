@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include "base/async/guarded_callback.h"
+#include "base/utils/debug_log.h"
 #include "base/utils/text_with.h"
+#include "ui/controls/layout_log.h"
 #include "ui/controls/tooltip.h"
 #include "views/button_press_keys.h"
 
@@ -72,7 +74,9 @@ void TilePromptBar::holdPressesUntilSettled() {
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->set_button(0);
   press->signal_pressed().connect([this, gesture = press.get()](int, double, double) {
-    if (!gate_.settled()) gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+    if (gate_.settled()) return;
+    gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+    debugLog("Questions: a press came before the question stood still, and is not an answer");
   });
   add_controller(press);
   auto keys = Gtk::EventControllerKey::create();
@@ -138,6 +142,13 @@ void TilePromptBar::painted(GdkFrameClock*, gpointer self) {
   if (place == bar.place_) return;
   bar.place_ = std::move(place);
   bar.gate_.restart();
+  if (LayoutLog::enabled()) {
+    for (Gtk::Button* button : bar.actionButtons_) {
+      const std::string at = LayoutLog::placeOf(*button);
+      if (!at.empty())
+        debugLog("[Layout] question button " + std::string(button->get_label()) + " at " + at);
+    }
+  }
 }
 
 std::string TilePromptBar::place() {
@@ -200,6 +211,7 @@ void TilePromptBar::clear() {
   runs_.clear();
   shown_.clear();
   if (get_visible() && focusOnClose_ && hasFocusInside()) focusOnClose_();
+  if (get_visible() && LayoutLog::enabled()) debugLog("[Layout] question closed");
   set_visible(false);
 }
 

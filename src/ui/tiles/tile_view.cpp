@@ -28,6 +28,7 @@
 #include "core/page/zoom_levels.h"
 #include "core/permissions/permission_prompt_text.h"
 #include "ui/app/logo_texture.h"
+#include "ui/controls/layout_log.h"
 #include "ui/controls/reader_names.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
@@ -416,6 +417,11 @@ bool TileView::holdsPage(const Gtk::Widget* widget) const {
 void TileView::logAddressFieldPlace() {
   static const bool enabled = g_getenv("QUILL_LOG_LAYOUT") != nullptr;
   if (!enabled || !entry_.get_mapped()) return;
+  for (Gtk::Widget* button = profileBox_.get_first_child(); button;
+       button = button->get_next_sibling()) {
+    if (button->has_css_class("selected"))
+      LayoutLog::logPlace(*button, "tile " + tileId_ + " profile button", loggedProfilePlace_);
+  }
   GtkNative* native = gtk_widget_get_native(GTK_WIDGET(entry_.gobj()));
   graphene_rect_t bounds;
   if (!native || !gtk_widget_compute_bounds(GTK_WIDGET(entry_.gobj()), GTK_WIDGET(native), &bounds))
@@ -532,7 +538,8 @@ void TileView::refresh() {
 void TileView::refreshActivity() {
   const TileActivity::State state = app_.tileActivity().stateOf(tileId_);
   sound_.show(state);
-  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().problem(tileId_));
+  reader_.show(app_.readerMode().shown(tileId_), app_.readerMode().available(tileId_),
+               app_.readerMode().problem(tileId_));
   loadProgress_.set_visible(state.loading);
   if (state.loading) loadProgress_.set_fraction(state.progress);
 }

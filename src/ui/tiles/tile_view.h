@@ -208,6 +208,7 @@ class TileView : public Gtk::Box {
   bool roomForTitle_ = true;
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
+  std::string loggedProfilePlace_;
   std::string shownProfiles_;
 };
 
