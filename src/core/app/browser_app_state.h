@@ -36,6 +36,7 @@
 #include "core/app/update_source.h"
 #include "core/app/window_full_screen_notice.h"
 #include "core/app/workspace_actions.h"
+#include "core/app/workspace_questions.h"
 #include "core/blocking/blocking_allowances.h"
 #include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
@@ -150,6 +151,7 @@ class BrowserAppState : public Observable {
   SaveTracker& saveTracker() { return *saves_; }
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
   WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
+  WorkspaceQuestions& workspaceQuestions() { return *workspaceQuestions_; }
   bool isFullScreen() const { return isFullScreen_; }
   const WindowFullScreenNotice& windowFullScreenNotice() const { return *windowFullScreenNotice_; }
   LayoutNotice& layoutNotice() { return *layoutNotice_; }
@@ -224,6 +226,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<ReaderMode> readerMode_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
+  std::unique_ptr<WorkspaceQuestions> workspaceQuestions_;
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
   std::unique_ptr<LayoutNotice> layoutNotice_;
   std::unique_ptr<HistoryModel> history_;

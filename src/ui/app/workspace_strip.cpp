@@ -1,5 +1,6 @@
 #include "ui/app/workspace_strip.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/droptarget.h>
@@ -70,11 +71,13 @@ WorkspaceStrip::Tab WorkspaceStrip::makeTab(std::size_t index) {
   tab.count->add_css_class("quill-workspace-count");
   tab.badge = Gtk::make_managed<Gtk::Label>("•");
   tab.badge->add_css_class("quill-workspace-badge");
+  tab.question = Gtk::make_managed<Gtk::Label>("?");
+  tab.question->add_css_class("quill-workspace-badge");
   tab.sound = Gtk::make_managed<Gtk::Image>();
   tab.sound->set_from_icon_name("audio-volume-high-symbolic");
   tab.sound->add_css_class("quill-workspace-sound");
-  for (Gtk::Widget* part :
-       std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count, tab.sound, tab.badge})
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count,
+                                                               tab.sound, tab.badge, tab.question})
     box->append(*part);
   tab.button->set_child(*box);
   tab.button->signal_clicked().connect([this, index] { app_.workspaces().showWorkspace(index); });
@@ -118,6 +121,8 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   }
   tab.count->set_text(std::to_string(workspace.tiles.size()));
   tab.badge->set_visible(workspace.notified);
+  const bool asks = app_.workspaceQuestions().workspaceAsks(index);
+  tab.question->set_visible(asks);
   // A tile of a workspace not shown may play: this says where the sound comes from.
   const bool plays = app_.tileActivity().workspacePlays(index);
   tab.sound->set_visible(plays);
@@ -125,6 +130,7 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   if (!workspace.look.name.empty()) tooltip += " \u201c" + workspace.look.name + "\u201d";
   tooltip += " \u00b7 " + std::to_string(workspace.tiles.size()) + " tiles";
   if (workspace.notified) tooltip += " \u00b7 a page notified";
+  if (asks) tooltip += _(" \u00b7 a page waits for your answer");
   if (plays) tooltip += " \u00b7 a page plays sound";
   if (index < 9) tooltip += " (Ctrl+Alt+" + std::to_string(index + 1) + ")";
   tooltip += "\nDouble-click to rename, right-click for more";

@@ -1,5 +1,6 @@
 #include "ui/modals/help_content.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -155,7 +156,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   const HotkeyRow workspaceMouseRows[] = {
       {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
       {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false},
-      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false}};
+      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false},
+      {_("A page there waits for your answer"), _("\u201c?\u201d on a workspace's tab"), false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(
