@@ -63,11 +63,19 @@ TEST_F(WorkspaceQuestionsTest, EachKindOfQuestionMarksItsWorkspaceUntilItGoes) {
        },
        [&] { app().sitePermissions().answer(away, PermissionAnswer::deny); }},
       {"a page's dialog",
-       [&] { send("pageDialogWaiting", Value::map({{"tileId", away}, {"waiting", true}})); },
-       [&] { send("pageDialogWaiting", Value::map({{"tileId", away}, {"waiting", false}})); }},
+       [&] {
+         send("pageDialogWaiting", Value::map({{"tileId", away}, {"waiting", true}}));
+       },
+       [&] {
+         send("pageDialogWaiting", Value::map({{"tileId", away}, {"waiting", false}}));
+       }},
       {"a login",
-       [&] { send("loginWaiting", Value::map({{"tileId", away}, {"waiting", true}})); },
-       [&] { send("loginWaiting", Value::map({{"tileId", away}, {"waiting", false}})); }},
+       [&] {
+         send("loginWaiting", Value::map({{"tileId", away}, {"waiting", true}}));
+       },
+       [&] {
+         send("loginWaiting", Value::map({{"tileId", away}, {"waiting", false}}));
+       }},
   };
   for (const Case& c : cases) {
     int heard = 0;

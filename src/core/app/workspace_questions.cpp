@@ -27,8 +27,7 @@ bool WorkspaceQuestions::workspaceAsks(std::size_t workspaceIndex) const {
 }
 
 bool WorkspaceQuestions::tileAsks(const std::string& tileId) const {
-  return downloads_.questionFor(tileId) || permissions_.pending(tileId) ||
-         dialogs_.waiting(tileId);
+  return downloads_.questionFor(tileId) || permissions_.pending(tileId) || dialogs_.waiting(tileId);
 }
 
 }  // namespace quill
