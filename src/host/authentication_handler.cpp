@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/async/guarded_callback.h"
+#include "base/channel/webview_events.h"
 #include "base/utils/text.h"
 #include "base/utils/text_with.h"
 #include "host/browser_webview_manager.h"
@@ -260,6 +261,7 @@ void AuthenticationHandler::enqueue(std::unique_ptr<Challenge> challenge) {
     manager_.log().write("Auth: Challenge from tile %s waits until the tile is active",
                          challenge->tileId.c_str());
   waiting_.push_back(std::move(challenge));
+  reportWaitingTiles();
   showNextLater();
 }
 
@@ -277,7 +279,24 @@ bool AuthenticationHandler::mayShow(const Challenge& challenge) const {
 }
 
 void AuthenticationHandler::activeTileChanged() {
+  reportWaitingTiles();
   showNextLater();
+}
+
+void AuthenticationHandler::reportWaitingTiles() {
+  std::set<std::string> waiting;
+  for (const auto& challenge : waiting_) {
+    if (!mayShow(*challenge)) waiting.insert(challenge->tileId);
+  }
+  for (const std::string& tileId : reportedWaiting_) {
+    if (!waiting.count(tileId))
+      manager_.sendEvent(LoginWaiting::kEvent, LoginWaiting{tileId, false}.encode());
+  }
+  for (const std::string& tileId : waiting) {
+    if (!reportedWaiting_.count(tileId))
+      manager_.sendEvent(LoginWaiting::kEvent, LoginWaiting{tileId, true}.encode());
+  }
+  reportedWaiting_ = std::move(waiting);
 }
 
 // The prompt opens on a later turn, after the signal has returned.
@@ -299,6 +318,7 @@ void AuthenticationHandler::showNext() {
   if (next == waiting_.end()) return;
   open_ = std::move(*next);
   waiting_.erase(next);
+  reportWaitingTiles();
   LoginPrompt prompt;
   if (open_->retry) {
     prompt.title = _("Authentication Failed");
@@ -368,6 +388,7 @@ void AuthenticationHandler::requestCancelled(WebKitAuthenticationRequest* reques
       handler->manager_.log().write("Auth: Login for %s was withdrawn: its load ended",
                                     (*it)->key.origin().c_str());
       waiting.erase(it);
+      handler->reportWaitingTiles();
       return;
     }
     for (auto& looking : handler->lookingUp_) {
@@ -400,6 +421,7 @@ void AuthenticationHandler::viewDisposed(WebKitWebView* view) {
       ++it;
     }
   }
+  reportWaitingTiles();
   if (open_ && open_->view == view) {
     open_->view = nullptr;  // no cancelled page for a view that is gone
     prompter_.cancelOpenPrompt();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/channel/profile_id.h"
@@ -88,6 +89,8 @@ class AuthenticationHandler {
   void keep(const Challenge& challenge, const LoginAnswer& login);
   void keyringFailed(const std::string& what, const std::string& reason);
   bool mayShow(const Challenge& challenge) const;
+  // The app hears which tiles have a login waiting for the user to go there, so it can say so.
+  void reportWaitingTiles();
   void showNextLater();
   void showNext();
   void answer(std::unique_ptr<Challenge> challenge, std::optional<LoginAnswer> login);
@@ -106,6 +109,7 @@ class AuthenticationHandler {
   std::map<ProfileId, std::map<CredentialKey, LoginAnswer>> credentialCache_;  // per profile
   std::deque<std::unique_ptr<Challenge>> waiting_;
   std::unique_ptr<Challenge> open_;
+  std::set<std::string> reportedWaiting_;
   // The prompt opens on an idle turn; this is that idle source while it is queued.
   guint showSource_ = 0;
   // The prompter may answer after this handler has gone.

@@ -10,6 +10,7 @@
 
 #include "app_harness.h"
 #include "base/utils/files.h"
+#include "base/utils/json.h"
 #include "core/app/completion_rows.h"
 #include "core/app/tile_bookmarks.h"
 #include "core/bookmarks/bookmark_collection.h"
@@ -59,6 +60,28 @@ TEST(BookmarkCollection, KeepsOneBookmarkPerAddressAndProfileAndReadsBackWhatItW
   EXPECT_FALSE(bookmarks.remove(ProfileId(2), "https://a.example/"));
   EXPECT_EQ(bookmarks.forgetProfile(ProfileId(1)), 2u);
   EXPECT_EQ(bookmarks.size(), 0u);
+}
+
+// A newer version's keys, in the file and in each bookmark, outlive edits by this one.
+TEST(BookmarkCollection, KeepsTheKeysThisVersionDoesNotRead) {
+  BookmarkCollection bookmarks = BookmarkCollection::parse(R"({"version": 3, "bookmarks": [
+      {"id": 4, "profileId": 1, "url": "https://a.example/", "icon": {"png": "AAAA"}},
+      {"id": 4, "profileId": 1, "url": "https://b.example/", "pinned": true},
+      {"id": 9, "profileId": 1, "url": "https://gone.example/", "pinned": false}],
+      "folders": [{"name": "Work"}]})");
+  ASSERT_TRUE(bookmarks.put(bookmarkOf("https://a.example/", "edited")));
+  ASSERT_TRUE(bookmarks.remove(ProfileId(1), "https://gone.example/"));
+  ASSERT_TRUE(bookmarks.put(bookmarkOf("https://gone.example/", "made again")));
+  const Json file = Json::parse(bookmarks.format());
+  EXPECT_EQ(file["version"], 3);
+  EXPECT_EQ(file["folders"].dump(), R"([{"name":"Work"}])");
+  ASSERT_EQ(file["bookmarks"].size(), 3u);
+  EXPECT_EQ(file["bookmarks"][0]["title"], "edited");
+  EXPECT_EQ(file["bookmarks"][0]["icon"].dump(), R"({"png":"AAAA"})");
+  EXPECT_EQ(file["bookmarks"][1]["pinned"], true) << "followed its bookmark to a new id";
+  EXPECT_NE(file["bookmarks"][1]["id"], 4);
+  EXPECT_FALSE(file["bookmarks"][2].contains("pinned")) << "went with the removed bookmark";
+  EXPECT_GE(bookmarks.formattedBytes(), bookmarks.format().size());
 }
 
 TEST(BookmarkCollection, CutsWhatAPageOrAFileMakesTooLargeAndRefusesWhatCannotBeKept) {

@@ -52,6 +52,7 @@ std::vector<Decoder> everyDecoder() {
       decoderOf<PageFullScreenChange>("PageFullScreenChange"),
       decoderOf<PageResponsiveness>("PageResponsiveness"),
       decoderOf<PageDialogWaiting>("PageDialogWaiting"),
+      decoderOf<LoginWaiting>("LoginWaiting"),
       decoderOf<TitleChange>("TitleChange"),
       decoderOf<FaviconChange>("FaviconChange"),
       decoderOf<LinkHover>("LinkHover"),
@@ -164,6 +165,7 @@ TEST(ChannelContract, EveryEventRecordRoundTrips) {
   expectRoundTrips<PageFullScreenChange>({{"t", true}, {"t", false}});
   expectRoundTrips<PageResponsiveness>({{"t", true}, {"t", false}});
   expectRoundTrips<PageDialogWaiting>({{"t", true}, {"t", false}});
+  expectRoundTrips<LoginWaiting>({{"t", true}, {"t", false}});
   expectRoundTrips<TitleChange>({{"t", "A title"}, {"t", ""}});
   expectRoundTrips<FaviconChange>({{"t", "iVBORw0KGgo="}, {"t", ""}});
   EXPECT_EQ(
@@ -449,6 +451,10 @@ TEST(ChannelContract, MapsNoRecordComesFromAreRefused) {
       {"a waiting dialog without its flag",
        [] {
          PageDialogWaiting::decode(Value::map({{"tileId", "t"}}));
+       }},
+      {"a waiting login without its flag",
+       [] {
+         LoginWaiting::decode(Value::map({{"tileId", "t"}}));
        }},
       {"a call without a map", [] { NavigateArguments::decode(Value()); }},
       {"a call with number keys", [&] { TileArguments::decode(Value(numberKeyed)); }},

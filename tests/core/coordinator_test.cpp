@@ -64,15 +64,36 @@ TEST_F(CoordinatorTest, LoggingSwitchedOffWritesNoLine) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(CoordinatorTest, LoweringTheMaximumClosesFromTheEndButNeverTheActiveTile) {
+// Nothing closes: each workspace's tiles past the maximum move into new workspaces after it.
+TEST_F(CoordinatorTest, LoweringTheMaximumMovesTheTilesPastItOfEveryWorkspaceIntoNewOnes) {
   AppHarness harness(configWithTiles(6));
   harness.start();
+  TileManager& tiles = harness.app().tileManager();
+  openTiles(harness, {"https://a1/", "https://a2/", "https://a3/"});
+  tiles.setWorkspaceLook(0, {"Mail", "", 2});
+  tiles.addWorkspace();
   openTiles(harness,
             {"https://1/", "https://2/", "https://3/", "https://4/", "https://5/", "https://6/"});
-  harness.app().tileManager().switchToIndex(5);
+  tiles.switchToIndex(5);
+  const std::string shownId = tiles.activeWorkspace().workspaceId;
+  const std::size_t viewsBefore = harness.host.webViews().size();
   harness.run(harness.app().applyConfig(configWithTiles(2)));
-  EXPECT_EQ(harness.tileUrls(), (std::vector<std::string>{"https://1/", "https://6/"}));
-  EXPECT_EQ(harness.app().tileManager().maxTiles(), 2);
+
+  std::vector<std::vector<std::string>> urls;
+  for (const Workspace& workspace : tiles.workspaces()) {
+    urls.emplace_back();
+    for (const TilePtr& tile : workspace.tiles) urls.back().push_back(tile->url);
+  }
+  EXPECT_EQ(urls, (std::vector<std::vector<std::string>>{{"https://a1/", "https://a2/"},
+                                                         {"https://a3/"},
+                                                         {"https://1/", "https://6/"},
+                                                         {"https://2/", "https://3/"},
+                                                         {"https://4/", "https://5/"}}));
+  EXPECT_EQ(tiles.workspaces()[1].look.profileId, 2) << "new tiles there open as before";
+  EXPECT_EQ(tiles.activeWorkspace().workspaceId, shownId) << "the same workspace stays shown";
+  EXPECT_EQ(tiles.activeTile()->url, "https://6/");
+  EXPECT_EQ(harness.host.webViews().size(), viewsBefore) << "no page was closed";
+  EXPECT_EQ(tiles.maxTiles(), 2);
 }
 
 TEST_F(CoordinatorTest, TileMaximumOfZeroOrLessClosesNothing) {

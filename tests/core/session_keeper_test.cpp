@@ -121,5 +121,35 @@ TEST_F(SessionKeeperTest, AnExitAfterTheRestoreWritesAChangeStillWaitingForItsDe
   EXPECT_EQ(flushed.size(), 2u);
 }
 
+// A newer version's keys, of the session, a workspace and a tile, outlive a save by this one;
+// those of a tile closed meanwhile go with it.
+TEST_F(SessionKeeperTest, WhatANewerVersionWroteIsWrittenBackWithItsTilesAndWorkspaces) {
+  testing::writeTextFile(sessionPath(), R"({"groups": [1], "workspaces": [
+      {"pinnedBar": true, "tiles": [{"url": "https://a.example/", "muted": true},
+                                    {"url": "https://b.example/", "note": "gone"}]},
+      {"tiles": [{"url": "https://c.example/", "reader": {"font": "serif"}}]}]})");
+  run(keeper.restore());
+  keeper.attachListeners();
+  for (const TilePtr& tile : tiles.allTiles()) {
+    if (tile->url == "https://b.example/") run(controller.closeTile(tile->tileId));
+  }
+  EXPECT_TRUE(run(keeper.onExitRequested()));
+  const Json saved = Json::parse(testing::readTextFile(sessionPath()));
+  EXPECT_EQ(saved["groups"].dump(), "[1]");
+  ASSERT_EQ(saved["workspaces"].size(), 2u);
+  const Json& first = saved["workspaces"][0];
+  EXPECT_EQ(first["pinnedBar"], true);
+  ASSERT_EQ(first["tiles"].size(), 1u);
+  EXPECT_EQ(first["tiles"][0]["muted"], true);
+  EXPECT_EQ(saved["workspaces"][1]["tiles"][0]["reader"].dump(), R"({"font":"serif"})");
+  EXPECT_EQ(saved.dump().find("gone"), std::string::npos);
+
+  // What is too large to be worth keeping is left out, so the file stays one this reads back.
+  const std::string huge(kMaxUnreadSessionBytes, 'x');
+  const SessionTile read =
+      SessionTile::fromJson(Json{{"url", "https://a.example/"}, {"blob", huge}});
+  EXPECT_TRUE(read.unread.empty());
+}
+
 }  // namespace
 }  // namespace quill

@@ -272,6 +272,25 @@ TEST(SettingsDraftMergeTest, PutsTheDialogValuesInAndKeepsEverythingElse) {
   }
 }
 
+// A newer version's keys in a profile's entry outlive a save by this one.
+TEST(SettingsDraftMergeTest, AProfileKeepsTheKeysThisVersionDoesNotKnow) {
+  ProfileConfig work{2, "Work", "#1E88E5"};
+  work.proxy = "socks5://127.0.0.1:9050";
+  const ProfileConfig fresh{7, "New", "#E53935"};
+  const SettingsDraft draft{"dark", 4, {work, fresh}, "https://s.example/?q=%s"};
+  const Json merged = mergeSettingsDraft(
+      Json::parse(R"({"profiles":[)"
+                  R"({"id":1,"label":"Gone","future":1},)"
+                  R"({"icon":"case","id":2,"label":"Job","private":true,"contentBlocking":true,)"
+                  R"("sync":{"on":true}}, 3, {"id":7,"label":"Reused","later":[1]}]})"),
+      draft);
+  EXPECT_EQ(merged["profiles"].dump(),
+            R"([{"icon":"case","id":2,"label":"Work","sync":{"on":true},"color":"#1E88E5",)"
+            R"("proxy":"socks5://127.0.0.1:9050"},)"
+            R"({"id":7,"label":"New","later":[1],"color":"#E53935"}])")
+      << "matched by id, in the dialog's order; what the dialog turned off is gone";
+}
+
 TEST(SettingsDraftMergeTest, RefusesSectionsThatAreNotObjects) {
   const SettingsDraft draft{"dark", 2, {{1, "A", "#43A047"}}, "https://s.example/?q=%s"};
   for (const char* before : {R"({"layout":"grid"})", R"({"search":[1]})", R"({"layout":3})"})

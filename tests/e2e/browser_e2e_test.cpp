@@ -225,7 +225,7 @@ TEST_F(BrowserEndToEndTest, AVisitJustBeforeQuittingReachesTheHistoryFile) {
       iterateUntil([&] { return browser.log().find(loaded) != std::string::npos; }, seconds(30)))
       << browser.log();
   ASSERT_TRUE(browser.terminate());
-  EXPECT_TRUE(browser.exitedCleanly());
+  EXPECT_TRUE(browser.exitedCleanly()) << browser.howItEnded() << "\n" << browser.log();
   EXPECT_NE(testing::readTextFile(historyPath()).find(server.url("/first")), std::string::npos)
       << browser.log();
 }

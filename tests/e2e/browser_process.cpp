@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -94,6 +95,15 @@ bool BrowserProcess::terminate() {
 std::optional<int> BrowserProcess::exitStatus() const {
   if (!exited_ || !WIFEXITED(waitStatus_)) return std::nullopt;
   return WEXITSTATUS(waitStatus_);
+}
+
+std::string BrowserProcess::howItEnded() const {
+  if (!exited_) return "still running";
+  if (WIFEXITED(waitStatus_)) return "exited with " + std::to_string(WEXITSTATUS(waitStatus_));
+  if (WIFSIGNALED(waitStatus_))
+    return std::string("ended by ") + strsignal(WTERMSIG(waitStatus_)) +
+           (WCOREDUMP(waitStatus_) ? " (core dumped)" : "");
+  return "ended with status " + std::to_string(waitStatus_);
 }
 
 std::optional<std::pair<int, int>> BrowserProcess::addressFieldCentre() const {

@@ -37,6 +37,8 @@ class BrowserProcess {
   bool exitedCleanly() const { return exitStatus() == 0; }
   // Nothing while it runs or when a signal ended it.
   std::optional<int> exitStatus() const;
+  // How it ended, for a failure's message.
+  std::string howItEnded() const;
   bool running() const { return !exited_; }
   GPid pid() const { return pid_; }
   // Standard output and error, interleaved.

@@ -461,6 +461,17 @@ class CredentialScopeTest : public AuthenticationTest {
                "Authentication Cancelled";
   }
 
+  // The "loginWaiting" events so far, as "tile:true" or "tile:false".
+  std::vector<std::string> loginWaitingReports() {
+    std::vector<std::string> reports;
+    for (const MethodCall& event : events) {
+      if (event.method == "loginWaiting")
+        reports.push_back(event.arguments.stringOr("tileId") + ":" +
+                          (event.arguments["waiting"].asBool() ? "true" : "false"));
+    }
+    return reports;
+  }
+
   std::map<std::string, std::vector<std::string>> seen;
 };
 
@@ -617,10 +628,12 @@ TEST_F(CredentialScopeTest, ALoginForABackgroundTileWaitsUntilTheTileIsActive) {
   EXPECT_FALSE(testing::iterateUntil([&] { return !prompter.prompts.empty(); },
                                      std::chrono::milliseconds(300)));
   EXPECT_EQ(logCount("Auth: Challenge from tile back waits until the tile is active"), 1u);
+  EXPECT_EQ(loginWaitingReports(), (std::vector<std::string>{"back:true"})) << "the app hears";
 
   manager->emitWebViewFocus("back");
   ASSERT_TRUE(waitForState("back", "finish"));
   ASSERT_EQ(prompter.prompts.size(), 1u);
+  EXPECT_EQ(loginWaitingReports(), (std::vector<std::string>{"back:true", "back:false"}));
   EXPECT_EQ(evaluate("back", "document.body.textContent"), "secret");
 }
 
@@ -668,6 +681,9 @@ TEST_F(CredentialScopeTest, AWaitingLoginWhoseLoadStoppedGivesWayToTheTilesNextO
   ASSERT_TRUE(testing::iterateUntil([&] {
     return logCount("Auth: Login for http://127.0.0.1:") == 1;
   })) << "withdrawn";
+  EXPECT_TRUE(testing::iterateUntil([&] {
+    return loginWaitingReports() == std::vector<std::string>{"back:true", "back:false"};
+  })) << "waits no more";
   const std::size_t mark = events.size();
   // The user goes to the tile and types its address: its login may show at once.
   prompter.answers = {LoginAnswer{"ada", "lovelace"}};

@@ -308,9 +308,14 @@ TEST_F(DownloadsTest, AQuestionIsWithdrawnWhenItsTileGoesToAnotherSite) {
   openTile("t1", server.url("/auto"));
   ASSERT_TRUE(iterateUntil([&] { return downloads->questionFor("t1") != nullptr; }));
 
-  // Another page of the same site still belongs to the question.
+  // Another page of the same site still belongs to the question. Its commit is awaited too: the
+  // page's title can be read before that event reaches the app, and the wait below must not take
+  // it for the other site's.
+  const auto commits = [&] { return std::count(states.begin(), states.end(), "t1 commit"); };
+  const auto commitsBefore = commits();
   evaluate("t1", "location.href = '/page'; 'ok'");
-  ASSERT_TRUE(iterateUntil([&] { return evaluate("t1", "document.title") == "Page"; }));
+  ASSERT_TRUE(iterateUntil(
+      [&] { return commits() > commitsBefore && evaluate("t1", "document.title") == "Page"; }));
   EXPECT_NE(downloads->questionFor("t1"), nullptr);
 
   const std::size_t mark = states.size();

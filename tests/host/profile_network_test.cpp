@@ -192,10 +192,14 @@ TEST_F(ProfileNetworkTest, AProfileMadePrivateMovesItsOpenTilesToASessionThatKee
   ASSERT_TRUE(waitForState("t", "finish"));
   ASSERT_TRUE(testing::iterateUntil(
       [&] { return !filesHolding(home.home(), "kept-cookie").empty(); }, std::chrono::seconds(15)));
+  // Weak: the new view may be made at the address of the old one once that is freed.
   WebKitWebView* before = manager->webView("t");
+  g_object_add_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
 
   setProfiles({{ProfileId(1), "Personal", true, {}}});
-  ASSERT_NE(manager->webView("t"), before) << "the tile goes on in a view of the new session";
+  const bool replaced = manager->webView("t") != before;
+  if (before) g_object_remove_weak_pointer(G_OBJECT(before), reinterpret_cast<gpointer*>(&before));
+  ASSERT_TRUE(replaced) << "the tile goes on in a view of the new session";
   EXPECT_TRUE(webkit_network_session_is_ephemeral(
       webkit_web_view_get_network_session(manager->webView("t"))));
   const std::size_t mark = events.size();

@@ -212,7 +212,9 @@ TEST_F(PageToolsViewTest, FindBarShowsInTheActiveTileTakesTheKeysAndShowsTheCoun
   ASSERT_TRUE(until([&] {
     const auto& calls = harness->host.calls();
     return !calls.empty() && calls.back().method == "findInPage";
-  })) << "the typed query reaches the page";
+  })) << "the typed query reaches the page; the host heard "
+      << ::testing::PrintToString(harness->host.callSummary()) << ", the field holds "
+      << bar.entry().get_text();
   harness->host.sendEvent(
       "findResult",
       Value::map({{"tileId", ids[1]}, {"query", "quill"}, {"matchCount", std::int64_t{5}}}));
@@ -233,6 +235,26 @@ TEST_F(PageToolsViewTest, FindBarShowsInTheActiveTileTakesTheKeysAndShowsTheCoun
   harness->settle();
   harness->drawFrame();
   EXPECT_TRUE(until([&] { return !bar.get_visible(); }));
+}
+
+// The field waits a moment before it searches; a screen update meanwhile (a page loading, say)
+// used to put the query before the edit back over what was typed.
+TEST_F(PageToolsViewTest, WhatIsTypedInTheFindBarOutlastsAScreenUpdateBeforeItsSearch) {
+  harness->app().tileManager().switchToIndex(1);
+  ASSERT_TRUE(pressWithControl("F"));
+  FindBar& bar = view(1)->findBar();
+  ASSERT_TRUE(until([&] { return bar.get_mapped(); }));
+  bar.entry().set_text("quill");
+  harness->host.sendEvent("loadProgress",
+                          Value::map({{"tileId", ids[1]}, {"progress", 0.5}, {"loading", true}}));
+  ASSERT_TRUE(until([&] { return view(1)->loadProgress().get_mapped(); })) << "the screen updated";
+  EXPECT_EQ(std::string(bar.entry().get_text()), "quill");
+  EXPECT_TRUE(until([&] {
+    for (const auto& call : harness->host.calls()) {
+      if (call.method == "findInPage" && call.arguments.stringOr("query") == "quill") return true;
+    }
+    return false;
+  })) << "and is searched for";
 }
 
 TEST_F(PageToolsViewTest, TheZoomLevelShowsInTheTileBarWhileNotDefaultAndAClickResetsIt) {

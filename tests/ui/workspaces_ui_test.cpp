@@ -90,6 +90,24 @@ TEST_F(WorkspacesUiTest, TheTopBarShowsEachWorkspaceWithItsNameCountColourAndBad
   EXPECT_EQ(tiles().activeWorkspaceIndex(), 0u);
 }
 
+TEST_F(WorkspacesUiTest, ATileAskingInAWorkspaceNotShownMarksItsTabUntilAnswered) {
+  open("https://a/");
+  tiles().addWorkspace();
+  open("https://asks/");
+  const std::string asking = *tiles().activeTileId();
+  tiles().switchToWorkspace(0);
+  ASSERT_TRUE(until([&] { return strip().tab(1) && tabTexts(1).size() == 3; }));
+  const auto login = [&](bool waiting) {
+    harness->host.sendEvent("loginWaiting", Value::map({{"tileId", asking}, {"waiting", waiting}}));
+  };
+  login(true);
+  EXPECT_TRUE(until([&] { return tabTexts(1).size() == 4 && tabTexts(1).back() == "?"; }));
+  EXPECT_NE(std::string(strip().tab(1)->get_tooltip_text()).find("waits for your answer"),
+            std::string::npos);
+  login(false);
+  EXPECT_TRUE(until([&] { return tabTexts(1).size() == 3; })) << "answered: the mark goes";
+}
+
 TEST_F(WorkspacesUiTest, ManyWorkspacesScrollInTheBarAndTheShownOneComesIntoView) {
   for (int i = 0; i < 14; ++i)
     tiles().addWorkspace({"Project number " + std::to_string(i), "", {}});

@@ -100,6 +100,8 @@ inline constexpr char kTitleChanged[] = "titleChanged";
 inline constexpr char kFaviconChanged[] = "faviconChanged";
 inline constexpr char kLinkHovered[] = "linkHovered";
 inline constexpr char kPageDialogWaiting[] = "pageDialogWaiting";
+// A tile's login waits until the user goes to the tile, or waits no more.
+inline constexpr char kLoginWaiting[] = "loginWaiting";
 inline constexpr char kConnectionSecurity[] = "connectionSecurity";
 // How far the tile's load has come, while it loads and once when it ends.
 inline constexpr char kLoadProgress[] = "loadProgress";

@@ -302,6 +302,15 @@ PageDialogWaiting PageDialogWaiting::decode(const Value& arguments) {
   return {fields::text(arguments, "tileId"), fields::requiredBoolean(arguments, "waiting", kEvent)};
 }
 
+Value LoginWaiting::encode() const {
+  return Value::map({{"tileId", tileId}, {"waiting", waiting}});
+}
+
+LoginWaiting LoginWaiting::decode(const Value& arguments) {
+  fields::requireNullOrMap(arguments, kEvent);
+  return {fields::text(arguments, "tileId"), fields::requiredBoolean(arguments, "waiting", kEvent)};
+}
+
 Value TitleChange::encode() const {
   return Value::map({{"tileId", tileId}, {"title", title}});
 }

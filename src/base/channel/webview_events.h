@@ -242,6 +242,17 @@ struct PageDialogWaiting {
   bool operator==(const PageDialogWaiting&) const = default;
 };
 
+struct LoginWaiting {
+  static constexpr const char* kEvent = webview_event::kLoginWaiting;
+  std::string tileId;
+  bool waiting = false;
+
+  Value encode() const;
+  // The flag must be there.
+  static LoginWaiting decode(const Value& arguments);
+  bool operator==(const LoginWaiting&) const = default;
+};
+
 // A text a tile's page shows: its title, or the address of the link under the pointer.
 struct TileText {
   std::string tileId;

@@ -144,6 +144,8 @@ void BrowserAppState::initState() {
   waitingDialogs_ = std::make_unique<WaitingDialogs>(*webviewHost_, *tileManager_,
                                                      [this] { return focus_->anyDialogOpen(); });
   waitingDialogs_->start();
+  workspaceQuestions_ = std::make_unique<WorkspaceQuestions>(*tileManager_, *downloads_,
+                                                             sitePermissions(), *waitingDialogs_);
   windowFullScreenNotice_ =
       std::make_unique<WindowFullScreenNotice>(environment_.loop, [this] { rebuild(); });
   buildTileSleeper();

@@ -38,6 +38,7 @@
 #include "core/app/window_full_screen_notice.h"
 #include "core/app/workspace_actions.h"
 #include "core/app/workspace_bookmarks.h"
+#include "core/app/workspace_questions.h"
 #include "core/blocking/blocking_allowances.h"
 #include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
@@ -152,6 +153,7 @@ class BrowserAppState : public Observable {
   SaveTracker& saveTracker() { return *saves_; }
   UnresponsivePages& unresponsivePages() { return *unresponsivePages_; }
   WaitingDialogs& waitingDialogs() { return *waitingDialogs_; }
+  WorkspaceQuestions& workspaceQuestions() { return *workspaceQuestions_; }
   bool isFullScreen() const { return isFullScreen_; }
   const WindowFullScreenNotice& windowFullScreenNotice() const { return *windowFullScreenNotice_; }
   LayoutNotice& layoutNotice() { return *layoutNotice_; }
@@ -228,6 +230,7 @@ class BrowserAppState : public Observable {
   std::unique_ptr<ReaderMode> readerMode_;
   std::unique_ptr<UnresponsivePages> unresponsivePages_;
   std::unique_ptr<WaitingDialogs> waitingDialogs_;
+  std::unique_ptr<WorkspaceQuestions> workspaceQuestions_;
   std::unique_ptr<WindowFullScreenNotice> windowFullScreenNotice_;
   std::unique_ptr<LayoutNotice> layoutNotice_;
   std::unique_ptr<HistoryModel> history_;

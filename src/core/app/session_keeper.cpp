@@ -56,6 +56,9 @@ Task<void> SessionKeeper::save() {
     workspace.name = shown.look.name;
     workspace.color = shown.look.color;
     workspace.profileId = shown.look.profileId;
+    if (auto unread = unreadWorkspaceMembers_.find(shown.workspaceId);
+        unread != unreadWorkspaceMembers_.end())
+      workspace.unread = unread->second;
     for (const TilePtr& tile : shown.tiles) {
       if (parts_.isPrivate && parts_.isPrivate(tile->profileId)) continue;
       SessionTile saved;
@@ -63,12 +66,14 @@ Task<void> SessionKeeper::save() {
       saved.profileId = tile->profileId;
       saved.stateKey = tile->stateKey;
       saved.zoom = tile->zoom;
+      saved.unread = unreadSessionMembers(tile->unreadSessionMembers);
       workspace.tiles.push_back(std::move(saved));
     }
     session.workspaces.push_back(std::move(workspace));
   }
   session.activeWorkspaceId = parts_.tiles.activeWorkspace().workspaceId;
   session.barsVisible = parts_.visibility.topBarVisible() && parts_.visibility.tileBarsVisible();
+  session.unread = unreadSessionMembers_;
   co_await saveSession(files_, std::move(session));
 }
 
@@ -96,6 +101,7 @@ Task<void> SessionKeeper::restore() {
     if (disposed_) co_return;
   }
   removeUnreferencedTileStates(workspaces);
+  unreadSessionMembers_ = session->unread;
   parts_.visibility.setVisibility(session->barsVisible, session->barsVisible);
   restoreStartedOpenings_ = true;
   makeRestoredWorkspaces(workspaces);
@@ -139,6 +145,8 @@ void SessionKeeper::makeRestoredWorkspaces(const std::vector<SessionWorkspace>& 
       parts_.tiles.addWorkspace(std::move(look), false);
     parts_.workspaceLayouts.setLayoutOf(parts_.tiles.workspaces()[i].workspaceId,
                                         {saved.layout, saved.tileShares});
+    if (!saved.unread.empty())
+      unreadWorkspaceMembers_[parts_.tiles.workspaces()[i].workspaceId] = saved.unread;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,6 +120,10 @@ class SessionKeeper {
   // Until the restore starts opening tiles, the file on disk is the only copy of the session.
   bool restoreStartedOpenings_ = false;
   bool disposed_ = false;
+  // What a newer version wrote in the file beside what this one reads, written back with each
+  // save: the session's own members, and each restored workspace's by its id.
+  Json unreadSessionMembers_ = Json::object();
+  std::map<std::string, Json> unreadWorkspaceMembers_;
 };
 
 }  // namespace quill

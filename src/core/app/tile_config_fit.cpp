@@ -7,22 +7,27 @@
 namespace quill {
 
 Task<void> TileConfigFit::fit(AppConfig config) {
-  co_await trimToMax(config.layout.tiles);
+  splitToMax(config.layout.tiles);
   co_await reassignMissingProfiles(std::move(config));
 }
 
-Task<void> TileConfigFit::trimToMax(std::int64_t maxTiles) {
-  const auto tiles = tiles_.tiles();
-  const auto count = static_cast<std::int64_t>(tiles.size());
-  if (maxTiles <= 0 || count <= maxTiles) co_return;
-  const auto active = tiles_.activeTileId();
-  std::vector<std::string> chosen;
-  for (auto it = tiles.rbegin(); it != tiles.rend(); ++it) {
-    if (count - static_cast<std::int64_t>(chosen.size()) <= maxTiles) break;
-    if ((*it)->tileId == active) continue;
-    chosen.push_back((*it)->tileId);
+void TileConfigFit::splitToMax(std::int64_t maxTiles) {
+  if (maxTiles <= 0) return;
+  const auto limit = static_cast<std::size_t>(maxTiles);
+  // The workspaces made here are looked at in turn, so none ends up over the limit.
+  for (std::size_t index = 0; index < tiles_.workspaces().size(); ++index) {
+    const Workspace& workspace = tiles_.workspaces()[index];
+    if (workspace.tiles.size() <= limit) continue;
+    std::vector<std::string> moving;
+    std::size_t staying = workspace.tiles.size();
+    for (auto it = workspace.tiles.rbegin(); it != workspace.tiles.rend() && staying > limit;
+         ++it) {
+      if ((*it)->tileId == workspace.activeTileId) continue;
+      moving.insert(moving.begin(), (*it)->tileId);
+      --staying;
+    }
+    tiles_.moveTilesToNewWorkspace(index, moving);
   }
-  for (const std::string& tileId : chosen) co_await controller_.closeTile(tileId);
 }
 
 Task<void> TileConfigFit::reassignMissingProfiles(AppConfig config) {

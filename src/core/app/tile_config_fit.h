@@ -9,8 +9,9 @@
 
 namespace quill {
 
-// Fits the open tiles to a configuration put in force: the tiles beyond its limit close, and
-// tiles of a profile it no longer has move to its first profile.
+// Fits the open tiles to a configuration put in force: the tiles of each workspace beyond its
+// limit move into new workspaces after it (nothing closes, as at a restore), and tiles of a
+// profile it no longer has move to its first profile.
 class TileConfigFit {
  public:
   TileConfigFit(TileManager& tiles, BrowserController& controller)
@@ -19,8 +20,8 @@ class TileConfigFit {
   Task<void> fit(AppConfig config);
 
  private:
-  // The last tiles close first; the active one stays.
-  Task<void> trimToMax(std::int64_t maxTiles);
+  // The last tiles move first; each workspace's active tile stays.
+  void splitToMax(std::int64_t maxTiles);
   Task<void> reassignMissingProfiles(AppConfig config);
 
   TileManager& tiles_;

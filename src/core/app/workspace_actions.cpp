@@ -13,6 +13,7 @@ SessionTile savedFormOf(const TileInfo& tile) {
   saved.profileId = tile.profileId;
   saved.stateKey = tile.stateKey;
   saved.zoom = tile.zoom;
+  saved.unread = unreadSessionMembers(tile.unreadSessionMembers);
   return saved;
 }
 

@@ -17,16 +17,33 @@ namespace {
 constexpr std::array<std::string_view, 9> kAllResourceTypes = {
     "document", "image", "style-sheet", "script", "font", "raw", "media", "popup", "ping"};
 
-// Option names of the list syntax and the engine's resource type each stands for.
-const std::map<std::string_view, std::string_view>& resourceTypeOptions() {
-  static const std::map<std::string_view, std::string_view> options = {
-      {"script", "script"},        {"image", "image"},        {"stylesheet", "style-sheet"},
-      {"css", "style-sheet"},      {"xmlhttprequest", "raw"}, {"xhr", "raw"},
-      {"subdocument", "document"}, {"frame", "document"},     {"font", "font"},
-      {"media", "media"},          {"websocket", "raw"},      {"popup", "popup"},
-      {"document", "document"},    {"doc", "document"},       {"ping", "ping"},
-      {"beacon", "ping"},          {"other", "raw"}};
-  return options;
+// Option names of the list syntax and the engine's resource type each stands for. A table that
+// is never destroyed: a list may still be converting on a worker thread while the program exits
+// and its static objects are destroyed.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kResourceTypeOptions = {
+    {{"script", "script"},
+     {"image", "image"},
+     {"stylesheet", "style-sheet"},
+     {"css", "style-sheet"},
+     {"xmlhttprequest", "raw"},
+     {"xhr", "raw"},
+     {"subdocument", "document"},
+     {"frame", "document"},
+     {"font", "font"},
+     {"media", "media"},
+     {"websocket", "raw"},
+     {"popup", "popup"},
+     {"document", "document"},
+     {"doc", "document"},
+     {"ping", "ping"},
+     {"beacon", "ping"},
+     {"other", "raw"}}};
+
+std::optional<std::string_view> resourceTypeOf(std::string_view option) {
+  for (const auto& [name, type] : kResourceTypeOptions) {
+    if (name == option) return type;
+  }
+  return std::nullopt;
 }
 
 // Pseudo-classes of other engines' cosmetic filters that no style sheet understands.
@@ -165,9 +182,8 @@ std::optional<NetworkOptions> parseOptions(std::string_view text) {
       options.caseSensitive = true;
     } else if ((option == "important" || option == "all") && !negated) {
       // Nothing to narrow: the rule applies to every type.
-    } else if (auto type = resourceTypeOptions().find(option);
-               type != resourceTypeOptions().end() && value.empty()) {
-      (negated ? options.excludedTypes : options.types).insert(type->second);
+    } else if (auto type = resourceTypeOf(option); type && value.empty()) {
+      (negated ? options.excludedTypes : options.types).insert(*type);
     } else {
       return std::nullopt;
     }

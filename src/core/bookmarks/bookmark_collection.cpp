@@ -1,6 +1,7 @@
 #include "core/bookmarks/bookmark_collection.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "base/utils/json.h"
@@ -23,6 +24,27 @@ std::size_t formattedBytesOf(const Bookmark& bookmark) {
     for (const std::string& text : *list) bytes += formattedStringBytes(text) + kListItemBytes;
   }
   return bytes;
+}
+
+constexpr const char* kBookmarkMembers[] = {"id",   "profileId", "url",  "title",
+                                            "tags", "folder",    "added"};
+
+// The members of an object without those named, as read.
+template <typename Names>
+Json membersBesides(const Json& object, const Names& known) {
+  using std::begin, std::end;
+  Json rest = Json::object();
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(begin(known), end(known), key) == end(known)) rest[key] = value;
+  }
+  return rest;
+}
+
+// As formatJson() writes them inside the file, nested deeper and so indented further.
+std::size_t formattedBytesOfMembers(const Json& members) {
+  if (members.empty()) return 0;
+  const std::string text = formatJson(members);
+  return text.size() + 8 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 std::string cutText(std::string_view text, std::size_t maxBytes) {
@@ -149,14 +171,21 @@ bool BookmarkCollection::removeWorkspace(std::int64_t id) {
   return true;
 }
 
-bool BookmarkCollection::put(Bookmark bookmark) {
+std::size_t BookmarkCollection::formattedBytesWithUnread(const Bookmark& bookmark) const {
+  auto unread = unreadMembers_.find(bookmark.id);
+  return formattedBytesOf(bookmark) +
+         (unread == unreadMembers_.end() ? 0 : formattedBytesOfMembers(unread->second));
+}
+
+bool BookmarkCollection::put(Bookmark bookmark, Json unread) {
   std::optional<Bookmark> kept = bounded(std::move(bookmark));
   if (!kept) return false;
-  const std::size_t bytes = formattedBytesOf(*kept);
   std::string key = keyOf(kept->profile, kept->url);
   if (auto at = index_.find(key); at != index_.end()) {
+    // An edit keeps what the file's entry held beside what this version reads.
     Bookmark* existing = &bookmarks_[at->second];
-    const std::size_t previous = formattedBytesOf(*existing);
+    const std::size_t previous = formattedBytesWithUnread(*existing);
+    const std::size_t bytes = previous - formattedBytesOf(*existing) + formattedBytesOf(*kept);
     if (formattedBytes_ - previous + bytes > BookmarkLimits::kMaxFileBytes) return false;
     kept->id = existing->id;
     if (kept->added == 0) kept->added = existing->added;
@@ -164,6 +193,7 @@ bool BookmarkCollection::put(Bookmark bookmark) {
     *existing = std::move(*kept);
     return true;
   }
+  const std::size_t bytes = formattedBytesOf(*kept) + formattedBytesOfMembers(unread);
   if (bookmarks_.size() >= BookmarkLimits::kMaxBookmarks ||
       formattedBytes_ + bytes > BookmarkLimits::kMaxFileBytes)
     return false;
@@ -172,6 +202,7 @@ bool BookmarkCollection::put(Bookmark bookmark) {
     nextId_ = std::max(nextId_, kept->id + 1);
   formattedBytes_ += bytes;
   ids_.insert(kept->id);
+  if (!unread.empty()) unreadMembers_[kept->id] = std::move(unread);
   index_.emplace(std::move(key), bookmarks_.size());
   bookmarks_.push_back(std::move(*kept));
   return true;
@@ -189,7 +220,8 @@ bool BookmarkCollection::remove(ProfileId profile, const std::string& url) {
   auto at = index_.find(keyOf(profile, url));
   if (at == index_.end()) return false;
   auto it = bookmarks_.begin() + static_cast<std::ptrdiff_t>(at->second);
-  formattedBytes_ -= formattedBytesOf(*it);
+  formattedBytes_ -= formattedBytesWithUnread(*it);
+  unreadMembers_.erase(it->id);
   bookmarks_.erase(it);
   reindex();
   return true;
@@ -198,7 +230,8 @@ bool BookmarkCollection::remove(ProfileId profile, const std::string& url) {
 std::size_t BookmarkCollection::forgetProfile(ProfileId profile) {
   const std::size_t removed = std::erase_if(bookmarks_, [&](const Bookmark& bookmark) {
     if (bookmark.profile != profile) return false;
-    formattedBytes_ -= formattedBytesOf(bookmark);
+    formattedBytes_ -= formattedBytesWithUnread(bookmark);
+    unreadMembers_.erase(bookmark.id);
     return true;
   });
   if (removed > 0) reindex();
@@ -213,9 +246,12 @@ std::string BookmarkCollection::format(const std::function<bool(ProfileId)>& lef
                 {"url", bookmark.url},    {"title", bookmark.title},
                 {"tags", bookmark.tags},  {"folder", bookmark.folder},
                 {"added", bookmark.added}};
+    if (auto unread = unreadMembers_.find(bookmark.id); unread != unreadMembers_.end())
+      object.update(unread->second);
     list.push_back(std::move(object));
   }
-  Json file{{"bookmarks", std::move(list)}};
+  Json file = unreadFileMembers_;
+  file["bookmarks"] = std::move(list);
   // Only once there are any: a file without kept workspaces reads as before.
   Json workspaces = Json::array();
   for (const WorkspaceBookmark& workspace : workspaces_) {
@@ -236,6 +272,12 @@ BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& t
   auto list = content.object.find("bookmarks");
   const Json none = Json::array();
   const Json& bookmarks = list != content.object.end() && list->is_array() ? *list : none;
+  // Written back in their place, with "bookmarks" where it was; kept workspaces go last.
+  collection.unreadFileMembers_ = content.object;
+  collection.unreadFileMembers_["bookmarks"] = nullptr;
+  collection.unreadFileMembers_.erase("workspaces");
+  collection.formattedBytes_ += formattedBytesOfMembers(
+      membersBesides(content.object, std::array{"bookmarks", "workspaces"}));
   for (const Json& element : bookmarks) {
     if (!element.is_object()) continue;
     auto profile = element.find("profileId");
@@ -249,7 +291,8 @@ BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& t
                       textList(element, "folder"),
                       numberOf(element, "added")};
     // A second bookmark of the same address and profile would replace the first's.
-    if (!collection.find(bookmark.profile, bookmark.url)) collection.put(std::move(bookmark));
+    if (!collection.find(bookmark.profile, bookmark.url))
+      collection.put(std::move(bookmark), membersBesides(element, kBookmarkMembers));
   }
   auto workspaces = content.object.find("workspaces");
   if (workspaces == content.object.end() || !workspaces->is_array()) return collection;

@@ -7,10 +7,12 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/channel/profile_id.h"
 #include "base/utils/files.h"
+#include "base/utils/json.h"
 #include "core/bookmarks/workspace_bookmark.h"
 #include "core/config/stored_url_limit.h"
 
@@ -58,9 +60,10 @@ class BookmarkCollection {
   const Bookmark* findInAnyProfile(ProfileId preferred, const std::string& url) const;
   // Every profile's bookmarks, an address bookmarked in several once (its first).
   std::vector<Bookmark> ofEveryProfileOnce() const;
-  // Adds the bookmark, or replaces the profile's bookmark of its address (which keeps its id and
-  // place). False when it is unusable or the collection is full.
-  bool put(Bookmark bookmark);
+  // Adds the bookmark, or replaces the profile's bookmark of its address (which keeps its id,
+  // place and the keys of the file this version does not read). False when it is unusable or the
+  // collection is full.
+  bool put(Bookmark bookmark) { return put(std::move(bookmark), Json::object()); }
   bool remove(ProfileId profile, const std::string& url);
   // Removes the profile's bookmarks; answers how many.
   std::size_t forgetProfile(ProfileId profile);
@@ -82,6 +85,9 @@ class BookmarkCollection {
 
  private:
   static std::string keyOf(ProfileId profile, std::string_view url);
+  // `unread`: the members of the bookmark's entry in the file that this version does not read.
+  bool put(Bookmark bookmark, Json unread);
+  std::size_t formattedBytesWithUnread(const Bookmark& bookmark) const;
   void reindex();
   std::int64_t freeId() const;
   std::vector<Bookmark> bookmarks_;
@@ -91,6 +97,10 @@ class BookmarkCollection {
   std::unordered_set<std::int64_t> ids_;
   std::int64_t nextId_ = 1;
   std::size_t formattedBytes_ = 0;
+  // What a newer version wrote that this one does not read, written back as it was: the file's
+  // own members beside "bookmarks", and each bookmark's by its id.
+  Json unreadFileMembers_ = Json::object();
+  std::unordered_map<std::int64_t, Json> unreadMembers_;
 };
 
 }  // namespace quill

@@ -85,6 +85,7 @@ Task<void> BrowserController::openSavedTile(SessionTile saved, std::string sessi
   TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
   if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
   tile->zoom = saved.zoom;
+  tile->unreadSessionMembers = unreadSessionText(saved.unread);
   co_await addTile(
       tile, std::move(eviction), [this](TilePtr t) { return tileManager_.openTile(std::move(t)); },
       AddressProbes::run, std::move(sessionState));
@@ -95,6 +96,7 @@ Task<void> BrowserController::openTileInWorkspace(std::size_t workspaceIndex, Se
   TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
   if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
   tile->zoom = saved.zoom;
+  tile->unreadSessionMembers = unreadSessionText(saved.unread);
   co_await addTile(
       tile, std::nullopt,
       [this, workspaceIndex](TilePtr t) {
@@ -107,6 +109,7 @@ TilePtr BrowserController::addTileWithoutView(std::size_t workspaceIndex, Sessio
   TilePtr tile = makeTile(makeTileId(), orBlank(std::move(saved.url)), saved.profileId);
   if (!saved.stateKey.empty()) tile->stateKey = std::move(saved.stateKey);
   tile->zoom = saved.zoom;
+  tile->unreadSessionMembers = unreadSessionText(saved.unread);
   return tileManager_.appendTileTo(workspaceIndex, tile) ? tile : nullptr;
 }
 

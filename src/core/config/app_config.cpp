@@ -151,6 +151,16 @@ Json ProfileConfig::toJson() const {
   return object;
 }
 
+Json ProfileConfig::toJsonOver(Json previous) const {
+  if (!previous.is_object()) return toJson();
+  // Those toJson() leaves out when unset go, so that what the dialog turned off stays off.
+  for (const char* key : {"private", "proxy", "proxyIgnoreHosts", "contentBlocking"})
+    previous.erase(key);
+  Json values = toJson();
+  for (auto& [key, value] : values.items()) previous[key] = std::move(value);
+  return previous;
+}
+
 bool AppConfig::isPrivateProfile(std::int64_t profileId) const {
   return std::any_of(profiles.begin(), profiles.end(), [&](const ProfileConfig& profile) {
     return profile.id == profileId && profile.isPrivate;

@@ -90,6 +90,9 @@ struct ProfileConfig {
   static std::vector<ProfileConfig> defaults();
   static ProfileConfig fromJson(const Json& object, const std::string& keyPath = "profiles");
   Json toJson() const;
+  // The entry `previous` (the file's entry of this profile) with these values put in; the keys
+  // this version does not read stay, in their place.
+  Json toJsonOver(Json previous) const;
   bool operator==(const ProfileConfig&) const = default;
 };
 

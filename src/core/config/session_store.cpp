@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 
@@ -46,7 +47,37 @@ std::string boundedTextOr(const Json& object, const char* key, std::size_t limit
   return text.size() > limit ? std::string() : text;
 }
 
+// The members beside `known`, none when they take more than kMaxUnreadSessionBytes.
+Json unreadMembersOf(const Json& object, std::initializer_list<std::string_view> known,
+                     const char* entry) {
+  Json unread = Json::object();
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) unread[key] = value;
+  }
+  if (!unread.empty() && unread.dump().size() > kMaxUnreadSessionBytes) {
+    debugLog(std::string("[Session] Left out what a newer version wrote in ") + entry +
+             ": it takes more than " + std::to_string(kMaxUnreadSessionBytes) + " bytes");
+    return Json::object();
+  }
+  return unread;
+}
+
 }  // namespace
+
+std::string unreadSessionText(const Json& unread) {
+  return unread.empty() ? std::string() : unread.dump();
+}
+
+Json unreadSessionMembers(const std::string& text) {
+  if (text.empty()) return Json::object();
+  try {
+    Json members = parseJsonText(text);
+    if (members.is_object()) return members;
+  } catch (const JsonSyntaxError& error) {
+    debugLog(std::string("[Session] A tile's kept members do not read back: ") + error.what());
+  }
+  return Json::object();
+}
 
 bool isWorkspaceColor(const std::string& text) {
   return text.size() == 7 && text[0] == '#' &&
@@ -88,6 +119,7 @@ SessionTile SessionTile::fromJson(const Json& object) {
   auto zoom = object.find("zoom");
   if (zoom != object.end() && zoom->is_number())
     tile.zoom = ZoomLevels::clamped(zoom->get<double>());
+  tile.unread = unreadMembersOf(object, {"url", "profileId", "stateKey", "zoom"}, "a tile");
   return tile;
 }
 
@@ -95,6 +127,7 @@ Json SessionTile::toJson() const {
   Json object{{"url", url}, {"profileId", profileId}};
   if (!stateKey.empty()) object["stateKey"] = stateKey;
   if (!ZoomLevels::isDefault(zoom)) object["zoom"] = zoom;
+  object.update(unread);
   return object;
 }
 
@@ -111,6 +144,9 @@ SessionWorkspace SessionWorkspace::fromJson(const Json& object) {
   auto profile = object.find("profileId");
   if (profile != object.end() && profile->is_number_integer())
     workspace.profileId = saturatedInteger(*profile);
+  workspace.unread = unreadMembersOf(
+      object, {"workspaceId", "layout", "tiles", "tileShares", "name", "color", "profileId"},
+      "a workspace");
   return workspace;
 }
 
@@ -123,6 +159,7 @@ Json SessionWorkspace::toJson() const {
   if (!name.empty()) object["name"] = name;
   if (!color.empty()) object["color"] = color;
   if (profileId) object["profileId"] = *profileId;
+  object.update(unread);
   return object;
 }
 
@@ -135,6 +172,8 @@ SessionData SessionData::fromJson(const Json& object) {
     if (!bars->is_boolean()) throw std::invalid_argument("barsVisible is not a boolean");
     session.barsVisible = bars->get<bool>();
   }
+  session.unread =
+      unreadMembersOf(object, {"activeWorkspaceId", "workspaces", "barsVisible"}, "the session");
   return session;
 }
 
@@ -145,6 +184,7 @@ Json SessionData::toJson() const {
   object["activeWorkspaceId"] = activeWorkspaceId;
   object["workspaces"] = std::move(list);
   object["barsVisible"] = barsVisible;
+  object.update(unread);
   return object;
 }
 

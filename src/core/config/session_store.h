@@ -18,6 +18,10 @@ namespace quill {
 inline constexpr std::size_t kMaxSessionUrlBytes = 16 * 1024 * 1024;
 static_assert(kMaxSessionUrlBytes <= kMaxReadableFileSize / 2);
 
+// What a newer version wrote in an entry beside the keys this one reads: kept and written back as
+// it came, up to this many bytes an entry (more is left out, and logged).
+inline constexpr std::size_t kMaxUnreadSessionBytes = 4096;
+
 struct SessionTile {
   std::string url = "about:blank";
   std::int64_t profileId = 1;
@@ -28,6 +32,7 @@ struct SessionTile {
   // Written only when not the default; a value out of range or of another kind reads as the
   // default (the key came later, so it must never make a session unreadable).
   double zoom = 1.0;
+  Json unread = Json::object();
 
   static SessionTile fromJson(const Json& object);
   Json toJson() const;
@@ -46,6 +51,7 @@ struct SessionWorkspace {
   std::string name;
   std::string color;
   std::optional<std::int64_t> profileId;
+  Json unread = Json::object();
 
   static SessionWorkspace fromJson(const Json& object);
   Json toJson() const;
@@ -57,12 +63,17 @@ struct SessionData {
   std::string activeWorkspaceId = "0";
   std::vector<SessionWorkspace> workspaces;
   bool barsVisible = true;
+  Json unread = Json::object();
 
   // Throws std::invalid_argument for values of a kind the format does not allow.
   static SessionData fromJson(const Json& object);
   Json toJson() const;
   bool operator==(const SessionData&) const = default;
 };
+
+// A tile keeps its entry's unread members as text while it is open (empty: none).
+std::string unreadSessionText(const Json& unread);
+Json unreadSessionMembers(const std::string& text);
 
 // "#rrggbb", the one form of a workspace's colour.
 bool isWorkspaceColor(const std::string& text);

@@ -1,8 +1,10 @@
 #include "core/config/settings_loader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "base/utils/debug_log.h"
 #include "base/utils/file_queue.h"
@@ -48,6 +50,27 @@ Task<std::string> initialSettingsText(FileQueue& files, const AssetSource& asset
     logUnreadableWorkingDirectorySettings(error);
   }
   co_return packagedOrDefaultSettingsText(assets);
+}
+
+// Each profile over the file's entry of its id, each entry used once: a newer version's keys
+// in it survive this version's save.
+Json profilesOver(const Json& previous, const std::vector<ProfileConfig>& profiles) {
+  std::vector<Json> entries;
+  if (previous.is_array()) {
+    for (const Json& entry : previous) {
+      if (entry.is_object() && entry.contains("id") && entry["id"].is_number_integer())
+        entries.push_back(entry);
+    }
+  }
+  Json list = Json::array();
+  for (const ProfileConfig& profile : profiles) {
+    auto match = std::find_if(entries.begin(), entries.end(), [&](const Json& entry) {
+      return !entry.is_null() && saturatedInteger(entry["id"]) == profile.id;
+    });
+    list.push_back(match == entries.end() ? profile.toJson()
+                                          : profile.toJsonOver(std::exchange(*match, Json())));
+  }
+  return list;
 }
 
 }  // namespace
@@ -210,9 +233,7 @@ Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
     settings["theme"] = draft.themeMode;
   if (!settings["search"].is_object()) settings["search"] = Json::object();
   settings["search"]["url"] = draft.searchUrl;
-  Json profiles = Json::array();
-  for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
-  settings["profiles"] = std::move(profiles);
+  settings["profiles"] = profilesOver(settings["profiles"], draft.profiles);
   mergeSharing(settings, "history", draft.shareHistory);
   mergeSharing(settings, "bookmarks", draft.shareBookmarks);
   mergeSpellingLanguages(settings, draft.spellingLanguages);

@@ -13,8 +13,13 @@ WaitingDialogs::~WaitingDialogs() {
 }
 
 void WaitingDialogs::start() {
-  subscriptions_.push_back(host_.dialogWaitingEvents().listen(
-      [this](const PageDialogWaiting& change) { handle(change); }));
+  subscriptions_.push_back(
+      host_.dialogWaitingEvents().listen([this](const PageDialogWaiting& change) {
+        handle(waiting_, change.tileId, change.waiting);
+      }));
+  subscriptions_.push_back(host_.loginWaitingEvents().listen([this](const LoginWaiting& change) {
+    handle(loginsWaiting_, change.tileId, change.waiting);
+  }));
   tilesListener_ = tiles_.addListener([this] { tilesChanged(); });
   tilesChanged();
 }
@@ -25,19 +30,19 @@ void WaitingDialogs::dispose() {
   tilesListener_.reset();
 }
 
-void WaitingDialogs::handle(const PageDialogWaiting& change) {
+void WaitingDialogs::handle(std::set<std::string>& waiting, const std::string& tileId,
+                            bool nowWaiting) {
   // A late report for a tile that has closed meanwhile.
-  if (change.waiting && !tiles_.findTile(change.tileId)) return;
-  const bool changed =
-      change.waiting ? waiting_.insert(change.tileId).second : waiting_.erase(change.tileId) > 0;
+  if (nowWaiting && !tiles_.findTile(tileId)) return;
+  const bool changed = nowWaiting ? waiting.insert(tileId).second : waiting.erase(tileId) > 0;
   if (changed) notifyListeners();
 }
 
 void WaitingDialogs::tilesChanged() {
   tellActiveTile();
-  const std::size_t before = waiting_.size();
-  std::erase_if(waiting_, [this](const std::string& tileId) { return !tiles_.findTile(tileId); });
-  if (waiting_.size() != before) notifyListeners();
+  const auto closed = [this](const std::string& tileId) { return !tiles_.findTile(tileId); };
+  if (std::erase_if(waiting_, closed) + std::erase_if(loginsWaiting_, closed) > 0)
+    notifyListeners();
 }
 
 void WaitingDialogs::tellActiveTile() {

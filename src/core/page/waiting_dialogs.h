@@ -17,7 +17,7 @@ namespace quill {
 // tile that is from here, and holds the dialogs of the others. While one of the app's own
 // dialogs (Settings, Help) has the keys, the user is in no tile: even the active tile's page
 // waits until it closes. The tiles whose page waits on a held dialog show it in their bar until
-// the user goes there. Listeners hear of each change.
+// the user goes there; so do those whose login waits the same way. Listeners hear of each change.
 class WaitingDialogs : public Observable {
  public:
   static constexpr const char* kBadgeText = "!";
@@ -31,12 +31,14 @@ class WaitingDialogs : public Observable {
   void start();
   void dispose();
 
-  bool waiting(const std::string& tileId) const { return waiting_.count(tileId) > 0; }
+  bool waiting(const std::string& tileId) const {
+    return waiting_.count(tileId) > 0 || loginsWaiting_.count(tileId) > 0;
+  }
   // An app dialog opened or closed: the host hears where the user is now.
   void appDialogsChanged() { tellActiveTile(); }
 
  private:
-  void handle(const PageDialogWaiting& change);
+  void handle(std::set<std::string>& waiting, const std::string& tileId, bool nowWaiting);
   void tilesChanged();
   void tellActiveTile();
 
@@ -44,6 +46,7 @@ class WaitingDialogs : public Observable {
   TileManager& tiles_;
   std::function<bool()> appDialogOpen_;
   std::set<std::string> waiting_;
+  std::set<std::string> loginsWaiting_;
   // What the host was last told: none before the first tile.
   std::optional<std::string> toldActive_;
   std::vector<Subscription> subscriptions_;

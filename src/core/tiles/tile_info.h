@@ -16,6 +16,9 @@ struct TileInfo {
   // Names the file of the tile's back/forward list; kept across restarts.
   std::string stateKey;
   double zoom = 1.0;  // the page's zoom level in this tile
+  // What a newer version wrote for the tile in the session file (a JSON object's text, empty for
+  // none), written back with the tile.
+  std::string unreadSessionMembers;
 };
 
 // The address of an empty tile.

@@ -240,6 +240,27 @@ bool TileManager::appendTileTo(std::size_t index, TilePtr tile) {
   return true;
 }
 
+std::optional<std::size_t> TileManager::moveTilesToNewWorkspace(
+    std::size_t index, const std::vector<std::string>& tileIds) {
+  if (index >= workspaces_.size()) return std::nullopt;
+  Workspace moved{makeWorkspaceId(), {}, {}, std::nullopt, false};
+  moved.look.profileId = workspaces_[index].look.profileId;
+  std::vector<TilePtr>& source = workspaces_[index].tiles;
+  std::erase_if(source, [&](const TilePtr& tile) {
+    if (std::find(tileIds.begin(), tileIds.end(), tile->tileId) == tileIds.end()) return false;
+    moved.tiles.push_back(tile);
+    return true;
+  });
+  if (moved.tiles.empty()) return std::nullopt;
+  keepActiveTileValid(workspaces_[index]);
+  keepActiveTileValid(moved);
+  workspaces_.insert(workspaces_.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                     std::move(moved));
+  if (index < active_) ++active_;
+  notifyListeners();
+  return index + 1;
+}
+
 void TileManager::markNotified(const std::string& tileId) {
   const auto index = workspaceIndexOf(tileId);
   if (!index || *index == active_ || workspaces_[*index].notified) return;

@@ -57,6 +57,11 @@ class TileManager : public Observable {
   // At the end of a workspace that may not be shown, without changing which one is; false when
   // it is full or not there.
   bool appendTileTo(std::size_t index, TilePtr tile);
+  // Takes those of the workspace's tiles into a new workspace right after it, in its order, the
+  // first active, new tiles in the same profile; the shown workspace stays shown. Ids of other
+  // workspaces are passed over. Answers the new one's index, none when no tile moved.
+  std::optional<std::size_t> moveTilesToNewWorkspace(std::size_t index,
+                                                     const std::vector<std::string>& tileIds);
   void markNotified(const std::string& tileId);
 
   bool openTile(TilePtr tile);

@@ -25,6 +25,7 @@ WebViewHost::WebViewHost(ChannelEndpoint& channel, EventLoop& loop)
       pageFullScreenEvents_(loop),
       responsivenessEvents_(loop),
       dialogWaitingEvents_(loop),
+      loginWaitingEvents_(loop),
       titleEvents_(loop),
       faviconEvents_(loop),
       linkHoverEvents_(loop),
@@ -316,6 +317,9 @@ Task<void> WebViewHost::handleMethodCall(MethodCall call) {
   } else if (method == event::kPageDialogWaiting) {
     PageDialogWaiting waiting = PageDialogWaiting::decode(arguments);
     if (!waiting.tileId.empty()) dialogWaitingEvents_.emit(std::move(waiting));
+  } else if (method == event::kLoginWaiting) {
+    LoginWaiting waiting = LoginWaiting::decode(arguments);
+    if (!waiting.tileId.empty()) loginWaitingEvents_.emit(std::move(waiting));
   } else if (method == event::kTitleChanged) {
     TitleChange change = TitleChange::decode(arguments);
     if (!change.tileId.empty())

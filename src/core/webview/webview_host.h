@@ -41,6 +41,7 @@ class WebViewHost {
   EventStream<PageFullScreenChange>& pageFullScreenEvents() { return pageFullScreenEvents_; }
   EventStream<PageResponsiveness>& responsivenessEvents() { return responsivenessEvents_; }
   EventStream<PageDialogWaiting>& dialogWaitingEvents() { return dialogWaitingEvents_; }
+  EventStream<LoginWaiting>& loginWaitingEvents() { return loginWaitingEvents_; }
   EventStream<TileText>& titleEvents() { return titleEvents_; }
   // The text is the page's icon as base64 PNG.
   EventStream<TileText>& faviconEvents() { return faviconEvents_; }
@@ -153,6 +154,7 @@ class WebViewHost {
   EventStream<PageFullScreenChange> pageFullScreenEvents_;
   EventStream<PageResponsiveness> responsivenessEvents_;
   EventStream<PageDialogWaiting> dialogWaitingEvents_;
+  EventStream<LoginWaiting> loginWaitingEvents_;
   EventStream<TileText> titleEvents_;
   EventStream<TileText> faviconEvents_;
   EventStream<TileText> linkHoverEvents_;

@@ -104,7 +104,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
            &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs(),
-           &app_.tileActivity(), &app_.readerMode()})
+           &app_.tileActivity(), &app_.readerMode(), &app_.workspaceQuestions()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }

@@ -72,11 +72,13 @@ WorkspaceStrip::Tab WorkspaceStrip::makeTab(std::size_t index) {
   tab.count->add_css_class("quill-workspace-count");
   tab.badge = Gtk::make_managed<Gtk::Label>("•");
   tab.badge->add_css_class("quill-workspace-badge");
+  tab.question = Gtk::make_managed<Gtk::Label>("?");
+  tab.question->add_css_class("quill-workspace-badge");
   tab.sound = Gtk::make_managed<Gtk::Image>();
   tab.sound->set_from_icon_name("audio-volume-high-symbolic");
   tab.sound->add_css_class("quill-workspace-sound");
-  for (Gtk::Widget* part :
-       std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count, tab.sound, tab.badge})
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{tab.dot, tab.name, tab.count,
+                                                               tab.sound, tab.badge, tab.question})
     box->append(*part);
   tab.button->set_child(*box);
   tab.button->signal_clicked().connect([this, index] { app_.workspaces().showWorkspace(index); });
@@ -120,6 +122,8 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   }
   tab.count->set_text(std::to_string(workspace.tiles.size()));
   tab.badge->set_visible(workspace.notified);
+  const bool asks = app_.workspaceQuestions().workspaceAsks(index);
+  tab.question->set_visible(asks);
   // A tile of a workspace not shown may play: this says where the sound comes from.
   const bool plays = app_.tileActivity().workspacePlays(index);
   tab.sound->set_visible(plays);
@@ -129,6 +133,7 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   tooltip += " \u00b7 " +
              textWith(g_dngettext(GETTEXT_PACKAGE, "%d tile", "%d tiles", tileCount), tileCount);
   if (workspace.notified) tooltip += std::string(" \u00b7 ") + _("a page notified");
+  if (asks) tooltip += std::string(" \u00b7 ") + _("a page waits for your answer");
   if (plays) tooltip += std::string(" \u00b7 ") + _("a page plays sound");
   if (index < 9) tooltip += " (Ctrl+Alt+" + std::to_string(index + 1) + ")";
   tooltip += std::string("\n") + _("Double-click to rename, right-click for more");

@@ -21,7 +21,8 @@
 namespace quill {
 
 // The top bar's workspaces: one tab each (the shown one marked) with its colour, its name or
-// number, its tile count and a badge when one of its tiles notified; "+" adds one. A click
+// number, its tile count, a badge when one of its tiles notified and a question mark while one
+// of its tiles asks the user something; "+" adds one. A click
 // shows it, a double click renames it, a right click opens its menu (name, colour, default
 // profile, close); a tile's grip dropped on it moves the tile there.
 class WorkspaceStrip : public Gtk::Box {
@@ -47,6 +48,7 @@ class WorkspaceStrip : public Gtk::Box {
     Gtk::Label* name;
     Gtk::Label* count;
     Gtk::Label* badge;
+    Gtk::Label* question;
     Gtk::Image* sound;
   };
   Tab makeTab(std::size_t index);

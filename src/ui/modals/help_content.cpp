@@ -167,7 +167,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       {_("Rename, colour, profile or close a workspace"), _("Double- or right-click its tab"),
        false},
       {_("Keep a tile awake off screen"), _("Right-click its grip: Keep awake off screen"), false},
-      {_("Bookmark all tiles of a workspace, or open kept ones"), _("Right-click its tab"), false}};
+      {_("Bookmark all tiles of a workspace, or open kept ones"), _("Right-click its tab"), false},
+      {_("A page there waits for your answer"), _("\u201c?\u201d on a workspace's tab"), false}};
   for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
   for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
   auto* identities = Gtk::make_managed<Gtk::Label>(

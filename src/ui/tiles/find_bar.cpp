@@ -39,12 +39,18 @@ FindBar::FindBar(Actions actions)
   append(next_);
   append(close_);
 
+  entry_.signal_changed().connect([this] {
+    if (!showing_) editPending_ = true;
+  });
   entry_.signal_search_changed().connect([this] {
-    if (!showing_ && actions_.queryChanged) actions_.queryChanged(std::string(entry_.get_text()));
+    if (showing_) return;
+    editPending_ = false;
+    if (actions_.queryChanged) actions_.queryChanged(std::string(entry_.get_text()));
   });
   // The query is sent at once on Enter: the field's own pause before a search must not make
   // the first Enter step past the first match.
   entry_.signal_activate().connect([this] {
+    editPending_ = false;
     if (actions_.queryChanged) actions_.queryChanged(std::string(entry_.get_text()));
     if (actions_.step) actions_.step(FindDirection::next);
   });
@@ -88,9 +94,10 @@ void FindBar::show(const std::shared_ptr<FindBarModel>& shown) {
   set_visible(model.isOpen());
   if (!model.isOpen()) {
     pendingFocus_.disconnect();
+    editPending_ = false;
     return;
   }
-  if (std::string(entry_.get_text()) != model.query()) {
+  if (!editPending_ && std::string(entry_.get_text()) != model.query()) {
     showing_ = true;
     entry_.set_text(model.query());
     showing_ = false;

@@ -44,6 +44,9 @@ class FindBar : public Gtk::Box {
   Gtk::Button previous_, next_, close_;
   // Set while the entry's text is set from the model, which is no edit of the user's.
   bool showing_ = false;
+  // The user's edit waits out the field's pause before a search; meanwhile the model still holds
+  // the query before it, which must not be put back over what was typed.
+  bool editPending_ = false;
   sigc::connection pendingFocus_;
 };
 
