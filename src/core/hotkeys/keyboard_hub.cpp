@@ -20,11 +20,11 @@ bool KeyboardHub::dispatch(const KeyEvent& event) {
   }
   // A copy: a handler may remove itself or add another.
   const auto handlers = handlers_;
-  bool handled = false;
+  // One key does one thing: Escape closes the find bar or leaves the reader, never both.
   for (const Entry& entry : handlers) {
-    if (entry.handler(event)) handled = true;
+    if (entry.handler(event)) return true;
   }
-  return handled;
+  return false;
 }
 
 void KeyboardHub::syncModifierHeld(bool held) {

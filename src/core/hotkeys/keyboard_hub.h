@@ -20,7 +20,8 @@ class KeyboardHub {
   HandlerId addHandler(KeyHandler handler);
   void removeHandler(HandlerId id);
 
-  // True when a handler handled the event (the event then goes no further).
+  // Offers the event to the handlers in the order they were added, up to the first that takes
+  // it; true when one did (the event then goes no further).
   bool dispatch(const KeyEvent& event);
 
   bool isModifierPressed() const { return !pressedModifiers_.empty(); }
