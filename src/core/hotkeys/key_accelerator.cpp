@@ -16,21 +16,33 @@ struct NamedKey {
 
 // Printable keys are named by their character in the hub's events and by a word in
 // accelerator texts.
-constexpr std::array kNamedKeys{
-    NamedKey{"bracketleft", "[", "["},   NamedKey{"bracketright", "]", "]"},
-    NamedKey{"comma", ",", ","},         NamedKey{"period", ".", "."},
-    NamedKey{"slash", "/", "/"},         NamedKey{"backslash", "\\", "\\"},
-    NamedKey{"semicolon", ";", ";"},     NamedKey{"apostrophe", "'", "'"},
-    NamedKey{"grave", "`", "`"},         NamedKey{"minus", "-", "-"},
-    NamedKey{"equal", "=", "="},         NamedKey{"plus", "+", "+"},
-    NamedKey{"space", " ", "Space"},     NamedKey{"Left", "Left", "←"},
-    NamedKey{"Right", "Right", "→"},     NamedKey{"Up", "Up", "↑"},
-    NamedKey{"Down", "Down", "↓"},       NamedKey{"Page_Up", "Page_Up", "Page Up"},
-    NamedKey{"Page_Down", "Page_Down", "Page Down"}, NamedKey{"Home", "Home", "Home"},
-    NamedKey{"End", "End", "End"},       NamedKey{"Insert", "Insert", "Insert"},
-    NamedKey{"Delete", "Delete", "Delete"}, NamedKey{"BackSpace", "BackSpace", "Backspace"},
-    NamedKey{"Return", "Return", "Enter"}, NamedKey{"Tab", "Tab", "Tab"},
-    NamedKey{"Escape", "Escape", "Esc"}};
+constexpr std::array kNamedKeys{NamedKey{"bracketleft", "[", "["},
+                                NamedKey{"bracketright", "]", "]"},
+                                NamedKey{"comma", ",", ","},
+                                NamedKey{"period", ".", "."},
+                                NamedKey{"slash", "/", "/"},
+                                NamedKey{"backslash", "\\", "\\"},
+                                NamedKey{"semicolon", ";", ";"},
+                                NamedKey{"apostrophe", "'", "'"},
+                                NamedKey{"grave", "`", "`"},
+                                NamedKey{"minus", "-", "-"},
+                                NamedKey{"equal", "=", "="},
+                                NamedKey{"plus", "+", "+"},
+                                NamedKey{"space", " ", "Space"},
+                                NamedKey{"Left", "Left", "←"},
+                                NamedKey{"Right", "Right", "→"},
+                                NamedKey{"Up", "Up", "↑"},
+                                NamedKey{"Down", "Down", "↓"},
+                                NamedKey{"Page_Up", "Page_Up", "Page Up"},
+                                NamedKey{"Page_Down", "Page_Down", "Page Down"},
+                                NamedKey{"Home", "Home", "Home"},
+                                NamedKey{"End", "End", "End"},
+                                NamedKey{"Insert", "Insert", "Insert"},
+                                NamedKey{"Delete", "Delete", "Delete"},
+                                NamedKey{"BackSpace", "BackSpace", "Backspace"},
+                                NamedKey{"Return", "Return", "Enter"},
+                                NamedKey{"Tab", "Tab", "Tab"},
+                                NamedKey{"Escape", "Escape", "Esc"}};
 
 constexpr int kLastFunctionKey = 24;
 
@@ -121,8 +133,7 @@ std::string KeyAccelerator::displayText() const {
 }
 
 bool KeyAccelerator::matches(const KeyEvent& event, bool controlHeld) const {
-  return event.label == label && controlHeld == control && event.shift == shift &&
-         event.alt == alt;
+  return event.label == label && controlHeld == control && event.shift == shift && event.alt == alt;
 }
 
 }  // namespace quill

@@ -45,7 +45,8 @@ KeyBindings KeyBindings::fromJson(const Json& keys, std::string_view source) {
       continue;
     }
     if (!value.is_string()) {
-      debugLog("[Config] " + std::string(source) + ": keys." + name + " is not a text; the default stays");
+      debugLog("[Config] " + std::string(source) + ": keys." + name +
+               " is not a text; the default stays");
       continue;
     }
     const std::string text = value.get<std::string>();
@@ -80,6 +81,11 @@ Json KeyBindings::mergedInto(Json keys) const {
 
 const std::optional<KeyAccelerator>& KeyBindings::keyOf(KeyCommand command) const {
   return keys_.at(command);
+}
+
+std::string KeyBindings::acceleratorText(KeyCommand command) const {
+  const auto& key = keyOf(command);
+  return key ? key->text() : std::string();
 }
 
 std::string KeyBindings::displayText(KeyCommand command) const {

@@ -27,6 +27,8 @@ class KeyBindings {
   Json mergedInto(Json keys) const;
 
   const std::optional<KeyAccelerator>& keyOf(KeyCommand command) const;
+  // The toolkit's accelerator text, or "" for a command without a key.
+  std::string acceleratorText(KeyCommand command) const;
   // "Ctrl+T", or "" for a command without a key.
   std::string displayText(KeyCommand command) const;
   bool isDefault(KeyCommand command) const;

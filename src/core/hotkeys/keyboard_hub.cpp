@@ -35,4 +35,14 @@ void KeyboardHub::syncModifierHeld(bool held) {
   }
 }
 
+void KeyboardHub::setBindings(const KeyBindings& bindings) {
+  if (bindings == bindings_) return;
+  bindings_ = bindings;
+  notifyListeners();
+}
+
+bool KeyboardHub::pressed(KeyCommand command, const KeyEvent& event) const {
+  return bindings_.matches(command, event, isModifierPressed());
+}
+
 }  // namespace quill

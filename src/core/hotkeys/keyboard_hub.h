@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/observable.h"
+#include "core/hotkeys/key_bindings.h"
 #include "core/hotkeys/key_event.h"
 
 namespace quill {
 
 // The application's global list of key handlers, fed by the window's key adapter. It also keeps
-// which Control keys are down, updated before the handlers see an event.
-class KeyboardHub {
+// which Control keys are down, updated before the handlers see an event, and which key runs
+// each command (its listeners hear when that changes).
+class KeyboardHub : public Observable {
  public:
   using KeyHandler = std::function<bool(const KeyEvent& event)>;
   using HandlerId = std::uint64_t;
@@ -29,6 +32,11 @@ class KeyboardHub {
   // happened while another window had the focus.
   void syncModifierHeld(bool held);
 
+  const KeyBindings& bindings() const { return bindings_; }
+  void setBindings(const KeyBindings& bindings);
+  // Whether the event is the command's key, with Control as the hub saw it.
+  bool pressed(KeyCommand command, const KeyEvent& event) const;
+
  private:
   struct Entry {
     HandlerId id;
@@ -37,6 +45,7 @@ class KeyboardHub {
   std::vector<Entry> handlers_;
   HandlerId nextId_ = 1;
   std::set<std::string> pressedModifiers_;
+  KeyBindings bindings_;
 };
 
 }  // namespace quill
