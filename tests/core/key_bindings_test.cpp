@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "app_harness.h"
 #include "core/config/app_config.h"
 #include "core/hotkeys/key_bindings.h"
+#include "core/hotkeys/keyboard_hub.h"
 #include "log_capture.h"
+#include "temp_home.h"
 
 namespace quill {
 namespace {
@@ -158,6 +163,66 @@ TEST(KeyBindings, TheKeysOfOtherBrowsersMoveLayoutBarsAndHelpToFreeKeys) {
   EXPECT_EQ(chosen.useOtherBrowsersKeys(), std::vector<KeyCommand>{KeyCommand::print})
       << "the one that held a key these take is named";
   EXPECT_EQ(chosen.keyOf(KeyCommand::print), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+class KeySettingsTest : public testing::TempHomeTest {};
+
+TEST_F(KeySettingsTest, ChosenKeysAreWrittenBesideTheFilesOtherKeysAndPutInForceAtOnce) {
+  testing::writeTextFile(tempHome.settingsPath(),
+                         R"({"theme": "dark", "keys": {"tile menu": "<Alt>m"}})");
+  testing::AppHarness harness;
+  harness.start();
+  KeyBindings keys = harness.app().config().keys;
+  keys.useOtherBrowsersKeys();
+  harness.run(harness.app().settingsWriter().saveKeys(keys));
+  const Json saved = parseJsonText(testing::readTextFile(tempHome.settingsPath()));
+  EXPECT_EQ(saved["theme"], "dark");
+  EXPECT_EQ(saved["keys"], Json::parse(R"({"tile menu": "<Alt>m", "change layout":
+      "<Control><Shift>l", "address field": "<Control>l", "history view": "<Control>h",
+      "toggle bars": "<Control><Shift>b", "help": "F1"})"));
+  EXPECT_EQ(harness.app().keyboard().bindings(), keys);
+  EXPECT_EQ(harness.app().config().keys, keys);
+
+  testing::writeTextFile(tempHome.settingsPath(), R"({"keys": "<Control>l"})");
+  EXPECT_THROW(harness.run(harness.app().settingsWriter().saveKeys(KeyBindings())),
+               std::runtime_error);
+  EXPECT_EQ(testing::readTextFile(tempHome.settingsPath()), R"({"keys": "<Control>l"})");
+  EXPECT_EQ(harness.app().keyboard().bindings(), keys) << "the keys in force stay";
+}
+
+TEST(KeyboardHub, ARecordedKeyGoesToTheRecorderAloneWithItsModifiers) {
+  KeyboardHub hub;
+  int handled = 0;
+  hub.addHandler([&](const KeyEvent& event) {
+    if (event.type == KeyEvent::Type::down) ++handled;
+    return true;
+  });
+  std::vector<std::optional<KeyAccelerator>> recorded;
+  const auto record = [&] {
+    hub.recordNextKey([&](std::optional<KeyAccelerator> key) { recorded.push_back(key); });
+  };
+  record();
+  EXPECT_TRUE(hub.dispatch(keyDown("Control_L")));
+  EXPECT_TRUE(hub.dispatch(keyDown("Shift_L", true)));
+  EXPECT_TRUE(hub.dispatch(keyDown("T", true)));
+  EXPECT_FALSE(hub.recording());
+  hub.dispatch({KeyEvent::Type::up, "Control_L", "", false});
+  record();
+  EXPECT_TRUE(hub.dispatch(keyDown("Escape")));
+  record();
+  EXPECT_TRUE(hub.dispatch(keyDown("F9", false, true)));
+  EXPECT_EQ(recorded, (std::vector<std::optional<KeyAccelerator>>{
+                          KeyAccelerator{"T", true, true, false}, std::nullopt,
+                          KeyAccelerator{"F9", false, false, true}}));
+  EXPECT_EQ(handled, 0) << "no command ran while recording";
+  EXPECT_TRUE(hub.dispatch(keyDown("F9")));
+  EXPECT_EQ(handled, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ class KeyboardHub : public Observable {
   // Whether the event is the command's key, with Control as the hub saw it.
   bool pressed(KeyCommand command, const KeyEvent& event) const;
 
+  // The next key pressed with its modifiers goes to `recorded` alone instead of the handlers,
+  // once; Escape alone gives nothing (the recording was cancelled).
+  using KeyRecorded = std::function<void(std::optional<KeyAccelerator> key)>;
+  void recordNextKey(KeyRecorded recorded);
+  void stopRecording() { recorder_ = nullptr; }
+  bool recording() const { return static_cast<bool>(recorder_); }
+
  private:
   struct Entry {
     HandlerId id;
@@ -46,6 +54,7 @@ class KeyboardHub : public Observable {
   HandlerId nextId_ = 1;
   std::set<std::string> pressedModifiers_;
   KeyBindings bindings_;
+  KeyRecorded recorder_;
 };
 
 }  // namespace quill
