@@ -16,6 +16,7 @@
 #include "ui/controls/tooltip.h"
 #include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/keyboard_section.h"
 #include "ui/modals/page_switcher_view.h"
 #include "ui/modals/saved_logins_section.h"
 #include "ui/modals/settings_dialog.h"
@@ -365,7 +366,10 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<SitePermissionsSection>(app_.sitePermissions(), app_.config().profiles),
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
-          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles)});
+          Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
+          Gtk::make_managed<KeyboardSection>(app_.keyboard(), [this](KeyBindings keys) {
+            runWithoutWaiting(app_.settingsWriter().saveKeys(std::move(keys)), "Saving the keys");
+          })});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

@@ -1,5 +1,7 @@
 #include "ui/modals/settings_dialog.h"
 
+#include <glib/gi18n.h>
+
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
@@ -200,6 +202,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   if (links_.savedLogins) {
     append(*section("Saved logins"));
     append(*links_.savedLogins);
+  }
+  if (links_.keyboard) {
+    append(*section(_("Keyboard")));
+    append(*links_.keyboard);
   }
 
   append(*section("Advanced", SectionStyle::muted));

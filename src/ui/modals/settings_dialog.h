@@ -36,6 +36,8 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* blockingExceptions = nullptr;
     // Shown under "Saved logins" when set.
     Gtk::Widget* savedLogins = nullptr;
+    // Shown under "Keyboard" when set.
+    Gtk::Widget* keyboard = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
