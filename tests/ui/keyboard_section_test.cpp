@@ -75,8 +75,9 @@ TEST_F(KeyboardSectionTest, AClickRecordsTheNextKeyAndAResetGivesTheDefaultBack)
   EXPECT_EQ(section.note().get_text(),
             "Q cannot be a command's key: use Ctrl or Alt with it, or a function key.");
   recordWith(KeyCommand::newTile, "ctrl+Tab");
-  EXPECT_EQ(section.note().get_text(), "Ctrl+Tab keeps its meaning (Next tile) and cannot be "
-                                       "changed.");
+  EXPECT_EQ(section.note().get_text(),
+            "Ctrl+Tab keeps its meaning (Next tile) and cannot be "
+            "changed.");
   EXPECT_FALSE(section.takeKeyButton().get_visible());
   EXPECT_EQ(saved.size(), 1u);
 

@@ -38,8 +38,6 @@ void WorkspaceKeys::dispose() {
 
 const std::vector<WorkspaceKeys::HelpRow>& WorkspaceKeys::helpRows() {
   static const std::vector<HelpRow> rows{
-      {"Find any open page", "Ctrl+K"},
-      {"New workspace", "Ctrl+N"},
       {"Previous / next workspace", "Ctrl+Page Up / Page Down"},
       {"Workspace 1…9", "Ctrl+Alt+1…9"},
       {"Move tile to previous / next workspace", "Ctrl+Shift+Page Up / Page Down"}};

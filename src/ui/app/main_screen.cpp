@@ -1,4 +1,6 @@
 #include "ui/app/main_screen.h"
+
+#include <tuple>
 #include "ui/controls/icon_button.h"
 
 #include <glibmm/main.h>
@@ -60,6 +62,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
         [this](const std::string& url) { app_.externalLinks().openLink(url); });
+    welcome->followKeys(app_.keyboard());
     welcome->setIntroduction(
         *Gtk::make_managed<WelcomeStartView>(app_, [this] { openSettingsDialog(); }));
     welcome->add_css_class("quill-welcome");
@@ -74,6 +77,14 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
   placeShowBarsButton(true);
   buildFullScreenNotice();
+  keyTooltips_ = std::make_unique<KeyTooltips>(app_.keyboard());
+  for (auto [button, text, command] : {std::tuple{&newTileButton_, "New tile", KeyCommand::newTile},
+                                       {&layoutButton_, "Change layout", KeyCommand::cycleLayout},
+                                       {&hideBarsButton_, "Hide Bars", KeyCommand::toggleBars},
+                                       {&showBars_, "Show Bars", KeyCommand::toggleBars},
+                                       {&settingsButton_, "Settings", KeyCommand::settings},
+                                       {&helpButton_, "Help", KeyCommand::help}})
+    keyTooltips_->add(*button, text, command);
 
   toast_ = std::make_unique<EvictionToast>(
       app_.notificationManager(),
@@ -100,7 +111,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
            &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs(),
-           &app_.tileActivity(), &app_.readerMode()})
+           &app_.tileActivity(), &app_.readerMode(), &app_.keyboard()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }
@@ -239,6 +250,8 @@ void MainScreen::rebuild() {
   for (Gtk::WindowControls* controls : windowControls()) controls->set_visible(!fullScreen);
   fullScreenNotice_.set_visible(fullScreen && !pageFullScreen &&
                                 app_.windowFullScreenNotice().shown());
+  const std::string leaveText = WindowFullScreenNotice::textFor(app_.keyboard().bindings());
+  if (fullScreenNotice_.get_text().raw() != leaveText) fullScreenNotice_.set_text(leaveText);
   const std::string& layoutText = app_.layoutNotice().shownText();
   if (layoutNotice_.get_text().raw() != layoutText) layoutNotice_.set_text(layoutText);
   layoutNotice_.set_visible(!layoutText.empty() && !pageFullScreen);
@@ -328,6 +341,7 @@ void MainScreen::openHelpDialog() {
       app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::natural,
       [this](const std::string& url) { app_.externalLinks().openLink(url); },
       [this](const std::string& url) { app_.externalLinks().openLink(url); });
+  helpContent_->followKeys(app_.keyboard());
   scroller->set_child(*helpContent_);
   box->append(*close);
   box->append(*scroller);

@@ -1,5 +1,7 @@
 #include "ui/app/welcome_start_view.h"
 
+#include "ui/controls/key_tooltips.h"
+
 #include <gtkmm/label.h>
 
 #include "base/async/run_without_waiting.h"
@@ -53,7 +55,8 @@ Gtk::Widget* WelcomeStartView::buildAddressRow() {
   content->append(*iconImage("list-add-symbolic"));
   content->append(*Gtk::make_managed<Gtk::Label>("New tile"));
   newTile_.set_child(*content);
-  setTooltip(newTile_, "New tile (Ctrl+T)");
+  setTooltip(newTile_,
+             KeyTooltips::tooltipFor("New tile", app_.keyboard().bindings(), KeyCommand::newTile));
   newTile_.signal_clicked().connect([this] { open(); });
   row->append(newTile_);
   return row;
@@ -98,14 +101,17 @@ Gtk::Widget* WelcomeStartView::buildSettingsRow() {
   content->append(*iconImage("emblem-system-symbolic"));
   content->append(*Gtk::make_managed<Gtk::Label>("Settings"));
   settings_.set_child(*content);
-  setTooltip(settings_, "Settings (Ctrl+,)");
+  setTooltip(settings_,
+             KeyTooltips::tooltipFor("Settings", app_.keyboard().bindings(), KeyCommand::settings));
   settings_.signal_clicked().connect([this] {
     if (openSettings_) openSettings_();
   });
   row->append(settings_);
-  auto* where = caption(
-      "Profiles, layouts, the search engine and the theme are in the settings:\n"
-      "Ctrl+, or the gear button in the top bar.");
+  const std::string settingsKey = app_.keyboard().bindings().displayText(KeyCommand::settings);
+  auto* where =
+      caption("Profiles, layouts, the search engine and the theme are in the settings:\n" +
+              (settingsKey.empty() ? std::string() : settingsKey + " or ") +
+              "the gear button in the top bar.");
   where->set_valign(Gtk::Align::CENTER);
   row->append(*where);
   return row;

@@ -9,7 +9,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <glib/gi18n.h>
 #include "base/utils/text.h"
+
+#include <optional>
+
 #include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/workspace_keys.h"
@@ -19,24 +23,28 @@
 namespace quill {
 namespace {
 
-constexpr const char* kModifier = "Ctrl+";
-
 struct HotkeyRow {
   const char* label;
-  const char* keys;
-  // The address field's keys work without the modifier.
-  bool withModifier = true;
+  // The key the user chose for it, shown first; nothing for keys that cannot be changed.
+  std::optional<KeyCommand> command;
+  // Keys that keep their meaning, shown after the chosen key.
+  const char* fixedKeys = "";
 };
 
-Gtk::Widget* hotkeyRow(const HotkeyRow& hotkey) {
-  const std::string label = hotkey.label;
+std::string keysOf(const HotkeyRow& hotkey, const KeyBindings& keys) {
+  std::string chosen = hotkey.command ? keys.displayText(*hotkey.command) : std::string();
+  const std::string fixed = hotkey.fixedKeys;
+  if (chosen.empty()) return fixed.empty() && hotkey.command ? _("No key") : fixed;
+  return fixed.empty() ? chosen : chosen + " or " + fixed;
+}
+
+Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   row->add_css_class("quill-hotkey-row");
   auto* name = Gtk::make_managed<Gtk::Label>(label);
   name->set_hexpand(true);
   name->set_xalign(0);
-  auto* shortcut = Gtk::make_managed<Gtk::Label>(
-      hotkey.withModifier ? kModifier + std::string(hotkey.keys) : std::string(hotkey.keys));
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(keys);
   shortcut->set_xalign(1);
   for (Gtk::Label* text : {name, shortcut}) {
     text->add_css_class("caption");
@@ -88,10 +96,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       "Multi-tile browsing, fast layout shifts, and profile-aware sessions.");
   main->append(*tagline_);
   main_ = main;
-  auto* workspaces = Gtk::make_managed<Gtk::Label>(
-      "Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
-      "open page with Ctrl+K. A workspace not shown for 15 minutes lets its pages sleep; they "
-      "come back where they were when shown.");
+  auto* workspaces = Gtk::make_managed<Gtk::Label>();
+  workspaces_ = workspaces;
   workspaces->set_wrap(true);
   workspaces->set_max_width_chars(60);
   workspaces->set_justify(Gtk::Justification::CENTER);
@@ -106,58 +112,9 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const HotkeyRow tileRows[] = {
-      {"New tile", "T"},
-      {"Reopen closed tile", "Shift+T"},
-      {"Reload tile", "R or F5"},
-      {"Reload, ignoring cached files", "Shift+R"},
-      {"Go back", "[ or Alt+←"},
-      {"Go forward", "] or Alt+→"},
-      {"Back or forward in the tile under the pointer", "Mouse side buttons", false},
-      {"Open link in a new tile", "Middle click or Ctrl+click", false},
-      {"Open link in a new tile and show it", "Shift+click", false},
-      {"Close tile", "W"},
-      {"Focus tile", "1..9"},
-      {"Move tile 1 → 2", "1 then 2"},
-      {"Change layout (its name shows for a moment)", "L"}};
-  // The keys that arrange the tiles follow the other tile commands.
-  const HotkeyRow pageRows[] = {
-      {"Address field", "F6 or Alt+D", false},
-      {"Back to the page (in the address field)", "Esc", false},
-      {"Find in page", "F"},
-      {"Next / previous match", "F3 / Shift+F3", false},
-      {"Close the find bar, leave a page's full screen", "Esc", false},
-      {"Zoom in / out", "Ctrl+plus / Ctrl+minus or Ctrl+scroll", false},
-      {"Reset zoom", "0"},
-      {"Print", "P"},
-      {"Save page", "S"},
-      {"Open a file", "O"},
-      {"Page source", "U"},
-      {"Inspector", "F12 or Ctrl+Shift+I", false},
-      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", "M"},
-      {"Reader view of the page's article (Esc returns to the page)", "Alt+R"},
-      {"Bookmark the page, or edit its bookmark", "D"},
-      {"Edit or remove a bookmark", "The star beside the address", false},
-      {"Allow ads on a site, or reload without blocking", "The shield beside the address", false},
-      {"Toggle bars", "E"},
-      {"Full screen", "F11", false},
-      {"Settings", ","},
-      {"Help", "H"},
-      {"Quit", "Q"}};
-  for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
-  for (const auto& row : TileArrangementKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
-  for (const auto& row : TileCyclingKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
-  // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
-  for (const auto& row : WorkspaceKeys::helpRows())
-    main->append(*hotkeyRow({row.label, row.keys, false}));
-  const HotkeyRow workspaceMouseRows[] = {
-      {"Move a tile to a workspace", "Drag its grip onto the tab, or right-click the grip", false},
-      {"Rename, colour, profile or close a workspace", "Double- or right-click its tab", false},
-      {"Keep a tile awake off screen", "Right-click its grip: Keep awake off screen", false}};
-  for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
-  for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
+  keyRows_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  main->append(*keyRows_);
+  showKeys(KeyBindings());
   auto* identities = Gtk::make_managed<Gtk::Label>(
       "A private profile keeps nothing: no history, cookies, site data or tiles for the next "
       "start; its tiles show a Private mark. Make one with New private profile in a tile's "
@@ -219,6 +176,89 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
     append(*main);
   }
   append(*footer);
+}
+
+HelpContent::~HelpContent() {
+  if (keyboard_) keyboard_->removeListener(keysListener_);
+}
+
+void HelpContent::followKeys(KeyboardHub& keyboard) {
+  if (keyboard_) keyboard_->removeListener(keysListener_);
+  keyboard_ = &keyboard;
+  keysListener_ = keyboard.addListener([this] { showKeys(keyboard_->bindings()); });
+  showKeys(keyboard.bindings());
+}
+
+void HelpContent::showKeys(const KeyBindings& keys) {
+  const std::string switcher = keys.displayText(KeyCommand::findOpenPage);
+  workspaces_->set_text(
+      "Keep more pages than fit on screen in workspaces (the tabs at the top)" +
+      (switcher.empty() ? std::string() : ", and find any open page with " + switcher) +
+      ". A workspace not shown for 15 minutes lets its pages sleep; they come back where they "
+      "were when shown.");
+  while (Gtk::Widget* child = keyRows_->get_first_child()) keyRows_->remove(*child);
+  using enum KeyCommand;
+  const HotkeyRow tileRows[] = {
+      {"New tile", newTile},
+      {"Reopen closed tile", reopenClosedTile},
+      {"Reload tile", reload, "F5"},
+      {"Reload, ignoring cached files", reloadBypassingCache},
+      {"Go back", goBack, "Alt+←"},
+      {"Go forward", goForward, "Alt+→"},
+      {"Back or forward in the tile under the pointer", std::nullopt, "Mouse side buttons"},
+      {"Open link in a new tile", std::nullopt, "Middle click or Ctrl+click"},
+      {"Open link in a new tile and show it", std::nullopt, "Shift+click"},
+      {"Close tile", closeTile},
+      {"Focus tile", std::nullopt, "Ctrl+1..9"},
+      {"Move tile 1 → 2", std::nullopt, "Ctrl+1 then Ctrl+2"},
+      {"Change layout (its name shows for a moment)", cycleLayout}};
+  // The keys that arrange the tiles follow the other tile commands.
+  const HotkeyRow pageRows[] = {
+      {"Address field", addressField, "Alt+D"},
+      {"Back to the page (in the address field)", std::nullopt, "Esc"},
+      {"Find in page", findInPage},
+      {"Next / previous match", std::nullopt, "F3 / Shift+F3"},
+      {"Close the find bar, leave a page's full screen", std::nullopt, "Esc"},
+      {"Zoom in / out", std::nullopt, "Ctrl+plus / Ctrl+minus or Ctrl+scroll"},
+      {"Reset zoom", std::nullopt, "Ctrl+0"},
+      {"Print", print},
+      {"Save page", savePage},
+      {"Open a file", openFile},
+      {"Page source", pageSource},
+      {"Inspector", inspector, "Ctrl+Shift+I"},
+      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", muteTile},
+      {"Reader view of the page's article (Esc returns to the page)", readerView},
+      {"Bookmark the page, or edit its bookmark", bookmarkPage},
+      {"Edit or remove a bookmark", std::nullopt, "The star beside the address"},
+      {"Allow ads on a site, or reload without blocking", std::nullopt,
+       "The shield beside the address"},
+      {"Toggle bars", toggleBars},
+      {"Full screen", fullScreen},
+      {"Settings", settings},
+      {"Help", help},
+      {"Quit", quit}};
+  const HotkeyRow workspaceRows[] = {{"Find any open page", findOpenPage},
+                                     {"New workspace", newWorkspace},
+                                     {"History", historyView}};
+  for (const HotkeyRow& row : tileRows) keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+  for (const auto& row : TileArrangementKeys::helpRows())
+    keyRows_->append(*hotkeyRow(row.label, row.keys));
+  for (const auto& row : TileCyclingKeys::helpRows())
+    keyRows_->append(*hotkeyRow(row.label, row.keys));
+  // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
+  for (const HotkeyRow& row : workspaceRows)
+    keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+  for (const auto& row : WorkspaceKeys::helpRows())
+    keyRows_->append(*hotkeyRow(row.label, row.keys));
+  const HotkeyRow workspaceMouseRows[] = {{"Move a tile to a workspace", std::nullopt,
+                                           "Drag its grip onto the tab, or right-click the grip"},
+                                          {"Rename, colour, profile or close a workspace",
+                                           std::nullopt, "Double- or right-click its tab"},
+                                          {"Keep a tile awake off screen", std::nullopt,
+                                           "Right-click its grip: Keep awake off screen"}};
+  for (const HotkeyRow& row : workspaceMouseRows)
+    keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+  for (const HotkeyRow& row : pageRows) keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
 }
 
 void HelpContent::setIntroduction(Gtk::Widget& introduction) {

@@ -161,9 +161,9 @@ void KeyboardSection::give(KeyCommand command, const KeyAccelerator& key) {
   const KeyBindings& keys = keyboard_.bindings();
   if (const std::optional<std::string> holder = keys.holderOf(key, command)) {
     if (!heldByACommand(keys, key)) {
-      showNote(format(_("%s keeps its meaning (%s) and cannot be changed."), key.displayText(),
-                      *holder),
-               false);
+      showNote(
+          format(_("%s keeps its meaning (%s) and cannot be changed."), key.displayText(), *holder),
+          false);
       return;
     }
     pending_ = std::make_pair(command, key);

@@ -186,6 +186,8 @@ void TileView::buildBar() {
   back_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().goBack(tileId_), "Going back"); });
   iconButton(close_, "window-close-symbolic", std::string("Close tile (") + kModifier + "W)");
+  keyTooltips_.add(back_, "Back", KeyCommand::goBack);
+  keyTooltips_.add(close_, "Close tile", KeyCommand::closeTile);
   close_.signal_clicked().connect([this] {
     runWithoutWaiting(app_.browserController().closeTile(tileId_), "Closing the tile");
   });
@@ -686,7 +688,8 @@ void TileView::switchToNewPrivateProfile() {
 
 void TileView::refreshContextualButton() {
   const char* icon = "view-refresh-symbolic";
-  const char* tooltip = "Refresh (Ctrl+R)";
+  std::string tooltip =
+      KeyTooltips::tooltipFor("Refresh", app_.keyboard().bindings(), KeyCommand::reload);
   if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
     tooltip = "Go";
@@ -698,6 +701,9 @@ void TileView::refreshContextualButton() {
   if (contextualIcon_ != icon) {
     contextualIcon_ = icon;
     contextual_.set_icon_name(icon);
+  }
+  if (contextualTooltip_ != tooltip) {
+    contextualTooltip_ = tooltip;
     setTooltip(contextual_, tooltip);
   }
   const double opacity = entry_.fieldHasFocus() ? 1.0 : 0.6;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app/browser_app_state.h"
+#include "ui/controls/key_tooltips.h"
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/blocking_shield_button.h"
@@ -185,6 +186,9 @@ class TileView : public Gtk::Box {
   sigc::connection pendingRefresh_;
   std::string loggedAddressFieldPlace_;
   std::string shownProfiles_;
+  std::string contextualTooltip_;
+  // After the buttons it names keys on: it goes first.
+  KeyTooltips keyTooltips_{app_.keyboard()};
 };
 
 }  // namespace quill
