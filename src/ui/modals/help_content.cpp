@@ -112,6 +112,12 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   header->append(*section);
   header->append(*rule);
   main->append(*header);
+  auto* changeable = Gtk::make_managed<Gtk::Label>(_(
+      "A command's key can be changed in Settings, Keyboard; the keys shown are those in force."));
+  changeable->set_wrap(true);
+  changeable->set_max_width_chars(60);
+  changeable->add_css_class("dim-label");
+  main->append(*changeable);
   keyRows_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
   main->append(*keyRows_);
   showKeys(KeyBindings());
