@@ -60,14 +60,14 @@ class KeyboardSectionTest : public ::testing::Test {
 TEST_F(KeyboardSectionTest, AClickRecordsTheNextKeyAndAResetGivesTheDefaultBack) {
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));
   EXPECT_EQ(keyOf(KeyCommand::newTile), "Ctrl+T");
-  EXPECT_FALSE(section.resetButton(KeyCommand::newTile).get_visible());
+  EXPECT_FALSE(section.resetButton(KeyCommand::newTile).get_sensitive());
 
   recordWith(KeyCommand::newTile, "ctrl+alt+j");
   EXPECT_EQ(keyOf(KeyCommand::newTile), "Ctrl+Alt+J");
   EXPECT_EQ(newTiles, 0) << "the recorded key ran nothing";
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.back().acceleratorText(KeyCommand::newTile), "<Control><Alt>j");
-  EXPECT_TRUE(section.resetButton(KeyCommand::newTile).get_visible());
+  EXPECT_TRUE(section.resetButton(KeyCommand::newTile).get_sensitive());
 
   recordWith(KeyCommand::newTile, "Escape");
   EXPECT_EQ(keyOf(KeyCommand::newTile), "Ctrl+Alt+J") << "Esc keeps the key";

@@ -49,7 +49,7 @@ KeyboardSection::KeyboardSection(KeyboardHub& keyboard, Save saveKeys)
     save(std::move(keys));
     std::string names;
     for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
-    if (!names.empty()) showNote(format(_("No key any more: %s"), names), false);
+    if (!names.empty()) showNote(format(_("No key any more: %s"), names), false, otherBrowsers_);
   });
   append(otherBrowsers_);
 
@@ -129,6 +129,7 @@ void KeyboardSection::buildRow(KeyCommand command) {
   row->append(*reset);
   keyButtons_[command] = key;
   resetButtons_[command] = reset;
+  rows_[command] = row;
   append(*row);
 }
 
@@ -151,7 +152,7 @@ void KeyboardSection::recorded(KeyCommand command, std::optional<KeyAccelerator>
   if (!usable || *usable != *key) {
     showNote(format(_("%s cannot be a command's key: use Ctrl or Alt with it, or a function key."),
                     key->displayText()),
-             false);
+             false, *rows_.at(command));
     return;
   }
   give(command, *usable);
@@ -163,13 +164,13 @@ void KeyboardSection::give(KeyCommand command, const KeyAccelerator& key) {
     if (!heldByACommand(keys, key)) {
       showNote(
           format(_("%s keeps its meaning (%s) and cannot be changed."), key.displayText(), *holder),
-          false);
+          false, *rows_.at(command));
       return;
     }
     pending_ = std::make_pair(command, key);
     showNote(format(_("%s is the key of “%s”. Give it to “%s” instead?"), key.displayText(),
                     *holder, keyCommandTitle(command)),
-             true);
+             true, *rows_.at(command));
     return;
   }
   KeyBindings changed = keys;
@@ -181,8 +182,10 @@ void KeyboardSection::save(KeyBindings keys) {
   if (save_) save_(std::move(keys));
 }
 
-void KeyboardSection::showNote(const std::string& text, bool askToTake) {
+void KeyboardSection::showNote(const std::string& text, bool askToTake, Gtk::Widget& below) {
   note_.set_text(text);
+  // Beside what it is about: the section is long and scrolls.
+  reorder_child_after(noteBox_, below);
   takeKey_.set_visible(askToTake);
   keepKey_.set_label(askToTake ? _("Cancel") : _("OK"));
   noteBox_.set_visible(true);
@@ -201,7 +204,10 @@ void KeyboardSection::refresh() {
     }
     setTooltip(*button, format(_("Change the key of “%s”"), keyCommandTitle(command)));
     Gtk::Button& reset = *resetButtons_.at(command);
-    reset.set_visible(!keys.isDefault(command));
+    // Kept in its place while unneeded, so that the keys stay in one column.
+    const bool changed = !keys.isDefault(command);
+    reset.set_sensitive(changed);
+    reset.set_opacity(changed ? 1 : 0);
     setTooltip(reset, format(_("Back to %s"), keyText(defaults, command)));
   }
 }

@@ -39,7 +39,7 @@ class KeyboardSection : public Gtk::Box {
   void recorded(KeyCommand command, std::optional<KeyAccelerator> key);
   void give(KeyCommand command, const KeyAccelerator& key);
   void save(KeyBindings keys);
-  void showNote(const std::string& text, bool askToTake);
+  void showNote(const std::string& text, bool askToTake, Gtk::Widget& below);
   void refresh();
 
   KeyboardHub& keyboard_;
@@ -47,6 +47,7 @@ class KeyboardSection : public Gtk::Box {
   Observable::ListenerId listener_;
   std::map<KeyCommand, Gtk::Button*> keyButtons_;
   std::map<KeyCommand, Gtk::Button*> resetButtons_;
+  std::map<KeyCommand, Gtk::Box*> rows_;
   std::optional<KeyCommand> recording_;
   // A key another command holds, waiting for the user's word.
   std::optional<std::pair<KeyCommand, KeyAccelerator>> pending_;
