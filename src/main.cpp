@@ -121,6 +121,7 @@ class BrowserProgram final : public LaunchHandler::Program {
     };
     passWindowKeys();
     keyboard_.addListener(passWindowKeys);
+    window_->setKeyRecording([this] { return keyboard_.recording(); });
     notificationClicks_ = std::make_unique<NotificationClickAction>(
         G_ACTION_MAP(application_->gobj()),
         [this](const std::string& tileId, std::int64_t notificationId) {

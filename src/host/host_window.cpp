@@ -152,6 +152,7 @@ void HostWindow::setWindowKeys(const std::string& fullScreen, const std::string&
 }
 
 bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
+  if (keyRecording_ && keyRecording_()) return false;
   const auto modifiers = static_cast<GdkModifierType>(state);
   if (fullScreenKey_.matches(keyval, modifiers)) {
     // In a page's full screen, the key takes the page out, as Escape does.

@@ -56,6 +56,8 @@ class HostWindow : public Gtk::ApplicationWindow {
   void requestExit();
   // The keys as the toolkit's accelerator texts; "" for none.
   void setWindowKeys(const std::string& fullScreen, const std::string& quit);
+  // While this says so, the app is recording a key the user chooses: every key goes to it.
+  void setKeyRecording(std::function<bool()> recording) { keyRecording_ = std::move(recording); }
 
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
   void toggleMaximize();
@@ -79,6 +81,7 @@ class HostWindow : public Gtk::ApplicationWindow {
   ExitRequest exitRequest_;
   AcceleratorKey fullScreenKey_{"F11"};
   AcceleratorKey quitKey_{"<Control>q"};
+  std::function<bool()> keyRecording_;
   bool maximizedByToggle_ = false;
   bool reportedFullScreen_ = false;
   bool pageFullScreen_ = false;

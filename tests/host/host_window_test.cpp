@@ -342,6 +342,24 @@ TEST_F(HostWindowTest, FullScreenAndQuitFollowTheKeysChosenForThem) {
   ASSERT_TRUE(testing::xdotool({"key", "ctrl+q", "ctrl+shift+q"}));
   ASSERT_TRUE(iterateUntil([&] { return exitRequests > 0; }));
   EXPECT_EQ(exitRequests, 1) << "Control+Q quits no more";
+
+  // While the app records a key, the window's keys go on to it as any other key.
+  hostWindow->setKeyRecording([] { return true; });
+  std::vector<guint> passedOn;
+  auto app = Gtk::EventControllerKey::create();
+  app->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  app->signal_key_pressed().connect(
+      [&](guint keyval, guint, Gdk::ModifierType) {
+        passedOn.push_back(gdk_keyval_to_lower(keyval));
+        return true;
+      },
+      false);
+  hostWindow->add_controller(app);
+  ASSERT_TRUE(testing::xdotool({"key", "F10", "ctrl+shift+q"}));
+  ASSERT_TRUE(iterateUntil([&] { return passedOn.size() >= 2 && passedOn.back() == GDK_KEY_q; }));
+  EXPECT_FALSE(hostWindow->is_fullscreen());
+  EXPECT_EQ(exitRequests, 1);
+  hostWindow->remove_controller(app);
 }
 
 // The window's own full screen (F11) and a page's are kept apart: the app hears only of the
