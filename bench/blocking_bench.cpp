@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/async/completion.h"
 #include "base/async/glib_event_loop.h"
 #include "base/utils/files.h"
 #include "core/blocking/filter_list_conversion.h"
@@ -212,11 +213,13 @@ class Host {
   }
   BrowserWebViewManager& manager() { return *manager_; }
 
-  // Seconds until the page's load has finished (every image, script and frame).
+  // Seconds until the page's load has finished (every image, script and frame). The view is
+  // made as the program makes a tile's: through the creation queue, a step per turn.
   double load(const std::string& tileId, const std::string& url, ProfileId profileId) {
     const auto start = Clock::now();
-    WebViewContainer* container = manager_->createContainer(tileId, url, profileId);
-    box_.append(*container);
+    const Completion<Done> made = manager_->ensureWebViewSoon(tileId, url, profileId, "");
+    box_.append(*manager_->createContainer(tileId, url, profileId));
+    testing::iterateUntil([&] { return made.isDone(); }, std::chrono::seconds(60));
     WebKitWebView* view = manager_->webView(tileId);
     bool finished = false;
     const gulong handler = g_signal_connect(
@@ -262,6 +265,23 @@ ContentFilterList writeList(const std::string& directory, const std::string& key
     writeFileAtomically(list.partFiles.back(), converted.parts[part]);
   }
   return list;
+}
+
+// Seconds from a host's start to its first page loaded, as the program starts: the host holds
+// the page until the lists cached before are in force. Without lists: blocking off.
+double startToFirstPage(const std::string& url, const std::vector<ContentFilterList>& lists) {
+  const auto start = Clock::now();
+  Host host;
+  if (lists.empty()) {
+    host.manager().setProfilesWithoutBlocking({ProfileId(1)});
+  } else {
+    host.manager().contentFilters().awaitKeptLists();
+    host.manager().contentFilters().setLists(lists);
+  }
+  host.load("s", url, ProfileId(1));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  host.dispose("s");
+  return seconds;
 }
 
 double median(std::vector<double> values) {
@@ -351,35 +371,58 @@ int main() {
   std::vector<double> cachedStart, bareStart, inForce;
   for (int run = 0; run < runs; ++run) {
     {
-      // As the program starts: the lists are handed over, and the first page does not wait.
       const auto start = Clock::now();
       Host host;
-      bool settled = false;
-      host.manager().contentFilters().setListSettled(
-          [&](const std::string&, bool) { settled = true; });
+      std::size_t settled = 0;
+      host.manager().contentFilters().setListSettled([&](const std::string&, bool) {
+        if (++settled == real.size())
+          inForce.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      });
       host.manager().contentFilters().setLists(real);
-      host.load("s", url + "plain", ProfileId(1));
-      cachedStart.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      testing::iterateUntil([&] { return settled; }, std::chrono::minutes(1));
-      inForce.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      testing::iterateUntil([&] { return settled == real.size(); }, std::chrono::minutes(1));
       host.manager().contentFilters().setListSettled(nullptr);
-      host.dispose("s");
     }
-    {
-      const auto start = Clock::now();
-      Host host;
-      host.manager().setProfilesWithoutBlocking({ProfileId(1)});
-      host.load("s", url + "plain", ProfileId(1));
-      bareStart.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      host.dispose("s");
-    }
+    cachedStart.push_back(startToFirstPage(url + "plain", real));
+    bareStart.push_back(startToFirstPage(url + "plain", {}));
   }
-  std::printf("cached filters in force after start: %.3f s (median of %d)\n", median(inForce),
-              runs);
+  std::printf("cached lists in force after start: %.3f s (median of %d)\n", median(inForce), runs);
   std::printf(
       "start to first page loaded: cached filters %.3f s, without blocking %.3f s, "
       "ratio %.2f\n",
       median(cachedStart), median(bareStart), median(cachedStart) / median(bareStart));
+
+  // Where the start's cost goes: the generic element hiding (selectors for every site) against
+  // all the other rules, each compiled on its own.
+  std::string hiding, others;
+  for (const char* name : {"easylist", "easyprivacy"}) {
+    std::istringstream lines(*readFileIfExists(listDirectory + name + ".txt"));
+    std::string line;
+    while (std::getline(lines, line)) (line.starts_with("##") ? hiding : others) += line + "\n";
+  }
+  const std::vector<ContentFilterList> hidingOnly{writeList(home, "hiding", hiding)};
+  const std::vector<ContentFilterList> othersOnly{writeList(home, "others", others)};
+  // Each in a store of its own: a host removes from its store what it was not handed.
+  const auto inStore = [&](const char* name) {
+    g_setenv("XDG_CACHE_HOME", (std::string(home) + "/cache-" + name).c_str(), TRUE);
+  };
+  for (const auto& [name, lists] : {std::pair{"hiding", hidingOnly}, {"others", othersOnly}}) {
+    inStore(name);
+    Host host;
+    bringIntoForce(host.manager().contentFilters(), lists);
+  }
+  std::vector<double> hidingStart, othersStart, bare;
+  for (int run = 0; run < runs; ++run) {
+    inStore("hiding");
+    hidingStart.push_back(startToFirstPage(url + "plain", hidingOnly));
+    inStore("others");
+    othersStart.push_back(startToFirstPage(url + "plain", othersOnly));
+    bare.push_back(startToFirstPage(url + "plain", {}));
+  }
+  std::printf(
+      "start to first page loaded, generic element hiding only: %.3f s (ratio %.2f); every "
+      "other rule: %.3f s (ratio %.2f); without blocking %.3f s\n",
+      median(hidingStart), median(hidingStart) / median(bare), median(othersStart),
+      median(othersStart) / median(bare), median(bare));
   std::string remove = std::string("rm -rf '") + home + "'";
   g_free(home);
   return std::system(remove.c_str()) == 0 ? 0 : 1;

@@ -2,15 +2,18 @@
 #include <gtkmm/application.h>
 #include <gtkmm/init.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
 #include "base/async/glib_event_loop.h"
 #include "base/async/run_without_waiting.h"
 #include "base/channel/webview_channel_names.h"
+#include "base/utils/message_catalogue.h"
 #include "core/app/app_startup.h"
 #include "core/app/browser_app_state.h"
 #include "core/blocking/filter_list_fetcher.h"
+#include "core/bookmarks/bookmark_transfer.h"
 #include "core/browser/desktop_default_browser.h"
 #include "core/browser/network_probes.h"
 #include "core/config/history_store.h"
@@ -109,6 +112,9 @@ class BrowserProgram final : public LaunchHandler::Program {
                       },
                       [this] {
                         if (screen_) screen_->openPageSwitcher();
+                      },
+                      [this] {
+                        if (screen_) screen_->openHistoryView();
                       }};
     state_ =
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
@@ -137,6 +143,9 @@ class BrowserProgram final : public LaunchHandler::Program {
             [this] { return state_->focus().anyDialogOpen(); }});
     screen_ = std::make_unique<MainScreen>(*state_, views_);
     screen_->setDefaultBrowser(&defaultBrowser_);
+    bookmarkTransfer_ = std::make_unique<BookmarkTransfer>(
+        files_, state_->bookmarkStore(), *fileDialogs_, BookmarkTransfer::defaultExportFolder());
+    screen_->setBookmarkTransfer(bookmarkTransfer_.get());
     window_->setContent(*screen_);
     window_->add_css_class("quill");
     window_->setExitRequest([this](Task<void> windowStateSaved) {
@@ -206,6 +215,7 @@ class BrowserProgram final : public LaunchHandler::Program {
   std::unique_ptr<BrowserAppState> state_;
   std::unique_ptr<DesktopFileDialogs> fileDialogs_;
   std::unique_ptr<PageDocumentCommands> documents_;
+  std::unique_ptr<BookmarkTransfer> bookmarkTransfer_;
   std::unique_ptr<MainScreen> screen_;
   // Declared after the screen, which its callback asks: it goes first.
   std::unique_ptr<KeyEventAdapter> keys_;
@@ -219,6 +229,9 @@ class BrowserProgram final : public LaunchHandler::Program {
 
 int main(int argc, char** argv) {
   using namespace quill;
+  // Before anything is written: --help's texts are translated too.
+  std::setlocale(LC_ALL, "");
+  MessageCatalogue::bind(MessageCatalogue::directoryFor("/proc/self/exe", QUILL_LOCALE_DIR));
   const GpuPresence gpu = GpuPresence::detect();
   gpu.chooseToolkitRenderer();
   // GTK's own application, not gtkmm's constructor: that opens the display at once, and --help,

@@ -1,9 +1,11 @@
 #include "host/authentication_handler.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 
 #include "base/async/guarded_callback.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "host/browser_webview_manager.h"
 
 namespace quill {
@@ -53,10 +55,13 @@ std::string authenticationCancelledPage(const std::string& host) {
       "<!DOCTYPE html>\n<html>\n<head>\n  <meta charset=\"utf-8\">\n  <style>\n"
       "    body { font-family: -apple-system, system-ui, sans-serif; padding: 40px; background: "
       "#1a1a1a; color: #ccc; }\n    h1 { color: #ff6b6b; }\n    p { color: #888; }\n  </style>\n"
-      "</head>\n<body>\n  <h1>Authentication Cancelled</h1>\n"
-      "  <p>You cancelled the authentication request for <strong>";
-  page += escaped;
-  page += "</strong>.</p>\n  <p>Press the reload button to try again.</p>\n</body>\n</html>";
+      "</head>\n<body>\n  <h1>";
+  page += _("Authentication Cancelled");
+  page += "</h1>\n  <p>";
+  page += textWith(_("You cancelled the authentication request for <strong>%s</strong>."), escaped);
+  page += "</p>\n  <p>";
+  page += _("Press the reload button to try again.");
+  page += "</p>\n</body>\n</html>";
   g_free(escaped);
   return page;
 }
@@ -296,12 +301,12 @@ void AuthenticationHandler::showNext() {
   waiting_.erase(next);
   LoginPrompt prompt;
   if (open_->retry) {
-    prompt.title = "Authentication Failed";
-    prompt.text = "The username or password was incorrect.";
+    prompt.title = _("Authentication Failed");
+    prompt.text = _("The username or password was incorrect.");
   } else {
-    prompt.title = "Log in to " + open_->host;
-    prompt.text =
-        open_->realm.empty() ? "This server requires authentication." : "Realm: " + open_->realm;
+    prompt.title = textWith(_("Log in to %s"), open_->host);
+    prompt.text = open_->realm.empty() ? std::string(_("This server requires authentication."))
+                                       : textWith(_("Realm: %s"), open_->realm);
   }
   prompt.profileId = open_->profileId;
   prompt.profileLabel = manager_.profileLabel(open_->profileId);
@@ -311,7 +316,8 @@ void AuthenticationHandler::showNext() {
   prompt.rememberByDefault = open_->key.scheme == "https";
   if (keyring_ && keyringUnavailable_ && !unavailableShown_) {
     unavailableShown_ = true;
-    prompt.text += "\nLogins cannot be saved: the desktop's keyring is not available.";
+    prompt.text +=
+        std::string("\n") + _("Logins cannot be saved: the desktop's keyring is not available.");
   }
   prompter_.prompt(prompt, [this, alive = std::weak_ptr(alive_)](std::optional<LoginAnswer> login) {
     if (alive.expired() || !open_) return;

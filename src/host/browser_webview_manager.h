@@ -219,7 +219,7 @@ class BrowserWebViewManager {
   // Before the views, which may hold its question.
   LeavePageQuestion leavePage_;
   // Before the views, whose content managers it holds filters in.
-  ContentFilters contentFilters_{log_, ContentFilters::defaultStoreDirectory()};
+  ContentFilters contentFilters_{loop_, log_, ContentFilters::defaultStoreDirectory()};
   std::map<std::string, std::unique_ptr<TileWebView>> views_;
   std::optional<std::string> activeTileId_;
   std::map<std::string, std::vector<WebViewContainer*>> containers_;

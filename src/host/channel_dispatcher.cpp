@@ -1,5 +1,6 @@
 #include "host/channel_dispatcher.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <tuple>
 
@@ -66,6 +67,8 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
       profiles.emplace_back(profile.id, profile.label);
     manager_.setProfiles(std::move(profiles));
     manager_.setNetworkProfiles(decoded.profiles);
+  } else if (name == method::kAwaitContentFilters) {
+    manager_.contentFilters().awaitKeptLists();
   } else if (name == method::kSetContentFilters) {
     SetContentFiltersArguments filters = SetContentFiltersArguments::decode(arguments);
     manager_.setProfilesWithoutBlocking(std::move(filters.profilesWithoutBlocking));
@@ -181,7 +184,7 @@ Task<Value> ChannelDispatcher::dispatch(MethodCall call) {
 
 Task<Value> ChannelDispatcher::listSavedLogins(ProfileId profileId) {
   LoginKeyring* keyring = manager_.loginKeyring();
-  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  if (!keyring) co_return SavedLoginsReply{{}, _("no keyring")}.encode();
   Completion<LoginKeyring::Result> found;
   keyring->find(SavedLoginQuery::ofProfile(profileId), false,
                 [found](LoginKeyring::Result result) mutable { found.resolve(std::move(result)); });
@@ -197,7 +200,7 @@ Task<Value> ChannelDispatcher::listSavedLogins(ProfileId profileId) {
 
 Task<Value> ChannelDispatcher::deleteSavedLogins(DeleteSavedLoginsArguments deleting) {
   LoginKeyring* keyring = manager_.loginKeyring();
-  if (!keyring) co_return SavedLoginsReply{{}, "no keyring"}.encode();
+  if (!keyring) co_return SavedLoginsReply{{}, _("no keyring")}.encode();
   SavedLoginQuery query = SavedLoginQuery::ofProfile(deleting.profileId);
   if (deleting.only) {
     query.kind = deleting.only->kind;

@@ -53,8 +53,16 @@ void filterArrived(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-ContentFilters::ContentFilters(HostLog& log, std::string storeDirectory)
-    : log_(log), store_(webkit_user_content_filter_store_new(storeDirectory.c_str())) {}
+namespace {
+// The store maps what it compiled before in a fraction of a second; one that takes longer
+// than this is broken, and the start goes on without it.
+constexpr Milliseconds kKeptListsBound{2000};
+}  // namespace
+
+ContentFilters::ContentFilters(EventLoop& loop, HostLog& log, std::string storeDirectory)
+    : log_(log),
+      store_(webkit_user_content_filter_store_new(storeDirectory.c_str())),
+      keptWait_(loop, log, kKeptListsBound) {}
 
 ContentFilters::~ContentFilters() {
   *alive_ = false;
@@ -78,9 +86,15 @@ void ContentFilters::setLists(std::vector<ContentFilterList> lists) {
   std::erase_if(inForce_, [&](const auto& entry) { return !keys.contains(entry.first); });
   std::erase_if(wanted_, [&](const auto& entry) { return !keys.contains(entry.first); });
   applyToAll(inForce_.size() != before);
-  for (ContentFilterList& list : lists) {
+  std::set<std::string> coming;
+  for (const ContentFilterList& list : lists) {
     const auto current = inForce_.find(list.key);
-    if (current != inForce_.end() && current->second.version == list.version) continue;
+    if (current == inForce_.end() || current->second.version != list.version)
+      coming.insert(list.key);
+  }
+  keptWait_.awaitLists(coming);
+  for (ContentFilterList& list : lists) {
+    if (!coming.contains(list.key)) continue;
     wanted_[list.key] = list.version;
     const std::string key = list.key;
     runWithoutWaiting(bringIntoForce(std::move(list)), "Loading the filter list " + key);
@@ -109,12 +123,23 @@ bool ContentFilters::allowed(ProfileId profileId, const std::string& pageUrl) co
 }
 
 void ContentFilters::attach(WebKitUserContentManager* contentManager, ProfileId profileId) {
-  Attached& attached = attached_[contentManager] = Attached{profileId, {}, false, false, {}};
+  Attached& attached = attached_[contentManager] = Attached{profileId, {}, {}, false, false, {}};
   applyTo(contentManager, attached, false);
 }
 
 void ContentFilters::detach(WebKitUserContentManager* contentManager) {
+  keptWait_.forget(contentManager);
   attached_.erase(contentManager);
+}
+
+void ContentFilters::loadWhenInForce(WebKitUserContentManager* contentManager,
+                                     std::function<void()> load) {
+  const auto found = attached_.find(contentManager);
+  if (found == attached_.end() || !blocks(found->second.profileId)) {
+    load();
+    return;
+  }
+  keptWait_.loadWhenDone(contentManager, std::move(load));
 }
 
 void ContentFilters::navigationStarting(WebKitUserContentManager* contentManager,
@@ -123,20 +148,41 @@ void ContentFilters::navigationStarting(WebKitUserContentManager* contentManager
   if (found == attached_.end()) return;
   Attached& attached = found->second;
   attached.pageUrl = url;
+  attached.linkUrl.clear();
   attached.skipping = std::exchange(attached.skipNext, false);
   applyTo(contentManager, attached, false);
 }
 
-void ContentFilters::pageCommitted(WebKitUserContentManager* contentManager,
-                                   const std::string& url) {
+void ContentFilters::pageReached(WebKitUserContentManager* contentManager, const std::string& url) {
   auto found = attached_.find(contentManager);
-  // What the app started is in place already; so is a page loaded without the lists.
-  if (found == attached_.end() || found->second.pageUrl == url) return;
+  if (found == attached_.end()) return;
   Attached& attached = found->second;
+  attached.linkUrl.clear();
+  // What the app started is in place already; so is a page loaded without the lists.
+  if (attached.pageUrl == url) {
+    applyTo(contentManager, attached, false);
+    return;
+  }
   // Another page (a link, a redirect): a reload without the lists was for the page before.
   attached.skipping = false;
   attached.pageUrl = url;
   applyTo(contentManager, attached, false);
+}
+
+void ContentFilters::linkFollowed(WebKitUserContentManager* contentManager,
+                                  const std::string& url) {
+  auto found = attached_.find(contentManager);
+  if (found == attached_.end()) return;
+  found->second.linkUrl = url;
+  applyTo(contentManager, found->second, false);
+}
+
+void ContentFilters::frameReached(WebKitUserContentManager* contentManager,
+                                  const std::string& url) {
+  auto found = attached_.find(contentManager);
+  if (found == attached_.end() || found->second.linkUrl != url) return;
+  found->second.linkUrl.clear();
+  applyTo(contentManager, found->second, false);
 }
 
 void ContentFilters::skipNextNavigation(WebKitUserContentManager* contentManager) {
@@ -152,43 +198,64 @@ std::size_t ContentFilters::filtersInForce() const {
 
 Task<void> ContentFilters::bringIntoForce(ContentFilterList list) {
   const std::shared_ptr<bool> alive = alive_;
+  const auto superseded = [this, &list] {
+    const auto wanted = wanted_.find(list.key);
+    return wanted == wanted_.end() || wanted->second != list.version;
+  };
+  // Every part from the store at once: that is what a start waits for.
+  std::vector<Task<ContentFilterRef>> lookups;
+  for (std::size_t part = 0; part < list.partFiles.size(); ++part)
+    lookups.push_back(lookUp(partIdentifier(list, part)));
   InForce compiled{list.version, {}};
+  for (Task<ContentFilterRef>& lookup : lookups) compiled.parts.push_back(co_await lookup);
+  if (!*alive) co_return;
   std::string failure;
-  for (std::size_t part = 0; part < list.partFiles.size(); ++part) {
+  for (std::size_t part = 0; part < compiled.parts.size() && failure.empty(); ++part) {
+    if (compiled.parts[part]) continue;
+    // Compiling takes seconds: the start does not wait for it.
+    keptWait_.listLookedUp(list.key);
+    if (superseded()) break;
     try {
-      compiled.parts.push_back(
-          co_await loadOrCompile(partIdentifier(list, part), list.partFiles[part]));
+      compiled.parts[part] = co_await compile(partIdentifier(list, part), list.partFiles[part]);
     } catch (const std::exception& error) {
       failure = error.what();
     }
     if (!*alive) co_return;
-    if (!failure.empty()) break;
   }
   // Superseded by a newer version, or the list was taken away meanwhile.
-  if (wanted_[list.key] != list.version) co_return;
+  if (superseded()) {
+    keptWait_.listLookedUp(list.key);
+    co_return;
+  }
   if (!failure.empty()) {
     log_.write("Filter list %s (version %s) stays at its previous version: %s", list.key.c_str(),
                list.version.c_str(), failure.c_str());
+    keptWait_.listLookedUp(list.key);
     if (settled_) settled_(list.key, false);
     co_return;
   }
   inForce_[list.key] = std::move(compiled);
   applyToAll(true);
+  keptWait_.listLookedUp(list.key);
   if (settled_) settled_(list.key, true);
   co_await removeStaleVersions();
 }
 
-Task<ContentFilterRef> ContentFilters::loadOrCompile(std::string identifier, std::string partFile) {
+Task<ContentFilterRef> ContentFilters::lookUp(std::string identifier) {
   GObjectPtr<WebKitUserContentFilterStore> store(
       WEBKIT_USER_CONTENT_FILTER_STORE(g_object_ref(store_.get())));
-  const std::shared_ptr<bool> alive = alive_;
   Completion<StoreOutcome> loaded;
   webkit_user_content_filter_store_load(store.get(), identifier.c_str(), nullptr,
                                         filterArrived<webkit_user_content_filter_store_load_finish>,
                                         new Completion<StoreOutcome>(loaded));
-  StoreOutcome outcome = co_await loaded;
-  if (outcome.filter) co_return outcome.filter;
+  const StoreOutcome outcome = co_await loaded;
+  co_return outcome.filter;
+}
 
+Task<ContentFilterRef> ContentFilters::compile(std::string identifier, std::string partFile) {
+  GObjectPtr<WebKitUserContentFilterStore> store(
+      WEBKIT_USER_CONTENT_FILTER_STORE(g_object_ref(store_.get())));
+  const std::shared_ptr<bool> alive = alive_;
   // The engine reads and compiles the file on its own threads.
   GObjectPtr<GFile> file(g_file_new_for_path(partFile.c_str()));
   Completion<StoreOutcome> saved;
@@ -196,7 +263,7 @@ Task<ContentFilterRef> ContentFilters::loadOrCompile(std::string identifier, std
       store.get(), identifier.c_str(), file.get(), nullptr,
       filterArrived<webkit_user_content_filter_store_save_from_file_finish>,
       new Completion<StoreOutcome>(saved));
-  outcome = co_await saved;
+  const StoreOutcome outcome = co_await saved;
   if (!outcome.filter) throw std::runtime_error(partFile + ": " + outcome.failure);
   if (*alive) ++compiledParts_;
   co_return outcome.filter;
@@ -249,8 +316,11 @@ Task<void> ContentFilters::removeStaleVersions() {
 
 void ContentFilters::applyTo(WebKitUserContentManager* contentManager, Attached& attached,
                              bool listsChanged) {
-  const bool filtered = blocks(attached.profileId) && !attached.skipping &&
-                        !allowed(attached.profileId, attached.pageUrl);
+  // A reload without the lists was for its page, not for where its link leads.
+  const bool following = !attached.linkUrl.empty();
+  const std::string& site = following ? attached.linkUrl : attached.pageUrl;
+  const bool filtered = blocks(attached.profileId) && (following || !attached.skipping) &&
+                        !allowed(attached.profileId, site);
   if (attached.filtered == filtered && !(filtered && listsChanged)) return;
   attached.filtered = filtered;
   webkit_user_content_manager_remove_all_filters(contentManager);

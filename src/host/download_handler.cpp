@@ -1,6 +1,7 @@
 #include "host/download_handler.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <vector>
 
@@ -111,7 +112,7 @@ struct DownloadCallbacks {
     const bool cancelled = error && error->domain == WEBKIT_DOWNLOAD_ERROR &&
                            error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
     DownloadEvent event = eventAt(cancelled ? DownloadStage::cancelled : DownloadStage::failed);
-    if (!cancelled) event.message = error && error->message ? error->message : "Failed";
+    if (!cancelled) event.message = error && error->message ? error->message : _("Failed");
     record->handler->send(*record, std::move(event));
   }
 

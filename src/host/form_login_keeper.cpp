@@ -1,5 +1,6 @@
 #include "host/form_login_keeper.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -9,6 +10,7 @@
 
 #include "base/async/guarded_callback.h"
 #include "base/utils/json.h"
+#include "base/utils/text_with.h"
 #include "host/browser_webview_manager.h"
 #include "host/credential_key.h"
 #include "host/login_form_script.h"
@@ -52,7 +54,8 @@ void runInFormWorld(WebKitWebView* view, const std::string& script) {
 }
 
 std::string loginText(const SavedLogin& login) {
-  return (login.user.empty() ? "" : login.user + " on ") + login.origin;
+  // Translators: a user name on a site's address.
+  return login.user.empty() ? login.origin : textWith(_("%s on %s"), login.user, login.origin);
 }
 
 }  // namespace
@@ -221,9 +224,9 @@ void FormLoginKeeper::askToSave(WebKitWebView* view, const SavedLogin& login,
   Watched* watched = this->watched(view);
   if (!watched) return;
   watched->question = std::make_unique<HostTileQuestion>(loop_);
-  const std::string message =
-      (update ? "Update the password for " : "Save the password for ") + loginText(login) + "?";
-  const std::string detail = "In profile " + manager_.profileLabel(login.profileId);
+  const std::string message = textWith(
+      update ? _("Update the password for %s?") : _("Save the password for %s?"), loginText(login));
+  const std::string detail = textWith(_("In profile %s"), manager_.profileLabel(login.profileId));
   auto alive = std::weak_ptr(alive_);
   auto save = [this, view, login, password, alive] {
     if (alive.expired()) return;
@@ -247,9 +250,9 @@ void FormLoginKeeper::askToSave(WebKitWebView* view, const SavedLogin& login,
     }
   };
   watched->question->ask(GTK_WIDGET(view), message, detail,
-                         {{"Never for this site", never},
-                          {"Not now", [] {}},
-                          {update ? "Update" : "Save", save, true}},
+                         {{_("Never for this site"), never},
+                          {_("Not now"), [] {}},
+                          {update ? _("Update") : _("Save"), save, true}},
                          [] {});
 }
 
@@ -259,9 +262,9 @@ void FormLoginKeeper::sayLoginsCannotBeSaved(WebKitWebView* view, const std::str
   if (unavailableShown_ || !watched) return;
   unavailableShown_ = true;
   watched->question = std::make_unique<HostTileQuestion>(loop_);
-  watched->question->ask(GTK_WIDGET(view), "Logins cannot be saved",
-                         "The desktop's keyring is not available; nothing was stored.",
-                         {{"OK", [] {}, true}}, [] {});
+  watched->question->ask(GTK_WIDGET(view), _("Logins cannot be saved"),
+                         _("The desktop's keyring is not available; nothing was stored."),
+                         {{_("OK"), [] {}, true}}, [] {});
 }
 
 void FormLoginKeeper::offerSavedLogins(WebKitWebView* view) {

@@ -1,5 +1,6 @@
 #include "host/leave_page_question.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
@@ -25,7 +26,7 @@ void LeavePageQuestion::ask(WebKitWebView* view, WebKitScriptDialog* dialog) {
 
 void LeavePageQuestion::build(WebKitWebView* view) {
   window_ = std::make_unique<Gtk::Window>();
-  window_->set_title(kTitle);
+  window_->set_title(_(kTitle));
   window_->set_modal(true);
   window_->set_resizable(false);
   window_->add_css_class("quill");
@@ -34,15 +35,15 @@ void LeavePageQuestion::build(WebKitWebView* view) {
 
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   box->set_margin(16);
-  auto* title = Gtk::make_managed<Gtk::Label>(kTitle);
+  auto* title = Gtk::make_managed<Gtk::Label>(_(kTitle));
   title->add_css_class("title-3");
   title->set_xalign(0);
-  auto* text = Gtk::make_managed<Gtk::Label>(kText);
+  auto* text = Gtk::make_managed<Gtk::Label>(_(kText));
   text->set_xalign(0);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   buttons->set_halign(Gtk::Align::END);
-  auto* stay = Gtk::make_managed<Gtk::Button>(kStay);
-  auto* leave = Gtk::make_managed<Gtk::Button>(kLeave);
+  auto* stay = Gtk::make_managed<Gtk::Button>(_(kStay));
+  auto* leave = Gtk::make_managed<Gtk::Button>(_(kLeave));
   leave->add_css_class("destructive-action");
   buttons->append(*stay);
   buttons->append(*leave);

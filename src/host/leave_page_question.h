@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <webkit/webkit.h>
 
 #include <gtkmm/button.h>
@@ -16,10 +17,10 @@ namespace quill {
 // the active tile raises it, and a second page asking meanwhile stays.
 class LeavePageQuestion {
  public:
-  static constexpr const char* kTitle = "Leave this page?";
-  static constexpr const char* kText = "Changes you made may not be saved.";
-  static constexpr const char* kLeave = "Leave";
-  static constexpr const char* kStay = "Stay";
+  static constexpr const char* kTitle = N_("Leave this page?");
+  static constexpr const char* kText = N_("Changes you made may not be saved.");
+  static constexpr const char* kLeave = N_("Leave");
+  static constexpr const char* kStay = N_("Stay");
 
   LeavePageQuestion() = default;
   // Answers an open question with Stay.

@@ -1,8 +1,10 @@
 #include "host/login_keyring.h"
 
+#include <glib/gi18n.h>
 #include <utility>
 
 #include "base/async/guarded_callback.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -166,7 +168,8 @@ void LoginKeyring::store(const SavedLogin& login, const std::string& password, D
     }
     Attributes table = attributesOf(SavedLoginQuery::exactly(login));
     SecretValue* value = secret_value_new(password.c_str(), -1, "text/plain");
-    const std::string label = "Quill Browser login for " + login.user + " on " + login.origin;
+    const std::string label =
+        textWith(_("Quill Browser login for %s on %s"), login.user, login.origin);
     secret_service_store(
         service, schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {

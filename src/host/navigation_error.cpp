@@ -1,6 +1,7 @@
 #include "host/navigation_error.h"
 
 #include <gio/gio.h>
+#include <glib/gi18n.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ NavigationErrorInfo urlError(std::int64_t code, const GError* error) {
 }  // namespace
 
 NavigationErrorInfo mapLoadError(const GError* error, bool offline, bool stoppedByRequestTimeout) {
-  if (!error) return {kUrlErrorDomain, url_error::kUnknown, "Unknown error"};
+  if (!error) return {kUrlErrorDomain, url_error::kUnknown, N_("Unknown error")};
   if (error->domain == G_RESOLVER_ERROR) {
     if (error->code == G_RESOLVER_ERROR_NOT_FOUND)
       return urlError(offline ? url_error::kNotConnectedToInternet : url_error::kCannotFindHost,
@@ -51,7 +52,7 @@ NavigationErrorInfo mapLoadError(const GError* error, bool offline, bool stopped
   if (error->domain == WEBKIT_NETWORK_ERROR) {
     if (error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
       if (stoppedByRequestTimeout)
-        return {kUrlErrorDomain, url_error::kTimedOut, "The request timed out."};
+        return {kUrlErrorDomain, url_error::kTimedOut, N_("The request timed out.")};
       return urlError(url_error::kCancelled, error);
     }
     if (error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)

@@ -1,6 +1,7 @@
 #include "host/navigation_reporter.h"
 
 #include <gio/gio.h>
+#include <glib/gi18n.h>
 
 #include <utility>
 
@@ -56,7 +57,7 @@ void NavigationReporter::startRequestTimer(const std::string& url) {
     if (!started_) {
       // Stopped before WebKit started the load, it reports nothing at all: report it here.
       webkit_web_view_stop_loading(view_);
-      emitNavigationError(url, kUrlErrorDomain, url_error::kTimedOut, "The request timed out.");
+      emitNavigationError(url, kUrlErrorDomain, url_error::kTimedOut, N_("The request timed out."));
       return;
     }
     stoppedByRequestTimeout_ = true;
@@ -75,7 +76,7 @@ void NavigationReporter::loadChanged(WebKitLoadEvent event) {
       emitNavigationEvent(uriOf(view_), NavigationState::provisional);
       navigationTimeout_ = loop_.startTimer(timeouts_.navigation, [this] {
         navigationTimeout_.reset();
-        emitNavigationError("", kUrlErrorDomain, url_error::kTimedOut, "Navigation timed out");
+        emitNavigationError("", kUrlErrorDomain, url_error::kTimedOut, N_("Navigation timed out"));
       });
       break;
     case WEBKIT_LOAD_COMMITTED:
@@ -150,9 +151,9 @@ void NavigationReporter::processEnded(WebKitWebProcessTerminationReason reason,
                                       bool stoppedByUser) {
   stopTimers();
   const char* message = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                            ? "This page used too much memory."
-                        : stoppedByUser ? "The page was stopped because it was not responding."
-                                        : "The page stopped working.";
+                            ? N_("This page used too much memory.")
+                        : stoppedByUser ? N_("The page was stopped because it was not responding.")
+                                        : N_("The page stopped working.");
   emitNavigationError(uriOf(view_), kWebProcessTerminatedDomain, static_cast<std::int64_t>(reason),
                       message);
 }

@@ -1,6 +1,7 @@
 #include "host/page_files.h"
 
 #include <gio/gio.h>
+#include <glib/gi18n.h>
 
 #include <algorithm>
 
@@ -58,10 +59,10 @@ void serveSource(WebKitURISchemeRequest* request, gpointer userData) {
     // A page's address may be megabytes long: the log gets its start.
     data->log->write("Showing %.200s (%s)", address.c_str(), source ? "kept" : "no longer held");
     const std::string page =
-        source ? PageFiles::sourcePage(address, *source)
-               : PageFiles::sourcePage(address,
-                                       "The source of this page is no longer held. "
-                                       "Press Ctrl+U in the page's own tile to see it.");
+        source
+            ? PageFiles::sourcePage(address, *source)
+            : PageFiles::sourcePage(address, _("The source of this page is no longer held. "
+                                               "Press Ctrl+U in the page's own tile to see it."));
     GBytes* bytes = g_bytes_new(page.data(), page.size());
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
@@ -157,7 +158,8 @@ void readResource(GObject* resource, GAsyncResult* result, gpointer data) {
     } else if (const std::shared_ptr<PageFiles::Sources> sources = pending->sources.lock()) {
       const std::size_t kept = std::min<std::size_t>(length, PageFiles::kMostSourceBytes);
       std::string source(reinterpret_cast<const char*>(bytes), kept);
-      if (kept < length) source += "\n\n[The rest of the source is not shown: it is too long.]";
+      if (kept < length)
+        source += std::string("\n\n") + _("[The rest of the source is not shown: it is too long.]");
       sources->keep(pending->context, pending->address, std::move(source));
       address = pending->address;
     }
@@ -181,11 +183,11 @@ void PageFiles::prepareContext(WebKitWebContext* context) {
 void PageFiles::save(WebKitWebView* view, const std::string& path, Saved done) {
   WebKitWebResource* resource = view ? webkit_web_view_get_main_resource(view) : nullptr;
   if (!resource) {
-    done("There is no page in this tile");
+    done(_("There is no page in this tile"));
     return;
   }
   if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-    done("A file of that name is there already");
+    done(_("A file of that name is there already"));
     return;
   }
   auto* pending = new PendingSave{path, path + ".part", std::move(done), &log_};

@@ -1,6 +1,9 @@
 #include "host/page_opening_gate.h"
 
+#include <glib/gi18n.h>
+
 #include "base/channel/webview_events.h"
+#include "base/utils/text_with.h"
 
 #include "base/async/guarded_callback.h"
 #include "base/utils/url_utils.h"
@@ -108,10 +111,10 @@ void PageOpeningGate::contextMenu(WebKitContextMenu* menu, WebKitHitTestResult* 
   }
   // The rule of openingAllowed, for entries that would only be refused.
   if (!isOpenableByPage(url)) return;
-  addMenuEntry(menu, position, url, "Open Link in New Tile", std::nullopt);
+  addMenuEntry(menu, position, url, _("Open Link in New Tile"), std::nullopt);
   for (const auto& [profileId, label] : profiles_) {
     if (profileId != profileId_)
-      addMenuEntry(menu, position, url, "Open Link in Profile " + label, profileId);
+      addMenuEntry(menu, position, url, textWith(_("Open Link in Profile %s"), label), profileId);
   }
 }
 

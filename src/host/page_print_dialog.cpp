@@ -1,5 +1,6 @@
 #include "host/page_print_dialog.h"
 
+#include <glib/gi18n.h>
 #include <string>
 #include <utility>
 
@@ -36,7 +37,7 @@ bool PagePrintDialog::open(WebKitWebView* view) {
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
   GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
-  dialog_ = GTK_WINDOW(gtk_print_unix_dialog_new("Print", parent));
+  dialog_ = GTK_WINDOW(gtk_print_unix_dialog_new(_("Print"), parent));
   auto* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
   gtk_print_unix_dialog_set_manual_capabilities(dialog, kEngineCapabilities);
   gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);

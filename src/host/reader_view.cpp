@@ -1,8 +1,11 @@
 #include "host/reader_view.h"
 
+#include <glib/gi18n.h>
+
 #include "base/async/guarded_callback.h"
 #include "base/channel/webview_events.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -62,9 +65,9 @@ void ReaderView::show(const ShowReaderArguments& look) {
   if (reader_) return;
   extraction_.extract(page_, [this, look](ReaderArticle article, std::string error) {
     if (!error.empty()) {
-      report(false, "The article could not be read: " + error);
+      report(false, textWith(_("The article could not be read: %s"), error));
     } else if (!article.found) {
-      report(false, "This page has no article to read");
+      report(false, _("This page has no article to read"));
     } else {
       present(article, look);
     }
@@ -74,7 +77,7 @@ void ReaderView::show(const ShowReaderArguments& look) {
 void ReaderView::present(const ReaderArticle& article, const ShowReaderArguments& look) {
   GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(page_));
   if (!parent || !GTK_IS_BOX(parent)) {
-    report(false, "The tile is not on screen");
+    report(false, _("The tile is not on screen"));
     return;
   }
   WebKitSettings* settings = webkit_settings_new();

@@ -1,5 +1,6 @@
 #include "host/save_as_menu.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 
 #include "base/async/guarded_callback.h"
@@ -38,8 +39,8 @@ void SaveAsMenu::replace(WebKitContextMenu* menu, WebKitContextMenuAction stock,
     auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
     if (webkit_context_menu_item_get_stock_action(entry) != stock) continue;
     const std::string label = stock == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK
-                                  ? "Save Image As…"
-                                  : "Save Link As…";
+                                  ? _("Save Image As…")
+                                  : _("Save Link As…");
     const std::string name = "quill-save-as-" + std::to_string(actions_.size());
     GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
     auto* target = new MenuTarget{this, alive_, uri};

@@ -1,5 +1,7 @@
 #include "host/tile_login_prompter.h"
+#include "base/utils/text_with.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 
@@ -16,7 +18,8 @@ std::string sourceLine(const LoginPrompt& prompt) {
   // The origin in full, scheme and port too: "bank" over plain HTTP is not the bank.
   std::string source = prompt.origin;
   if (!prompt.profileLabel.empty())
-    source = "In profile " + prompt.profileLabel + (source.empty() ? "" : " \u00b7 " + source);
+    source = textWith(_("In profile %s"), prompt.profileLabel) +
+             (source.empty() ? "" : " \u00b7 " + source);
   return source;
 }
 
@@ -57,17 +60,17 @@ void TileLoginPrompter::prompt(const LoginPrompt& prompt, Answer answer) {
 
   auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   parts_.user = Gtk::make_managed<Gtk::Entry>();
-  parts_.user->set_placeholder_text("Username");
+  parts_.user->set_placeholder_text(_("Username"));
   parts_.user->set_hexpand(true);
   parts_.password = Gtk::make_managed<Gtk::PasswordEntry>();
-  parts_.password->set_property("placeholder-text", Glib::ustring("Password"));
+  parts_.password->set_property("placeholder-text", Glib::ustring(_("Password")));
   parts_.password->set_hexpand(true);
-  parts_.remember = Gtk::make_managed<Gtk::CheckButton>("Remember");
+  parts_.remember = Gtk::make_managed<Gtk::CheckButton>(_("Remember"));
   parts_.remember->set_active(prompt.offerRemember && prompt.rememberByDefault);
   parts_.remember->set_visible(prompt.offerRemember);
-  parts_.remember->set_tooltip_text("Keep this login in the desktop's keyring for this profile");
-  parts_.cancel = Gtk::make_managed<Gtk::Button>("Cancel");
-  parts_.logIn = Gtk::make_managed<Gtk::Button>("Log In");
+  parts_.remember->set_tooltip_text(_("Keep this login in the desktop's keyring for this profile"));
+  parts_.cancel = Gtk::make_managed<Gtk::Button>(_("Cancel"));
+  parts_.logIn = Gtk::make_managed<Gtk::Button>(_("Log In"));
   parts_.logIn->add_css_class("suggested-action");
   for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{
            parts_.user, parts_.password, parts_.remember, parts_.cancel, parts_.logIn})

@@ -1,4 +1,6 @@
 #include "host/tile_web_view.h"
+
+#include <glib/gi18n.h>
 #include "base/channel/webview_events.h"
 
 #include "base/async/guarded_callback.h"
@@ -63,7 +65,7 @@ struct TileWebView::Callbacks {
       tile.reader_->leave();
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
-      tile.manager_.contentFilters().pageCommitted(tile.contentManager_.get(), tile.uri());
+      tile.manager_.contentFilters().pageReached(tile.contentManager_.get(), tile.uri());
       tile.loadRetry_.committed();
       tile.manager_.permissions().pageChanged(tile.tileId_);
       tile.manager_.pageTools().pageChanged(view);
@@ -124,12 +126,27 @@ struct TileWebView::Callbacks {
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       tile.loadRetry_.navigationDecided(
           retryKindOf(webkit_navigation_action_get_navigation_type(action)));
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+          webkit_navigation_action_is_user_gesture(action))
+        tile.manager_.contentFilters().linkFollowed(
+            tile.contentManager_.get(),
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       return FALSE;
     }
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      tile.manager_.contentFilters().frameReached(
+          tile.contentManager_.get(),
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      return FALSE;
+    }
     tile.navigation_->responseDecided(webkit_response_policy_decision_get_response(response));
-    if (!isDownloadResponse(response)) return FALSE;
+    if (!isDownloadResponse(response)) {
+      tile.manager_.contentFilters().pageReached(
+          tile.contentManager_.get(),
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      return FALSE;
+    }
     tile.navigation_->responseBecomesDownload();
     webkit_policy_decision_download(decision);
     return TRUE;
@@ -426,14 +443,22 @@ void TileWebView::load(const std::string& url) {
   if ((scheme == "http" || scheme == "https") && isRestrictedPort(port)) {
     navigation_->emitNavigationError(url, kWebKitErrorDomain,
                                      webkit_error::kCannotUseRestrictedPort,
-                                     "Not allowed to use restricted network port");
+                                     N_("Not allowed to use restricted network port"));
     return;
   }
   hungPage_->endHungProcess();
   startRequestTimer(url);
   hungPage_->expectLoad(url);
   manager_.contentFilters().navigationStarting(contentManager_.get(), url);
-  webkit_web_view_load_uri(view(), url.c_str());
+  whenFiltersInForce(url, [this, url] { webkit_web_view_load_uri(view(), url.c_str()); });
+}
+
+void TileWebView::whenFiltersInForce(const std::string& url, std::function<void()> load) {
+  waitingUrl_ = url;
+  manager_.contentFilters().loadWhenInForce(contentManager_.get(), [this, load = std::move(load)] {
+    waitingUrl_.clear();
+    load();
+  });
 }
 
 void TileWebView::navigate(const std::string& url) {
@@ -446,11 +471,11 @@ void TileWebView::goBack() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
-  if (WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view())))
-    manager_.contentFilters().navigationStarting(contentManager_.get(),
-                                                 webkit_back_forward_list_item_get_uri(item));
-  webkit_web_view_go_back(view());
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()));
+  const std::string target = item ? webkit_back_forward_list_item_get_uri(item) : uri();
+  if (item) manager_.contentFilters().navigationStarting(contentManager_.get(), target);
+  whenFiltersInForce(target, [this] { webkit_web_view_go_back(view()); });
 }
 
 void TileWebView::goForward() {
@@ -458,11 +483,11 @@ void TileWebView::goForward() {
   retryStart_.reset();
   lostVerdict_.forget();
   openings_->setAppNavigationPending(true);
-  if (WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view())))
-    manager_.contentFilters().navigationStarting(contentManager_.get(),
-                                                 webkit_back_forward_list_item_get_uri(item));
-  webkit_web_view_go_forward(view());
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view()));
+  const std::string target = item ? webkit_back_forward_list_item_get_uri(item) : uri();
+  if (item) manager_.contentFilters().navigationStarting(contentManager_.get(), target);
+  whenFiltersInForce(target, [this] { webkit_web_view_go_forward(view()); });
 }
 
 void TileWebView::reload(ReloadCache cache) {
@@ -472,10 +497,12 @@ void TileWebView::reload(ReloadCache cache) {
   openings_->setAppNavigationPending(true);
   hungPage_->expectLoad(uri());
   manager_.contentFilters().navigationStarting(contentManager_.get(), uri());
-  if (cache == ReloadCache::bypass)
-    webkit_web_view_reload_bypass_cache(view());
-  else
-    webkit_web_view_reload(view());
+  whenFiltersInForce(uri(), [this, cache] {
+    if (cache == ReloadCache::bypass)
+      webkit_web_view_reload_bypass_cache(view());
+    else
+      webkit_web_view_reload(view());
+  });
 }
 
 void TileWebView::stopLoading() {
@@ -483,12 +510,18 @@ void TileWebView::stopLoading() {
   if (lostVerdict_.pending()) {
     lostVerdict_.forget();
     navigation_->emitNavigationError(lostVerdict_.url(), kUrlErrorDomain, url_error::kCancelled,
-                                     "Load request cancelled");
+                                     N_("Load request cancelled"));
     return;
   }
   // A retry about to start has no load for the engine to stop and report.
   if (std::exchange(retryStart_, nullptr)) {
     navigation_->emitNavigationError(loadRetry_.retriedUrl(), kUrlErrorDomain,
+                                     url_error::kCancelled, N_("Load request cancelled"));
+    return;
+  }
+  // Nor has a load still waiting for the filter lists.
+  if (manager_.contentFilters().dropWaitingLoad(contentManager_.get())) {
+    navigation_->emitNavigationError(std::exchange(waitingUrl_, {}), kUrlErrorDomain,
                                      url_error::kCancelled, "Load request cancelled");
     return;
   }
@@ -498,6 +531,8 @@ void TileWebView::stopLoading() {
 bool TileWebView::restore(const std::string& sessionState, const std::string& url) {
   if (!WebViewSessionState::restore(view(), sessionState, url)) return false;
   startRequestTimer(url);
+  manager_.contentFilters().navigationStarting(contentManager_.get(), url);
+  whenFiltersInForce(url, [this] { WebViewSessionState::loadCurrentEntry(view()); });
   return true;
 }
 
@@ -549,7 +584,7 @@ void TileWebView::findLostCertificateVerdict(const std::string& url, const GErro
         navigation_->tlsFailed(problems);
         connectionSecurity_->tlsFailed(url.c_str(), certificate, problems);
         const GErrorPtr refused(g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE,
-                                                    "Unacceptable TLS certificate"));
+                                                    N_("Unacceptable TLS certificate")));
         navigation_->reportFailure(WEBKIT_LOAD_STARTED, url.c_str(), refused.get());
       });
 }

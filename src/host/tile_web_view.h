@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ class TileWebView {
   template <typename Controller>
   Controller* addController(Controller* controller);
   void startRequestTimer(const std::string& url);
+  // The engine's load of `url`, now or once the filter lists kept from before are in force.
+  void whenFiltersInForce(const std::string& url, std::function<void()> load);
   // Loads the address again, as the navigation that failed (the user's or the page's).
   void retryLoad(const std::string& url);
   // The engine failed the load of `url` without judging the certificate it refused: the failure
@@ -119,6 +122,8 @@ class TileWebView {
   LoadRetry loadRetry_;
   LostCertificateVerdict lostVerdict_;
   std::unique_ptr<Timer> retryStart_;
+  // The address of a load waiting for the filter lists.
+  std::string waitingUrl_;
   std::unique_ptr<Timer> scrollReport_;
   std::vector<SignalConnection> connections_;
 };

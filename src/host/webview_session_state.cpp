@@ -65,8 +65,13 @@ bool WebViewSessionState::restore(WebKitWebView* view, const std::string& state,
   if (!item || webkit_back_forward_list_get_length(list) > kMaxEntries ||
       uriOf(item) != normalisedUri(expectedUrl))
     return false;
-  webkit_web_view_go_to_back_forward_list_item(view, item);
   return true;
+}
+
+void WebViewSessionState::loadCurrentEntry(WebKitWebView* view) {
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(list))
+    webkit_web_view_go_to_back_forward_list_item(view, item);
 }
 
 }  // namespace quill

@@ -19,12 +19,13 @@ class WebViewSessionState {
 
   // The view's state; empty when its list is empty or beyond the bounds.
   static std::string capture(WebKitWebView* view);
-  // Gives a new view the state's list and loads its current entry (WebKit puts the page back at
-  // its scroll position). False when the text is not a state or its current entry is not
-  // `expectedUrl`; the view may then hold the list without having loaded it, so the caller
-  // starts over with another new view.
+  // Gives a new view the state's list, to load with loadCurrentEntry(). False when the text is
+  // not a state or its current entry is not `expectedUrl`; the view may then hold the list, so
+  // the caller starts over with another new view.
   static bool restore(WebKitWebView* view, const std::string& state,
                       const std::string& expectedUrl);
+  // Loads the list's current entry (WebKit puts the page back at its scroll position).
+  static void loadCurrentEntry(WebKitWebView* view);
 };
 
 }  // namespace quill

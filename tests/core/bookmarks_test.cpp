@@ -268,6 +268,32 @@ TEST_F(TileBookmarksTest, ATilesPageIsBookmarkedInItsProfileWithItsTitleAndOffer
   EXPECT_FALSE(marks.bookmarkOf(tile));
 }
 
+TEST_F(TileBookmarksTest, SharedBookmarksShowInEveryProfilesStarAndCompletion) {
+  for (const bool shared : {false, true}) {
+    AppConfig config;
+    config.profiles = {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
+    config.bookmarks.shareAcrossProfiles = shared;
+    AppHarness harness(std::move(config));
+    harness.start();
+    harness.run(harness.app().browserController().openTile("https://docs.example/a", 2));
+    const std::string work = harness.tileIds().front();
+    harness.run(harness.app().browserController().openTile("https://docs.example/a", 1));
+    const std::string personal = harness.tileIds().front();
+    TileBookmarks& marks = harness.app().tileBookmarks();
+    ASSERT_TRUE(marks.bookmarkPage(work));
+    EXPECT_EQ(marks.bookmarkOf(personal).has_value(), shared) << shared;
+    const auto rows = harness.app().addressCompletion().rowsFor(personal, "docs");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].kind == CompletionRow::Kind::bookmark, shared) << shared;
+    EXPECT_EQ(marks.bookmarkPage(personal)->profile, ProfileId(shared ? 2 : 1))
+        << "shared: the page is bookmarked already";
+    EXPECT_TRUE(marks.remove(personal));
+    EXPECT_EQ(harness.app().bookmarkStore().isBookmarked(ProfileId(2), "https://docs.example/a"),
+              !shared)
+        << "shared: the star removes the bookmark it shows";
+  }
+}
+
 class BookmarkStoreTest : public ::testing::Test {
  protected:
   void load() {
@@ -340,6 +366,28 @@ TEST_F(BookmarkStoreTest, AnImportAddsOnlyNewAddressesWithOneSave) {
             1u);
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(store.bookmarks().find(ProfileId(1), "https://kept.example/")->title, "Mine");
+}
+
+TEST_F(BookmarkStoreTest, APrivateProfilesBookmarksStayInMemoryAndLeaveAFileThatHeldThem) {
+  writeTextFile(BookmarkStore::path(), R"({"bookmarks": [
+    {"id": 1, "profileId": 1, "url": "https://mine.example/"},
+    {"id": 2, "profileId": 3, "url": "https://before.example/"}]})");
+  store.setIsPrivate([](std::int64_t profile) { return profile == 3; });
+  load();
+  Bookmark secret = bookmarkOf("https://secret.example/");
+  secret.profile = ProfileId(3);
+  EXPECT_TRUE(store.put(secret));
+  EXPECT_TRUE(store.isBookmarked(ProfileId(3), "https://secret.example/"))
+      << "the private profile has its bookmark while it runs";
+  advancePastSave();
+  const BookmarkCollection saved = BookmarkCollection::parse(readTextFile(BookmarkStore::path()));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.all()[0].url, "https://mine.example/");
+
+  store.setIsPrivate([](std::int64_t profile) { return profile == 1 || profile == 3; });
+  advancePastSave();
+  EXPECT_EQ(BookmarkCollection::parse(readTextFile(BookmarkStore::path())).size(), 0u)
+      << "a profile made private takes its bookmarks out of the file";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 #include <stdexcept>
 
@@ -159,6 +161,9 @@ TEST_F(FilterListKeeperTest,
     return std::nullopt;
   };
   ASSERT_TRUE(loop.runUntil([&] { return lastSent() && !lastSent()->lists.empty(); }));
+  // Asked before anything else: the restored pages wait for the lists kept before.
+  ASSERT_FALSE(host.calls().empty());
+  EXPECT_EQ(host.calls().front().method, webview_method::kAwaitContentFilters);
   EXPECT_EQ(lastSent()->profilesWithoutBlocking,
             std::vector<ProfileId>{ProfileId(config.profiles[1].id)});
 
@@ -168,6 +173,19 @@ TEST_F(FilterListKeeperTest,
   EXPECT_TRUE(lastSent()->profilesWithoutBlocking.empty());
   EXPECT_EQ(lastSent()->lists.size(), 1u);
   EXPECT_TRUE(fetcher.urls.empty());
+  const auto awaits = [&] {
+    return std::count_if(host.calls().begin(), host.calls().end(), [](const auto& call) {
+      return call.method == webview_method::kAwaitContentFilters;
+    });
+  };
+  EXPECT_EQ(awaits(), 1);
+
+  // Without lists, nothing is waited for.
+  ContentBlocking none(loop, inlineRunner(loop), fetcher, webviewHost, directory + "-none");
+  config.contentBlocking.lists.clear();
+  none.configChanged(config);
+  loop.runPending();
+  EXPECT_EQ(awaits(), 1);
 }
 
 TEST(HttpsFilterListFetcher, DownloadsFromAnHttpsServerAndRefusesPlainHttp) {

@@ -80,8 +80,10 @@ class HotkeyManagerTest : public ::testing::Test {
                         [this] { ++addressFieldFocused; },
                         [this] { ++settingsOpened; },
                         [this] { ++reopenRequests; },
-                        {}};
+                        {},
+                        [this] { ++historyOpened; }};
   int settingsOpened = 0;
+  int historyOpened = 0;
   int reopenRequests = 0;
   std::unique_ptr<HotkeyManager> manager;
   testing::LogCapture log;
@@ -177,6 +179,7 @@ TEST_F(HotkeyManagerTest, AliasesAndShiftedCommandsActOnTheActiveTile) {
     std::string call;  // the host call it makes, on the active tile
     int settings = 0;
     int reopen = 0;
+    int history = 0;
   } cases[] = {
       {"F5 reloads", down("F5"), false, "reload"},
       {"Alt+Left goes back", with(down("Left"), true, false), false, "goBack"},
@@ -186,11 +189,13 @@ TEST_F(HotkeyManagerTest, AliasesAndShiftedCommandsActOnTheActiveTile) {
       {"Control+Shift+T reopens", with(down("T", "T"), false, true), true, "", 0, 1},
       {"Control+comma opens the settings", down(",", ","), true, "", 1, 0},
       {"Control+Shift+W still closes", with(down("W", "W"), false, true), true, "disposeWebView"},
+      {"Control+Shift+H opens the history, not the help", with(down("H", "H"), false, true), true,
+       "", 0, 0, 1},
   };
   for (const Case& c : cases) {
     openTiles(1);
     fake.clearCalls();
-    settingsOpened = reopenRequests = 0;
+    settingsOpened = reopenRequests = historyOpened = helpOpened = 0;
     if (c.control) keyboard.dispatch(down("Control_L"));
     EXPECT_TRUE(keyboard.dispatch(c.key)) << c.what;
     keyboard.dispatch(up(c.key.label));
@@ -205,6 +210,8 @@ TEST_F(HotkeyManagerTest, AliasesAndShiftedCommandsActOnTheActiveTile) {
         << c.what;
     EXPECT_EQ(settingsOpened, c.settings) << c.what;
     EXPECT_EQ(reopenRequests, c.reopen) << c.what;
+    EXPECT_EQ(historyOpened, c.history) << c.what;
+    EXPECT_EQ(helpOpened, 0) << c.what;
     for (const auto& tile : tiles.tiles()) tiles.closeTile(tile->tileId);
   }
 }
@@ -400,7 +407,9 @@ TEST_F(HotkeyManagerTest, TheKeysInForceRunTheCommandsAndTheKeysTheyReplacedAreF
   EXPECT_TRUE(withControl("L"));
   EXPECT_EQ(addressFieldFocused, 1);
   EXPECT_EQ(layouts.currentLayoutName(), "grid") << "Ctrl+L no longer changes the layout";
-  EXPECT_FALSE(withControl("H")) << "help moved to F1";
+  EXPECT_TRUE(withControl("H"));
+  EXPECT_EQ(historyOpened, 1);
+  EXPECT_EQ(helpOpened, 0) << "help moved to F1";
   EXPECT_TRUE(keyboard.dispatch(down("F1")));
   EXPECT_EQ(helpOpened, 1);
   EXPECT_FALSE(withControl("W")) << "a command without a key";

@@ -291,6 +291,10 @@ TEST_F(SettingsDialogTest, HistoryIsSharedOnRequestAndClearedForTheChosenProfile
   model.setShareHistory(true);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_TRUE(saved[0].shareHistory);
+  EXPECT_FALSE(saved[0].shareBookmarks) << "each is its own setting";
+  model.setShareBookmarks(true);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(saved[1].shareBookmarks);
 
   auto clear = [&] {
     model.askToClearHistory();
@@ -313,31 +317,44 @@ TEST_F(SettingsDialogTest, HistoryIsSharedOnRequestAndClearedForTheChosenProfile
   EXPECT_EQ(historyScopes, (std::vector<std::optional<std::int64_t>>{2, std::nullopt}));
 }
 
-TEST(SettingsMerge, SharingHistoryIsWrittenOnlyWhenOnOrAlreadyThere) {
+TEST(SettingsMerge, SharingHistoryOrBookmarksIsWrittenOnlyWhenOnOrAlreadyThere) {
   struct Case {
     const char* file;
     bool share;
-    std::optional<Json> history;  // nothing: no "history" key
+    std::optional<Json> section;  // nothing: no such key
   } cases[] = {
       {"{}", false, std::nullopt},
       {"{}", true, Json{{"shareAcrossProfiles", true}}},
-      {R"({"history": {"maxEntries": 5, "shareAcrossProfiles": true}})", false,
+      {R"({"SECTION": {"maxEntries": 5, "shareAcrossProfiles": true}})", false,
        Json{{"maxEntries", 5}, {"shareAcrossProfiles", false}}},
-      {R"({"history": "hand-written"})", false, Json("hand-written")},
+      {R"({"SECTION": "hand-written"})", false, Json("hand-written")},
   };
-  SettingsDraft draft;
-  draft.themeMode = "auto";
-  for (const Case& c : cases) {
-    draft.shareHistory = c.share;
-    const Json merged = mergeSettingsDraft(Json::parse(c.file), draft);
-    if (c.history)
-      EXPECT_EQ(merged.at("history"), *c.history) << c.file;
-    else
-      EXPECT_FALSE(merged.contains("history")) << c.file;
+  for (const std::string section : {"history", "bookmarks"}) {
+    const std::string other = section == "history" ? "bookmarks" : "history";
+    SettingsDraft draft;
+    draft.themeMode = "auto";
+    bool& share = section == "history" ? draft.shareHistory : draft.shareBookmarks;
+    for (const Case& c : cases) {
+      std::string file = c.file;
+      if (const auto at = file.find("SECTION"); at != std::string::npos)
+        file.replace(at, 7, section);
+      share = c.share;
+      const Json merged = mergeSettingsDraft(Json::parse(file), draft);
+      if (c.section)
+        EXPECT_EQ(merged.at(section), *c.section) << file;
+      else
+        EXPECT_FALSE(merged.contains(section)) << file;
+      EXPECT_FALSE(merged.contains(other)) << file;
+    }
+    share = true;
+    EXPECT_THROW(mergeSettingsDraft(Json::parse("{\"" + section + "\": [1]}"), draft),
+                 std::runtime_error)
+        << section << ": what the user wrote there is not replaced";
   }
-  draft.shareHistory = true;
-  EXPECT_THROW(mergeSettingsDraft(Json::parse(R"({"history": [1]})"), draft), std::runtime_error)
-      << "what the user wrote there is not replaced";
+  AppConfig config =
+      AppConfig::fromJson(Json::parse(R"({"bookmarks": {"shareAcrossProfiles": true}})"));
+  EXPECT_TRUE(config.bookmarks.shareAcrossProfiles);
+  EXPECT_FALSE(config.history.shareAcrossProfiles);
 }
 
 }  // namespace

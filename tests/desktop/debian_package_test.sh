@@ -43,6 +43,8 @@ $icons/48x48/apps/$id.png
 $icons/64x64/apps/$id.png
 $icons/scalable/apps/$id.svg
 $icons/symbolic/apps/$id-symbolic.svg
+./usr/share/locale/de/LC_MESSAGES/quill-browser.mo
+./usr/share/locale/fr/LC_MESSAGES/quill-browser.mo
 ./usr/share/man/man1/quill-browser.1.gz
 ./usr/share/metainfo/$id.metainfo.xml"
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)

@@ -24,6 +24,8 @@ expected=$(
     "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/symbolic/apps/$id-symbolic.svg" \
     share/man/man1/quill-browser.1.gz "share/metainfo/$id.metainfo.xml"
   for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$id.png"; done
+  while read -r language; do echo "share/locale/$language/LC_MESSAGES/quill-browser.mo"; done \
+    <"$(dirname "$0")/../../po/LINGUAS"
 )
 expected=$(echo "$expected" | LC_ALL=C sort)
 installed=$(cd "$usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/channel/navigation_error_codes.h"
 #include "base/channel/webview_calls.h"
+#include "base/channel/webview_events.h"
 #include "base/utils/files.h"
 #include "core/blocking/filter_list_conversion.h"
 #include "host_fixture.h"
@@ -39,8 +41,10 @@ class ContentBlockingTest : public HostTest {
     for (const char* path : {"/blocked-beacon", "/beacon-sent"}) {
       ads.handle(path, [](SoupServerMessage* m) { TestHttpServer::respond(m, 204, ""); });
     }
-    server.handle("/news",
-                  [this](SoupServerMessage* m) { TestHttpServer::respond(m, 200, newsPage()); });
+    for (TestHttpServer* each : {&server, &ads}) {
+      each->handle("/news",
+                   [this](SoupServerMessage* m) { TestHttpServer::respond(m, 200, newsPage()); });
+    }
   }
 
   std::string adUrl(const std::string& path) const {
@@ -107,6 +111,19 @@ class ContentBlockingTest : public HostTest {
     ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/beacon-sent") > beacons; }));
   }
 
+  // Clicks a link of the page to `url`, and waits until the next page's beacons have gone out.
+  void followLink(const std::string& tileId, const std::string& url) {
+    const int beacons = ads.requestCount("/beacon-sent");
+    const std::size_t from = events.size();
+    evaluate(tileId, "var a = document.createElement('a'); a.href = '" + url +
+                         "'; document.body.appendChild(a); a.click(); 1");
+    ASSERT_TRUE(waitForState(tileId, "finish", from));
+    ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/beacon-sent") > beacons; }));
+  }
+  std::string bannerDisplay(const std::string& tileId) {
+    return evaluate(tileId, "getComputedStyle(document.getElementById('banner')).display");
+  }
+
   TestHttpServer ads;
 };
 
@@ -166,6 +183,81 @@ TEST_F(ContentBlockingTest, TheCompiledFiltersAreLoadedAtTheNextStartWithoutThei
   EXPECT_EQ(ads.requestCount("/blocked-image.png"), 0);
 }
 
+TEST_F(ContentBlockingTest, AtAStartARestoredPageWaitsForTheKeptFiltersAProfileWithoutDoesNot) {
+  ASSERT_TRUE(install("1", kList));
+  openNews("before");
+  const std::string state = manager->sessionState("before");
+  ASSERT_FALSE(state.empty());
+  while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
+  rebuildHost();
+
+  // As the app starts: the lists it kept come after the restored tiles.
+  call(webview_method::kAwaitContentFilters, Value::map({{"tileId", ""}}));
+  call(CreateWebViewArguments::kMethod,
+       CreateWebViewArguments{"restored", server.url("/news"), ProfileId(), state, std::nullopt}
+           .encode());
+  embed("restored", server.url("/news"));
+  EXPECT_FALSE(webkit_web_view_is_loading(manager->webView("restored")));
+  const int beacons = ads.requestCount("/beacon-sent");
+  call(SetContentFiltersArguments::kMethod,
+       SetContentFiltersArguments{{{"test-list", "1", {home.home() + "/list-1-0.json"}}},
+                                  {ProfileId(2)}}
+           .encode());
+  // Blocking is off in this profile: nothing to wait for.
+  embed("off", adUrl("/plain"), ProfileId(2));
+  EXPECT_TRUE(webkit_web_view_is_loading(manager->webView("off")));
+
+  ASSERT_TRUE(waitForState("restored", "finish"));
+  ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/beacon-sent") > beacons; }));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), 0);
+  EXPECT_EQ(ads.requestCount("/blocked-beacon"), 0);
+  EXPECT_EQ(bannerDisplay("restored"), "none");
+  EXPECT_EQ(manager->contentFilters().compiledParts(), 0u);
+}
+
+TEST_F(ContentBlockingTest, AStoreThatNeverAnswersHoldsTheFirstPagesOnlyForAMoment) {
+  call(webview_method::kAwaitContentFilters, Value::map({{"tileId", ""}}));
+  embed("t", server.url("/news"));
+  EXPECT_TRUE(waitForState("t", "finish"));
+}
+
+TEST_F(ContentBlockingTest, APageStoppedWhileItWaitsForTheListsIsCancelledAndNotLoadedLater) {
+  ASSERT_TRUE(install("1", kList));
+  rebuildHost();
+  call(webview_method::kAwaitContentFilters, Value::map({{"tileId", ""}}));
+  const std::string url = server.url("/news");
+  embed("t", url);
+  const std::size_t from = events.size();
+  call(webview_method::kStopLoading, TileArguments{"t"}.encode());
+  EXPECT_TRUE(waitForEvent(
+      [&](const MethodCall& event) {
+        return event.method == NavigationError::kEvent &&
+               NavigationError::decode(event.arguments).code == url_error::kCancelled &&
+               NavigationError::decode(event.arguments).failingUrl == url;
+      },
+      from));
+  // The held loads start as the lists come into force, in the same turn.
+  ASSERT_TRUE(install("1", "", {}, {home.home() + "/list-1-0.json"}));
+  EXPECT_EQ(webkit_web_view_get_uri(manager->webView("t")), nullptr);
+}
+
+TEST_F(ContentBlockingTest, ALinkFollowsTheListsOfTheSiteItLeadsTo) {
+  ASSERT_TRUE(install("1", kList));
+  call(SetBlockingAllowancesArguments::kMethod,
+       SetBlockingAllowancesArguments{ProfileId(1), {"127.0.0.1"}}.encode());
+  embed("t", adUrl("/plain"));
+  ASSERT_TRUE(waitForState("t", "finish"));
+  // Into the allowed site: its page has everything from its first request on.
+  followLink("t", server.url("/news"));
+  const int images = ads.requestCount("/blocked-image.png");
+  EXPECT_GE(images, 1);
+  EXPECT_EQ(bannerDisplay("t"), "block");
+  // Out of it: the next site's page is blocked from its first request on.
+  followLink("t", adUrl("/news"));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), images);
+  EXPECT_EQ(bannerDisplay("t"), "none");
+}
+
 TEST_F(ContentBlockingTest, AnAllowedSiteLoadsEverythingAndBlockingAgainBlocksIt) {
   ASSERT_TRUE(install("1", kList));
   // The page's site, not the ad server's, is what the user allows.
@@ -203,6 +295,11 @@ TEST_F(ContentBlockingTest, ReloadWithoutBlockingLoadsThePageOnceWithoutTheLists
   ASSERT_TRUE(iterateUntil([&] { return ads.requestCount("/blocked-beacon") >= 1; }));
   const int images = ads.requestCount("/blocked-image.png");
   EXPECT_GE(images, 1);
+
+  // The page's link leads to a page with the lists again, hidden elements too.
+  followLink("t", adUrl("/news"));
+  EXPECT_EQ(ads.requestCount("/blocked-image.png"), images);
+  EXPECT_EQ(bannerDisplay("t"), "none");
 
   from = events.size();
   call("reload", ReloadArguments{"t"}.encode());

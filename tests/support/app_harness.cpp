@@ -81,7 +81,8 @@ BrowserAppState& AppHarness::startUnsettled() {
         if (onFocusPage) onFocusPage(tileId);
       },
       [this] { ++settingsOpened; },
-      [this] { ++switcherOpened; }};
+      [this] { ++switcherOpened; },
+      [this] { ++historyOpened; }};
   app_ = std::make_unique<BrowserAppState>(environment, config_, appInfo_, hooks);
   app_->addListener([this] { ++rebuilds; });
   app_->initState();

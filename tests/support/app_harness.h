@@ -97,6 +97,7 @@ class AppHarness {
   int helpOpened = 0;
   int settingsOpened = 0;
   int switcherOpened = 0;
+  int historyOpened = 0;
   // The tiles whose page the app moved the keyboard focus into, in order.
   std::vector<std::string> pageFocus;
   // What the screen does when the app asks for the help dialog, for tests with a real screen.

@@ -187,6 +187,40 @@ TEST_F(WorkspacesUiTest, TheSwitcherFiltersAsTypedMarksTheLettersAndShowsTheChos
   EXPECT_EQ(tiles().activeTile()->url, "https://search.example.invalid/?q=quill+manual");
 }
 
+TEST_F(WorkspacesUiTest, TheTabsMenuKeepsAllTilesAsBookmarksAndOpensThemAsAWorkspace) {
+  open("https://b/");
+  open("https://a/");
+  strip().openMenu(0, false);
+  ASSERT_TRUE(until([&] { return strip().menu().get_visible(); }));
+  KeptWorkspacesSection& kept = strip().keptWorkspaces();
+  EXPECT_TRUE(kept.listed().empty());
+  click(kept.keepButton());
+  ASSERT_EQ(kept.listed().size(), 1u);
+  EXPECT_EQ(kept.status().get_text(), "Kept as bookmarks: 1 workspace.");
+
+  click(*kept.openButton(0, WorkspaceBookmarks::Where::shownWorkspace));
+  EXPECT_TRUE(until([&] { return kept.status().get_text().find("2 tiles did not open") == 0; }))
+      << "the shown workspace is full: the menu says so and no tile closes";
+  EXPECT_TRUE(strip().menu().get_visible());
+  EXPECT_EQ(tiles().count(), 2u);
+
+  click(*kept.openButton(0, WorkspaceBookmarks::Where::newWorkspace));
+  ASSERT_TRUE(until([&] { return tiles().workspaces().size() == 2 && tiles().count() == 2; }));
+  EXPECT_TRUE(until([&] { return !strip().menu().get_visible(); })) << "the menu closes";
+  std::vector<std::string> urls;
+  for (const TilePtr& tile : tiles().workspaces()[1].tiles) urls.push_back(tile->url);
+  std::vector<std::string> before;
+  for (const TilePtr& tile : tiles().workspaces()[0].tiles) before.push_back(tile->url);
+  EXPECT_EQ(urls, before) << "the same pages in the same order";
+
+  ASSERT_TRUE(until([&] { return strip().tab(1) != nullptr; }));
+  strip().openMenu(1, false);
+  ASSERT_TRUE(until([&] { return strip().menu().get_visible(); }));
+  click(*strip().keptWorkspaces().forgetButton(0));
+  EXPECT_TRUE(until([&] { return strip().keptWorkspaces().listed().empty(); }));
+  EXPECT_TRUE(harness->app().bookmarkStore().bookmarks().workspaces().empty());
+}
+
 TEST_F(WorkspacesUiTest, TheGripsMenuMovesTheTileNamesTheWorkspacesItCannotTakeAndKeepsItAwake) {
   open("https://b/");
   open("https://a/");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <cstdint>
 
 namespace quill {
@@ -14,7 +15,7 @@ inline constexpr char kWebProcessTerminatedDomain[] = "WebProcessTerminated";
 
 // The message of the notice a slow navigation gets after its time-out (code kTimedOut): the
 // load goes on, unlike every other error, which ends it.
-inline constexpr char kNavigationTimedOutMessage[] = "Navigation timed out";
+inline constexpr char kNavigationTimedOutMessage[] = N_("Navigation timed out");
 
 // Codes in kUrlErrorDomain.
 namespace url_error {

@@ -59,6 +59,9 @@ inline constexpr char kNotificationClicked[] = "notificationClicked";
 inline constexpr char kExecuteJS[] = "executeJS";
 inline constexpr char kExecuteJSWithResult[] = "executeJSWithResult";
 inline constexpr char kFetchRegistry[] = "fetchRegistry";
+// The app is about to hand over the filter lists it kept: the views' loads wait until the
+// store has brought them into force (a bounded wait).
+inline constexpr char kAwaitContentFilters[] = "awaitContentFilters";
 // The translated filter lists each profile with blocking loads, and the profiles without it.
 inline constexpr char kSetContentFilters[] = "setContentFilters";
 // The sites a profile loads without the filter lists (each with its subdomains).

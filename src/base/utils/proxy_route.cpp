@@ -1,5 +1,7 @@
 #include "base/utils/proxy_route.h"
+#include "base/utils/text_with.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -56,29 +58,30 @@ ProxyRoute ProxyRoute::parse(const std::optional<std::string>& setting,
     route.kind = Kind::direct;
     return route;
   }
-  if (text.size() > kMostSettingLength) return refused("The proxy address is too long.");
+  if (text.size() > kMostSettingLength) return refused(_("The proxy address is too long."));
   const std::size_t separator = text.find("://");
   if (separator == std::string::npos)
-    return refused("The proxy must be \"none\" or an address such as http://127.0.0.1:3128.");
+    return refused(_("The proxy must be \"none\" or an address such as http://127.0.0.1:3128."));
   std::string scheme = text.substr(0, separator);
   std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (std::find(kProxySchemes.begin(), kProxySchemes.end(), scheme) == kProxySchemes.end())
-    return refused("A proxy address starts with http://, socks4://, socks4a:// or socks5://.");
+    return refused(_("A proxy address starts with http://, socks4://, socks4a:// or socks5://."));
   std::string_view rest = std::string_view(text).substr(separator + 3);
   if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
   if (rest.find('@') != std::string_view::npos)
-    return refused("A proxy address holds no user name or password.");
+    return refused(_("A proxy address holds no user name or password."));
   if (rest.find_first_of("/?#") != std::string_view::npos)
-    return refused("A proxy address is a host and a port, without a path.");
+    return refused(_("A proxy address is a host and a port, without a path."));
   const std::size_t colon = rest.rfind(':');
   if (colon == std::string_view::npos || (rest.front() == '[' && colon < rest.find(']')))
-    return refused("The proxy address needs a port, as in " + scheme + "://127.0.0.1:1080.");
+    return refused(
+        textWith(_("The proxy address needs a port, as in %s://127.0.0.1:1080."), scheme));
   const std::string_view host = rest.substr(0, colon);
   const std::optional<int> port = portNumber(rest.substr(colon + 1));
-  if (!port) return refused("The proxy's port is a number from 1 to 65535.");
+  if (!port) return refused(_("The proxy's port is a number from 1 to 65535."));
   if (!isHostName(host) && !isBracketedAddress(host))
-    return refused("The proxy's host is not a host name or an address.");
+    return refused(_("The proxy's host is not a host name or an address."));
   route.kind = Kind::proxy;
   route.uri = scheme + "://" + std::string(host) + ":" + std::to_string(*port);
   return route;
@@ -87,13 +90,13 @@ ProxyRoute ProxyRoute::parse(const std::optional<std::string>& setting,
 std::string ProxyRoute::describe() const {
   switch (kind) {
     case Kind::desktop:
-      return "the desktop's proxy settings";
+      return _("the desktop's proxy settings");
     case Kind::direct:
-      return "a direct connection";
+      return _("a direct connection");
     case Kind::proxy:
-      return "the proxy " + uri;
+      return textWith(_("the proxy %s"), uri);
     case Kind::refused:
-      return "no connection (the proxy setting is refused)";
+      return _("no connection (the proxy setting is refused)");
   }
   return {};
 }

@@ -20,8 +20,12 @@ std::vector<CompletionRow> AddressCompletion::rowsFor(const std::string& tileId,
     const HistoryEntry* entry = history_.entries().find(url);
     visited.push_back({url, entry ? entry->title : ""});
   }
-  return CompletionRows::build(text, bookmarks_.bookmarks().ofProfile(profile), visited,
-                               config_.search.url, kRowCount);
+  const BookmarkCollection& bookmarks = bookmarks_.bookmarks();
+  return CompletionRows::build(text,
+                               config_.bookmarks.shareAcrossProfiles
+                                   ? bookmarks.ofEveryProfileOnce()
+                                   : bookmarks.ofProfile(profile),
+                               visited, config_.search.url, kRowCount);
 }
 
 }  // namespace quill

@@ -1,11 +1,13 @@
 #include "core/app/browser_app_state.h"
 
+#include <glib/gi18n.h>
 #include <stdexcept>
 #include <utility>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/files.h"
+#include "base/utils/text_with.h"
 #include "core/config/profile_display.h"
 
 namespace quill {
@@ -43,7 +45,10 @@ HotkeyTargets BrowserAppState::hotkeyTargets() {
         if (hooks_.openSettingsDialog) hooks_.openSettingsDialog();
       },
       [this] { runWithoutWaiting(pageOpenings_->reopenClosedTile(), "Reopening a closed tile"); },
-      [this] { layoutNotice_->layoutChanged(); }};
+      [this] { layoutNotice_->layoutChanged(); },
+      [this] {
+        if (hooks_.openHistoryView) hooks_.openHistoryView();
+      }};
 }
 
 DownloadDesktop BrowserAppState::downloadDesktop() {
@@ -101,12 +106,15 @@ void BrowserAppState::initState() {
         if (hooks_.openPageSwitcher) hooks_.openPageSwitcher();
       },
       [this] { return config_.hotkeys.enabled; });
+  workspaceBookmarks_ =
+      std::make_unique<WorkspaceBookmarks>(environment_.loop, *bookmarks_, *tileManager_,
+                                           *workspaceLayouts_, *pageStates_, *browserController_);
   pageSwitcher_ = std::make_unique<PageSwitcher>(config_, *tileManager_, *pageStates_, *focus_,
                                                  *browserController_);
   permissions_ = std::make_unique<PermissionCoordinator>(
       environment_.loop, environment_.files, *saves_, *webviewHost_, *tileManager_,
       environment_.notifier, [this](std::int64_t profileId) {
-        return "Profile " + profileLabel(config_.profiles, profileId);
+        return textWith(_("Profile %s"), profileLabel(config_.profiles, profileId));
       });
   downloads_ = std::make_unique<DownloadManager>(environment_.loop, *webviewHost_, *tileManager_,
                                                  environment_.files, *saves_, downloadDesktop());
@@ -202,9 +210,12 @@ void BrowserAppState::buildBehaviour() {
       [this] { rebuild(); });
   tileBookmarks_ = std::make_unique<TileBookmarks>(
       environment_.loop, *bookmarks_, *tileManager_, *pageStates_, environment_.keyboard,
-      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); }});
+      TileBookmarks::Hooks{[this] { return focus_->anyDialogOpen(); }, [this] { rebuild(); },
+                           [this] { return config_.bookmarks.shareAcrossProfiles; }});
   addressCompletion_ =
       std::make_unique<AddressCompletion>(config_, *browsingHistory_, *bookmarks_, *tileManager_);
+  historyBrowser_ = std::make_unique<HistoryBrowser>(
+      config_, environment_.loop, *history_, *tileManager_, *browserController_, *navigation_);
   pageOpenings_ = std::make_unique<PageOpenings>(config_, *tileManager_, *browserController_,
                                                  *notificationManager_);
   tileConfigFit_ = std::make_unique<TileConfigFit>(*tileManager_, *browserController_);
@@ -258,6 +269,7 @@ void BrowserAppState::keepNothingOfPrivateProfiles() {
   downloads_->setIsPrivate(isPrivateProfile());
   permissions_->permissions().setIsPrivate(isPrivateProfile());
   pageTools_->siteZoom().setIsPrivate(isPrivateProfile());
+  bookmarks_->setIsPrivate(isPrivateProfile());
 }
 
 void BrowserAppState::buildDataReset() {
@@ -366,8 +378,9 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
   environment_.keyboard.setBindings(config_.keys);
   sendProfilesToHost();
-  // A profile made private takes its tiles out of the files at once.
+  // A profile made private takes its tiles and bookmarks out of the files at once.
   tileStates_->tilesChanged();
+  bookmarks_->setIsPrivate(isPrivateProfile());
   session_->scheduleSave();
   if (contentBlocking_) contentBlocking_->configChanged(config_);
   AppConfig current = config_;

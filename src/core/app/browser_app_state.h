@@ -18,6 +18,7 @@
 #include "core/app/completion_index.h"
 #include "core/app/external_links.h"
 #include "core/app/focus_policy.h"
+#include "core/app/history_browser.h"
 #include "core/app/history_model.h"
 #include "core/app/page_openings.h"
 #include "core/app/page_switcher.h"
@@ -36,6 +37,7 @@
 #include "core/app/update_source.h"
 #include "core/app/window_full_screen_notice.h"
 #include "core/app/workspace_actions.h"
+#include "core/app/workspace_bookmarks.h"
 #include "core/blocking/blocking_allowances.h"
 #include "core/blocking/blocking_shield.h"
 #include "core/blocking/content_blocking.h"
@@ -174,6 +176,8 @@ class BrowserAppState : public Observable {
   const BrowsingHistory& history() const { return *browsingHistory_; }
   BookmarkStore& bookmarkStore() { return *bookmarks_; }
   TileBookmarks& tileBookmarks() { return *tileBookmarks_; }
+  HistoryBrowser& historyBrowser() { return *historyBrowser_; }
+  WorkspaceBookmarks& workspaceBookmarks() { return *workspaceBookmarks_; }
   const AddressCompletion& addressCompletion() const { return *addressCompletion_; }
   AllDataReset& dataReset() { return *dataReset_; }
 
@@ -231,6 +235,8 @@ class BrowserAppState : public Observable {
   std::unique_ptr<BookmarkStore> bookmarks_;
   std::unique_ptr<TileBookmarks> tileBookmarks_;
   std::unique_ptr<AddressCompletion> addressCompletion_;
+  std::unique_ptr<HistoryBrowser> historyBrowser_;
+  std::unique_ptr<WorkspaceBookmarks> workspaceBookmarks_;
 
   std::unique_ptr<TilePageStates> pageStates_;
   std::unique_ptr<FocusPolicy> focus_;

@@ -1,12 +1,14 @@
 #include "core/app/command_line_request.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <charconv>
 #include <filesystem>
 
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 #include "core/tiles/tile_info.h"
 
@@ -66,15 +68,15 @@ std::optional<std::string> unopenableKindOf(const std::filesystem::path& path) {
   std::error_code cannotExamine;
   switch (std::filesystem::status(path, cannotExamine).type()) {
     case std::filesystem::file_type::character:
-      return "a character device";
+      return N_("a character device");
     case std::filesystem::file_type::block:
-      return "a block device";
+      return N_("a block device");
     case std::filesystem::file_type::fifo:
-      return "a named pipe";
+      return N_("a named pipe");
     case std::filesystem::file_type::socket:
-      return "a socket";
+      return N_("a socket");
     case std::filesystem::file_type::unknown:
-      return "of a kind no tile can show";
+      return N_("of a kind no tile can show");
     default:
       return std::nullopt;
   }
@@ -91,10 +93,11 @@ std::optional<std::string> unopenableKindOfUrl(const std::string& url) {
 std::optional<std::string> refusalOfLocalFile(const std::string& argument, const std::string& url) {
   const std::optional<std::string> kind = unopenableKindOfUrl(url);
   if (!kind) return std::nullopt;
-  std::string refusal = "Not opened: \"" + truncatedUtf8(argument, 200) + "\" is " + *kind +
-                        "; Quill Browser opens regular files and directories.";
-  debugLog("[CommandLine] " + refusal);
-  return refusal;
+  const char* refusal =
+      N_("Not opened: \"%s\" is %s; Quill Browser opens regular files and directories.");
+  const std::string shown = truncatedUtf8(argument, 200);
+  debugLog("[CommandLine] " + textWith(refusal, shown, *kind));
+  return textWith(_(refusal), shown, _(kind->c_str()));
 }
 
 std::string profileList(const AppConfig& config) {
@@ -144,10 +147,11 @@ ProfileChoice chooseProfile(std::string_view written, const AppConfig& config) {
   if (labelled.size() == 1) return {labelled.front(), {}};
   const std::string shown = truncatedUtf8(written, 200);
   if (labelled.empty())
-    return {std::nullopt,
-            "Unknown profile \"" + shown + "\"; the profiles are " + profileList(config) + "."};
-  return {std::nullopt, "Several profiles are labelled \"" + shown + "\"; give the ID of one of " +
-                            profileList(config) + "."};
+    return {std::nullopt, textWith(_("Unknown profile \"%s\"; the profiles are %s."), shown,
+                                   profileList(config))};
+  return {std::nullopt,
+          textWith(_("Several profiles are labelled \"%s\"; give the ID of one of %s."), shown,
+                   profileList(config))};
 }
 
 std::optional<std::string> commandLineUrl(std::string_view argument,
@@ -182,8 +186,9 @@ CommandLineRequest CommandLineRequest::fromArguments(const CommandLineArguments&
         commandLineUrl(argument, arguments.workingDirectory, config.search.url);
     std::optional<std::string> refusal =
         url ? refusalOfLocalFile(argument, *url)
-            : "Not opened: \"" + truncatedUtf8(argument, 200) +
-                  "\". Quill Browser opens http, https and file addresses and about:blank.";
+            : textWith(_("Not opened: \"%s\". Quill Browser opens http, https and file addresses "
+                         "and about:blank."),
+                       truncatedUtf8(argument, 200));
     if (!refusal) {
       request.urls.push_back(std::move(*url));
       continue;

@@ -1,11 +1,13 @@
 #include "core/app/completion_rows.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -42,7 +44,7 @@ std::vector<TextMark> CompletionRows::marks(std::string_view text, std::string_v
 
 std::string CompletionRows::engineName(std::string_view searchTemplate) {
   const auto uri = parseUri(buildSearchUrl("x", searchTemplate));
-  if (!uri || uri->host.empty()) return "the search engine";
+  if (!uri || uri->host.empty()) return _("the search engine");
   std::string host = toLowerAscii(uri->host);
   for (std::string_view prefix : {"www.", "search.", "html."}) {
     if (host.starts_with(prefix)) host.erase(0, prefix.size());
@@ -77,11 +79,13 @@ std::vector<CompletionRow> CompletionRows::build(std::string_view typedText,
     if (!offered.insert(page.url).second) continue;
     rows.push_back(rowOf(CompletionRow::Kind::history, page.url, page.title, typed));
   }
+  // The typed text is marked where the translation puts it.
+  const std::string format = _("Search for \u201C%s\u201D");
+  const std::string shown = displayableText(typed, 80);
   CompletionRow search{CompletionRow::Kind::search, buildSearchUrl(typed, searchTemplate),
-                       "Search for \u201C" + displayableText(typed, 80) + "\u201D",
-                       engineName(searchTemplate)};
-  const std::size_t quoted = std::string_view("Search for \u201C").size();
-  search.titleMarks = {{quoted, search.title.size() - quoted - std::string_view("\u201D").size()}};
+                       textWith(format.c_str(), shown), engineName(searchTemplate)};
+  if (const std::size_t at = format.find("%s"); at != std::string::npos)
+    search.titleMarks = {{at, shown.size()}};
   rows.push_back(std::move(search));
   return rows;
 }

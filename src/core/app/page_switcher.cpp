@@ -1,10 +1,12 @@
 #include "core/app/page_switcher.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <set>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -96,8 +98,8 @@ void PageSwitcher::openInNewTile(std::string_view text) {
 }
 
 std::string PageSwitcher::newTileLabel(std::string_view text) {
-  return "Open \u201c" + displayableText(trimWhitespace(text), kMaxShownQueryCodePoints) +
-         "\u201d in a new tile";
+  return textWith(_("Open \u201c%s\u201d in a new tile"),
+                  displayableText(trimWhitespace(text), kMaxShownQueryCodePoints));
 }
 
 }  // namespace quill

@@ -1,9 +1,11 @@
 #include "core/app/private_profile_maker.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/utils/debug_log.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -21,9 +23,9 @@ ProfileConfig PrivateProfileMaker::nextPrivateProfile(const std::vector<ProfileC
   ProfileConfig profile;
   profile.id = 1;
   for (const ProfileConfig& existing : profiles) profile.id = std::max(profile.id, existing.id + 1);
-  profile.label = "Private";
+  profile.label = _("Private");
   for (int number = 2; labelTaken(profiles, profile.label); ++number)
-    profile.label = "Private " + std::to_string(number);
+    profile.label = textWith(_("Private %d"), number);
   profile.color = kPrivateColor;
   profile.isPrivate = true;
   return profile;
@@ -36,6 +38,7 @@ Task<std::int64_t> PrivateProfileMaker::makeNew() {
   draft.profiles = config_.profiles;
   draft.searchUrl = config_.search.url;
   draft.shareHistory = config_.history.shareAcrossProfiles;
+  draft.shareBookmarks = config_.bookmarks.shareAcrossProfiles;
   const ProfileConfig made = nextPrivateProfile(config_.profiles);
   draft.profiles.push_back(made);
   co_await writer_.saveFromDialog(std::move(draft));

@@ -17,6 +17,8 @@ struct ScreenHooks {
   std::function<void()> openSettingsDialog;
   // Opens the search over every open page of every workspace.
   std::function<void()> openPageSwitcher;
+  // Opens the history view of the active tile's profile.
+  std::function<void()> openHistoryView;
 };
 
 }  // namespace quill

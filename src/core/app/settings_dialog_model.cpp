@@ -1,11 +1,13 @@
 #include "core/app/settings_dialog_model.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <charconv>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -52,7 +54,8 @@ TypedRoute readTypedRoute(const std::string& proxyText, const std::string& ignor
     const std::string host(trimWhitespace(ignoreHostsText.substr(
         start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (!host.empty() && !isProxyIgnoreHost(host)) {
-      typed.problem = "\"" + host + "\" is not a host name, an address or an address range.";
+      typed.problem =
+          textWith(_("\"%s\" is not a host name, an address or an address range."), host);
       return typed;
     }
     if (!host.empty()) typed.ignoreHosts.push_back(host);
@@ -77,7 +80,8 @@ SettingsDialogModel::SettingsDialogModel(EventLoop& loop, const AppConfig& confi
       themeMode_(config.theme.mode),
       maxTiles_(config.layout.tiles),
       maxTilesText_(std::to_string(config.layout.tiles)),
-      shareHistory_(config.history.shareAcrossProfiles) {
+      shareHistory_(config.history.shareAcrossProfiles),
+      shareBookmarks_(config.bookmarks.shareAcrossProfiles) {
   const std::string url(trimWhitespace(config.search.url));
   searchEngine_ = detectSearchEngine(url);
   customSearchText_ = searchEngine_ == "custom" ? url : "";
@@ -110,6 +114,7 @@ SettingsDraft SettingsDialogModel::buildDraft() const {
   draft.themeMode = themeMode_;
   draft.tiles = parseMaxTiles();
   draft.shareHistory = shareHistory_;
+  draft.shareBookmarks = shareBookmarks_;
   for (const EditableProfile& row : profiles_) {
     const std::string label(trimWhitespace(row.label));
     ProfileConfig profile{row.id, label.empty() ? std::to_string(row.id) : label, row.color};
@@ -242,7 +247,8 @@ void SettingsDialogModel::addProfile() {
       break;
     }
   }
-  profiles_.push_back({id, color, "Profile " + std::to_string(profiles_.size() + 1)});
+  profiles_.push_back(
+      {id, color, textWith(_("Profile %d"), static_cast<int>(profiles_.size() + 1))});
   notifyListeners();
   commitNow();
 }
@@ -288,6 +294,13 @@ void SettingsDialogModel::setShareHistory(bool shared) {
   commitNow();
 }
 
+void SettingsDialogModel::setShareBookmarks(bool shared) {
+  if (shared == shareBookmarks_) return;
+  shareBookmarks_ = shared;
+  notifyListeners();
+  commitNow();
+}
+
 void SettingsDialogModel::selectHistoryScope(std::optional<std::int64_t> profileId) {
   if (profileId && std::none_of(profiles_.begin(), profiles_.end(),
                                 [&](const auto& row) { return row.id == *profileId; }))
@@ -327,7 +340,7 @@ Task<void> SettingsDialogModel::handleClearHistory() {
       co_await downloads(scope);
     };
   }
-  return runBusy(isClearingHistory_, std::move(action), "History cleared.");
+  return runBusy(isClearingHistory_, std::move(action), _("History cleared."));
 }
 
 void SettingsDialogModel::setClearDownloadsToo(bool clear) {
@@ -337,7 +350,7 @@ void SettingsDialogModel::setClearDownloadsToo(bool clear) {
 }
 
 Task<void> SettingsDialogModel::handleClearAllData() {
-  return runBusy(isResettingData_, actions_.clearAllData, "All data reset.");
+  return runBusy(isResettingData_, actions_.clearAllData, _("All data reset."));
 }
 
 void SettingsDialogModel::askToClearHistory() {
@@ -359,30 +372,33 @@ SettingsDialogModel::ConfirmationText SettingsDialogModel::confirmationText() co
         return historyScope_ && row.id == *historyScope_;
       });
       if (scoped == profiles_.end())
-        return {"Clear history?",
-                "Every visited address is removed from the history of every profile, and the "
-                "address fields stop suggesting them. Open tiles and website data stay.",
-                "Clear history"};
-      const std::string name = scoped->label.empty() ? "Unnamed" : scoped->label;
-      return {"Clear the history of " + name + "?",
-              "The addresses visited in " + name +
-                  " are removed from its history, and its address fields stop suggesting them. "
-                  "Other profiles keep their history; open tiles and website data stay.",
-              "Clear history"};
+        return {_("Clear history?"),
+                _("Every visited address is removed from the history of every profile, and the "
+                  "address fields stop suggesting them. Open tiles and website data stay."),
+                _("Clear history")};
+      const std::string name = scoped->label.empty() ? _("Unnamed") : scoped->label;
+      return {textWith(_("Clear the history of %s?"), name),
+              textWith(_("The addresses visited in %s are removed from its history, and its "
+                         "address fields stop suggesting them. Other profiles keep their history; "
+                         "open tiles and website data stay."),
+                       name),
+              _("Clear history")};
     }
     case Confirmation::resetAllData: {
       std::string names;
       for (std::size_t i = 0; i < profiles_.size(); ++i) {
-        if (i > 0) names += i + 1 == profiles_.size() ? " and " : ", ";
-        names += profiles_[i].label.empty() ? "Unnamed" : profiles_[i].label;
+        // Translators: joins the last two profile names of a list.
+        if (i > 0) names += i + 1 == profiles_.size() ? _(" and ") : ", ";
+        names += profiles_[i].label.empty() ? _("Unnamed") : profiles_[i].label;
       }
-      const std::string whose =
-          profiles_.size() == 1 ? "the profile " + names : "every profile (" + names + ")";
-      return {"Reset all data?",
-              "The cookies, logins and site data of " + whose +
-                  " are deleted, so you are signed out everywhere. The open tiles are closed and "
-                  "the history is cleared. Settings stay.",
-              "Reset all data"};
+      const std::string whose = profiles_.size() == 1 ? textWith(_("the profile %s"), names)
+                                                      : textWith(_("every profile (%s)"), names);
+      return {_("Reset all data?"),
+              textWith(_("The cookies, logins and site data of %s are deleted, so you are signed "
+                         "out everywhere. The open tiles are closed and the history is cleared. "
+                         "Settings stay."),
+                       whose),
+              _("Reset all data")};
     }
     case Confirmation::none:
       break;

@@ -82,6 +82,7 @@ class SettingsDialogModel : public Observable {
   const std::string& customSearchText() const { return customSearchText_; }
   const std::vector<EditableProfile>& profiles() const { return profiles_; }
   bool shareHistory() const { return shareHistory_; }
+  bool shareBookmarks() const { return shareBookmarks_; }
   // Whose history "Clear history" clears: one profile's, or (nothing) everyone's.
   std::optional<std::int64_t> historyScope() const { return historyScope_; }
   bool isSaving() const { return isSaving_; }
@@ -106,6 +107,7 @@ class SettingsDialogModel : public Observable {
   std::string routeProblem(std::size_t row) const;
   void removeProfile(std::size_t row);
   void setShareHistory(bool shared);
+  void setShareBookmarks(bool shared);
   void selectHistoryScope(std::optional<std::int64_t> profileId);
   Task<void> handleClearHistory();
   Task<void> handleClearAllData();
@@ -140,6 +142,7 @@ class SettingsDialogModel : public Observable {
   std::string customSearchText_;
   std::vector<EditableProfile> profiles_;
   bool shareHistory_ = false;
+  bool shareBookmarks_ = false;
   std::optional<std::int64_t> historyScope_;
   bool isSaving_ = false;
   bool commitDue_ = false;

@@ -68,7 +68,10 @@ bool TileBookmarks::handleKey(const KeyEvent& event) {
 std::optional<Bookmark> TileBookmarks::bookmarkOf(const std::string& tileId) const {
   const TilePtr tile = tiles_.findTile(tileId);
   if (!tile) return std::nullopt;
-  const Bookmark* bookmark = store_.bookmarks().find(ProfileId(tile->profileId), tile->url);
+  const ProfileId profile(tile->profileId);
+  const bool shared = hooks_.sharedAcrossProfiles && hooks_.sharedAcrossProfiles();
+  const Bookmark* bookmark = shared ? store_.bookmarks().findInAnyProfile(profile, tile->url)
+                                    : store_.bookmarks().find(profile, tile->url);
   return bookmark ? std::optional<Bookmark>(*bookmark) : std::nullopt;
 }
 
@@ -100,8 +103,8 @@ bool TileBookmarks::edit(const std::string& tileId, std::string title,
 }
 
 bool TileBookmarks::remove(const std::string& tileId) {
-  const TilePtr tile = tiles_.findTile(tileId);
-  return tile && store_.remove(ProfileId(tile->profileId), tile->url);
+  const std::optional<Bookmark> bookmark = bookmarkOf(tileId);
+  return bookmark && store_.remove(bookmark->profile, bookmark->url);
 }
 
 std::vector<std::string> TileBookmarks::tagsFromText(std::string_view text) {

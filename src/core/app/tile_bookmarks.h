@@ -21,6 +21,8 @@ class TileBookmarks {
     std::function<bool()> dialogOpen;
     // The tile the star should open its editor in changed.
     std::function<void()> changed;
+    // A tile's star shows any profile's bookmark of its page.
+    std::function<bool()> sharedAcrossProfiles = nullptr;
   };
   TileBookmarks(EventLoop& loop, BookmarkStore& store, const TileManager& tiles,
                 const TilePageStates& pages, KeyboardHub& keyboard, Hooks hooks);

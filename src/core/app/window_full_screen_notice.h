@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ namespace quill {
 class WindowFullScreenNotice {
  public:
   static constexpr Milliseconds kShownFor{4000};
-  static constexpr const char* kText = "Press F11 to leave full screen";
+  static constexpr const char* kText = N_("Press F11 to leave full screen");
   // The line with the full-screen key in force.
   static std::string textFor(const KeyBindings& keys);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,9 @@ struct BlockingShield {
   std::string siteAction;  // "Allow ads on this site" / "Block again"; empty: none
   bool canReloadWithoutBlocking = false;
 
-  static constexpr char kAllowLabel[] = "Allow ads on this site";
-  static constexpr char kBlockAgainLabel[] = "Block again";
-  static constexpr char kReloadLabel[] = "Reload without blocking";
+  static constexpr char kAllowLabel[] = N_("Allow ads on this site");
+  static constexpr char kBlockAgainLabel[] = N_("Block again");
+  static constexpr char kReloadLabel[] = N_("Reload without blocking");
 
   // `site`: the page's site, none for anything but a web page.
   static BlockingShield of(const std::optional<std::string>& site, bool profileBlocks,

@@ -58,6 +58,10 @@ void ContentBlocking::configChanged(const AppConfig& config) {
   const bool profilesChanged = without != without_;
   without_ = std::move(without);
   if (!started_ || config.contentBlocking != config_) {
+    // The lists kept from before come on a later turn; a page restored meanwhile waits for them.
+    if (!started_ && !config.contentBlocking.lists.empty() &&
+        without_.size() < config.profiles.size())
+      runWithoutWaiting(host_.awaitContentFilters(), "Holding the first pages for the lists");
     started_ = true;
     config_ = config.contentBlocking;
     keeper_ = std::make_unique<FilterListKeeper>(loop_, runner_, fetcher_, directory_,

@@ -84,6 +84,24 @@ std::vector<Bookmark> BookmarkCollection::ofProfile(ProfileId profile) const {
   return mine;
 }
 
+const Bookmark* BookmarkCollection::findInAnyProfile(ProfileId preferred,
+                                                     const std::string& url) const {
+  if (const Bookmark* own = find(preferred, url)) return own;
+  for (const Bookmark& bookmark : bookmarks_) {
+    if (bookmark.url == url) return &bookmark;
+  }
+  return nullptr;
+}
+
+std::vector<Bookmark> BookmarkCollection::ofEveryProfileOnce() const {
+  std::vector<Bookmark> once;
+  std::unordered_set<std::string_view> seen;
+  for (const Bookmark& bookmark : bookmarks_) {
+    if (seen.insert(bookmark.url).second) once.push_back(bookmark);
+  }
+  return once;
+}
+
 std::string BookmarkCollection::keyOf(ProfileId profile, std::string_view url) {
   return profile.text() + '\n' + std::string(trimWhitespace(url));
 }
@@ -100,6 +118,35 @@ void BookmarkCollection::reindex() {
 const Bookmark* BookmarkCollection::find(ProfileId profile, const std::string& url) const {
   auto it = index_.find(keyOf(profile, url));
   return it == index_.end() ? nullptr : &bookmarks_[it->second];
+}
+
+std::optional<std::int64_t> BookmarkCollection::putWorkspace(WorkspaceBookmark workspace) {
+  std::optional<WorkspaceBookmark> kept = WorkspaceBookmark::bounded(std::move(workspace));
+  if (!kept || workspaces_.size() >= WorkspaceBookmark::kMaxKept) return std::nullopt;
+  const std::size_t bytes = kept->formattedBytes();
+  if (formattedBytes_ + bytes > BookmarkLimits::kMaxFileBytes) return std::nullopt;
+  std::int64_t largest = 0;
+  bool taken = false;
+  for (const WorkspaceBookmark& each : workspaces_) {
+    largest = std::max(largest, each.id);
+    taken |= each.id == kept->id;
+  }
+  if (kept->id <= 0 || taken) {
+    if (largest == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+    kept->id = largest + 1;
+  }
+  formattedBytes_ += bytes;
+  workspaces_.push_back(std::move(*kept));
+  return workspaces_.back().id;
+}
+
+bool BookmarkCollection::removeWorkspace(std::int64_t id) {
+  const auto it = std::find_if(workspaces_.begin(), workspaces_.end(),
+                               [id](const WorkspaceBookmark& each) { return each.id == id; });
+  if (it == workspaces_.end()) return false;
+  formattedBytes_ -= it->formattedBytes();
+  workspaces_.erase(it);
+  return true;
 }
 
 bool BookmarkCollection::put(Bookmark bookmark) {
@@ -158,16 +205,24 @@ std::size_t BookmarkCollection::forgetProfile(ProfileId profile) {
   return removed;
 }
 
-std::string BookmarkCollection::format() const {
+std::string BookmarkCollection::format(const std::function<bool(ProfileId)>& leftOut) const {
   Json list = Json::array();
   for (const Bookmark& bookmark : bookmarks_) {
+    if (leftOut && leftOut(bookmark.profile)) continue;
     Json object{{"id", bookmark.id},      {"profileId", bookmark.profile.number()},
                 {"url", bookmark.url},    {"title", bookmark.title},
                 {"tags", bookmark.tags},  {"folder", bookmark.folder},
                 {"added", bookmark.added}};
     list.push_back(std::move(object));
   }
-  return formatJson(Json{{"bookmarks", std::move(list)}});
+  Json file{{"bookmarks", std::move(list)}};
+  // Only once there are any: a file without kept workspaces reads as before.
+  Json workspaces = Json::array();
+  for (const WorkspaceBookmark& workspace : workspaces_) {
+    if (std::optional<Json> object = workspace.toJson(leftOut)) workspaces.push_back(*object);
+  }
+  if (!workspaces.empty()) file["workspaces"] = std::move(workspaces);
+  return formatJson(file);
 }
 
 BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& text,
@@ -179,8 +234,9 @@ BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& t
     return collection;
   }
   auto list = content.object.find("bookmarks");
-  if (list == content.object.end() || !list->is_array()) return collection;
-  for (const Json& element : *list) {
+  const Json none = Json::array();
+  const Json& bookmarks = list != content.object.end() && list->is_array() ? *list : none;
+  for (const Json& element : bookmarks) {
     if (!element.is_object()) continue;
     auto profile = element.find("profileId");
     Bookmark bookmark{numberOf(element, "id"),
@@ -194,6 +250,11 @@ BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& t
                       numberOf(element, "added")};
     // A second bookmark of the same address and profile would replace the first's.
     if (!collection.find(bookmark.profile, bookmark.url)) collection.put(std::move(bookmark));
+  }
+  auto workspaces = content.object.find("workspaces");
+  if (workspaces == content.object.end() || !workspaces->is_array()) return collection;
+  for (const Json& element : *workspaces) {
+    if (element.is_object()) collection.putWorkspace(WorkspaceBookmark::fromJson(element));
   }
   return collection;
 }

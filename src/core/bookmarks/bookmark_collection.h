@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "base/channel/profile_id.h"
 #include "base/utils/files.h"
+#include "core/bookmarks/workspace_bookmark.h"
 #include "core/config/stored_url_limit.h"
 
 namespace quill {
@@ -52,16 +54,27 @@ class BookmarkCollection {
   std::size_t size() const { return bookmarks_.size(); }
   std::vector<Bookmark> ofProfile(ProfileId profile) const;
   const Bookmark* find(ProfileId profile, const std::string& url) const;
+  // The profile's bookmark of the address, else the first other profile's.
+  const Bookmark* findInAnyProfile(ProfileId preferred, const std::string& url) const;
+  // Every profile's bookmarks, an address bookmarked in several once (its first).
+  std::vector<Bookmark> ofEveryProfileOnce() const;
   // Adds the bookmark, or replaces the profile's bookmark of its address (which keeps its id and
   // place). False when it is unusable or the collection is full.
   bool put(Bookmark bookmark);
   bool remove(ProfileId profile, const std::string& url);
   // Removes the profile's bookmarks; answers how many.
   std::size_t forgetProfile(ProfileId profile);
+  // The kept workspaces, oldest first.
+  const std::vector<WorkspaceBookmark>& workspaces() const { return workspaces_; }
+  // Keeps the workspace and answers its id; nothing when it has no usable tile or there is no
+  // room for it.
+  std::optional<std::int64_t> putWorkspace(WorkspaceBookmark workspace);
+  bool removeWorkspace(std::int64_t id);
   // At least what format() writes.
   std::size_t formattedBytes() const { return formattedBytes_; }
 
-  std::string format() const;
+  // Without the bookmarks of the profiles `leftOut` names.
+  std::string format(const std::function<bool(ProfileId)>& leftOut = {}) const;
   // Unusable entries are skipped; the file's limits hold for what it gives. Nothing is a missing
   // file; an unreadable one gives an empty collection and `problem` learns why.
   static BookmarkCollection parse(const std::optional<std::string>& text,
@@ -72,6 +85,7 @@ class BookmarkCollection {
   void reindex();
   std::int64_t freeId() const;
   std::vector<Bookmark> bookmarks_;
+  std::vector<WorkspaceBookmark> workspaces_;
   // Profile and address to place, and the ids in use: a 10,000-bookmark import stays linear.
   std::unordered_map<std::string, std::size_t> index_;
   std::unordered_set<std::int64_t> ids_;

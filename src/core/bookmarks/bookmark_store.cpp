@@ -1,5 +1,6 @@
 #include "core/bookmarks/bookmark_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/config/settings_loader.h"
@@ -30,6 +31,7 @@ Task<void> BookmarkStore::load() {
   if (!problem.empty()) co_await keepUnreadableFile(files_, "[Bookmarks]", file, problem);
   if (disposed_) co_return;
   const std::vector<Bookmark> madeMeanwhile = bookmarks_.all();
+  const std::vector<WorkspaceBookmark> keptMeanwhile = bookmarks_.workspaces();
   bookmarks_ = std::move(read);
   loaded_ = true;
   for (Bookmark bookmark : madeMeanwhile) {
@@ -37,7 +39,12 @@ Task<void> BookmarkStore::load() {
     bookmarks_.put(std::move(bookmark));
   }
   for (const Listener& listener : std::vector<Listener>(listeners_)) listener();
-  if (!madeMeanwhile.empty()) changed();
+  for (WorkspaceBookmark workspace : keptMeanwhile) {
+    workspace.id = 0;
+    bookmarks_.putWorkspace(std::move(workspace));
+  }
+  // A file written while a profile was not yet private still holds its bookmarks.
+  if (!madeMeanwhile.empty() || !keptMeanwhile.empty() || holdsPrivate()) changed();
 }
 
 bool BookmarkStore::put(Bookmark bookmark) {
@@ -64,8 +71,40 @@ std::size_t BookmarkStore::addAll(std::vector<Bookmark> bookmarks) {
   return kept;
 }
 
+std::optional<std::int64_t> BookmarkStore::putWorkspace(WorkspaceBookmark workspace) {
+  if (disposed_) return std::nullopt;
+  const std::optional<std::int64_t> id = bookmarks_.putWorkspace(std::move(workspace));
+  if (id) changed();
+  return id;
+}
+
+bool BookmarkStore::removeWorkspace(std::int64_t id) {
+  if (disposed_ || !bookmarks_.removeWorkspace(id)) return false;
+  changed();
+  return true;
+}
+
 void BookmarkStore::forgetProfile(ProfileId profile) {
   if (!disposed_ && bookmarks_.forgetProfile(profile) > 0) changed();
+}
+
+void BookmarkStore::setIsPrivate(IsPrivateProfile isPrivate) {
+  isPrivate_ = std::move(isPrivate);
+  if (holdsPrivate()) changed();
+}
+
+bool BookmarkStore::holdsPrivate() const {
+  if (!isPrivate_) return false;
+  const auto isPrivate = [this](ProfileId profile) { return isPrivate_(profile.number()); };
+  const auto& all = bookmarks_.all();
+  const auto& workspaces = bookmarks_.workspaces();
+  return std::any_of(all.begin(), all.end(),
+                     [&](const Bookmark& bookmark) { return isPrivate(bookmark.profile); }) ||
+         std::any_of(workspaces.begin(), workspaces.end(), [&](const WorkspaceBookmark& kept) {
+           return std::any_of(
+               kept.tiles.begin(), kept.tiles.end(),
+               [&](const WorkspaceBookmarkTile& tile) { return isPrivate(tile.profile); });
+         });
 }
 
 Task<void> BookmarkStore::flush() {
@@ -92,7 +131,10 @@ void BookmarkStore::changed() {
 
 Task<void> BookmarkStore::writeNow() {
   if (disposed_) co_return;
-  co_await files_.write(path(), bookmarks_.format());
+  const IsPrivateProfile isPrivate = isPrivate_;
+  co_await files_.write(path(), bookmarks_.format([isPrivate](ProfileId profile) {
+    return isPrivate && isPrivate(profile.number());
+  }));
 }
 
 }  // namespace quill

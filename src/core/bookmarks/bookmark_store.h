@@ -9,6 +9,7 @@
 #include "base/async/task.h"
 #include "base/utils/file_queue.h"
 #include "core/bookmarks/bookmark_collection.h"
+#include "core/config/private_profile.h"
 #include "core/notifications/save_tracker.h"
 
 namespace quill {
@@ -38,6 +39,12 @@ class BookmarkStore {
   // kept. Those of an address already bookmarked in their profile are left out.
   std::size_t addAll(std::vector<Bookmark> bookmarks);
   void forgetProfile(ProfileId profile);
+  // Keeps a workspace as a folder of its own; answers its id, nothing when it cannot be kept.
+  std::optional<std::int64_t> putWorkspace(WorkspaceBookmark workspace);
+  bool removeWorkspace(std::int64_t id);
+  // A private profile's bookmarks live in memory only: the file never holds them. Saves the file
+  // again, since a profile may have just become private.
+  void setIsPrivate(IsPrivateProfile isPrivate);
 
   using Listener = std::function<void()>;
   void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
@@ -49,6 +56,7 @@ class BookmarkStore {
 
  private:
   void changed();
+  bool holdsPrivate() const;
   Task<void> writeNow();
 
   EventLoop& loop_;
@@ -57,6 +65,7 @@ class BookmarkStore {
   Milliseconds saveDelay_;
   BookmarkCollection bookmarks_;
   std::vector<Listener> listeners_;
+  IsPrivateProfile isPrivate_;
   std::unique_ptr<Timer> saveTimer_;
   bool loaded_ = false;
   bool disposed_ = false;

@@ -113,6 +113,13 @@ HistoryConfig HistoryConfig::fromJson(const Json& object) {
   return config;
 }
 
+BookmarksConfig BookmarksConfig::fromJson(const Json& object) {
+  const JsonFields fields(object, "bookmarks");
+  BookmarksConfig config;
+  config.shareAcrossProfiles = fields.boolean("shareAcrossProfiles").value_or(false);
+  return config;
+}
+
 std::vector<ProfileConfig> ProfileConfig::defaults() {
   return {{1, "Personal", "#43A047"}, {2, "Work", "#1E88E5"}};
 }
@@ -162,6 +169,8 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
               [&] { return SearchConfig::fromJson(sectionObject(fields, "search")); });
   readSection(config.history, "history", source,
               [&] { return HistoryConfig::fromJson(sectionObject(fields, "history")); });
+  readSection(config.bookmarks, "bookmarks", source,
+              [&] { return BookmarksConfig::fromJson(sectionObject(fields, "bookmarks")); });
   const Json* theme = fields.value("theme");
   readSection(config.theme, "theme", source,
               [&] { return ThemeConfig::fromJson(theme ? *theme : Json()); });

@@ -66,6 +66,14 @@ struct HistoryConfig {
   bool operator==(const HistoryConfig&) const = default;
 };
 
+struct BookmarksConfig {
+  // A tile's star and completion offer every profile's bookmarks, not only its own profile's.
+  bool shareAcrossProfiles = false;
+
+  static BookmarksConfig fromJson(const Json& object);
+  bool operator==(const BookmarksConfig&) const = default;
+};
+
 struct ProfileConfig {
   std::int64_t id = 1;
   std::string label = "1";
@@ -92,6 +100,7 @@ struct AppConfig {
   std::vector<ProfileConfig> profiles = ProfileConfig::defaults();  // never empty
   SearchConfig search;
   HistoryConfig history;
+  BookmarksConfig bookmarks;
   ThemeConfig theme;
   WebProcessConfig webProcesses;
   ContentBlockingConfig contentBlocking;

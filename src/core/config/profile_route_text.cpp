@@ -1,11 +1,16 @@
 #include "core/config/profile_route_text.h"
+#include "base/utils/text_with.h"
+
+#include <glib/gi18n.h>
 
 namespace quill {
 
 std::string profileButtonTooltip(const ProfileConfig& profile) {
   const ProxyRoute route = profile.route();
-  std::string text = (profile.isPrivate ? "Private profile " : "Profile ") + profile.label;
-  if (route.kind != ProxyRoute::Kind::desktop) text += " · Through " + route.describe();
+  std::string text =
+      textWith(profile.isPrivate ? _("Private profile %s") : _("Profile %s"), profile.label);
+  if (route.kind != ProxyRoute::Kind::desktop)
+    text += " · " + textWith(_("Through %s"), route.describe());
   return text;
 }
 
@@ -16,10 +21,10 @@ std::string routeFailureNote(const ProfileConfig& profile) {
     case ProxyRoute::Kind::direct:
       return {};
     case ProxyRoute::Kind::proxy:
-      return "Profile " + profile.label + " connects through the proxy " + route.uri + ".";
+      return textWith(_("Profile %s connects through the proxy %s."), profile.label, route.uri);
     case ProxyRoute::Kind::refused:
-      return "Profile " + profile.label +
-             " loads nothing until its proxy setting is mended: " + route.reason;
+      return textWith(_("Profile %s loads nothing until its proxy setting is mended: %s"),
+                      profile.label, route.reason);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "core/config/settings_directory_lock.h"
 
 #include <fcntl.h>
+#include <glib/gi18n.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "base/utils/files.h"
+#include "base/utils/text_with.h"
 #include "core/notifications/save_failure_reason.h"
 
 namespace quill {
@@ -18,12 +20,12 @@ namespace {
 
 // What makes the directory unusable, in plain words: for a refused write, what makes it so.
 std::string reasonFor(int error, const std::string& directory) {
-  if (error == ENOTDIR) return "a file stands where a folder should be";
+  if (error == ENOTDIR) return N_("a file stands where a folder should be");
   if (error != EACCES && error != EPERM) return plainErrnoReason(error);
   struct stat status {};
   if (::stat(directory.c_str(), &status) == 0) {
-    if (status.st_uid != ::geteuid()) return "the folder belongs to another user";
-    if (!(status.st_mode & S_IWUSR)) return "the folder is read-only";
+    if (status.st_uid != ::geteuid()) return N_("the folder belongs to another user");
+    if (!(status.st_mode & S_IWUSR)) return N_("the folder is read-only");
   }
   return plainErrnoReason(error);
 }
@@ -76,14 +78,27 @@ SettingsDirectoryLock::~SettingsDirectoryLock() {
 }
 
 std::string SettingsDirectoryLock::message() const {
+  return described(true);
+}
+
+std::string SettingsDirectoryLock::logMessage() const {
+  return described(false);
+}
+
+std::string SettingsDirectoryLock::described(bool translated) const {
+  const auto text = [translated](const char* english) -> const char* {
+    return translated ? _(english) : english;
+  };
   switch (outcome_) {
     case Outcome::locked:
       return {};
     case Outcome::alreadyRunning:
-      return "Quill Browser is already running with the settings in " + directory_ + ".";
+      return textWith(text(N_("Quill Browser is already running with the settings in %s.")),
+                      directory_);
     case Outcome::cannotWrite:
-      return "Quill Browser cannot write its settings in " + directory_ + ": " + reason_ +
-             ". It did not start, since none of its changes could be saved.";
+      return textWith(text(N_("Quill Browser cannot write its settings in %s: %s. It did not "
+                              "start, since none of its changes could be saved.")),
+                      directory_, text(reason_.c_str()));
   }
   return {};
 }

@@ -22,13 +22,18 @@ class SettingsDirectoryLock {
 
   Outcome outcome() const { return outcome_; }
   const std::string& directory() const { return directory_; }
-  // For cannotWrite: the system's words, with the owner or mode when those explain them.
+  // For cannotWrite: the system's words, with the owner or mode when those explain them, in
+  // English.
   const std::string& reason() const { return reason_; }
-  // The line for standard error and the start-up error window; empty when locked.
+  // The line for standard error and the start-up error window, in the user's language; empty
+  // when locked.
   std::string message() const;
+  // The same in English, for the log.
+  std::string logMessage() const;
 
  private:
   SettingsDirectoryLock(std::string directory, Outcome outcome, std::string reason, int fd);
+  std::string described(bool translated) const;
 
   std::string directory_;
   Outcome outcome_;

@@ -167,6 +167,23 @@ Task<void> saveSettingsMergedWith(FileQueue& files, SettingsDraft draft) {
   co_await saveSettingsJson(files, std::move(settings));
 }
 
+namespace {
+
+// Written only when on or already there, so that a file the dialog saves reads as before
+// until the user turns sharing on.
+void mergeSharing(Json& settings, const std::string& section, bool shared) {
+  const bool isObject = settings.contains(section) && settings[section].is_object();
+  const bool isAbsent = !settings.contains(section) || settings[section].is_null();
+  if (shared && !isObject && !isAbsent)
+    throw std::runtime_error("settings.json: \"" + section + "\" is not an object; not rewritten");
+  if (isObject && settings[section].contains("shareAcrossProfiles"))
+    settings[section]["shareAcrossProfiles"] = shared;
+  else if (shared)
+    settings[section]["shareAcrossProfiles"] = true;
+}
+
+}  // namespace
+
 Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   for (const char* key : {"layout", "search"}) {
     if (settings.contains(key) && !settings[key].is_null() && !settings[key].is_object())
@@ -185,16 +202,8 @@ Json mergeSettingsDraft(Json settings, const SettingsDraft& draft) {
   Json profiles = Json::array();
   for (const ProfileConfig& profile : draft.profiles) profiles.push_back(profile.toJson());
   settings["profiles"] = std::move(profiles);
-  // Written only when on or already there, so that a file the dialog saves reads as before
-  // until the user turns sharing on.
-  const bool historyIsObject = settings.contains("history") && settings["history"].is_object();
-  const bool historyIsAbsent = !settings.contains("history") || settings["history"].is_null();
-  if (draft.shareHistory && !historyIsObject && !historyIsAbsent)
-    throw std::runtime_error("settings.json: \"history\" is not an object; not rewritten");
-  if (historyIsObject && settings["history"].contains("shareAcrossProfiles"))
-    settings["history"]["shareAcrossProfiles"] = draft.shareHistory;
-  else if (draft.shareHistory)
-    settings["history"]["shareAcrossProfiles"] = true;
+  mergeSharing(settings, "history", draft.shareHistory);
+  mergeSharing(settings, "bookmarks", draft.shareBookmarks);
   return settings;
 }
 

@@ -60,6 +60,8 @@ struct SettingsDraft {
   std::string searchUrl;
   // "history" "shareAcrossProfiles".
   bool shareHistory = false;
+  // "bookmarks" "shareAcrossProfiles".
+  bool shareBookmarks = false;
   bool operator==(const SettingsDraft&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "core/downloads/download_manager.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace {
 // What a page controls is kept to sizes a list can show.
 constexpr std::size_t kMaxUrlBytes = 64 * 1024;
 constexpr std::size_t kMaxMessageCodePoints = 200;
-constexpr const char* kInterruptedMessage = "Interrupted when Quill closed";
+constexpr const char* kInterruptedMessage = N_("Interrupted when Quill closed");
 
 }  // namespace
 
@@ -208,7 +209,7 @@ void DownloadManager::handleEnded(DownloadRecord& record, DownloadState state,
   removePartial(record);
   if (record.state == DownloadState::inProgress) {
     record.state = state;
-    record.message = state == DownloadState::failed && message.empty() ? "Failed" : message;
+    record.message = state == DownloadState::failed && message.empty() ? _("Failed") : message;
     record.bytesPerSecond = 0;
     record.endedAt = loop_.nowMs();
   }
@@ -417,7 +418,7 @@ Task<void> DownloadManager::load() {
     }
     if (record.state == DownloadState::inProgress) {
       record.state = DownloadState::failed;
-      record.message = kInterruptedMessage;
+      record.message = _(kInterruptedMessage);
       repaired = true;
     }
     if (records_.size() >= kMaxDownloadRecords) break;

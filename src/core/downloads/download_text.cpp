@@ -1,10 +1,12 @@
 #include "core/downloads/download_text.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <algorithm>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -23,7 +25,7 @@ std::string size(std::int64_t bytes) {
 
 std::string siteOf(const std::string& url) {
   const auto uri = parseUri(url);
-  if (!uri || uri->host.empty()) return "this page";
+  if (!uri || uri->host.empty()) return _("this page");
   return uri->host;
 }
 
@@ -32,22 +34,25 @@ std::string siteOf(const std::string& url) {
 std::string downloadStatusText(const DownloadRecord& record) {
   switch (record.state) {
     case DownloadState::asking:
-      return "Waiting for your answer";
+      return _("Waiting for your answer");
     case DownloadState::inProgress: {
       std::string text = size(record.receivedBytes);
-      if (record.totalBytes >= 0) text += " of " + size(record.totalBytes);
+      // Translators: the size received of the size of a download.
+      if (record.totalBytes >= 0) text = textWith(_("%s of %s"), text, size(record.totalBytes));
       if (record.bytesPerSecond > 0)
-        text += kSeparator + size(static_cast<std::int64_t>(record.bytesPerSecond)) + "/s";
+        text += kSeparator +
+                textWith(_("%s/s"), size(static_cast<std::int64_t>(record.bytesPerSecond)));
       return text;
     }
     case DownloadState::finished:
-      return std::string(record.program ? "Program, opened from its folder only" : "Finished") +
+      return std::string(record.program ? _("Program, opened from its folder only")
+                                        : _("Finished")) +
              kSeparator + size(record.receivedBytes);
     case DownloadState::failed:
-      return record.message.empty() ? "Failed"
-                                    : std::string("Failed") + kSeparator + record.message;
+      return record.message.empty() ? _("Failed")
+                                    : std::string(_("Failed")) + kSeparator + record.message;
     case DownloadState::cancelled:
-      return "Cancelled";
+      return _("Cancelled");
   }
   return "";
 }
@@ -56,18 +61,18 @@ DownloadQuestionText downloadQuestionText(const DownloadQuestionState& question)
   const DownloadRecord& record = question.record;
   const std::string name =
       "\u201C" + displayableText(record.fileName, kMaxShownNameCodePoints) + "\u201D";
-  std::string detail = "From " + siteOf(record.url);
+  std::string detail = textWith(_("From %s"), siteOf(record.url));
   if (record.totalBytes >= 0) detail += kSeparator + size(record.totalBytes);
   switch (question.reason) {
     case DownloadQuestion::runsCode:
-      return {"Save " + name + "? Opening it would run it as a program.", detail};
+      return {textWith(_("Save %s? Opening it would run it as a program."), name), detail};
     case DownloadQuestion::pageFromOtherSite:
-      return {"Save " + name + "? It is a web page from another site.", detail};
+      return {textWith(_("Save %s? It is a web page from another site."), name), detail};
     case DownloadQuestion::withoutUserAction:
     case DownloadQuestion::none:
       break;
   }
-  return {"This page wants to save " + name + ".", detail};
+  return {textWith(_("This page wants to save %s."), name), detail};
 }
 
 }  // namespace quill

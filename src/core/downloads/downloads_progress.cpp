@@ -1,5 +1,7 @@
 #include "core/downloads/downloads_progress.h"
 
+#include <glib/gi18n.h>
+
 #include "base/utils/text.h"
 
 namespace quill {
@@ -56,7 +58,7 @@ void DownloadsProgress::finished(const DownloadRecord& record) {
   });
   notifyListeners();
   if (windowFocused_ || !notifier_) return;
-  notifier_->show({notificationId(record.id), "Download finished",
+  notifier_->show({notificationId(record.id), _("Download finished"),
                    displayableText(record.fileName, kShownNameCodePoints), "", 0});
 }
 

@@ -144,6 +144,10 @@ bool HotkeyManager::runCommand(KeyCommand command) {
       log("Action: open settings");
       if (targets_.onOpenSettings) targets_.onOpenSettings();
       return true;
+    case KeyCommand::historyView:
+      log("Action: open history");
+      if (targets_.onOpenHistory) targets_.onOpenHistory();
+      return true;
     case KeyCommand::addressField:
       log("Action: focus address field");
       if (targets_.onFocusAddressField) targets_.onFocusAddressField();

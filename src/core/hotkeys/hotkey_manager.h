@@ -32,6 +32,8 @@ struct HotkeyTargets {
   std::function<void()> onReopenClosedTile;
   // After Control+L changed the layout.
   std::function<void()> onLayoutCycled;
+  // Control+Shift+H; Control+H stays the help.
+  std::function<void()> onOpenHistory;
 };
 
 // Control+key commands, F6 and Alt+D for the address field, F5 and Alt+arrows for reloading and

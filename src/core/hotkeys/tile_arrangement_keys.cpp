@@ -1,5 +1,7 @@
 #include "core/hotkeys/tile_arrangement_keys.h"
 
+#include <glib/gi18n.h>
+
 #include "base/utils/debug_log.h"
 
 namespace quill {
@@ -48,9 +50,10 @@ bool TileArrangementKeys::isTileArrangementKey(const KeyEvent& event) {
 }
 
 const std::vector<TileArrangementKeys::HelpRow>& TileArrangementKeys::helpRows() {
-  static const std::vector<HelpRow> rows{{"Focus the tile beside", "Alt+Shift+Arrows"},
-                                         {"Grow tile left/down/up/right", "Alt+Shift+H/J/K/L"},
-                                         {"Even tile sizes", "Alt+Shift+0"}};
+  static const std::vector<HelpRow> rows{
+      {N_("Focus the tile beside"), N_("Alt+Shift+Arrows")},
+      {N_("Grow tile left/down/up/right"), N_("Alt+Shift+H/J/K/L")},
+      {N_("Even tile sizes"), N_("Alt+Shift+0")}};
   return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "core/hotkeys/tile_cycling_keys.h"
 
+#include <glib/gi18n.h>
 #include <cstdint>
 
 #include "base/utils/debug_log.h"
@@ -22,7 +23,8 @@ void TileCyclingKeys::dispose() {
 }
 
 const std::vector<TileCyclingKeys::HelpRow>& TileCyclingKeys::helpRows() {
-  static const std::vector<HelpRow> rows{{"Next / previous tile", "Ctrl+Tab / Ctrl+Shift+Tab"}};
+  static const std::vector<HelpRow> rows{
+      {N_("Next / previous tile"), N_("Ctrl+Tab / Ctrl+Shift+Tab")}};
   return rows;
 }
 

@@ -1,5 +1,7 @@
 #include "core/hotkeys/workspace_keys.h"
 
+#include <glib/gi18n.h>
+
 #include "base/utils/debug_log.h"
 
 namespace quill {
@@ -38,9 +40,9 @@ void WorkspaceKeys::dispose() {
 
 const std::vector<WorkspaceKeys::HelpRow>& WorkspaceKeys::helpRows() {
   static const std::vector<HelpRow> rows{
-      {"Previous / next workspace", "Ctrl+Page Up / Page Down"},
-      {"Workspace 1…9", "Ctrl+Alt+1…9"},
-      {"Move tile to previous / next workspace", "Ctrl+Shift+Page Up / Page Down"}};
+      {N_("Previous / next workspace"), N_("Ctrl+Page Up / Page Down")},
+      {N_("Workspace 1…9"), "Ctrl+Alt+1…9"},
+      {N_("Move tile to previous / next workspace"), N_("Ctrl+Shift+Page Up / Page Down")}};
   return rows;
 }
 

@@ -1,5 +1,7 @@
 #include "core/layout/layout_notice.h"
+#include "base/utils/text_with.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <optional>
 
@@ -11,11 +13,11 @@ std::string nameOf(const std::string& layoutName) {
   if (!builtIn) return layoutName;
   switch (*builtIn) {
     case BuiltInLayout::grid:
-      return "Grid";
+      return _("Grid");
     case BuiltInLayout::splitHorizontal:
-      return "Main and stack";
+      return _("Main and stack");
     case BuiltInLayout::splitVertical:
-      return "Main and row";
+      return _("Main and row");
   }
   return layoutName;
 }
@@ -29,7 +31,8 @@ LayoutNotice::LayoutNotice(EventLoop& loop, const LayoutManager& layout, const T
 std::string LayoutNotice::describe(const std::string& layoutName, std::int64_t tileCount) {
   const std::string name = nameOf(layoutName);
   if (tileCount <= 0) return name;
-  return name + " · " + std::to_string(tileCount) + (tileCount == 1 ? " tile" : " tiles");
+  const int count = static_cast<int>(tileCount);
+  return name + " · " + textWith(g_dngettext(GETTEXT_PACKAGE, "%d tile", "%d tiles", count), count);
 }
 
 void LayoutNotice::layoutChanged() {

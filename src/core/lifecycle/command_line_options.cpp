@@ -1,5 +1,7 @@
 #include "core/lifecycle/command_line_options.h"
 
+#include <glib/gi18n.h>
+
 #include "base/async/task.h"
 #include "core/config/app_info_config.h"
 
@@ -8,23 +10,25 @@ namespace quill {
 void CommandLineOptions::addTo(GApplication* application) {
   static const GOptionEntry entries[] = {
       {"profile", 'p', 0, G_OPTION_ARG_STRING, nullptr,
-       "Open the addresses in the profile with this ID or label (see the settings)", "PROFILE"},
+       N_("Open the addresses in the profile with this ID or label (see the settings)"),
+       N_("PROFILE")},
       {"private", 0, 0, G_OPTION_ARG_NONE, nullptr,
-       "Open the addresses in a private profile, which keeps nothing (made when there is none)",
+       N_("Open the addresses in a private profile, which keeps nothing (made when there is "
+          "none)"),
        nullptr},
-      {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr},
+      {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, N_("Show the version and exit"), nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, nullptr, nullptr, nullptr},
       {}};
   g_application_add_main_option_entries(application, entries);
-  g_application_set_option_context_parameter_string(application, "[URL…]");
+  g_application_set_option_context_parameter_string(application, _("[URL…]"));
   g_application_set_option_context_summary(
       application,
-      "Opens each URL or file as a new tile after the active tile, in that tile's profile.");
+      _("Opens each URL or file as a new tile after the active tile, in that tile's profile."));
   g_application_set_option_context_description(
       application,
-      "Quill Browser has one window: a second launch hands its addresses to the running one.\n"
-      "Addresses: http, https and file URLs, about:blank, paths of local files, and text typed\n"
-      "as into the address field.");
+      _("Quill Browser has one window: a second launch hands its addresses to the running one.\n"
+        "Addresses: http, https and file URLs, about:blank, paths of local files, and text typed\n"
+        "as into the address field."));
 }
 
 int CommandLineOptions::answerLocally(GVariantDict* options, std::FILE* output) {

@@ -1,9 +1,11 @@
 #include "core/lifecycle/launch_handler.h"
 
+#include <glib/gi18n.h>
 #include <exception>
 
 #include "base/utils/debug_log.h"
 #include "base/utils/files.h"
+#include "base/utils/text_with.h"
 #include "core/config/settings_loader.h"
 
 namespace quill {
@@ -30,7 +32,7 @@ int LaunchHandler::commandLine(const CommandLineArguments& arguments,
     if (!program_) return start(arguments, errors);
     return openInProgram(arguments, errors);
   } catch (const std::exception& error) {
-    errors(std::string("Quill Browser could not start: ") + error.what() + "\n");
+    errors(textWith(_("Quill Browser could not start: %s"), error.what()) + "\n");
     return 1;
   }
 }
@@ -54,14 +56,15 @@ int LaunchHandler::start(const CommandLineArguments& arguments,
       std::string message = lock_->message() + "\n";
       if (!parts_.hasSessionBus())
         message +=
-            "Handing addresses to the running Quill Browser needs a session bus, and none was "
-            "found.\n";
+            std::string(_("Handing addresses to the running Quill Browser needs a session bus, and "
+                          "none was found.")) +
+            "\n";
       errors(message);
       return 1;
     }
     case SettingsDirectoryLock::Outcome::cannotWrite:
       errors(lock_->message() + "\n");
-      debugLog(lock_->message());
+      debugLog(lock_->logMessage());
       startRefused_ = true;
       parts_.showStartupError(lock_->message());
       return 1;

@@ -1,6 +1,9 @@
 #include "core/notifications/eviction_notice_text.h"
 
+#include <glib/gi18n.h>
+
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -19,9 +22,9 @@ std::string nameOf(const EvictedTileInfo& evicted) {
 
 std::string evictionNoticeText(const EvictedTileInfo& evicted) {
   const std::string name = nameOf(evicted);
-  if (name.empty()) return "Closed a blank tile to make room";
-  return "Closed \u201c" + displayableText(trimWhitespace(name), kMaxNamedCodePoints) +
-         "\u201d to make room";
+  if (name.empty()) return _("Closed a blank tile to make room");
+  return textWith(_("Closed \u201c%s\u201d to make room"),
+                  displayableText(trimWhitespace(name), kMaxNamedCodePoints));
 }
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #include "core/notifications/save_failure_reason.h"
 
+#include <glib/gi18n.h>
 #include <cerrno>
 #include <system_error>
 
@@ -8,20 +9,20 @@ namespace quill {
 std::string plainErrnoReason(int errorNumber) {
   switch (errorNumber) {
     case ENOSPC:
-      return "the disk is full";
+      return N_("the disk is full");
     case EDQUOT:
-      return "your disk quota is used up";
+      return N_("your disk quota is used up");
     case EROFS:
-      return "the disk is read-only";
+      return N_("the disk is read-only");
     case EACCES:
     case EPERM:
-      return "the folder is write-protected or not owned by you";
+      return N_("the folder is write-protected or not owned by you");
     case EISDIR:
-      return "a folder stands where its file should be";
+      return N_("a folder stands where its file should be");
     case ENOTDIR:
-      return "a file stands where its folder should be";
+      return N_("a file stands where its folder should be");
     case EIO:
-      return "the disk could not be written";
+      return N_("the disk could not be written");
     default: {
       // It goes after a colon, inside a sentence.
       std::string message = std::generic_category().message(errorNumber);
@@ -42,7 +43,7 @@ std::string plainSaveFailureReason(std::exception_ptr failure) {
   } catch (const std::exception& error) {
     return error.what();
   } catch (...) {
-    return "an unknown error";
+    return N_("an unknown error");
   }
 }
 

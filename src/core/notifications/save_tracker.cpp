@@ -1,9 +1,11 @@
 #include "core/notifications/save_tracker.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/debug_log.h"
+#include "base/utils/text_with.h"
 #include "core/notifications/save_failure_reason.h"
 
 namespace quill {
@@ -35,7 +37,8 @@ std::string savingDescription(SavedData data) {
 std::string joinedNames(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    // Translators: joins the last two of the things that could not be saved.
+    if (i > 0) text += i + 1 == names.size() ? _(" and ") : ", ";
     text += names[i];
   }
   return text;
@@ -46,23 +49,23 @@ std::string joinedNames(const std::vector<std::string>& names) {
 std::string savedDataName(SavedData data) {
   switch (data) {
     case SavedData::session:
-      return "the open tiles";
+      return _("the open tiles");
     case SavedData::history:
-      return "the browsing history";
+      return _("the browsing history");
     case SavedData::settings:
-      return "the settings";
+      return _("the settings");
     case SavedData::downloads:
-      return "the downloads list";
+      return _("the downloads list");
     case SavedData::sitePermissions:
-      return "the site permissions";
+      return _("the site permissions");
     case SavedData::siteZoom:
-      return "the sites' zoom levels";
+      return _("the sites' zoom levels");
     case SavedData::tileStates:
-      return "the tiles' Back and Forward history";
+      return _("the tiles' Back and Forward history");
     case SavedData::bookmarks:
-      return "the bookmarks";
+      return _("the bookmarks");
   }
-  return "some data";
+  return _("some data");
 }
 
 SaveTracker::SaveTracker(EventLoop& loop, Milliseconds retryInterval)
@@ -193,12 +196,16 @@ std::string SaveTracker::notice() const {
                   [&](const SaveFailure& failure) { return failure.reason == firstReason; });
   std::vector<std::string> names;
   for (const SaveFailure& failure : shownFailures_) {
-    names.push_back(oneReason ? savedDataName(failure.data)
-                              : savedDataName(failure.data) + " (" + failure.reason + ")");
+    // The reasons are kept in English and shown in the user's language.
+    names.push_back(oneReason
+                        ? savedDataName(failure.data)
+                        : savedDataName(failure.data) + " (" + _(failure.reason.c_str()) + ")");
   }
-  std::string text = "Quill Browser could not save " + joinedNames(names);
-  if (oneReason) text += ": " + firstReason;
-  return text + ". Quill Browser will try again.";
+  const std::string what = joinedNames(names);
+  return oneReason
+             ? textWith(_("Quill Browser could not save %s: %s. Quill Browser will try again."),
+                        what, _(firstReason.c_str()))
+             : textWith(_("Quill Browser could not save %s. Quill Browser will try again."), what);
 }
 
 void SaveTracker::dismissNotice() {

@@ -1,5 +1,7 @@
 #include "core/page/find_bar_model.h"
+#include "base/utils/text_with.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 
 namespace quill {
@@ -18,10 +20,11 @@ std::string cutAtCharacter(std::string text, std::size_t maxBytes) {
 
 std::string FindBarModel::statusText() const {
   if (query_.empty() || !matchCount_) return "";
-  if (*matchCount_ == 0) return "No matches";
+  if (*matchCount_ == 0) return _("No matches");
   const std::string total = *matchCount_ >= kMaxMatches ? std::to_string(kMaxMatches) + "+"
                                                         : std::to_string(*matchCount_);
-  return std::to_string(currentMatch_) + " of " + total;
+  // Translators: the match shown of the matches found in a page.
+  return textWith(_("%d of %s"), static_cast<int>(currentMatch_), total);
 }
 
 void FindBarModel::open() {

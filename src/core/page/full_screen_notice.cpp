@@ -1,6 +1,8 @@
 #include "core/page/full_screen_notice.h"
+#include "base/utils/text_with.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 namespace quill {
 
@@ -11,7 +13,7 @@ FullScreenNotice::FullScreenNotice(EventLoop& loop, std::function<void()> change
 // its ASCII form (look-alike letters of other scripts show as such); an address without a host
 // (a local file, data) names no site.
 std::string FullScreenNotice::textFor(const std::string& pageUrl) {
-  std::string site = "This page";
+  std::string site = _("This page");
   if (GUri* uri = g_uri_parse(pageUrl.c_str(), G_URI_FLAGS_NONE, nullptr)) {
     const char* host = g_uri_get_host(uri);
     gchar* ascii = host && *host ? g_hostname_to_ascii(host) : nullptr;
@@ -23,7 +25,7 @@ std::string FullScreenNotice::textFor(const std::string& pageUrl) {
     g_free(ascii);
     g_uri_unref(uri);
   }
-  return site + " is full screen \u00b7 Press Esc to exit";
+  return textWith(_("%s is full screen \u00b7 Press Esc to exit"), site);
 }
 
 void FullScreenNotice::show(const std::string& pageUrl) {

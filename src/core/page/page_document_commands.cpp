@@ -1,6 +1,7 @@
 #include "core/page/page_document_commands.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 
 #include <filesystem>
 
@@ -142,7 +143,7 @@ Task<void> PageDocumentCommands::savePage() {
     log("Saved the page");
   } catch (const std::exception& error) {
     log(std::string("Saving the page failed: ") + error.what());
-    dialogs_.showFailure("The page could not be saved", path + ": " + error.what());
+    dialogs_.showFailure(_("The page could not be saved"), path + ": " + error.what());
   }
 }
 
@@ -152,7 +153,7 @@ Task<void> PageDocumentCommands::openFile() {
   if (!chosen) co_return;
   const std::optional<std::string> url = localFileUrl(*chosen);
   if (!url) {
-    dialogs_.showFailure("The file could not be opened", *chosen);
+    dialogs_.showFailure(_("The file could not be opened"), *chosen);
     co_return;
   }
   const TilePtr active = tiles_.activeTile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,10 +20,10 @@ namespace quill {
 // passed with the page still hung. Listeners hear of every change the screen shows.
 class UnresponsivePages : public Observable {
  public:
-  static constexpr const char* kMessage = "This page is not responding";
-  static constexpr const char* kDetail = "It may recover if you wait, or you can stop it.";
-  static constexpr const char* kWaitLabel = "Wait";
-  static constexpr const char* kStopLabel = "Stop page";
+  static constexpr const char* kMessage = N_("This page is not responding");
+  static constexpr const char* kDetail = N_("It may recover if you wait, or you can stop it.");
+  static constexpr const char* kWaitLabel = N_("Wait");
+  static constexpr const char* kStopLabel = N_("Stop page");
   // How long waiting keeps the notice away from a page that stays hung.
   static constexpr Milliseconds kWaitLasts{30'000};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <functional>
 #include <optional>
 #include <set>
@@ -20,7 +21,7 @@ namespace quill {
 class WaitingDialogs : public Observable {
  public:
   static constexpr const char* kBadgeText = "!";
-  static constexpr const char* kBadgeTooltip = "This page is waiting for you: go to the tile";
+  static constexpr const char* kBadgeTooltip = N_("This page is waiting for you: go to the tile");
 
   WaitingDialogs(WebViewHost& host, TileManager& tiles, std::function<bool()> appDialogOpen);
   ~WaitingDialogs();

@@ -39,8 +39,12 @@ bool ZoomLevels::isDefault(double level) {
   return std::abs(clamped(level) - kDefault) < kTolerance;
 }
 
+int ZoomLevels::percent(double level) {
+  return static_cast<int>(std::lround(clamped(level) * 100));
+}
+
 std::string ZoomLevels::percentText(double level) {
-  return std::to_string(static_cast<long>(std::lround(clamped(level) * 100))) + "%";
+  return std::to_string(percent(level)) + "%";
 }
 
 }  // namespace quill

@@ -17,7 +17,9 @@ class ZoomLevels {
   // A level from a file or a host, within range; nothing usable gives the default.
   static double clamped(double level);
   static bool isDefault(double level);
-  // "150%", as the tile's bar shows it.
+  // 150 for 1.5: what the tile's bar shows, in its language's way of writing a percentage.
+  static int percent(double level);
+  // "150%", as the log writes it.
   static std::string percentText(double level);
 };
 

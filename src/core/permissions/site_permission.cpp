@@ -1,10 +1,12 @@
 #include "core/permissions/site_permission.h"
 
+#include <glib/gi18n.h>
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "base/utils/url_utils.h"
 
 namespace quill {
@@ -20,15 +22,15 @@ struct PermissionText {
 };
 
 constexpr std::array<PermissionText, 9> kPermissions{{
-    {"notifications", "show notifications", "Notifications"},
-    {"geolocation", "know your location", "Location"},
-    {"camera", "use your camera", "Camera"},
-    {"microphone", "use your microphone", "Microphone"},
-    {"screen", "share your screen", "Screen sharing"},
-    {"clipboardRead", "read your clipboard", "Clipboard"},
-    {"pointerLock", "hide and lock your pointer", "Pointer lock"},
-    {"mediaKeys", "play protected media", "Protected media"},
-    {"deviceInfo", "see your cameras and microphones", "Device list"},
+    {"notifications", N_("show notifications"), N_("Notifications")},
+    {"geolocation", N_("know your location"), N_("Location")},
+    {"camera", N_("use your camera"), N_("Camera")},
+    {"microphone", N_("use your microphone"), N_("Microphone")},
+    {"screen", N_("share your screen"), N_("Screen sharing")},
+    {"clipboardRead", N_("read your clipboard"), N_("Clipboard")},
+    {"pointerLock", N_("hide and lock your pointer"), N_("Pointer lock")},
+    {"mediaKeys", N_("play protected media"), N_("Protected media")},
+    {"deviceInfo", N_("see your cameras and microphones"), N_("Device list")},
 }};
 
 const PermissionText* find(std::string_view name) {
@@ -64,15 +66,16 @@ bool isKnownPermission(std::string_view name) {
 
 std::string permissionPhrase(std::string_view name) {
   if (auto domain = storageAccessDomain(name))
-    return "let " + std::string(*domain) + " use its cookies and data here";
+    return textWith(_("let %s use its cookies and data here"), std::string(*domain));
   const PermissionText* text = find(name);
-  return text ? std::string(text->phrase) : "use " + std::string(name);
+  return text ? std::string(_(text->phrase.data())) : textWith(_("use %s"), std::string(name));
 }
 
 std::string permissionLabel(std::string_view name) {
-  if (auto domain = storageAccessDomain(name)) return "Storage for " + std::string(*domain);
+  if (auto domain = storageAccessDomain(name))
+    return textWith(_("Storage for %s"), std::string(*domain));
   const PermissionText* text = find(name);
-  return text ? std::string(text->label) : std::string(name);
+  return text ? std::string(_(text->label.data())) : std::string(name);
 }
 
 std::optional<std::string> permissionOriginOf(std::string_view url) {

@@ -103,6 +103,9 @@ Task<void> WebViewHost::reloadBypassingCache(std::string tileId) {
 Task<void> WebViewHost::setProfiles(std::vector<ProfileName> profiles) {
   return call(SetProfilesArguments::kMethod, SetProfilesArguments{std::move(profiles)}.encode());
 }
+Task<void> WebViewHost::awaitContentFilters() {
+  return callWithTileId(webview_method::kAwaitContentFilters, "");
+}
 Task<void> WebViewHost::setContentFilters(SetContentFiltersArguments filters) {
   return call(SetContentFiltersArguments::kMethod, filters.encode());
 }

@@ -73,6 +73,7 @@ class WebViewHost {
   Task<void> reloadBypassingCache(std::string tileId);
   // The profiles the page's context menu offers links to.
   Task<void> setProfiles(std::vector<ProfileName> profiles);
+  Task<void> awaitContentFilters();
   Task<void> setContentFilters(SetContentFiltersArguments filters);
   Task<void> setBlockingAllowances(SetBlockingAllowancesArguments allowances);
   Task<void> reloadWithoutBlocking(std::string tileId);

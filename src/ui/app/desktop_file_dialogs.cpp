@@ -1,6 +1,7 @@
 #include "ui/app/desktop_file_dialogs.h"
 
 #include <giomm/file.h>
+#include <glib/gi18n.h>
 
 #include "base/async/completion.h"
 #include "base/utils/debug_log.h"
@@ -34,7 +35,7 @@ Task<std::optional<std::string>> DesktopFileDialogs::choose(
 
 Task<std::optional<std::string>> DesktopFileDialogs::chooseSaveFile(std::string folder,
                                                                     std::string suggestedName) {
-  return chooseFileToSave("Save Page", std::move(folder), std::move(suggestedName));
+  return chooseFileToSave(_("Save Page"), std::move(folder), std::move(suggestedName));
 }
 
 Task<std::optional<std::string>> DesktopFileDialogs::chooseFileToSave(std::string title,
@@ -53,7 +54,7 @@ Task<std::optional<std::string>> DesktopFileDialogs::chooseFileToSave(std::strin
 }
 
 Task<std::optional<std::string>> DesktopFileDialogs::chooseFileToOpen() {
-  auto chooser = Gtk::FileChooserNative::create("Open File", parent_,
+  auto chooser = Gtk::FileChooserNative::create(_("Open File"), parent_,
                                                 Gtk::FileChooser::Action::OPEN, "_Open", "_Cancel");
   return choose(chooser);
 }

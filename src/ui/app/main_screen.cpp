@@ -1,7 +1,8 @@
 #include "ui/app/main_screen.h"
-
-#include <tuple>
+#include "base/utils/text_with.h"
 #include "ui/controls/icon_button.h"
+
+#include <glib/gi18n.h>
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
+#include <tuple>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
@@ -27,7 +29,8 @@
 namespace quill {
 namespace {
 
-constexpr const char* kModifier = "Ctrl+";
+// Translators: the Control key as keyboard shortcuts are written, with their "+".
+constexpr const char* kModifier = N_("Ctrl+");
 
 void iconButton(Gtk::Button& button, const char* icon, const std::string& tooltip) {
   makeIconButton(button, icon, tooltip);
@@ -71,7 +74,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
     return welcome;
   });
 
-  iconButton(showBars_, "view-reveal-symbolic", std::string("Show Bars (") + kModifier + "E)");
+  iconButton(showBars_, "view-reveal-symbolic", textWith(_("Show Bars (%sE)"), _(kModifier)));
   showBars_.add_css_class("quill-show-bars");
   showBars_.set_cursor("pointer");
   showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
@@ -149,7 +152,7 @@ void MainScreen::placeShowBarsButton(bool inStrip) {
 }
 
 void MainScreen::buildFullScreenNotice() {
-  fullScreenNotice_.set_text(WindowFullScreenNotice::kText);
+  fullScreenNotice_.set_text(_(WindowFullScreenNotice::kText));
   fullScreenNotice_.add_css_class("quill-full-screen-notice");
   fullScreenNotice_.set_halign(Gtk::Align::CENTER);
   fullScreenNotice_.set_valign(Gtk::Align::START);
@@ -173,29 +176,28 @@ void MainScreen::buildTopBar() {
   topBar_.append(startControls_);
   topBar_.append(leadingGap_);
   topBar_.append(workspaceStrip_);
-  iconButton(newTileButton_, "list-add-symbolic", std::string("New tile (") + kModifier + "T)");
+  iconButton(newTileButton_, "list-add-symbolic", textWith(_("New tile (%sT)"), _(kModifier)));
   newTileButton_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().openTile(), "Opening a tile"); });
   topBar_.append(newTileButton_);
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);
   topBar_.append(*spacer);
-  iconButton(updateButton_, "software-update-available-symbolic", "New version is available");
+  iconButton(updateButton_, "software-update-available-symbolic", _("New version is available"));
   updateButton_.add_css_class("quill-update");
   updateButton_.signal_clicked().connect([this] { app_.updateCheck().openDownloadLink(); });
-  iconButton(layoutButton_, "view-grid-symbolic",
-             std::string("Change layout (") + kModifier + "L)");
+  iconButton(layoutButton_, "view-grid-symbolic", textWith(_("Change layout (%sL)"), _(kModifier)));
   layoutButton_.signal_clicked().connect([this] {
     app_.layoutManager().cycleLayout();
     app_.layoutNotice().layoutChanged();
   });
   iconButton(hideBarsButton_, "view-conceal-symbolic",
-             std::string("Hide Bars (") + kModifier + "E)");
+             textWith(_("Hide Bars (%sE)"), _(kModifier)));
   hideBarsButton_.signal_clicked().connect([this] { app_.uiVisibility().hideBars(); });
   iconButton(settingsButton_, "emblem-system-symbolic",
-             std::string("Settings (") + kModifier + ",)");
+             textWith(_("Settings (%s,)"), _(kModifier)));
   settingsButton_.signal_clicked().connect([this] { openSettingsDialog(); });
-  iconButton(helpButton_, "help-about-symbolic", std::string("Help (") + kModifier + "H)");
+  iconButton(helpButton_, "help-about-symbolic", textWith(_("Help (%sH)"), _(kModifier)));
   helpButton_.signal_clicked().connect([this] { openHelpDialog(); });
   topBar_.append(downloadsButton_);
   for (Gtk::Button* button :
@@ -304,7 +306,22 @@ ScreenHooks MainScreen::hooks() {
             if (TileView* view = tileArea_.tileView(tileId)) view->focusPage();
           },
           [this] { openSettingsDialog(); },
-          [this] { openPageSwitcher(); }};
+          [this] { openPageSwitcher(); },
+          [this] { openHistoryView(); }};
+}
+
+void MainScreen::openHistoryView() {
+  if (historyView_) {
+    historyView_->searchEntry().grab_focus();
+    return;
+  }
+  historyView_ = Gtk::make_managed<HistoryView>(app_.historyBrowser(), [this] {
+    if (historyView_) closeDialog();
+  });
+  historyView_->set_size_request(std::min(720, std::max(0, get_width() - 40)), -1);
+  historyView_->set_valign(Gtk::Align::START);
+  presentDialog(*historyView_, [this] { historyView_ = nullptr; });
+  historyView_->searchEntry().grab_focus();
 }
 
 void MainScreen::openPageSwitcher() {
@@ -329,7 +346,7 @@ void MainScreen::openHelpDialog() {
   box->set_size_request(std::min(640, std::max(0, get_width() - 40)), -1);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
-  setTooltip(*close, "Close");
+  setTooltip(*close, _("Close"));
   close->set_has_frame(false);
   close->set_halign(Gtk::Align::END);
   close->signal_clicked().connect([this] { closeDialog(); });
@@ -381,9 +398,13 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
           Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
-          Gtk::make_managed<KeyboardSection>(app_.keyboard(), [this](KeyBindings keys) {
-            runWithoutWaiting(app_.settingsWriter().saveKeys(std::move(keys)), "Saving the keys");
-          })});
+          Gtk::make_managed<KeyboardSection>(app_.keyboard(),
+                                             [this](KeyBindings keys) {
+                                               runWithoutWaiting(
+                                                   app_.settingsWriter().saveKeys(std::move(keys)),
+                                                   "Saving the keys");
+                                             }),
+          bookmarkTransfer_});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_propagate_natural_height(true);

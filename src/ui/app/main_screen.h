@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
+#include "core/bookmarks/bookmark_transfer.h"
 #include "core/browser/default_browser.h"
 #include "ui/app/tile_area.h"
 #include "ui/app/workspace_strip.h"
@@ -22,6 +23,7 @@
 #include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/history_view.h"
 #include "ui/modals/page_switcher_view.h"
 #include "ui/theme/app_theme.h"
 #include "views/platform_view_registry.h"
@@ -42,8 +44,12 @@ class MainScreen : public Gtk::Overlay {
   void openSettingsDialog();
   // The search over every open page of every workspace.
   void openPageSwitcher();
+  // The visits of the active tile's profile, by day.
+  void openHistoryView();
   // The settings then offer to make this program the desktop's default browser.
   void setDefaultBrowser(DefaultBrowser* browser) { defaultBrowser_ = browser; }
+  // The settings then offer importing and exporting bookmarks.
+  void setBookmarkTransfer(BookmarkTransfer* transfer) { bookmarkTransfer_ = transfer; }
   // Closes the dialog on top.
   void closeDialog();
   TileArea& tileArea() { return tileArea_; }
@@ -62,6 +68,7 @@ class MainScreen : public Gtk::Overlay {
   RefusedOpeningsToast& refusedOpeningsToast() { return *refusedOpenings_; }
   SaveNoticeBar& saveNotice() { return saveNotice_; }
   PageSwitcherView* pageSwitcherView() { return switcherView_; }
+  HistoryView* historyView() { return historyView_; }
   bool dialogOpen() const { return !dialogs_.empty(); }
   std::size_t dialogCount() const { return dialogs_.size(); }
   // The box of the dialog on top.
@@ -85,6 +92,7 @@ class MainScreen : public Gtk::Overlay {
 
   BrowserAppState& app_;
   DefaultBrowser* defaultBrowser_ = nullptr;
+  BookmarkTransfer* bookmarkTransfer_ = nullptr;
   PlatformViewRegistry& views_;
   AppTheme theme_;
   Gtk::Box column_{Gtk::Orientation::VERTICAL};
@@ -120,6 +128,7 @@ class MainScreen : public Gtk::Overlay {
   HelpContent* helpContent_ = nullptr;
   // The page switcher while it is open.
   PageSwitcherView* switcherView_ = nullptr;
+  HistoryView* historyView_ = nullptr;
   std::vector<std::pair<Observable*, Observable::ListenerId>> listeners_;
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;

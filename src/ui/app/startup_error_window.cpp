@@ -1,12 +1,13 @@
 #include "ui/app/startup_error_window.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 namespace quill {
 
 StartupErrorWindow::StartupErrorWindow(const std::string& message) : message_(message) {
-  set_title(kTitle);
+  set_title(_(kTitle));
   set_resizable(false);
   set_default_size(480, -1);
   message_.set_wrap(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -12,7 +13,7 @@ namespace quill {
 // why it did not start. Closing it (Quit, Escape or the window's close button) ends the program.
 class StartupErrorWindow : public Gtk::Window {
  public:
-  static constexpr const char* kTitle = "Quill Browser cannot start";
+  static constexpr const char* kTitle = N_("Quill Browser cannot start");
 
   explicit StartupErrorWindow(const std::string& message);
 
@@ -21,7 +22,7 @@ class StartupErrorWindow : public Gtk::Window {
 
  private:
   Gtk::Label message_;
-  Gtk::Button quit_{"Quit"};
+  Gtk::Button quit_{_("Quit")};
 };
 
 }  // namespace quill

@@ -1,11 +1,11 @@
 #include "ui/app/welcome_start_view.h"
 
-#include "ui/controls/key_tooltips.h"
-
+#include <glib/gi18n.h>
 #include <gtkmm/label.h>
 
 #include "base/async/run_without_waiting.h"
 #include "ui/controls/icon_image.h"
+#include "ui/controls/key_tooltips.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
@@ -37,7 +37,7 @@ WelcomeStartView::WelcomeStartView(BrowserAppState& app, std::function<void()> o
       start_(app.config(), app.browserController()),
       openSettings_(std::move(openSettings)) {
   add_css_class("quill-welcome-start");
-  append(*heading("START"));
+  append(*heading(_("START")));
   append(*buildAddressRow());
   append(*buildProfiles());
   append(*buildSettingsRow());
@@ -47,16 +47,16 @@ WelcomeStartView::WelcomeStartView(BrowserAppState& app, std::function<void()> o
 
 Gtk::Widget* WelcomeStartView::buildAddressRow() {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  address_.set_placeholder_text("Search or enter an address");
+  address_.set_placeholder_text(_("Search or enter an address"));
   address_.set_hexpand(true);
   address_.signal_activate().connect([this] { open(); });
   row->append(address_);
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   content->append(*iconImage("list-add-symbolic"));
-  content->append(*Gtk::make_managed<Gtk::Label>("New tile"));
+  content->append(*Gtk::make_managed<Gtk::Label>(_("New tile")));
   newTile_.set_child(*content);
-  setTooltip(newTile_,
-             KeyTooltips::tooltipFor("New tile", app_.keyboard().bindings(), KeyCommand::newTile));
+  setTooltip(newTile_, KeyTooltips::tooltipFor(_("New tile"), app_.keyboard().bindings(),
+                                               KeyCommand::newTile));
   newTile_.signal_clicked().connect([this] { open(); });
   row->append(newTile_);
   return row;
@@ -65,7 +65,7 @@ Gtk::Widget* WelcomeStartView::buildAddressRow() {
 Gtk::Widget* WelcomeStartView::buildProfiles() {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   auto* choices = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  choices->append(*caption("Open in the profile"));
+  choices->append(*caption(_("Open in the profile")));
   const auto& profiles = app_.config().profiles;
   for (const ProfileConfig& profile : profiles) {
     auto* choice = Gtk::make_managed<Gtk::ToggleButton>();
@@ -90,8 +90,8 @@ Gtk::Widget* WelcomeStartView::buildProfiles() {
   }
   section->append(*choices);
   section->append(*caption(
-      "Each profile keeps its own cookies, logins and history, so the same site\n"
-      "can be open under different logins side by side. A tile's bar switches its profile."));
+      _("Each profile keeps its own cookies, logins and history, so the same site\n"
+        "can be open under different logins side by side. A tile's bar switches its profile.")));
   return section;
 }
 
@@ -99,19 +99,20 @@ Gtk::Widget* WelcomeStartView::buildSettingsRow() {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   content->append(*iconImage("emblem-system-symbolic"));
-  content->append(*Gtk::make_managed<Gtk::Label>("Settings"));
+  content->append(*Gtk::make_managed<Gtk::Label>(_("Settings")));
   settings_.set_child(*content);
-  setTooltip(settings_,
-             KeyTooltips::tooltipFor("Settings", app_.keyboard().bindings(), KeyCommand::settings));
+  setTooltip(settings_, KeyTooltips::tooltipFor(_("Settings"), app_.keyboard().bindings(),
+                                                KeyCommand::settings));
   settings_.signal_clicked().connect([this] {
     if (openSettings_) openSettings_();
   });
   row->append(settings_);
   const std::string settingsKey = app_.keyboard().bindings().displayText(KeyCommand::settings);
   auto* where =
-      caption("Profiles, layouts, the search engine and the theme are in the settings:\n" +
-              (settingsKey.empty() ? std::string() : settingsKey + " or ") +
-              "the gear button in the top bar.");
+      caption(std::string(_("Profiles, layouts, the search engine and the theme are in the "
+                            "settings:")) +
+              "\n" + (settingsKey.empty() ? std::string() : settingsKey + " · ") +
+              _("the gear button in the top bar."));
   where->set_valign(Gtk::Align::CENTER);
   row->append(*where);
   return row;

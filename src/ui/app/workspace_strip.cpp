@@ -1,5 +1,6 @@
 #include "ui/app/workspace_strip.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/droptarget.h>
@@ -9,6 +10,7 @@
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "core/config/profile_display.h"
 #include "core/config/session_store.h"
 #include "ui/controls/icon_button.h"
@@ -36,7 +38,7 @@ WorkspaceStrip::WorkspaceStrip(BrowserAppState& app)
   tabScroller_.set_propagate_natural_width(true);
   tabScroller_.set_child(tabs_);
   append(tabScroller_);
-  makeIconButton(add_, "tab-new-symbolic", "New workspace (Ctrl+N)");
+  makeIconButton(add_, "tab-new-symbolic", _("New workspace (Ctrl+N)"));
   add_.add_css_class("quill-workspace-add");
   add_.set_valign(Gtk::Align::CENTER);
   add_.signal_clicked().connect([this] { app_.workspaces().newWorkspace(); });
@@ -121,13 +123,15 @@ void WorkspaceStrip::fillTab(Tab& tab, std::size_t index) {
   // A tile of a workspace not shown may play: this says where the sound comes from.
   const bool plays = app_.tileActivity().workspacePlays(index);
   tab.sound->set_visible(plays);
-  std::string tooltip = "Workspace " + std::to_string(index + 1);
+  std::string tooltip = textWith(_("Workspace %d"), static_cast<int>(index + 1));
   if (!workspace.look.name.empty()) tooltip += " \u201c" + workspace.look.name + "\u201d";
-  tooltip += " \u00b7 " + std::to_string(workspace.tiles.size()) + " tiles";
-  if (workspace.notified) tooltip += " \u00b7 a page notified";
-  if (plays) tooltip += " \u00b7 a page plays sound";
+  const int tileCount = static_cast<int>(workspace.tiles.size());
+  tooltip += " \u00b7 " +
+             textWith(g_dngettext(GETTEXT_PACKAGE, "%d tile", "%d tiles", tileCount), tileCount);
+  if (workspace.notified) tooltip += std::string(" \u00b7 ") + _("a page notified");
+  if (plays) tooltip += std::string(" \u00b7 ") + _("a page plays sound");
   if (index < 9) tooltip += " (Ctrl+Alt+" + std::to_string(index + 1) + ")";
-  tooltip += "\nDouble-click to rename, right-click for more";
+  tooltip += std::string("\n") + _("Double-click to rename, right-click for more");
   setTooltip(*tab.button, tooltip);
 }
 
@@ -175,18 +179,18 @@ void WorkspaceStrip::scrollToShownTab() {
 void WorkspaceStrip::buildMenu() {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   box->set_margin(6);
-  auto* nameTitle = Gtk::make_managed<Gtk::Label>("Name");
+  auto* nameTitle = Gtk::make_managed<Gtk::Label>(_("Name"));
   nameTitle->set_halign(Gtk::Align::START);
   nameTitle->add_css_class("quill-muted");
   box->append(*nameTitle);
-  nameEntry_.set_placeholder_text("Its number");
+  nameEntry_.set_placeholder_text(_("Its number"));
   nameEntry_.set_max_length(60);
   nameEntry_.signal_activate().connect([this] {
     applyName();
     menu_.popdown();
   });
   box->append(nameEntry_);
-  auto* colorTitle = Gtk::make_managed<Gtk::Label>("Colour");
+  auto* colorTitle = Gtk::make_managed<Gtk::Label>(_("Colour"));
   colorTitle->set_halign(Gtk::Align::START);
   colorTitle->add_css_class("quill-muted");
   box->append(*colorTitle);
@@ -201,16 +205,21 @@ void WorkspaceStrip::buildMenu() {
     button->signal_clicked().connect([this, color] { setColor(color); });
     colors->append(*button);
   };
-  addColor("", "No colour");
+  addColor("", _("No colour"));
   for (const char* color : kColors) addColor(color, color);
   box->append(*colors);
-  auto* profileTitle = Gtk::make_managed<Gtk::Label>("New tiles open in profile");
+  auto* profileTitle = Gtk::make_managed<Gtk::Label>(_("New tiles open in profile"));
   profileTitle->set_halign(Gtk::Align::START);
   profileTitle->add_css_class("quill-muted");
   box->append(*profileTitle);
   box->append(profiles_);
   box->append(*Gtk::make_managed<Gtk::Separator>());
-  auto* close = Gtk::make_managed<Gtk::Button>("Close workspace and its tiles");
+  kept_ = Gtk::make_managed<KeptWorkspacesSection>(
+      app_.bookmarkStore(), app_.workspaceBookmarks(), [this] { return menuIndex_; },
+      [this] { menu_.popdown(); });
+  box->append(*kept_);
+  box->append(*Gtk::make_managed<Gtk::Separator>());
+  auto* close = Gtk::make_managed<Gtk::Button>(_("Close workspace and its tiles"));
   close->set_has_frame(false);
   close->signal_clicked().connect([this] {
     menu_.popdown();
@@ -233,7 +242,7 @@ void WorkspaceStrip::fillProfiles() {
     profiles_.append(*button);
     profileChoices_.emplace_back(button, id);
   };
-  addChoice("Default", std::nullopt);
+  addChoice(_("Default"), std::nullopt);
   for (const ProfileConfig& profile : app_.config().profiles)
     addChoice(profileLabel(app_.config().profiles, profile.id), profile.id);
   markProfile(workspaces[menuIndex_].look.profileId);
@@ -249,6 +258,8 @@ void WorkspaceStrip::openMenu(std::size_t index, bool renaming) {
   menuIndex_ = index;
   nameEntry_.set_text(app_.tileManager().workspaces()[index].look.name);
   fillProfiles();
+  kept_->refill();
+  kept_->status().set_visible(false);
   graphene_rect_t bounds;
   if (gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(gobj()), &bounds)) {
     menu_.set_pointing_to(

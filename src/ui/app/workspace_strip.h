@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/app/browser_app_state.h"
+#include "ui/app/kept_workspaces_section.h"
 
 namespace quill {
 
@@ -35,6 +36,7 @@ class WorkspaceStrip : public Gtk::Box {
   Gtk::Button& addButton() { return add_; }
   void openMenu(std::size_t index, bool renaming);
   Gtk::Popover& menu() { return menu_; }
+  KeptWorkspacesSection& keptWorkspaces() { return *kept_; }
   Gtk::Entry& nameEntry() { return nameEntry_; }
   Gtk::ScrolledWindow& tabScroller() { return tabScroller_; }
 
@@ -68,6 +70,7 @@ class WorkspaceStrip : public Gtk::Box {
   Gtk::Box profiles_{Gtk::Orientation::HORIZONTAL, 4};
   std::vector<std::pair<Gtk::ToggleButton*, std::optional<std::int64_t>>> profileChoices_;
   std::size_t menuIndex_ = 0;
+  KeptWorkspacesSection* kept_ = nullptr;
   // The tab last scrolled into view.
   std::size_t scrolledTo_ = 0;
   guint scrollTick_ = 0;

@@ -1,8 +1,10 @@
 #include "ui/controls/closed_workspace_toast.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 
 namespace quill {
 namespace {
@@ -11,11 +13,12 @@ constexpr std::size_t kMaxNamedCodePoints = 40;
 
 std::string noticeText(const ClosedWorkspace& closed) {
   const std::size_t count = closed.tiles.size();
-  std::string text =
-      "Closed workspace \u201c" + displayableText(closed.label, kMaxNamedCodePoints) + "\u201d";
-  if (count == 1) return text + " and its tile";
-  if (count > 1) return text + " and its " + std::to_string(count) + " tiles";
-  return text;
+  const std::string name = displayableText(closed.label, kMaxNamedCodePoints);
+  if (count == 0) return textWith(_("Closed workspace \u201c%s\u201d"), name);
+  const int tiles = static_cast<int>(count);
+  return textWith(g_dngettext(GETTEXT_PACKAGE, "Closed workspace \u201c%s\u201d and its tile",
+                              "Closed workspace \u201c%s\u201d and its %d tiles", tiles),
+                  name, tiles);
 }
 
 }  // namespace

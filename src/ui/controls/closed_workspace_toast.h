@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
@@ -24,7 +25,7 @@ class ClosedWorkspaceToast : public Gtk::Revealer {
   ClosedWorkspaceNotice& notice_;
   std::function<void()> onUndo_;
   Gtk::Label text_;
-  Gtk::Button undo_{"Undo"};
+  Gtk::Button undo_{_("Undo")};
   Observable::ListenerId listener_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/controls/eviction_toast.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -19,7 +20,7 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
   box->add_css_class("quill-toast");
   text_ = Gtk::make_managed<Gtk::Label>();
   box->append(*text_);
-  auto* undo = undo_ = Gtk::make_managed<Gtk::Button>("Undo");
+  auto* undo = undo_ = Gtk::make_managed<Gtk::Button>(_("Undo"));
   undo->add_css_class("undo");
   undo->set_cursor("pointer");
   undo->signal_clicked().connect([this] {
@@ -28,7 +29,7 @@ EvictionToast::EvictionToast(NotificationManager& notifications,
     notifications_.dismiss();
     onUndo_(state);
   });
-  move_ = Gtk::make_managed<Gtk::Button>("Move to a new workspace");
+  move_ = Gtk::make_managed<Gtk::Button>(_("Move to a new workspace"));
   move_->add_css_class("undo");
   move_->set_cursor("pointer");
   move_->signal_clicked().connect([this] {

@@ -1,5 +1,7 @@
 #include "ui/controls/save_notice_bar.h"
 
+#include <glib/gi18n.h>
+
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -17,7 +19,7 @@ SaveNoticeBar::SaveNoticeBar(SaveTracker& saves)
   close_.add_css_class("flat");
   close_.set_valign(Gtk::Align::CENTER);
   close_.set_cursor("pointer");
-  setTooltip(close_, "Hide this notice");
+  setTooltip(close_, _("Hide this notice"));
   close_.signal_clicked().connect([this] { saves_.dismissNotice(); });
   append(icon_);
   append(message_);

@@ -1,5 +1,7 @@
 #include "ui/downloads/download_question_bar.h"
 
+#include <glib/gi18n.h>
+
 #include "core/downloads/download_text.h"
 
 namespace quill {
@@ -23,8 +25,8 @@ void DownloadQuestionBar::sync() {
   }
   const DownloadQuestionText text = downloadQuestionText(*question);
   auto answer = [this](bool save) { return [this, save] { downloads_.answer(tileId_, save); }; };
-  ask(text.title, text.detail, {{kRefuse, answer(false)}, {"Save", answer(true), true}},
-      answer(false), "nothing is saved");
+  ask(text.title, text.detail, {{_(kRefuse), answer(false)}, {_("Save"), answer(true), true}},
+      answer(false), _("nothing is saved"));
 }
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <string>
 
 #include "core/downloads/download_manager.h"
@@ -14,12 +15,12 @@ class DownloadQuestionBar : public TilePromptBar {
   DownloadQuestionBar(const EventLoop& loop, DownloadManager& downloads, std::string tileId);
   ~DownloadQuestionBar() override;
 
-  Gtk::Button* saveButton() { return actionButton("Save"); }
-  Gtk::Button* refuseButton() { return actionButton(kRefuse); }
+  Gtk::Button* saveButton() { return actionButton(_("Save")); }
+  Gtk::Button* refuseButton() { return actionButton(_(kRefuse)); }
   std::string titleText() const { return messageText(); }
 
  private:
-  static constexpr const char* kRefuse = "Don\u2019t Save";
+  static constexpr const char* kRefuse = N_("Don\u2019t Save");
   void sync();
 
   DownloadManager& downloads_;

@@ -1,5 +1,6 @@
 #include "ui/downloads/downloads_button.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
@@ -11,6 +12,7 @@
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "core/downloads/download_text.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
@@ -62,11 +64,11 @@ DownloadRow::DownloadRow(BrowserAppState& app, const std::string& id)
   texts->append(progress_);
   texts->append(status_);
   append(*texts);
-  actionButton(cancel_, "process-stop-symbolic", "Cancel");
-  actionButton(retry_, "view-refresh-symbolic", "Retry");
-  // The theme draws "document-open" as the open folder of "Show in folder": a page instead.
-  actionButton(open_, "x-office-document-symbolic", "Open");
-  actionButton(show_, "folder-open-symbolic", "Show in folder");
+  actionButton(cancel_, "process-stop-symbolic", _("Cancel"));
+  actionButton(retry_, "view-refresh-symbolic", _("Retry"));
+  // The theme draws "document-open" as the open folder of _("Show in folder"): a page instead.
+  actionButton(open_, "x-office-document-symbolic", _("Open"));
+  actionButton(show_, "folder-open-symbolic", _("Show in folder"));
   cancel_.signal_clicked().connect([this] { app_.downloads().cancel(id_); });
   retry_.signal_clicked().connect([this] { app_.downloads().retry(id_); });
   open_.signal_clicked().connect([this] { app_.downloads().open(id_); });
@@ -138,12 +140,12 @@ DownloadsButton::DownloadsButton(BrowserAppState& app) : app_(app) {
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
   content->set_size_request(kListWidth, -1);
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* title = Gtk::make_managed<Gtk::Label>("Downloads");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Downloads"));
   title->add_css_class("heading");
   title->set_xalign(0);
   title->set_hexpand(true);
   header->append(*title);
-  setTooltip(clear_, "Remove the finished and failed downloads from this list");
+  setTooltip(clear_, _("Remove the finished and failed downloads from this list"));
   clear_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.downloads().clearEnded(), "Clearing the ended downloads"); });
   header->append(clear_);
@@ -192,14 +194,14 @@ void DownloadsButton::showProgress() {
       progress_.pulse();
   }
   finishedSign_.set_visible(progress.finishedSign() && running == 0);
-  std::string tooltip = "Downloads";
+  std::string tooltip = _("Downloads");
   if (running > 0) {
-    tooltip += " (" + std::to_string(running) + " running";
+    tooltip += " (" + textWith(_("%d running"), static_cast<int>(running));
     if (progress.fraction())
-      tooltip += ", " + std::to_string(static_cast<int>(*progress.fraction() * 100)) + " %";
+      tooltip += ", " + textWith(_("%d %%"), static_cast<int>(*progress.fraction() * 100));
     tooltip += ")";
   } else if (progress.finishedSign()) {
-    tooltip += " (finished)";
+    tooltip += std::string(" (") + _("finished") + ")";
   }
   // Setting a shown widget's tooltip asks the X server where the pointer is: only on a change.
   if (tooltip != tooltip_) {

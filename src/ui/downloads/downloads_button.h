@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -54,7 +55,7 @@ class DownloadsButton : public Gtk::MenuButton {
   std::string tooltip_;
   Observable::ListenerId progressListener_;
   Gtk::Box list_{Gtk::Orientation::VERTICAL, 2};
-  Gtk::Button clear_{"Clear"};
+  Gtk::Button clear_{_("Clear")};
   std::map<std::string, DownloadRow*> rows_;
   // The list can hold a few hundred downloads: no row is made before it is first shown, then a
   // screenful at once and the rest a batch per loop turn.

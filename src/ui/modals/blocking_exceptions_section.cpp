@@ -1,10 +1,12 @@
 #include "ui/modals/blocking_exceptions_section.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "core/blocking/blocking_shield.h"
 
 namespace quill {
@@ -39,7 +41,8 @@ void BlockingExceptionsSection::rebuild() {
     const auto sites = allowances_.sites().find(ProfileId(profile.id));
     if (sites == allowances_.sites().end() || sites->second.empty()) continue;
     any = true;
-    auto* heading = Gtk::make_managed<Gtk::Label>("Profile " + displayableText(profile.label, 40));
+    auto* heading = Gtk::make_managed<Gtk::Label>(
+        textWith(_("Profile %s"), displayableText(profile.label, 40)));
     heading->set_xalign(0);
     heading->add_css_class("heading");
     append(*heading);
@@ -51,7 +54,7 @@ void BlockingExceptionsSection::rebuild() {
       name->set_hexpand(true);
       name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
       row->append(*name);
-      auto* block = Gtk::make_managed<Gtk::Button>(BlockingShield::kBlockAgainLabel);
+      auto* block = Gtk::make_managed<Gtk::Button>(_(BlockingShield::kBlockAgainLabel));
       block->set_valign(Gtk::Align::CENTER);
       const ProfileId profileId(profile.id);
       block->signal_clicked().connect(
@@ -62,8 +65,8 @@ void BlockingExceptionsSection::rebuild() {
   }
   if (any) return;
   auto* empty = Gtk::make_managed<Gtk::Label>(
-      "Ads and trackers are blocked on every site. Sites you allow ads on from a tile's shield "
-      "are listed here, per profile.");
+      _("Ads and trackers are blocked on every site. Sites you allow ads on from a tile's shield "
+        "are listed here, per profile."));
   empty->set_xalign(0);
   empty->set_wrap(true);
   empty->add_css_class("quill-muted");

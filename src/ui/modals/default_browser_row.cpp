@@ -1,5 +1,7 @@
 #include "ui/modals/default_browser_row.h"
+#include "base/utils/text_with.h"
 
+#include <glib/gi18n.h>
 #include <exception>
 
 namespace quill {
@@ -20,7 +22,7 @@ void DefaultBrowserRow::makeDefault() {
   try {
     browser_.makeDefault();
   } catch (const std::exception& error) {
-    failure_ = std::string("Could not make Quill the default browser: ") + error.what();
+    failure_ = textWith(_("Could not make Quill the default browser: %s"), error.what());
   }
   refresh();
 }
@@ -31,11 +33,11 @@ void DefaultBrowserRow::refresh() {
   if (!failure_.empty()) {
     state_.set_text(failure_);
   } else if (isDefault) {
-    state_.set_text("Quill is the default browser: links from other programs open here.");
+    state_.set_text(_("Quill is the default browser: links from other programs open here."));
   } else if (status == DefaultBrowser::Status::notInstalled) {
-    state_.set_text("Install Quill to make it the default browser.");
+    state_.set_text(_("Install Quill to make it the default browser."));
   } else {
-    state_.set_text("Links from other programs open in another browser.");
+    state_.set_text(_("Links from other programs open in another browser."));
   }
   state_.set_css_classes(isDefault ? std::vector<Glib::ustring>{}
                                    : std::vector<Glib::ustring>{"quill-muted"});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -8,7 +9,7 @@
 
 namespace quill {
 
-// The settings' "Make Quill the default browser" button, or the fact that it already is.
+// The settings' _("Make Quill the default browser") button, or the fact that it already is.
 class DefaultBrowserRow : public Gtk::Box {
  public:
   explicit DefaultBrowserRow(DefaultBrowser& browser);
@@ -22,7 +23,7 @@ class DefaultBrowserRow : public Gtk::Box {
 
   DefaultBrowser& browser_;
   Gtk::Label state_;
-  Gtk::Button button_{"Make Quill the default browser"};
+  Gtk::Button button_{_("Make Quill the default browser")};
   std::string failure_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/modals/help_content.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -11,8 +12,10 @@
 
 #include <glib/gi18n.h>
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 
 #include <optional>
+#include <span>
 
 #include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/tile_cycling_keys.h"
@@ -33,9 +36,10 @@ struct HotkeyRow {
 
 std::string keysOf(const HotkeyRow& hotkey, const KeyBindings& keys) {
   std::string chosen = hotkey.command ? keys.displayText(*hotkey.command) : std::string();
-  const std::string fixed = hotkey.fixedKeys;
+  const std::string fixed = *hotkey.fixedKeys ? _(hotkey.fixedKeys) : "";
   if (chosen.empty()) return fixed.empty() && hotkey.command ? _("No key") : fixed;
-  return fixed.empty() ? chosen : chosen + " or " + fixed;
+  // Translators: a key the user chose, then keys that do the same.
+  return fixed.empty() ? chosen : textWith(_("%s or %s"), chosen, fixed);
 }
 
 Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
@@ -89,11 +93,11 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   }
   main->append(*logo);
 
-  auto* title = Gtk::make_managed<Gtk::Label>("Quill Browser");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Quill Browser"));
   title->add_css_class("title-1");
   main->append(*title);
   tagline_ = Gtk::make_managed<Gtk::Label>(
-      "Multi-tile browsing, fast layout shifts, and profile-aware sessions.");
+      _("Multi-tile browsing, fast layout shifts, and profile-aware sessions."));
   main->append(*tagline_);
   main_ = main;
   auto* workspaces = Gtk::make_managed<Gtk::Label>();
@@ -104,7 +108,7 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   main->append(*workspaces);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* section = Gtk::make_managed<Gtk::Label>("HOTKEYS");
+  auto* section = Gtk::make_managed<Gtk::Label>(_("HOTKEYS"));
   section->add_css_class("quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);
@@ -122,12 +126,12 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   main->append(*keyRows_);
   showKeys(KeyBindings());
   auto* identities = Gtk::make_managed<Gtk::Label>(
-      "A private profile keeps nothing: no history, cookies, site data or tiles for the next "
-      "start; its tiles show a Private mark. Make one with New private profile in a tile's "
-      "profile menu (the person button), or start with --private. In Settings, each profile "
-      "can be made private and can go through its own proxy; a profile button's tooltip names "
-      "its route. Passwords you choose to save are kept per profile in the desktop's keyring "
-      "and filled on their own site only; Settings, Saved logins, lists and deletes them.");
+      _("A private profile keeps nothing: no history, cookies, site data or tiles for the next "
+        "start; its tiles show a Private mark. Make one with New private profile in a tile's "
+        "profile menu (the person button), or start with --private. In Settings, each profile "
+        "can be made private and can go through its own proxy; a profile button's tooltip names "
+        "its route. Passwords you choose to save are kept per profile in the desktop's keyring "
+        "and filled on their own site only; Settings, Saved logins, lists and deletes them."));
   identities->set_wrap(true);
   identities->set_max_width_chars(60);
   identities->set_xalign(0);
@@ -139,17 +143,17 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   const std::string docs(trimWhitespace(info.links.docs.home));
   const std::string contact(trimWhitespace(info.links.contact));
   if (!docs.empty())
-    links->append(*linkButton("Documentation", "accessories-dictionary-symbolic",
+    links->append(*linkButton(_("Documentation"), "accessories-dictionary-symbolic",
                               [onOpenLink, docs] { onOpenLink(docs); }));
   if (!contact.empty())
-    links->append(*linkButton("Contact Us", "mail-send-symbolic",
+    links->append(*linkButton(_("Contact Us"), "mail-send-symbolic",
                               [onOpenLink, contact] { onOpenLink(contact); }));
   if (links->get_first_child()) main->append(*links);
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   const std::string download(trimWhitespace(info.links.download));
   if (!download.empty()) {
-    updateButton_ = linkButton("New version available", "software-update-available-symbolic",
+    updateButton_ = linkButton(_("New version available"), "software-update-available-symbolic",
                                [onOpenExternalLink, download] { onOpenExternalLink(download); });
     updateButton_->add_css_class("quill-update");
     footer->append(*updateButton_);
@@ -198,73 +202,85 @@ void HelpContent::followKeys(KeyboardHub& keyboard) {
 void HelpContent::showKeys(const KeyBindings& keys) {
   const std::string switcher = keys.displayText(KeyCommand::findOpenPage);
   workspaces_->set_text(
-      "Keep more pages than fit on screen in workspaces (the tabs at the top)" +
-      (switcher.empty() ? std::string() : ", and find any open page with " + switcher) +
-      ". A workspace not shown for 15 minutes lets its pages sleep; they come back where they "
-      "were when shown.");
+      switcher.empty()
+          ? std::string(_("Keep more pages than fit on screen in workspaces (the tabs at the top). "
+                          "A workspace not shown for 15 minutes lets its pages sleep; they come "
+                          "back where they were when shown."))
+          : textWith(_("Keep more pages than fit on screen in workspaces (the tabs at the top), "
+                       "and find any open page with %s. A workspace not shown for 15 minutes lets "
+                       "its pages sleep; they come back where they were when shown."),
+                     switcher));
   while (Gtk::Widget* child = keyRows_->get_first_child()) keyRows_->remove(*child);
   using enum KeyCommand;
   const HotkeyRow tileRows[] = {
-      {"New tile", newTile},
-      {"Reopen closed tile", reopenClosedTile},
-      {"Reload tile", reload, "F5"},
-      {"Reload, ignoring cached files", reloadBypassingCache},
-      {"Go back", goBack, "Alt+←"},
-      {"Go forward", goForward, "Alt+→"},
-      {"Back or forward in the tile under the pointer", std::nullopt, "Mouse side buttons"},
-      {"Open link in a new tile", std::nullopt, "Middle click or Ctrl+click"},
-      {"Open link in a new tile and show it", std::nullopt, "Shift+click"},
-      {"Close tile", closeTile},
-      {"Focus tile", std::nullopt, "Ctrl+1..9"},
-      {"Move tile 1 → 2", std::nullopt, "Ctrl+1 then Ctrl+2"},
-      {"Change layout (its name shows for a moment)", cycleLayout}};
+      {N_("New tile"), newTile},
+      {N_("Reopen closed tile"), reopenClosedTile},
+      {N_("Reload tile"), reload, "F5"},
+      {N_("Reload, ignoring cached files"), reloadBypassingCache},
+      {N_("Go back"), goBack, "Alt+←"},
+      {N_("Go forward"), goForward, "Alt+→"},
+      {N_("Back or forward in the tile under the pointer"), std::nullopt, N_("Mouse side buttons")},
+      {N_("Open link in a new tile"), std::nullopt, N_("Middle click or Ctrl+click")},
+      {N_("Open link in a new tile and show it"), std::nullopt, N_("Shift+click")},
+      {N_("Close tile"), closeTile},
+      {N_("Focus tile"), std::nullopt, "Ctrl+1..9"},
+      {N_("Move tile 1 → 2"), std::nullopt, N_("Ctrl+1 then Ctrl+2")},
+      {N_("Change layout (its name shows for a moment)"), cycleLayout}};
   // The keys that arrange the tiles follow the other tile commands.
   const HotkeyRow pageRows[] = {
-      {"Address field", addressField, "Alt+D"},
-      {"Back to the page (in the address field)", std::nullopt, "Esc"},
-      {"Find in page", findInPage},
-      {"Next / previous match", std::nullopt, "F3 / Shift+F3"},
-      {"Close the find bar, leave a page's full screen", std::nullopt, "Esc"},
-      {"Zoom in / out", std::nullopt, "Ctrl+plus / Ctrl+minus or Ctrl+scroll"},
-      {"Reset zoom", std::nullopt, "Ctrl+0"},
-      {"Print", print},
-      {"Save page", savePage},
-      {"Open a file", openFile},
-      {"Page source", pageSource},
-      {"Inspector", inspector, "Ctrl+Shift+I"},
-      {"Mute or unmute the tile (the speaker in its bar, shown while it plays)", muteTile},
-      {"Reader view of the page's article (Esc returns to the page)", readerView},
-      {"Bookmark the page, or edit its bookmark", bookmarkPage},
-      {"Edit or remove a bookmark", std::nullopt, "The star beside the address"},
-      {"Allow ads on a site, or reload without blocking", std::nullopt,
-       "The shield beside the address"},
-      {"Toggle bars", toggleBars},
-      {"Full screen", fullScreen},
-      {"Settings", settings},
-      {"Help", help},
-      {"Quit", quit}};
-  const HotkeyRow workspaceRows[] = {{"Find any open page", findOpenPage},
-                                     {"New workspace", newWorkspace},
-                                     {"History", historyView}};
-  for (const HotkeyRow& row : tileRows) keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+      {N_("Address field"), addressField, "Alt+D"},
+      {N_("Back to the page (in the address field)"), std::nullopt, N_("Esc")},
+      {N_("Find in page"), findInPage},
+      {N_("Next / previous match"), std::nullopt, N_("F3 / Shift+F3")},
+      {N_("Close the find bar, leave a page's full screen"), std::nullopt, N_("Esc")},
+      {N_("Zoom in / out"), std::nullopt, N_("Ctrl+plus / Ctrl+minus or Ctrl+scroll")},
+      {N_("Reset zoom"), std::nullopt, "Ctrl+0"},
+      {N_("Print"), print},
+      {N_("Save page"), savePage},
+      {N_("Open a file"), openFile},
+      {N_("Page source"), pageSource},
+      {N_("Inspector"), inspector, "Ctrl+Shift+I"},
+      {N_("Mute or unmute the tile (the speaker in its bar, shown while it plays)"), muteTile},
+      {N_("Reader view of the page's article (Esc returns to the page)"), readerView},
+      {N_("Bookmark the page, or edit its bookmark"), bookmarkPage},
+      {N_("Edit or remove a bookmark"), std::nullopt, N_("The star beside the address")},
+      {N_("History of the tile's profile: type to find, Enter opens, Ctrl+Enter in a new tile, "
+          "Delete / Shift+Delete / Ctrl+Delete forget the visit, its day or its site"),
+       historyView},
+      {N_("Import or export bookmarks, share them across profiles"), std::nullopt,
+       N_("Settings: Bookmarks")},
+      {N_("Allow ads on a site, or reload without blocking"), std::nullopt,
+       N_("The shield beside the address")},
+      {N_("Toggle bars"), toggleBars},
+      {N_("Full screen"), fullScreen},
+      {N_("Settings"), settings},
+      {N_("Help"), help},
+      {N_("Quit"), quit}};
+  const HotkeyRow workspaceRows[] = {{N_("Find any open page"), findOpenPage},
+                                     {N_("New workspace"), newWorkspace}};
+  const auto appendRows = [&](std::span<const HotkeyRow> rows) {
+    for (const HotkeyRow& row : rows) keyRows_->append(*hotkeyRow(_(row.label), keysOf(row, keys)));
+  };
+  appendRows(tileRows);
   for (const auto& row : TileArrangementKeys::helpRows())
-    keyRows_->append(*hotkeyRow(row.label, row.keys));
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
   for (const auto& row : TileCyclingKeys::helpRows())
-    keyRows_->append(*hotkeyRow(row.label, row.keys));
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
   // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
-  for (const HotkeyRow& row : workspaceRows)
-    keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+  appendRows(workspaceRows);
   for (const auto& row : WorkspaceKeys::helpRows())
-    keyRows_->append(*hotkeyRow(row.label, row.keys));
-  const HotkeyRow workspaceMouseRows[] = {{"Move a tile to a workspace", std::nullopt,
-                                           "Drag its grip onto the tab, or right-click the grip"},
-                                          {"Rename, colour, profile or close a workspace",
-                                           std::nullopt, "Double- or right-click its tab"},
-                                          {"Keep a tile awake off screen", std::nullopt,
-                                           "Right-click its grip: Keep awake off screen"}};
-  for (const HotkeyRow& row : workspaceMouseRows)
-    keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
-  for (const HotkeyRow& row : pageRows) keyRows_->append(*hotkeyRow(row.label, keysOf(row, keys)));
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
+  const HotkeyRow workspaceMouseRows[] = {
+      {N_("Move a tile to a workspace"), std::nullopt,
+       N_("Drag its grip onto the tab, or right-click the grip")},
+      {N_("Rename, colour, profile or close a workspace"), std::nullopt,
+       N_("Double- or right-click its tab")},
+      {N_("Keep a tile awake off screen"), std::nullopt,
+       N_("Right-click its grip: Keep awake off screen")},
+      {N_("Bookmark all tiles of a workspace, or open kept ones"), std::nullopt,
+       N_("Right-click its tab")}};
+  appendRows(workspaceMouseRows);
+  appendRows(pageRows);
 }
 
 void HelpContent::setIntroduction(Gtk::Widget& introduction) {

@@ -1,23 +1,25 @@
 #include "ui/modals/history_settings.h"
 
+#include <glib/gi18n.h>
+
 namespace quill {
 namespace {
 
-constexpr const char* kEveryProfile = "All profiles";
+constexpr const char* kEveryProfile = N_("All profiles");
 
 std::string profileName(const EditableProfile& profile) {
-  return profile.label.empty() ? "Unnamed" : profile.label;
+  return profile.label.empty() ? _("Unnamed") : profile.label;
 }
 
 }  // namespace
 
 HistorySettings::HistorySettings(SettingsDialogModel& model)
-    : model_(model), scopeNames_(Gtk::StringList::create({kEveryProfile})) {
-  auto* label = Gtk::make_managed<Gtk::Label>("Share history across profiles");
+    : model_(model), scopeNames_(Gtk::StringList::create({_(kEveryProfile)})) {
+  auto* label = Gtk::make_managed<Gtk::Label>(_("Share history across profiles"));
   label->set_xalign(0);
   label->set_hexpand(true);
   auto* hint = Gtk::make_managed<Gtk::Label>(
-      "When off, the address field of a tile suggests only what its own profile visited.");
+      _("When off, the address field of a tile suggests only what its own profile visited."));
   hint->add_css_class("quill-muted");
   hint->set_xalign(0);
   hint->set_wrap(true);
@@ -33,7 +35,7 @@ HistorySettings::HistorySettings(SettingsDialogModel& model)
   shareRow_.append(share_);
 
   scope_.set_model(scopeNames_);
-  scope_.set_tooltip_text("Whose history Clear history removes");
+  scope_.set_tooltip_text(_("Whose history Clear history removes"));
   scope_.property_selected().signal_changed().connect([this] {
     if (updating_) return;
     const guint selected = scope_.get_selected();
@@ -48,7 +50,7 @@ HistorySettings::HistorySettings(SettingsDialogModel& model)
 void HistorySettings::refresh() {
   updating_ = true;
   share_.set_active(model_.shareHistory());
-  std::vector<Glib::ustring> names{kEveryProfile};
+  std::vector<Glib::ustring> names{_(kEveryProfile)};
   std::vector<std::int64_t> ids;
   for (const EditableProfile& profile : model_.profiles()) {
     names.emplace_back(profileName(profile));

@@ -1,5 +1,6 @@
 #include "ui/modals/page_switcher_view.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/markup.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
@@ -28,7 +29,7 @@ PageSwitcherView::PageSwitcherView(PageSwitcher& switcher, std::function<void()>
     : Gtk::Box(Gtk::Orientation::VERTICAL, 8), switcher_(switcher), done_(std::move(done)) {
   add_css_class("quill-dialog");
   add_css_class("quill-switcher");
-  entry_.set_placeholder_text("Find an open page by its title or address");
+  entry_.set_placeholder_text(_("Find an open page by its title or address"));
   entry_.set_max_length(static_cast<int>(kMaxMatchedQueryBytes));
   entry_.signal_changed().connect([this] { refill(); });
   entry_.signal_activate().connect([this] { takeSelected(); });

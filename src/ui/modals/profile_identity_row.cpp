@@ -1,5 +1,8 @@
 #include "ui/modals/profile_identity_row.h"
 
+#include <glib/gi18n.h>
+
+#include "base/utils/text_with.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -15,17 +18,16 @@ ProfileIdentityRow::ProfileIdentityRow(SettingsDialogModel& model, std::size_t r
       [this] { model_.setProfilePrivate(row_, private_.get_active()); });
 
   proxy_.set_text(profile.proxyText);
-  proxy_.set_placeholder_text("Proxy: the desktop's settings");
-  setTooltip(proxy_,
-             "none for a direct connection, or http://host:port, socks5://host:port "
-             "(socks4, socks4a); empty for the desktop's proxy settings");
+  proxy_.set_placeholder_text(_("Proxy: the desktop's settings"));
+  setTooltip(proxy_, _("none for a direct connection, or http://host:port, socks5://host:port "
+                       "(socks4, socks4a); empty for the desktop's proxy settings"));
   proxy_.set_hexpand(true);
   proxy_.signal_changed().connect([this] {
     model_.typeProfileProxy(row_, proxy_.get_text());
     showProblem();
   });
   ignoreHosts_.set_text(profile.ignoreHostsText);
-  ignoreHosts_.set_placeholder_text("Hosts that bypass the proxy, separated by commas");
+  ignoreHosts_.set_placeholder_text(_("Hosts that bypass the proxy, separated by commas"));
   ignoreHosts_.set_hexpand(true);
   ignoreHosts_.signal_changed().connect([this] {
     model_.typeProfileProxyIgnoreHosts(row_, ignoreHosts_.get_text());
@@ -43,7 +45,7 @@ ProfileIdentityRow::ProfileIdentityRow(SettingsDialogModel& model, std::size_t r
 
 void ProfileIdentityRow::showProblem() {
   const std::string problem = model_.routeProblem(row_);
-  problem_.set_text(problem.empty() ? "" : "Not saved: " + problem);
+  problem_.set_text(problem.empty() ? "" : textWith(_("Not saved: %s"), problem));
   problem_.set_visible(!problem.empty());
 }
 

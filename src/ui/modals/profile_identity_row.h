@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -27,7 +28,7 @@ class ProfileIdentityRow : public Gtk::Box {
 
   SettingsDialogModel& model_;
   std::size_t row_;
-  Gtk::CheckButton private_{"Private: keeps no history, cookies or site data"};
+  Gtk::CheckButton private_{_("Private: keeps no history, cookies or site data")};
   Gtk::Entry proxy_;
   Gtk::Entry ignoreHosts_;
   Gtk::Label problem_;

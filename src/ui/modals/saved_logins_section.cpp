@@ -1,11 +1,13 @@
 #include "ui/modals/saved_logins_section.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -58,11 +60,12 @@ void SavedLoginsSection::rebuild() {
   rowTexts_.clear();
   rows_.clear();
   if (!list_.error().empty()) {
-    append(*mutedLabel("The desktop's keyring cannot be reached, so logins cannot be saved: " +
-                       displayableText(list_.error(), 200)));
+    append(*mutedLabel(
+        textWith(_("The desktop's keyring cannot be reached, so logins cannot be saved: %s"),
+                 displayableText(list_.error(), 200))));
   }
   if (!list_.loaded()) {
-    append(*mutedLabel("Reading the keyring…"));
+    append(*mutedLabel(_("Reading the keyring…")));
     return;
   }
   bool any = false;
@@ -71,14 +74,15 @@ void SavedLoginsSection::rebuild() {
     if (logins.empty()) continue;
     any = true;
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* heading = Gtk::make_managed<Gtk::Label>("Profile " + displayableText(profile.label, 40));
+    auto* heading = Gtk::make_managed<Gtk::Label>(
+        textWith(_("Profile %s"), displayableText(profile.label, 40)));
     heading->set_xalign(0);
     heading->set_hexpand(true);
     heading->add_css_class("heading");
-    auto* all = Gtk::make_managed<Gtk::Button>("Delete all");
+    auto* all = Gtk::make_managed<Gtk::Button>(_("Delete all"));
     all->add_css_class("flat");
     all->signal_clicked().connect([this, id = profile.id] { deleteAll(id); });
-    setTooltip(*all, "Delete every saved login of this profile from the keyring");
+    setTooltip(*all, _("Delete every saved login of this profile from the keyring"));
     header->append(*heading);
     header->append(*all);
     append(*header);
@@ -93,7 +97,7 @@ void SavedLoginsSection::rebuild() {
       origin->set_xalign(0);
       origin->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
       auto* user = Gtk::make_managed<Gtk::Label>(
-          login.user.empty() ? "(no user name)" : displayableText(login.user, 120));
+          login.user.empty() ? _("(no user name)") : displayableText(login.user, 120));
       user->set_xalign(0);
       user->set_ellipsize(Pango::EllipsizeMode::END);
       user->add_css_class("quill-muted");
@@ -104,7 +108,7 @@ void SavedLoginsSection::rebuild() {
       remove->set_icon_name("user-trash-symbolic");
       remove->add_css_class("flat");
       remove->set_valign(Gtk::Align::CENTER);
-      setTooltip(*remove, "Delete this saved login");
+      setTooltip(*remove, _("Delete this saved login"));
       remove->signal_clicked().connect([this, index] { deleteRow(index); });
       row->append(*texts);
       row->append(*remove);
@@ -113,8 +117,8 @@ void SavedLoginsSection::rebuild() {
   }
   if (any) return;
   append(*mutedLabel(
-      "No saved logins. Logins you choose to save in a tile are kept in the desktop's keyring and "
-      "listed here, per profile."));
+      _("No saved logins. Logins you choose to save in a tile are kept in the desktop's keyring "
+        "and listed here, per profile.")));
 }
 
 }  // namespace quill

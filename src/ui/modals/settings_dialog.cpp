@@ -3,6 +3,7 @@
 #include <glib/gi18n.h>
 
 #include <gdkmm/frameclock.h>
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/dragsource.h>
@@ -19,6 +20,7 @@
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "core/config/profile_display.h"
 #include "core/config/widget_palette.h"
 #include "ui/controls/icon_image.h"
@@ -86,10 +88,11 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-  auto* title = Gtk::make_managed<Gtk::Label>("Settings");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Settings"));
   title->add_css_class("title-2");
   title->set_xalign(0);
-  auto* subtitle = Gtk::make_managed<Gtk::Label>("Configure theme, tiles, profiles, and search.");
+  auto* subtitle =
+      Gtk::make_managed<Gtk::Label>(_("Configure theme, tiles, profiles, and search."));
   subtitle->add_css_class("quill-muted");
   subtitle->set_xalign(0);
   titles->append(*title);
@@ -97,7 +100,7 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   titles->set_hexpand(true);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
-  setTooltip(*close, "Close");
+  setTooltip(*close, _("Close"));
   close->set_has_frame(false);
   close->set_valign(Gtk::Align::START);
   close->signal_clicked().connect([this] { links_.close(); });
@@ -110,28 +113,28 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
       if (!updating_) action(key);
     };
   };
-  append(*section("Theme"));
+  append(*section(_("Theme")));
   auto* themeRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-  themeRow->append(*Gtk::make_managed<Gtk::Label>("Browser theme"));
-  themeRow->append(
-      *joinedToggles(themeButtons_, {{"light", "Light"}, {"auto", "Auto"}, {"dark", "Dark"}},
-                     guarded([this](const std::string& mode) { model_->selectTheme(mode); })));
+  themeRow->append(*Gtk::make_managed<Gtk::Label>(_("Browser theme")));
+  themeRow->append(*joinedToggles(
+      themeButtons_, {{"light", _("Light")}, {"auto", _("Auto")}, {"dark", _("Dark")}},
+      guarded([this](const std::string& mode) { model_->selectTheme(mode); })));
   append(*themeRow);
 
-  append(*section("Search"));
+  append(*section(_("Search")));
   auto* searchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-  searchRow->append(*Gtk::make_managed<Gtk::Label>("Search engine"));
+  searchRow->append(*Gtk::make_managed<Gtk::Label>(_("Search engine")));
   searchRow->append(
       *joinedToggles(engineButtons_,
                      {{"google", "Google"},
                       {"brave", "Brave"},
                       {"duckduckgo", "DuckDuckGo"},
-                      {"custom", "Custom"}},
+                      {"custom", _("Custom")}},
                      guarded([this](const std::string& key) { model_->selectSearchEngine(key); })));
   append(*searchRow);
-  auto* templateLabel = Gtk::make_managed<Gtk::Label>("Search URL template");
+  auto* templateLabel = Gtk::make_managed<Gtk::Label>(_("Search URL template"));
   templateLabel->set_xalign(0);
-  auto* hint = Gtk::make_managed<Gtk::Label>("Use %s where the query should appear");
+  auto* hint = Gtk::make_managed<Gtk::Label>(_("Use %s where the query should appear"));
   hint->add_css_class("quill-muted");
   hint->set_xalign(0);
   customSearchEntry_.set_text(model_->customSearchText());
@@ -143,9 +146,9 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   customSearch_.append(*hint);
   append(customSearch_);
 
-  append(*section("Layout"));
+  append(*section(_("Layout")));
   auto* tilesRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  tilesRow->append(*Gtk::make_managed<Gtk::Label>("Maximum tiles"));
+  tilesRow->append(*Gtk::make_managed<Gtk::Label>(_("Maximum tiles")));
   minus_.set_icon_name("list-remove-symbolic");
   plus_.set_icon_name("list-add-symbolic");
   minus_.signal_clicked().connect([this] { model_->setMaxTiles(model_->maxTiles() - 1); });
@@ -162,18 +165,18 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   tilesRow->append(maxTilesEntry_);
   tilesRow->append(plus_);
   append(*tilesRow);
-  tilesWarning_.set_text("More than 9 tiles isn’t recommended.");
+  tilesWarning_.set_text(_("More than 9 tiles isn’t recommended."));
   tilesWarning_.set_xalign(0);
   append(tilesWarning_);
 
-  append(*section("Profiles"));
-  auto* profilesHint = Gtk::make_managed<Gtk::Label>("Profiles help isolate your websites.");
+  append(*section(_("Profiles")));
+  auto* profilesHint = Gtk::make_managed<Gtk::Label>(_("Profiles help isolate your websites."));
   profilesHint->set_xalign(0);
   append(*profilesHint);
   append(profileRows_);
   auto* addContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   addContent->append(*iconImage("list-add-symbolic"));
-  addContent->append(*Gtk::make_managed<Gtk::Label>("Add profile"));
+  addContent->append(*Gtk::make_managed<Gtk::Label>(_("Add profile")));
   addProfile_.set_child(*addContent);
   addProfile_.set_halign(Gtk::Align::START);
   addProfile_.signal_clicked().connect([this] {
@@ -185,22 +188,25 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   append(addProfile_);
 
   history_ = std::make_unique<HistorySettings>(*model_);
-  append(*section("History"));
+  append(*section(_("History")));
   append(history_->shareRow());
+  append(*section(_("Bookmarks")));
+  bookmarks_ = Gtk::make_managed<BookmarkSettings>(*model_, links_.bookmarkTransfer);
+  append(*bookmarks_);
   if (links_.defaultBrowser) {
-    append(*section("Default browser"));
+    append(*section(_("Default browser")));
     append(*Gtk::make_managed<DefaultBrowserRow>(*links_.defaultBrowser));
   }
   if (links_.sitePermissions) {
-    append(*section("Site permissions"));
+    append(*section(_("Site permissions")));
     append(*links_.sitePermissions);
   }
   if (links_.blockingExceptions) {
-    append(*section("Blocking exceptions"));
+    append(*section(_("Blocking exceptions")));
     append(*links_.blockingExceptions);
   }
   if (links_.savedLogins) {
-    append(*section("Saved logins"));
+    append(*section(_("Saved logins")));
     append(*links_.savedLogins);
   }
   if (links_.keyboard) {
@@ -208,19 +214,19 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
     append(*links_.keyboard);
   }
 
-  append(*section("Advanced", SectionStyle::muted));
+  append(*section(_("Advanced"), SectionStyle::muted));
   auto* careful = Gtk::make_managed<Gtk::Label>(
-      "Be careful - only change these if you know what you're doing.");
+      _("Be careful - only change these if you know what you're doing."));
   careful->set_xalign(0);
   careful->add_css_class("quill-muted");
   append(*careful);
   auto* files = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  auto* openFile = Gtk::make_managed<Gtk::Button>("Open settings.json");
+  auto* openFile = Gtk::make_managed<Gtk::Button>(_("Open settings.json"));
   openFile->set_has_frame(false);
   openFile->signal_clicked().connect([this] { links_.openSettingsFile(); });
   files->append(*openFile);
   if (links_.openDocs) {
-    auto* docs = Gtk::make_managed<Gtk::Button>("Documentation");
+    auto* docs = Gtk::make_managed<Gtk::Button>(_("Documentation"));
     docs->set_has_frame(false);
     docs->signal_clicked().connect([this] { links_.openDocs(); });
     files->append(*docs);
@@ -254,7 +260,7 @@ SettingsDialog::~SettingsDialog() {
 Gtk::Widget* SettingsDialog::section(const std::string& title, SectionStyle style) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->set_margin_top(8);
-  auto* label = Gtk::make_managed<Gtk::Label>(toUpperAscii(title));
+  auto* label = Gtk::make_managed<Gtk::Label>(Glib::ustring(title).uppercase());
   label->add_css_class(style == SectionStyle::muted ? "quill-muted" : "quill-section");
   auto* rule = Gtk::make_managed<Gtk::Separator>();
   rule->set_hexpand(true);
@@ -359,12 +365,14 @@ void SettingsDialog::refresh() {
   tilesWarning_.set_visible(model_->maxTiles() > SettingsDialogModel::kMaxTilesButtonLimit);
   addProfile_.set_sensitive(model_->profiles().size() < SettingsDialogModel::kProfilesButtonLimit);
   const bool busy = model_->isClearingHistory() || model_->isResettingData();
-  clearHistory_.set_label(model_->isClearingHistory() ? "Clearing history..." : "Clear history");
-  resetData_.set_label(model_->isResettingData() ? "Resetting data..." : "Reset all data");
+  clearHistory_.set_label(model_->isClearingHistory() ? _("Clearing history...")
+                                                      : _("Clear history"));
+  resetData_.set_label(model_->isResettingData() ? _("Resetting data...") : _("Reset all data"));
   const bool asking = model_->pendingConfirmation() != SettingsDialogModel::Confirmation::none;
   clearHistory_.set_sensitive(!busy && !asking);
   resetData_.set_sensitive(!busy && !asking);
   history_->refresh();
+  bookmarks_->refresh();
   refreshConfirmation();
   status_.set_text(model_->statusMessage());
   status_.set_visible(!model_->statusMessage().empty());
@@ -421,7 +429,7 @@ void SettingsDialog::buildProfileRows() {
       const bool current = colorFromHex(color) == colorFromHex(profile.color);
       choice->set_child(*(current ? currentSwatch(color) : swatch(color)));
       if (current) choice->add_css_class("quill-current-color");
-      setTooltip(*choice, current ? color + " (current colour)" : color);
+      setTooltip(*choice, current ? textWith(_("%s (current colour)"), color) : color);
       choice->signal_clicked().connect([this, index, color, popover] {
         popover->popdown();
         model_->chooseProfileColor(index, color);
@@ -433,7 +441,7 @@ void SettingsDialog::buildProfileRows() {
 
     auto* name = Gtk::make_managed<Gtk::Entry>();
     name->set_text(profile.label);
-    name->set_placeholder_text("Profile name");
+    name->set_placeholder_text(_("Profile name"));
     name->set_hexpand(true);
     name->signal_changed().connect(
         [this, index, name] { model_->typeProfileName(index, name->get_text()); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -15,6 +16,7 @@
 
 #include "core/app/settings_dialog_model.h"
 #include "core/browser/default_browser.h"
+#include "ui/modals/bookmark_settings.h"
 #include "ui/modals/history_settings.h"
 
 namespace quill {
@@ -38,6 +40,8 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* savedLogins = nullptr;
     // Shown under "Keyboard" when set.
     Gtk::Widget* keyboard = nullptr;
+    // Set: the bookmark section offers importing and exporting.
+    BookmarkTransfer* bookmarkTransfer = nullptr;
   };
 
   SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links links);
@@ -54,6 +58,7 @@ class SettingsDialog : public Gtk::Box {
   Gtk::ToggleButton& engineButton(const std::string& key) { return *engineButtons_.at(key); }
   Gtk::Button& clearHistoryButton() { return clearHistory_; }
   HistorySettings& history() { return *history_; }
+  BookmarkSettings& bookmarks() { return *bookmarks_; }
   Gtk::Button& resetDataButton() { return resetData_; }
   // The question a destructive button asks before anything happens.
   Gtk::Box& confirmation() { return confirmation_; }
@@ -84,11 +89,12 @@ class SettingsDialog : public Gtk::Box {
   Gtk::Box profileRows_{Gtk::Orientation::VERTICAL, 6};
   Gtk::Button addProfile_;
   std::unique_ptr<HistorySettings> history_;
+  BookmarkSettings* bookmarks_ = nullptr;
   Gtk::Button clearHistory_, resetData_;
   Gtk::Box confirmation_{Gtk::Orientation::VERTICAL, 8};
   Gtk::Label confirmationTitle_, confirmationBody_;
-  Gtk::CheckButton clearDownloadsToo_{"Also clear the downloads list"};
-  Gtk::Button cancel_{"Cancel"}, confirm_;
+  Gtk::CheckButton clearDownloadsToo_{_("Also clear the downloads list")};
+  Gtk::Button cancel_{_("Cancel")}, confirm_;
   SettingsDialogModel::Confirmation shownConfirmation_ = SettingsDialogModel::Confirmation::none;
   sigc::connection onPaint_;
   Gtk::Label status_;

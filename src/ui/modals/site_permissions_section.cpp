@@ -1,10 +1,12 @@
 #include "ui/modals/site_permissions_section.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/togglebutton.h>
 
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
 #include "core/permissions/site_permission.h"
 #include "ui/controls/tooltip.h"
 
@@ -44,7 +46,8 @@ void SitePermissionsSection::rebuild() {
     const std::vector<SitePermissionEntry> entries = permissions_.entries(profile.id);
     if (entries.empty()) continue;
     any = true;
-    auto* heading = Gtk::make_managed<Gtk::Label>("Profile " + displayableText(profile.label, 40));
+    auto* heading = Gtk::make_managed<Gtk::Label>(
+        textWith(_("Profile %s"), displayableText(profile.label, 40)));
     heading->set_xalign(0);
     heading->add_css_class("heading");
     append(*heading);
@@ -54,7 +57,7 @@ void SitePermissionsSection::rebuild() {
   }
   if (any) return;
   auto* empty = Gtk::make_managed<Gtk::Label>(
-      "No site has asked yet. Answers you give a site in a tile are listed here, per profile.");
+      _("No site has asked yet. Answers you give a site in a tile are listed here, per profile."));
   empty->set_xalign(0);
   empty->set_wrap(true);
   empty->add_css_class("quill-muted");
@@ -84,8 +87,8 @@ void SitePermissionsSection::appendRow(Gtk::Box& list, std::int64_t profileId,
   auto* choice = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
   choice->add_css_class("linked");
   choice->set_valign(Gtk::Align::CENTER);
-  auto* allow = Gtk::make_managed<Gtk::ToggleButton>("Allow");
-  auto* deny = Gtk::make_managed<Gtk::ToggleButton>("Deny");
+  auto* allow = Gtk::make_managed<Gtk::ToggleButton>(_("Allow"));
+  auto* deny = Gtk::make_managed<Gtk::ToggleButton>(_("Deny"));
   deny->set_group(*allow);
   (allowed ? allow : deny)->set_active(true);
   const auto decide = [this, profileId, entry](PermissionDecision decision) {
@@ -106,7 +109,7 @@ void SitePermissionsSection::appendRow(Gtk::Box& list, std::int64_t profileId,
   forget->set_icon_name("user-trash-symbolic");
   forget->add_css_class("flat");
   forget->set_valign(Gtk::Align::CENTER);
-  setTooltip(*forget, "Forget: the site asks again");
+  setTooltip(*forget, _("Forget: the site asks again"));
   forget->signal_clicked().connect(
       [this, profileId, entry] { permissions_.forget(profileId, entry.origin, entry.permission); });
   row->append(*forget);

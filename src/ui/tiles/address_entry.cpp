@@ -1,6 +1,7 @@
 #include "ui/tiles/address_entry.h"
 
 #include <glib.h>
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -58,7 +59,7 @@ Gtk::Label& rowLabel(const std::string& text, const std::vector<TextMark>& marks
 }  // namespace
 
 AddressEntry::AddressEntry(Callbacks callbacks) : callbacks_(std::move(callbacks)) {
-  set_placeholder_text("Enter URL");
+  set_placeholder_text(_("Enter URL"));
   set_hexpand(true);
   // Small tiles narrow the field rather than grow wider than their place; it still shows the
   // start of the address.
@@ -266,7 +267,7 @@ Gtk::Widget& AddressEntry::makeRow(const CompletionRow& row, bool highlighted) {
                                              : row.kind == CompletionRow::Kind::search ? "\u2315"
                                                                                        : "");
   icon->set_size_request(14, -1);
-  icon->set_tooltip_text(row.kind == CompletionRow::Kind::bookmark ? "Bookmark" : "");
+  icon->set_tooltip_text(row.kind == CompletionRow::Kind::bookmark ? _("Bookmark") : "");
   box->append(*icon);
   if (!row.title.empty()) {
     Gtk::Label& title = rowLabel(row.title, row.titleMarks);

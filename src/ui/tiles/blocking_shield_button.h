@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -33,7 +34,7 @@ class BlockingShieldButton : public Gtk::MenuButton {
   Gtk::Label heading_;
   Gtk::Label detail_;
   Gtk::Button siteAction_;
-  Gtk::Button reloadWithout_{BlockingShield::kReloadLabel};
+  Gtk::Button reloadWithout_{_(BlockingShield::kReloadLabel)};
 };
 
 }  // namespace quill

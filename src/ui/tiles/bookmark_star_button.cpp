@@ -1,5 +1,7 @@
 #include "ui/tiles/bookmark_star_button.h"
 
+#include <glib/gi18n.h>
+
 #include "core/app/tile_bookmarks.h"
 
 namespace quill {
@@ -17,7 +19,7 @@ BookmarkStarButton::BookmarkStarButton(Actions actions) : actions_(std::move(act
   set_valign(Gtk::Align::CENTER);
   star_.set_text(kEmptyStar);
   set_child(star_);
-  set_tooltip_text("Bookmark this page (Ctrl+D)");
+  set_tooltip_text(_("Bookmark this page (Ctrl+D)"));
   signal_clicked().connect([this] { openEditor(); });
   buildEditor();
   set_visible(false);
@@ -30,9 +32,9 @@ BookmarkStarButton::~BookmarkStarButton() {
 void BookmarkStarButton::buildEditor() {
   heading_.add_css_class("heading");
   heading_.set_xalign(0);
-  title_.set_placeholder_text("Title");
-  tags_.set_placeholder_text("Tags, separated by commas");
-  folder_.set_placeholder_text("Folder (Work / Reading)");
+  title_.set_placeholder_text(_("Title"));
+  tags_.set_placeholder_text(_("Tags, separated by commas"));
+  folder_.set_placeholder_text(_("Folder (Work / Reading)"));
   for (Gtk::Entry* entry : {&title_, &tags_, &folder_}) {
     entry->set_width_chars(28);
     entry->signal_activate().connect([this] { popover_.popdown(); });
@@ -72,7 +74,8 @@ void BookmarkStarButton::show(bool canBookmark, const std::optional<Bookmark>& b
   set_visible(canBookmark);
   bookmarked_ = bookmark.has_value();
   star_.set_text(bookmarked_ ? kFilledStar : kEmptyStar);
-  set_tooltip_text(bookmarked_ ? "Edit this bookmark (Ctrl+D)" : "Bookmark this page (Ctrl+D)");
+  set_tooltip_text(bookmarked_ ? _("Edit this bookmark (Ctrl+D)")
+                               : _("Bookmark this page (Ctrl+D)"));
   if (bookmarked_) {
     add_css_class("quill-bookmarked");
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -59,13 +60,13 @@ class BookmarkStarButton : public Gtk::Button {
   Gtk::Label star_;
   Gtk::Popover popover_;
   Gtk::Box content_{Gtk::Orientation::VERTICAL, 6};
-  Gtk::Label heading_{"Bookmark"};
+  Gtk::Label heading_{_("Bookmark")};
   Gtk::Entry title_;
   Gtk::Entry tags_;
   Gtk::Entry folder_;
   Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 6};
-  Gtk::Button remove_{"Remove"};
-  Gtk::Button done_{"Done"};
+  Gtk::Button remove_{_("Remove")};
+  Gtk::Button done_{_("Done")};
 };
 
 }  // namespace quill

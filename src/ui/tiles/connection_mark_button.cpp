@@ -1,5 +1,7 @@
 #include "ui/tiles/connection_mark_button.h"
 
+#include <glib/gi18n.h>
+
 namespace quill {
 namespace {
 
@@ -33,7 +35,7 @@ ConnectionMarkButton::ConnectionMarkButton() {
   set_has_frame(false);
   set_focus_on_click(false);
   set_valign(Gtk::Align::CENTER);
-  set_tooltip_text("Connection");
+  set_tooltip_text(_("Connection"));
   face_.append(icon_);
   face_.append(label_);
   set_child(face_);

@@ -1,6 +1,7 @@
 #include "ui/tiles/find_bar.h"
 #include "ui/controls/icon_button.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 
@@ -23,15 +24,15 @@ FindBar::FindBar(Actions actions)
   set_margin_end(4);
   set_margin_bottom(4);
   // GTK 4.8 has the property but no setter for it yet.
-  entry_.set_property("placeholder-text", Glib::ustring("Find in page"));
+  entry_.set_property("placeholder-text", Glib::ustring(_("Find in page")));
   entry_.set_hexpand(true);
   entry_.set_max_width_chars(32);
   status_.add_css_class("quill-muted");
   status_.add_css_class("caption");
   status_.add_css_class("numeric");
-  flatButton(previous_, "go-up-symbolic", "Previous match (Shift+F3)");
-  flatButton(next_, "go-down-symbolic", "Next match (F3)");
-  flatButton(close_, "window-close-symbolic", "Close find bar (Esc)");
+  flatButton(previous_, "go-up-symbolic", _("Previous match (Shift+F3)"));
+  flatButton(next_, "go-down-symbolic", _("Next match (F3)"));
+  flatButton(close_, "window-close-symbolic", _("Close find bar (Esc)"));
   append(entry_);
   append(status_);
   append(previous_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/checkbutton.h>
 
 #include <string>
@@ -12,7 +13,7 @@ namespace quill {
 // mail page must to notify.
 class KeepAwakeToggle : public Gtk::CheckButton {
  public:
-  static constexpr const char* kLabel = "Keep awake off screen";
+  static constexpr const char* kLabel = N_("Keep awake off screen");
 
   KeepAwakeToggle(TileSleeper& sleeper, std::string tileId);
 };

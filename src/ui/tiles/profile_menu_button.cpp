@@ -1,5 +1,7 @@
 #include "ui/tiles/profile_menu_button.h"
 
+#include <glib/gi18n.h>
+
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -10,9 +12,9 @@ ProfileMenuButton::ProfileMenuButton(std::function<void()> newPrivateProfile) {
   set_focus_on_click(false);
   set_valign(Gtk::Align::CENTER);
   add_css_class("quill-profile-menu");
-  setTooltip(*this, "Profiles");
+  setTooltip(*this, _("Profiles"));
   newPrivate_.set_has_frame(false);
-  setTooltip(newPrivate_, "Continue this tile in a new profile that keeps nothing");
+  setTooltip(newPrivate_, _("Continue this tile in a new profile that keeps nothing"));
   newPrivate_.signal_clicked().connect([this, newPrivateProfile] {
     popover_.popdown();
     newPrivateProfile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
@@ -17,7 +18,7 @@ class ProfileMenuButton : public Gtk::MenuButton {
 
  private:
   Gtk::Popover popover_;
-  Gtk::Button newPrivate_{"New private profile"};
+  Gtk::Button newPrivate_{_("New private profile")};
 };
 
 }  // namespace quill

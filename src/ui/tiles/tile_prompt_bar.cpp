@@ -1,5 +1,6 @@
 #include "ui/tiles/tile_prompt_bar.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "base/async/guarded_callback.h"
+#include "base/utils/text_with.h"
 #include "ui/controls/tooltip.h"
 #include "views/button_press_keys.h"
 
@@ -168,7 +170,7 @@ void TilePromptBar::ask(const std::string& message, const std::string& detail,
   message_.set_text(message);
   detail_.set_text(detail);
   detail_.set_visible(!detail.empty());
-  setTooltip(close_, "Close (" + dismissed + ")");
+  setTooltip(close_, textWith(_("Close (%s)"), dismissed));
   for (Gtk::Button* button : actionButtons_) content_.removeAction(*button);
   actionButtons_.clear();
   for (std::size_t i = 0; i < actions.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "ui/tiles/tile_sound_button.h"
 
+#include <glib/gi18n.h>
+
 #include "ui/controls/icon_button.h"
 
 namespace quill {
@@ -17,7 +19,7 @@ void TileSoundButton::show(const TileActivity::State& state) {
   if (icon_ == icon) return;
   icon_ = icon;
   makeIconButton(*this, icon,
-                 state.muted ? "Unmute this tile (Ctrl+M)" : "Mute this tile (Ctrl+M)");
+                 state.muted ? _("Unmute this tile (Ctrl+M)") : _("Mute this tile (Ctrl+M)"));
 }
 
 }  // namespace quill

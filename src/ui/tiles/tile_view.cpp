@@ -1,6 +1,8 @@
 #include "ui/tiles/tile_view.h"
+#include "base/utils/text_with.h"
 #include "ui/controls/icon_button.h"
 
+#include <glib/gi18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
@@ -31,7 +33,8 @@
 namespace quill {
 namespace {
 
-constexpr const char* kModifier = "Ctrl+";
+// Translators: the Control key as keyboard shortcuts are written, with their "+".
+constexpr const char* kModifier = N_("Ctrl+");
 // The buttons a mouse's side buttons report.
 constexpr guint kBackButton = 8;
 constexpr guint kForwardButton = 9;
@@ -154,8 +157,9 @@ void TileView::buildBar() {
   dragHandle_.append(*grip);
   dragHandle_.set_margin_start(4);
   setTooltip(dragHandle_,
-             std::string("Drag to move (") + kModifier +
-                 "1 then 2); onto a workspace to move it there; right-click to choose");
+             textWith(_("Drag to move (%s1 then 2); onto a workspace to move it there; "
+                        "right-click to choose"),
+                      _(kModifier)));
   dragHandle_.set_cursor("move");
   dragHandle_.set_valign(Gtk::Align::CENTER);
   auto drag = Gtk::DragSource::create();
@@ -182,16 +186,16 @@ void TileView::buildBar() {
   dragHandle_.add_controller(drag);
   workspaceMenu_ = std::make_unique<TileWorkspaceMenu>(dragHandle_, app_, tileId_);
 
-  iconButton(back_, "go-previous-symbolic", "Back (Ctrl+[)");
+  iconButton(back_, "go-previous-symbolic", _("Back (Ctrl+[)"));
   back_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().goBack(tileId_), "Going back"); });
-  iconButton(close_, "window-close-symbolic", std::string("Close tile (") + kModifier + "W)");
-  keyTooltips_.add(back_, "Back", KeyCommand::goBack);
-  keyTooltips_.add(close_, "Close tile", KeyCommand::closeTile);
+  iconButton(close_, "window-close-symbolic", textWith(_("Close tile (%sW)"), _(kModifier)));
+  keyTooltips_.add(back_, _("Back"), KeyCommand::goBack);
+  keyTooltips_.add(close_, _("Close tile"), KeyCommand::closeTile);
   close_.signal_clicked().connect([this] {
     runWithoutWaiting(app_.browserController().closeTile(tileId_), "Closing the tile");
   });
-  iconButton(contextual_, "view-refresh-symbolic", "Refresh (Ctrl+R)");
+  iconButton(contextual_, "view-refresh-symbolic", _("Refresh (Ctrl+R)"));
   contextual_.signal_clicked().connect([this] {
     if (entry_.fieldHasFocus()) {
       entry_.submitText();
@@ -209,7 +213,7 @@ void TileView::buildBar() {
   zoom_.set_focus_on_click(false);
   zoom_.set_valign(Gtk::Align::CENTER);
   zoom_.set_visible(false);
-  setTooltip(zoom_, std::string("Reset zoom (") + kModifier + "0)");
+  setTooltip(zoom_, textWith(_("Reset zoom (%s0)"), _(kModifier)));
   zoom_.signal_clicked().connect([this] { app_.pageTools().resetZoom(tileId_); });
 
   notificationBadge_.add_css_class("quill-badge");
@@ -218,7 +222,7 @@ void TileView::buildBar() {
   dialogBadge_.add_css_class("quill-badge");
   dialogBadge_.set_valign(Gtk::Align::CENTER);
   dialogBadge_.set_text(WaitingDialogs::kBadgeText);
-  setTooltip(dialogBadge_, WaitingDialogs::kBadgeTooltip);
+  setTooltip(dialogBadge_, _(WaitingDialogs::kBadgeTooltip));
   dialogBadge_.set_visible(false);
   for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
            &dragHandle_, &profileBox_, &back_, &connectionMark_, &identity_, &entry_,
@@ -302,7 +306,7 @@ Gtk::Widget& TileView::buildBlankPage() {
   auto* profileLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   profileLine->set_halign(Gtk::Align::CENTER);
   // Small tiles cut the texts short instead of growing wider than their place.
-  auto* profileCaption = Gtk::make_managed<Gtk::Label>("Active profile:");
+  auto* profileCaption = Gtk::make_managed<Gtk::Label>(_("Active profile:"));
   profileCaption->set_ellipsize(Pango::EllipsizeMode::END);
   activeProfileLabel_.set_ellipsize(Pango::EllipsizeMode::END);
   profileLine->append(*profileCaption);
@@ -314,14 +318,14 @@ Gtk::Widget& TileView::buildBlankPage() {
   profileLine->append(activeProfileLabel_);
   blank->append(*profileLine);
   auto* explanation = Gtk::make_managed<Gtk::Label>(
-      "Profiles help isolate websites and credentials so you can open the same sites with "
-      "different logins.");
+      _("Profiles help isolate websites and credentials so you can open the same sites with "
+        "different logins."));
   explanation->set_wrap(true);
   explanation->set_justify(Gtk::Justification::CENTER);
   explanation->add_css_class("quill-muted");
   explanation->add_css_class("caption");
   blank->append(*explanation);
-  updateLink_.set_label("New version available");
+  updateLink_.set_label(_("New version available"));
   updateLink_.set_has_frame(false);
   updateLink_.set_halign(Gtk::Align::CENTER);
   updateLink_.set_cursor("pointer");
@@ -342,7 +346,7 @@ Gtk::Widget& TileView::buildErrorPage() {
   error->set_margin(24);
   error->set_valign(Gtk::Align::CENTER);
   error->append(*logoFrame());
-  auto* title = Gtk::make_managed<Gtk::Label>("Page couldn't be loaded");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Page couldn't be loaded"));
   title->add_css_class("quill-error-title");
   title->set_wrap(true);
   title->set_justify(Gtk::Justification::CENTER);
@@ -358,14 +362,14 @@ Gtk::Widget& TileView::buildErrorPage() {
   error->append(errorMessage_);
   error->append(errorUrl_);
   // The tile's bar may have no room for its own Reload, or be hidden.
-  errorReload_.set_label("Reload");
+  errorReload_.set_label(_("Reload"));
   errorReload_.set_halign(Gtk::Align::CENTER);
   errorReload_.add_css_class("suggested-action");
   errorReload_.signal_clicked().connect([this] {
     runWithoutWaiting(app_.browserController().reload(tileId_), "Reloading the tile");
   });
   error->append(errorReload_);
-  acceptCertificate_.set_label("Accept the risk and continue");
+  acceptCertificate_.set_label(_("Accept the risk and continue"));
   acceptCertificate_.set_halign(Gtk::Align::CENTER);
   acceptCertificate_.add_css_class("destructive-action");
   acceptCertificate_.set_visible(false);
@@ -385,7 +389,7 @@ Gtk::Widget& TileView::buildErrorPage() {
 void TileView::appendReportButton(Gtk::Box& page) {
   const std::string reportBug(trimWhitespace(app_.appInfo().links.reportBug));
   if (reportBug.empty()) return;
-  auto* report = Gtk::make_managed<Gtk::Button>("Report a problem");
+  auto* report = Gtk::make_managed<Gtk::Button>(_("Report a problem"));
   report->set_has_frame(false);
   report->set_halign(Gtk::Align::CENTER);
   report->signal_clicked().connect([this, reportBug] { app_.externalLinks().openLink(reportBug); });
@@ -540,10 +544,10 @@ void TileView::refreshHungPagePrompt() {
   }
   auto wait = [this] { app_.unresponsivePages().wait(tileId_); };
   hungPrompt_.ask(
-      UnresponsivePages::kMessage, UnresponsivePages::kDetail,
-      {{UnresponsivePages::kWaitLabel, wait},
-       {UnresponsivePages::kStopLabel, [this] { app_.unresponsivePages().stop(tileId_); }}},
-      wait, "you wait for the page");
+      _(UnresponsivePages::kMessage), _(UnresponsivePages::kDetail),
+      {{_(UnresponsivePages::kWaitLabel), wait},
+       {_(UnresponsivePages::kStopLabel), [this] { app_.unresponsivePages().stop(tileId_); }}},
+      wait, _("you wait for the page"));
 }
 
 void TileView::refreshPermissionPrompt(const TileInfo& tile) {
@@ -558,10 +562,10 @@ void TileView::refreshPermissionPrompt(const TileInfo& tile) {
     return [this, answer] { app_.sitePermissions().answer(tileId_, answer); };
   };
   prompt_.ask(text.question, text.detail,
-              {{"Deny", answer(PermissionAnswer::deny)},
-               {"Only this time", answer(PermissionAnswer::allowOnce)},
-               {"Allow", answer(PermissionAnswer::allow), true}},
-              answer(PermissionAnswer::dismiss), "the site is denied this time");
+              {{_("Deny"), answer(PermissionAnswer::deny)},
+               {_("Only this time"), answer(PermissionAnswer::allowOnce)},
+               {_("Allow"), answer(PermissionAnswer::allow), true}},
+              answer(PermissionAnswer::dismiss), _("the site is denied this time"));
 }
 
 void TileView::refreshNotificationBadge() {
@@ -569,9 +573,11 @@ void TileView::refreshNotificationBadge() {
   notificationBadge_.set_visible(unread > 0);
   if (unread <= 0) return;
   notificationBadge_.set_text(unread > 99 ? "99+" : std::to_string(unread));
-  setTooltip(notificationBadge_, unread == 1
-                                     ? "1 notification from this tile"
-                                     : std::to_string(unread) + " notifications from this tile");
+  const int count = static_cast<int>(unread);
+  setTooltip(notificationBadge_,
+             textWith(g_dngettext(GETTEXT_PACKAGE, "%d notification from this tile",
+                                  "%d notifications from this tile", count),
+                      count));
 }
 
 void TileView::refreshDialogBadge() {
@@ -581,7 +587,8 @@ void TileView::refreshDialogBadge() {
 void TileView::refreshPageTools(const TileInfo& tile) {
   const bool zoomed = !ZoomLevels::isDefault(tile.zoom);
   zoom_.set_visible(zoomed);
-  if (zoomed) zoom_.set_label(ZoomLevels::percentText(tile.zoom));
+  // Translators: a tile's zoom level, as "150%".
+  if (zoomed) zoom_.set_label(textWith(_("%d%%"), ZoomLevels::percent(tile.zoom)));
   // A page's element in full screen has the whole tile, and the tile the whole window.
   const bool pageFullScreen = app_.pageTools().pageFullScreenTile() == tileId_;
   refreshFullScreenNotice(pageFullScreen);
@@ -620,7 +627,7 @@ void TileView::refreshPageTexts() {
   // A typed address is shown as loading here until its page arrives in the field.
   if (const std::string loading = app_.pageStates().loadingUrl(tileId_);
       link.empty() && !loading.empty())
-    link = "Loading " + loading;
+    link = textWith(_("Loading %s"), loading);
   const bool showLink = !link.empty() && content_.get_visible_child_name() == "web";
   if (std::string(linkTarget_.get_text()) != link) linkTarget_.set_text(link);
   linkTarget_.set_visible(showLink);
@@ -689,13 +696,13 @@ void TileView::switchToNewPrivateProfile() {
 void TileView::refreshContextualButton() {
   const char* icon = "view-refresh-symbolic";
   std::string tooltip =
-      KeyTooltips::tooltipFor("Refresh", app_.keyboard().bindings(), KeyCommand::reload);
+      KeyTooltips::tooltipFor(_("Refresh"), app_.keyboard().bindings(), KeyCommand::reload);
   if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
-    tooltip = "Go";
+    tooltip = _("Go");
   } else if (app_.pageStates().isLoading(tileId_)) {
     icon = "process-stop-symbolic";
-    tooltip = "Stop";
+    tooltip = _("Stop");
   }
   // Every tile refreshes on every rebuild; setting an icon replaces the button's image.
   if (contextualIcon_ != icon) {
@@ -724,8 +731,9 @@ void TileView::refreshContent(const TileInfo& tile) {
   if (auto failure = app_.pageStates().navigationFailure(tileId_)) {
     // Built first: building the page sets its parts as they start.
     showPage("error");
-    errorMessage_.set_text(failure->message.empty() ? "Navigation failed."
-                                                    : shortened(failure->message));
+    // The host's own messages are marked for translation; the engine's come translated.
+    errorMessage_.set_text(failure->message.empty() ? _("Navigation failed.")
+                                                    : shortened(_(failure->message.c_str())));
     const std::string url = failure->url.empty() ? tile.url : failure->url;
     errorUrl_.set_text(shortened(url));
     errorUrl_.set_visible(!trimWhitespace(url).empty());

@@ -2,6 +2,7 @@
 
 #include "ui/tiles/keep_awake_toggle.h"
 
+#include <glib/gi18n.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
@@ -25,7 +26,7 @@ TileWorkspaceMenu::~TileWorkspaceMenu() {
 
 void TileWorkspaceMenu::fill() {
   while (Gtk::Widget* child = items_.get_first_child()) items_.remove(*child);
-  auto* title = Gtk::make_managed<Gtk::Label>("Move tile to workspace");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Move tile to workspace"));
   title->add_css_class("quill-muted");
   title->set_halign(Gtk::Align::START);
   items_.append(*title);
@@ -36,7 +37,7 @@ void TileWorkspaceMenu::fill() {
     const bool full = static_cast<std::int64_t>(workspaces[i].tiles.size()) >= tiles.maxTiles();
     std::string label = workspaceLabel(workspaces[i], i);
     if (i < 9) label = std::to_string(i + 1) + "  " + label;
-    if (full && here != i) label += " (full)";
+    if (full && here != i) label += std::string(" ") + _("(full)");
     auto* item = Gtk::make_managed<Gtk::Button>(label);
     item->set_has_frame(false);
     item->set_sensitive(here != i && !full);
@@ -46,7 +47,7 @@ void TileWorkspaceMenu::fill() {
     });
     items_.append(*item);
   }
-  auto* fresh = Gtk::make_managed<Gtk::Button>("New workspace");
+  auto* fresh = Gtk::make_managed<Gtk::Button>(_("New workspace"));
   fresh->set_has_frame(false);
   fresh->set_sensitive(app_.workspaces().canAddWorkspace());
   fresh->signal_clicked().connect([this] {
