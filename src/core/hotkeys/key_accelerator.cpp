@@ -1,5 +1,7 @@
 #include "core/hotkeys/key_accelerator.h"
 
+#include <glib/gi18n.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -125,9 +127,11 @@ std::string KeyAccelerator::text() const {
 
 std::string KeyAccelerator::displayText() const {
   std::string result;
-  if (control) result += "Ctrl+";
+  // Translators: the Control key as keyboard shortcuts are written, with their "+".
+  if (control) result += _("Ctrl+");
   if (alt) result += "Alt+";
-  if (shift) result += "Shift+";
+  // Translators: the Shift key as keyboard shortcuts are written, with their "+".
+  if (shift) result += _("Shift+");
   if (const NamedKey* key = namedKeyWithLabel(label)) return result + std::string(key->shown);
   return result + label;
 }
