@@ -2,15 +2,14 @@
 
 #include <glib/gi18n.h>
 
+#include "base/utils/text_with.h"
+
 namespace quill {
 
 std::string WindowFullScreenNotice::textFor(const KeyBindings& keys) {
   const std::string key = keys.displayText(KeyCommand::fullScreen);
   if (key.empty()) return _("Full screen has no key: give it one in Settings, Keyboard");
-  gchar* text = g_strdup_printf(_("Press %s to leave full screen"), key.c_str());
-  std::string result(text);
-  g_free(text);
-  return result;
+  return textWith(_("Press %s to leave full screen"), key);
 }
 
 WindowFullScreenNotice::WindowFullScreenNotice(EventLoop& loop, std::function<void()> changed)

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "base/async/run_without_waiting.h"
+#include "base/utils/text_with.h"
 #include "ui/controls/icon_image.h"
 #include "ui/controls/key_tooltips.h"
 #include "ui/controls/tooltip.h"
@@ -108,11 +109,12 @@ Gtk::Widget* WelcomeStartView::buildSettingsRow() {
   });
   row->append(settings_);
   const std::string settingsKey = app_.keyboard().bindings().displayText(KeyCommand::settings);
-  auto* where =
-      caption(std::string(_("Profiles, layouts, the search engine and the theme are in the "
-                            "settings:")) +
-              "\n" + (settingsKey.empty() ? std::string() : settingsKey + " · ") +
-              _("the gear button in the top bar."));
+  auto* where = caption(
+      std::string(_("Profiles, layouts, the search engine and the theme are in the "
+                    "settings:")) +
+      "\n" +
+      (settingsKey.empty() ? std::string(_("the gear button in the top bar."))
+                           : textWith(_("%s or the gear button in the top bar."), settingsKey)));
   where->set_valign(Gtk::Align::CENTER);
   row->append(*where);
   return row;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utils/text_with.h"
 #include "ui/controls/tooltip.h"
 
 namespace quill {
@@ -13,15 +14,6 @@ namespace {
 std::string keyText(const KeyBindings& keys, KeyCommand command) {
   const std::string text = keys.displayText(command);
   return text.empty() ? std::string(_("None")) : text;
-}
-
-// A translated pattern with its "%s" filled in.
-template <typename... Texts>
-std::string format(const char* pattern, const Texts&... texts) {
-  gchar* text = g_strdup_printf(pattern, std::string(texts).c_str()...);
-  std::string result(text);
-  g_free(text);
-  return result;
 }
 
 bool heldByACommand(const KeyBindings& keys, const KeyAccelerator& key) {
@@ -49,7 +41,7 @@ KeyboardSection::KeyboardSection(KeyboardHub& keyboard, Save saveKeys)
     save(std::move(keys));
     std::string names;
     for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
-    if (!names.empty()) showNote(format(_("No key any more: %s"), names), false, otherBrowsers_);
+    if (!names.empty()) showNote(textWith(_("No key any more: %s"), names), false, otherBrowsers_);
   });
   append(otherBrowsers_);
 
@@ -150,9 +142,10 @@ void KeyboardSection::recorded(KeyCommand command, std::optional<KeyAccelerator>
   // not hold.
   const std::optional<KeyAccelerator> usable = KeyAccelerator::parse(key->text());
   if (!usable || *usable != *key) {
-    showNote(format(_("%s cannot be a command's key: use Ctrl or Alt with it, or a function key."),
-                    key->displayText()),
-             false, *rows_.at(command));
+    showNote(
+        textWith(_("%s cannot be a command's key: use Ctrl or Alt with it, or a function key."),
+                 key->displayText()),
+        false, *rows_.at(command));
     return;
   }
   give(command, *usable);
@@ -162,14 +155,14 @@ void KeyboardSection::give(KeyCommand command, const KeyAccelerator& key) {
   const KeyBindings& keys = keyboard_.bindings();
   if (const std::optional<std::string> holder = keys.holderOf(key, command)) {
     if (!heldByACommand(keys, key)) {
-      showNote(
-          format(_("%s keeps its meaning (%s) and cannot be changed."), key.displayText(), *holder),
-          false, *rows_.at(command));
+      showNote(textWith(_("%s keeps its meaning (%s) and cannot be changed."), key.displayText(),
+                        *holder),
+               false, *rows_.at(command));
       return;
     }
     pending_ = std::make_pair(command, key);
-    showNote(format(_("%s is the key of “%s”. Give it to “%s” instead?"), key.displayText(),
-                    *holder, keyCommandTitle(command)),
+    showNote(textWith(_("%s is the key of “%s”. Give it to “%s” instead?"), key.displayText(),
+                      *holder, keyCommandTitle(command)),
              true, *rows_.at(command));
     return;
   }
@@ -202,13 +195,13 @@ void KeyboardSection::refresh() {
     } else {
       button->remove_css_class("suggested-action");
     }
-    setTooltip(*button, format(_("Change the key of “%s”"), keyCommandTitle(command)));
+    setTooltip(*button, textWith(_("Change the key of “%s”"), keyCommandTitle(command)));
     Gtk::Button& reset = *resetButtons_.at(command);
     // Kept in its place while unneeded, so that the keys stay in one column.
     const bool changed = !keys.isDefault(command);
     reset.set_sensitive(changed);
     reset.set_opacity(changed ? 1 : 0);
-    setTooltip(reset, format(_("Back to %s"), keyText(defaults, command)));
+    setTooltip(reset, textWith(_("Back to %s"), keyText(defaults, command)));
   }
 }
 
