@@ -124,6 +124,14 @@ class BrowserProgram final : public LaunchHandler::Program {
         std::make_unique<BrowserAppState>(environment, startup_.config, startup_.appInfo, hooks);
     versions_.setRoute([this] { return state_->config().defaultProfile().route(); });
     state_->initState();
+    const auto passWindowKeys = [this] {
+      const KeyBindings& keys = keyboard_.bindings();
+      window_->setWindowKeys(keys.acceleratorText(KeyCommand::fullScreen),
+                             keys.acceleratorText(KeyCommand::quit));
+    };
+    passWindowKeys();
+    keyboard_.addListener(passWindowKeys);
+    window_->setKeyRecording([this] { return keyboard_.recording(); });
     notificationClicks_ = std::make_unique<NotificationClickAction>(
         G_ACTION_MAP(application_->gobj()),
         [this](const std::string& tileId, std::int64_t notificationId) {

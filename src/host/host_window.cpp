@@ -145,9 +145,17 @@ void HostWindow::toggleMaximize() {
   }
 }
 
+void HostWindow::setWindowKeys(const std::string& fullScreen, const std::string& quit) {
+  fullScreenKey_ = AcceleratorKey(fullScreen);
+  quitKey_ = AcceleratorKey(quit);
+  dialogs_.setQuitKey(quitKey_);
+}
+
 bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
-  if (keyval == GDK_KEY_F11) {
-    // In a page's full screen, F11 takes the page out, as Escape does.
+  if (keyRecording_ && keyRecording_()) return false;
+  const auto modifiers = static_cast<GdkModifierType>(state);
+  if (fullScreenKey_.matches(keyval, modifiers)) {
+    // In a page's full screen, the key takes the page out, as Escape does.
     if (pageFullScreen_) {
       manager_.pageTools().leaveAnyFullScreen();
       return true;
@@ -156,8 +164,7 @@ bool HostWindow::onKey(guint keyval, guint, Gdk::ModifierType state) {
     is_fullscreen() ? unfullscreen() : fullscreen();
     return true;
   }
-  const bool control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
-  if (control && (keyval == GDK_KEY_q || keyval == GDK_KEY_Q)) {
+  if (quitKey_.matches(keyval, modifiers)) {
     requestExit();
     return true;
   }

@@ -10,6 +10,7 @@
 #include "base/async/task.h"
 #include "base/channel/method_channel.h"
 #include "base/utils/file_queue.h"
+#include "host/accelerator_key.h"
 #include "host/browser_webview_manager.h"
 #include "host/channel_dispatcher.h"
 #include "host/page_tools_handler.h"
@@ -31,7 +32,8 @@ struct WindowState {
 };
 
 // The main window: the app's content under an empty title bar (the app draws its own top bar),
-// the channel dispatcher, the embedded-view factory, full-screen reporting, F11 and Ctrl+Q.
+// the channel dispatcher, the embedded-view factory, full-screen reporting, and the keys of full
+// screen and quitting (F11 and Ctrl+Q unless the user chose others).
 class HostWindow : public Gtk::ApplicationWindow {
  public:
   // Gets the saving of the window's size, under way away from the loop.
@@ -52,6 +54,10 @@ class HostWindow : public Gtk::ApplicationWindow {
     repeatedExitRequest_ = std::move(request);
   }
   void requestExit();
+  // The keys as the toolkit's accelerator texts; "" for none.
+  void setWindowKeys(const std::string& fullScreen, const std::string& quit);
+  // While this says so, the app is recording a key the user chooses: every key goes to it.
+  void setKeyRecording(std::function<bool()> recording) { keyRecording_ = std::move(recording); }
 
   // Maximizes, or restores when this call maximized the window; nothing in full screen.
   void toggleMaximize();
@@ -73,6 +79,9 @@ class HostWindow : public Gtk::ApplicationWindow {
   std::unique_ptr<ChannelDispatcher> dispatcher_;
   TransientDialogs dialogs_{GTK_WINDOW(gobj()), [this] { requestExit(); }};
   ExitRequest exitRequest_;
+  AcceleratorKey fullScreenKey_{"F11"};
+  AcceleratorKey quitKey_{"<Control>q"};
+  std::function<bool()> keyRecording_;
   bool maximizedByToggle_ = false;
   bool reportedFullScreen_ = false;
   bool pageFullScreen_ = false;

@@ -41,7 +41,7 @@ void TransientDialogs::watch(GtkWindow* window) {
 gboolean TransientDialogs::keyPressed(GtkEventControllerKey* keys, guint keyval, guint,
                                       GdkModifierType state, gpointer self) {
   auto* dialogs = static_cast<TransientDialogs*>(self);
-  const bool quitKey = (state & GDK_CONTROL_MASK) && (keyval == GDK_KEY_q || keyval == GDK_KEY_Q);
+  const bool quitKey = dialogs->quitKey_.matches(keyval, state);
   GtkWidget* window = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(keys));
   if (!quitKey || !window || !dialogs->isDialog(GTK_WINDOW(window))) return FALSE;
   dialogs->quit_();

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/utils/gobject_ptr.h"
+#include "host/accelerator_key.h"
 
 namespace quill {
 
-// The windows over the main one: the print dialog, the login, a page's file chooser. Control+Q
-// in one of them quits as it does in the main window, and quitting closes each of them first,
-// as its Cancel would, so that no dialog keeps the program from ending.
+// The windows over the main one: the print dialog, the login, a page's file chooser. The quit
+// key (Control+Q unless changed) in one of them quits as it does in the main window, and quitting
+// closes each of them first, as its Cancel would, so that no dialog keeps the program from ending.
 class TransientDialogs {
  public:
   TransientDialogs(GtkWindow* main, std::function<void()> quit);
@@ -20,6 +21,7 @@ class TransientDialogs {
   TransientDialogs& operator=(const TransientDialogs&) = delete;
 
   void closeAll();
+  void setQuitKey(AcceleratorKey key) { quitKey_ = key; }
 
  private:
   static void toplevelsChanged(GListModel* toplevels, guint position, guint removed, guint added,
@@ -31,6 +33,7 @@ class TransientDialogs {
 
   GtkWindow* main_;
   std::function<void()> quit_;
+  AcceleratorKey quitKey_{"<Control>q"};
   GListModel* toplevels_;
   // The key controllers given to windows, which own them too.
   std::vector<GObjectPtr<GtkEventController>> keys_;

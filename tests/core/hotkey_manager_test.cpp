@@ -389,3 +389,41 @@ TEST(UiVisibilityState, FlagsSwitchTogetherAndNotifyOnlyOnChange) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST_F(HotkeyManagerTest, TheKeysInForceRunTheCommandsAndTheKeysTheyReplacedAreFree) {
+  KeyBindings keys;
+  keys.useOtherBrowsersKeys();
+  keys.set(KeyCommand::newTile, KeyAccelerator::parse("F2"));
+  keys.set(KeyCommand::closeTile, std::nullopt);
+  keyboard.setBindings(keys);
+
+  EXPECT_TRUE(keyboard.dispatch(down("F2")));
+  loop.runPending();
+  EXPECT_EQ(tiles.count(), 1u) << "a function key needs no Control";
+  EXPECT_FALSE(withControl("T"));
+  EXPECT_TRUE(withControl("L"));
+  EXPECT_EQ(addressFieldFocused, 1);
+  EXPECT_EQ(layouts.currentLayoutName(), "grid") << "Ctrl+L no longer changes the layout";
+  EXPECT_TRUE(withControl("H"));
+  EXPECT_EQ(historyOpened, 1);
+  EXPECT_EQ(helpOpened, 0) << "help moved to F1";
+  EXPECT_TRUE(keyboard.dispatch(down("F1")));
+  EXPECT_EQ(helpOpened, 1);
+  EXPECT_FALSE(withControl("W")) << "a command without a key";
+  EXPECT_EQ(tiles.count(), 1u);
+
+  // Ctrl+Shift+L is the layout's own now, no longer Ctrl+L with Shift.
+  keyboard.dispatch(down("Control_L"));
+  KeyEvent shiftedL = down("L");
+  shiftedL.shift = true;
+  EXPECT_TRUE(keyboard.dispatch(shiftedL));
+  keyboard.dispatch(up("Control_L"));
+  EXPECT_EQ(layouts.currentLayoutName(), "split-horizontal");
+  EXPECT_EQ(addressFieldFocused, 1);
+}
+
+}  // namespace
+}  // namespace quill

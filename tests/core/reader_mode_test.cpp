@@ -110,5 +110,24 @@ TEST_F(ReaderModeTest, AReaderShownIsDrawnAgainInTheLookInForceAndANewOneOpensIn
   EXPECT_EQ(showCalls()[1], (ShowReaderArguments{tileId_, false, ReaderMode::kFontSize}));
 }
 
+TEST_F(ReaderModeTest, EscapeClosesTheFindBarFirstAndLeavesTheReaderOnlyWhenPressedAgain) {
+  ReaderMode& reader = harness_.app().readerMode();
+  EXPECT_TRUE(press("R", true, true));
+  hostSays(true);
+  EXPECT_TRUE(press("F", true, false));
+  const auto bar = harness_.app().pageTools().findBar(tileId_);
+  ASSERT_TRUE(bar->isOpen());
+
+  EXPECT_TRUE(press("Escape", false, false));
+  EXPECT_FALSE(bar->isOpen());
+  EXPECT_EQ(readerCalls(), std::vector<std::string>{"showReader " + tileId_})
+      << "the key that closed the bar went no further";
+
+  EXPECT_TRUE(press("Escape", false, false));
+  EXPECT_EQ(readerCalls().back(), "leaveReader " + tileId_);
+  hostSays(false);
+  EXPECT_FALSE(reader.shown(tileId_));
+}
+
 }  // namespace
 }  // namespace quill

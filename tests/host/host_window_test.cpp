@@ -325,6 +325,43 @@ TEST(TileLoginPrompter, AsksInTheTileAboveThePageAndAnswersOnlyWhenSettled) {
   window.destroy();
 }
 
+// The keys the user chose for full screen and quitting replace F11 and Control+Q. Each key
+// that must do nothing is pressed before one that acts: the events arrive in order.
+TEST_F(HostWindowTest, FullScreenAndQuitFollowTheKeysChosenForThem) {
+  hostWindow->setWindowKeys("F10", "<Control><Shift>q");
+  int exitRequests = 0;
+  hostWindow->setExitRequest([&](Task<void>) { ++exitRequests; });
+  hostWindow->setRepeatedExitRequest([&] { ++exitRequests; });
+  ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_active(); }));
+
+  ASSERT_TRUE(testing::xdotool({"key", "F11", "F10"}));
+  ASSERT_TRUE(iterateUntil([&] { return hostWindow->is_fullscreen(); })) << "F11 did nothing";
+  ASSERT_TRUE(testing::xdotool({"key", "F10"}));
+  ASSERT_TRUE(iterateUntil([&] { return !hostWindow->is_fullscreen(); }));
+
+  ASSERT_TRUE(testing::xdotool({"key", "ctrl+q", "ctrl+shift+q"}));
+  ASSERT_TRUE(iterateUntil([&] { return exitRequests > 0; }));
+  EXPECT_EQ(exitRequests, 1) << "Control+Q quits no more";
+
+  // While the app records a key, the window's keys go on to it as any other key.
+  hostWindow->setKeyRecording([] { return true; });
+  std::vector<guint> passedOn;
+  auto app = Gtk::EventControllerKey::create();
+  app->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  app->signal_key_pressed().connect(
+      [&](guint keyval, guint, Gdk::ModifierType) {
+        passedOn.push_back(gdk_keyval_to_lower(keyval));
+        return true;
+      },
+      false);
+  hostWindow->add_controller(app);
+  ASSERT_TRUE(testing::xdotool({"key", "F10", "ctrl+shift+q"}));
+  ASSERT_TRUE(iterateUntil([&] { return passedOn.size() >= 2 && passedOn.back() == GDK_KEY_q; }));
+  EXPECT_FALSE(hostWindow->is_fullscreen());
+  EXPECT_EQ(exitRequests, 1);
+  hostWindow->remove_controller(app);
+}
+
 // The window's own full screen (F11) and a page's are kept apart: the app hears only of the
 // first, and a page that leaves puts the window back as it was.
 TEST_F(HostWindowTest, APagesFullScreenBorrowsTheWindowAndGivesItBackAsItWas) {

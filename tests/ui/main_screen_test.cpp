@@ -424,6 +424,28 @@ TEST_F(MainScreenTest, FullScreenShowsNoWindowButtonsAndSaysOnceHowToLeave) {
   EXPECT_FALSE(screen->fullScreenNotice().get_visible());
 }
 
+TEST_F(MainScreenTest, TheWelcomeScreenTooltipsAndTheFullScreenLineNameTheKeysInForce) {
+  ASSERT_TRUE(until([&] { return testing::findLabel(*screen, "Ctrl+L") != nullptr; }));
+  KeyBindings keys;
+  keys.useOtherBrowsersKeys();
+  keys.set(KeyCommand::fullScreen, KeyAccelerator::parse("<Shift>F11"));
+  keys.set(KeyCommand::closeTile, std::nullopt);
+  harness->app().keyboard().setBindings(keys);
+  EXPECT_TRUE(until([&] { return testing::findLabel(*screen, "Ctrl+Shift+L") != nullptr; }))
+      << "the layout's key in the welcome screen's list";
+  EXPECT_TRUE(testing::findLabel(*screen, "Ctrl+L or Alt+D")) << "the address field's";
+  EXPECT_EQ(tooltipOf(screen->showBarsButton()), "Show Bars (Ctrl+Shift+B)");
+
+  ASSERT_TRUE(openTiles({"https://a.example/"}));
+  EXPECT_EQ(tooltipOf(viewAt(0)->closeButton()), "Close tile") << "a command without a key";
+  EXPECT_EQ(tooltipOf(viewAt(0)->backButton()), "Back (Ctrl+[)");
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", true}}));
+  ASSERT_TRUE(until([&] { return screen->fullScreenNotice().get_mapped(); }));
+  EXPECT_EQ(std::string(screen->fullScreenNotice().get_text()),
+            "Press Shift+F11 to leave full screen");
+  harness->host.sendEvent("fullScreenChanged", Value::map({{"isFullScreen", false}}));
+}
+
 TEST_F(MainScreenTest, ContentFollowsFailuresBlankPagesAndProfiles) {
   ASSERT_TRUE(openTiles({"about:blank", "https://b/"}));
   TileView* blank = viewAt(0);

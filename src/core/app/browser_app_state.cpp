@@ -90,6 +90,7 @@ void BrowserAppState::initState() {
       [this](ClosedTile closed) { pageOpenings_->tileClosed(std::move(closed)); });
   layoutNotice_ = std::make_unique<LayoutNotice>(environment_.loop, *layoutManager_, *tileManager_,
                                                  [this] { rebuild(); });
+  environment_.keyboard.setBindings(config_.keys);
   hotkeyManager_ = std::make_unique<HotkeyManager>(hotkeyTargets(), config_.hotkeys);
   tileSizing_ = std::make_unique<TileSizing>(*layoutManager_, *tileManager_);
   tileArrangementKeys_ = std::make_unique<TileArrangementKeys>(
@@ -376,6 +377,7 @@ Task<void> BrowserAppState::applyConfig(AppConfig config) {
   tileSleeper_->setSleepAfter(config_.sleepingTiles.sleepAfter());
   browserController_->setDefaultProfileId(config_.defaultProfile().id);
   refreshHotkeys(hotkeyManager_, hotkeyTargets(), config_.hotkeys);
+  environment_.keyboard.setBindings(config_.keys);
   sendProfilesToHost();
   // A profile made private takes its tiles and bookmarks out of the files at once.
   tileStates_->tilesChanged();

@@ -132,6 +132,7 @@ class BrowserAppState : public Observable {
   NotificationManager& notificationManager() { return *notificationManager_; }
   RefusedOpeningsNotice& refusedOpeningsNotice() { return *refusedOpenings_; }
   HotkeyManager& hotkeyManager() { return *hotkeyManager_; }
+  KeyboardHub& keyboard() { return environment_.keyboard; }
   TileSizing& tileSizing() { return *tileSizing_; }
   SitePermissions& sitePermissions() { return permissions_->permissions(); }
   const WebNotifications& webNotifications() const { return permissions_->notifications(); }

@@ -2,9 +2,34 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace quill {
+namespace {
+
+Task<Json> readSettingsWithKeys(FileQueue& files, KeyBindings keys) {
+  JsonFileContent content = co_await readSettingsForRewrite(files);
+  using Status = JsonFileContent::Status;
+  if (content.status == Status::invalid || content.status == Status::unreadable ||
+      content.status == Status::notAnObject)
+    throw std::runtime_error("settings.json cannot be read, so it is not rewritten: " +
+                             content.problem);
+  Json settings = std::move(content.object);
+  const bool present = settings.contains("keys") && !settings["keys"].is_null();
+  if (present && !settings["keys"].is_object())
+    throw std::runtime_error("settings.json: \"keys\" is not an object; not rewritten");
+  settings["keys"] = keys.mergedInto(present ? settings["keys"] : Json::object());
+  co_return settings;
+}
+
+Task<void> saveSettingsWithKeys(FileQueue& files, KeyBindings keys) {
+  Task<Json> merging = readSettingsWithKeys(files, std::move(keys));
+  Json settings = co_await merging;
+  co_await saveSettingsJson(files, std::move(settings));
+}
+
+}  // namespace
 
 SettingsWriter::SettingsWriter(FileQueue& files, SaveTracker& saves, ExternalLinks& links,
                                std::function<Task<void>(AppConfig)> apply)
@@ -25,6 +50,20 @@ Task<void> SettingsWriter::saveFromDialog(SettingsDraft draft) {
   });
   AppConfig config = AppConfig::fromJson(settings, path);
   Task<void> applying = apply_(std::move(config));
+  co_await applying;
+}
+
+Task<void> SettingsWriter::saveKeys(KeyBindings keys) {
+  const std::string path = resolveSettingsPath();
+  Task<Json> merging = readSettingsWithKeys(files_, keys);
+  Json settings = co_await merging;
+  auto justMerged = std::make_shared<std::optional<Json>>(settings);
+  saves_.start(SavedData::settings, path, [this, keys, justMerged] {
+    if (std::optional<Json> merged = std::exchange(*justMerged, std::nullopt))
+      return saveSettingsJson(files_, std::move(*merged));
+    return saveSettingsWithKeys(files_, keys);
+  });
+  Task<void> applying = apply_(AppConfig::fromJson(settings, path));
   co_await applying;
 }
 

@@ -23,6 +23,9 @@ class SettingsWriter {
   // Merges the dialog's values into settings.json and puts the result in force. Fails without
   // writing when the file cannot be read as settings (the configuration in force stays).
   Task<void> saveFromDialog(SettingsDraft draft);
+  // Writes the keys into settings.json's "keys" section and puts them in force. Fails without
+  // writing when the file, or its "keys", cannot be read as settings.
+  Task<void> saveKeys(KeyBindings keys);
   // Opens settings.json in the desktop's default application for it.
   Task<void> openSettingsFile();
 

@@ -54,8 +54,7 @@ bool TileBookmarks::takeEditRequest(const std::string& tileId) {
 }
 
 bool TileBookmarks::handleKey(const KeyEvent& event) {
-  if (event.type != KeyEvent::Type::down || event.label != "D" || event.shift || event.alt ||
-      !keyboard_.isModifierPressed())
+  if (event.type != KeyEvent::Type::down || !keyboard_.pressed(KeyCommand::bookmarkPage, event))
     return false;
   if (hooks_.dialogOpen && hooks_.dialogOpen()) return false;
   const std::optional<std::string> active = tiles_.activeTileId();

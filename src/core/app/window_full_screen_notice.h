@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/async/event_loop.h"
+#include "core/hotkeys/key_bindings.h"
 
 namespace quill {
 
@@ -15,6 +16,8 @@ class WindowFullScreenNotice {
  public:
   static constexpr Milliseconds kShownFor{4000};
   static constexpr const char* kText = N_("Press F11 to leave full screen");
+  // The line with the full-screen key in force.
+  static std::string textFor(const KeyBindings& keys);
 
   WindowFullScreenNotice(EventLoop& loop, std::function<void()> changed);
 

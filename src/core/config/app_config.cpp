@@ -195,6 +195,8 @@ AppConfig AppConfig::fromJson(const Json& object, std::string_view source) {
   readSection(config.sleepingTiles, "sleepingTiles", source, [&] {
     return SleepingTilesConfig::fromJson(sectionObject(fields, "sleepingTiles"));
   });
+  readSection(config.keys, "keys", source,
+              [&] { return KeyBindings::fromJson(sectionObject(fields, "keys"), source); });
   return config;
 }
 

@@ -17,6 +17,7 @@
 #include "core/config/theme_config.h"
 #include "core/config/web_process_config.h"
 #include "core/hotkeys/hotkey_config.h"
+#include "core/hotkeys/key_bindings.h"
 
 namespace quill {
 
@@ -108,6 +109,8 @@ struct AppConfig {
   ContentBlockingConfig contentBlocking;
   SpellCheckingConfig spellChecking;
   SleepingTilesConfig sleepingTiles;
+  // "keys": the user's own key for a command.
+  KeyBindings keys;
 
   const ProfileConfig& defaultProfile() const { return profiles.front(); }
   // A profile that is not configured is not private: its tiles are kept as before.

@@ -52,17 +52,15 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     log("KeyDown ignored (hotkeys disabled)");
     return false;
   }
-  if (isAddressFieldKey(event) && !targets_.keyboard.isModifierPressed()) {
-    log("Action: focus address field");
-    if (targets_.onFocusAddressField) targets_.onFocusAddressField();
-    return true;
-  }
-  if (isNavigationKeyWithoutControl(event) && !targets_.keyboard.isModifierPressed())
-    return runCommandWithoutControl(event);
+  const bool control = targets_.keyboard.isModifierPressed();
+  if (!control && isAddressFieldKey(event)) return runCommand(KeyCommand::addressField);
+  if (!control && isNavigationKeyWithoutControl(event)) return runCommandWithoutControl(event);
+  const std::optional<KeyCommand> command = commandOf(event, control);
+  if (!control && command) return runCommand(*command);
   // Keys without the modifier are text someone types (addresses, names, passwords): they
   // never reach the log, only commands and the modifier itself do.
   const bool modifier = isPlatformModifierLabel(event.label);
-  if (!modifier && !targets_.keyboard.isModifierPressed()) {
+  if (!modifier && !control) {
     log("KeyDown ignored (modifier not held)");
     return false;
   }
@@ -74,10 +72,7 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
     return false;
   }
   modifierTracker_.handleOtherKeyDown();
-  // Control+Alt+R opens the reader view, which has keys of its own.
-  if (event.alt && event.label == "R") return false;
-  if (event.shift && runShiftedCommand(event.label)) return true;
-  if (runCommand(event.label)) return true;
+  if (command && runCommand(*command)) return true;
   // Control+Alt with a digit shows a workspace; a tile's digit is Control's alone.
   if (const int digit = digitOf(event.label); digit && !event.alt) {
     log("Digit key: " + std::to_string(digit));
@@ -86,58 +81,80 @@ bool HotkeyManager::handleKeyDown(const KeyEvent& event) {
   return false;
 }
 
-bool HotkeyManager::runCommand(const std::string& label) {
-  BrowserController& browser = targets_.browserController;
-  if (label == "T") {
-    log("Action: open tile");
-    runWithoutWaiting(browser.openTile(), "Opening a tile");
-  } else if (label == "W") {
-    log("Action: close tile");
-    runWithoutWaiting(browser.closeTile(), "Closing the tile");
-  } else if (label == "L") {
-    log("Action: cycle layout");
-    targets_.layoutManager.cycleLayout();
-    if (targets_.onLayoutCycled) targets_.onLayoutCycled();
-  } else if (label == "R") {
-    log("Action: reload tile");
-    runWithoutWaiting(browser.reload(), "Reloading the tile");
-  } else if (label == "[") {
-    log("Action: go back");
-    runWithoutWaiting(browser.goBack(), "Going back");
-  } else if (label == "]") {
-    log("Action: go forward");
-    runWithoutWaiting(browser.goForward(), "Going forward");
-  } else if (label == "E") {
-    log("Action: toggle bars");
-    targets_.uiVisibility.toggleBarsVisibility();
-  } else if (label == "H") {
-    log("Action: open help");
-    if (targets_.onOpenHelp) targets_.onOpenHelp();
-  } else if (label == ",") {
-    log("Action: open settings");
-    if (targets_.onOpenSettings) targets_.onOpenSettings();
-  } else {
-    return false;
-  }
-  return true;
+// Shift with one of these Control keys runs it as without, unless the shifted key holds a
+// command of its own.
+std::optional<KeyCommand> HotkeyManager::commandOf(const KeyEvent& event, bool control) const {
+  const KeyBindings& bindings = targets_.keyboard.bindings();
+  if (const auto command = bindings.commandOf(event, control)) return command;
+  if (!control || !event.shift) return std::nullopt;
+  KeyEvent unshifted = event;
+  unshifted.shift = false;
+  const auto command = bindings.commandOf(unshifted, control);
+  const KeyAccelerator shifted{event.label, true, true, event.alt};
+  if (!command || bindings.holderOf(shifted, *command)) return std::nullopt;
+  return command;
 }
 
-// Shift turns a few commands into their stronger form; other keys with Shift run as without.
-bool HotkeyManager::runShiftedCommand(const std::string& label) {
-  if (label == "R") {
-    log("Action: reload tile bypassing the cache");
-    runWithoutWaiting(targets_.browserController.reloadBypassingCache(),
-                      "Reloading the tile bypassing the cache");
-  } else if (label == "T") {
-    log("Action: reopen closed tile");
-    if (targets_.onReopenClosedTile) targets_.onReopenClosedTile();
-  } else if (label == "H") {
-    log("Action: open history");
-    if (targets_.onOpenHistory) targets_.onOpenHistory();
-  } else {
-    return false;
+// The commands of other classes (the find bar's, the workspaces') are left to them.
+bool HotkeyManager::runCommand(KeyCommand command) {
+  BrowserController& browser = targets_.browserController;
+  switch (command) {
+    case KeyCommand::newTile:
+      log("Action: open tile");
+      runWithoutWaiting(browser.openTile(), "Opening a tile");
+      return true;
+    case KeyCommand::reopenClosedTile:
+      log("Action: reopen closed tile");
+      if (targets_.onReopenClosedTile) targets_.onReopenClosedTile();
+      return true;
+    case KeyCommand::closeTile:
+      log("Action: close tile");
+      runWithoutWaiting(browser.closeTile(), "Closing the tile");
+      return true;
+    case KeyCommand::cycleLayout:
+      log("Action: cycle layout");
+      targets_.layoutManager.cycleLayout();
+      if (targets_.onLayoutCycled) targets_.onLayoutCycled();
+      return true;
+    case KeyCommand::reload:
+      log("Action: reload tile");
+      runWithoutWaiting(browser.reload(), "Reloading the tile");
+      return true;
+    case KeyCommand::reloadBypassingCache:
+      log("Action: reload tile bypassing the cache");
+      runWithoutWaiting(browser.reloadBypassingCache(), "Reloading the tile bypassing the cache");
+      return true;
+    case KeyCommand::goBack:
+      log("Action: go back");
+      runWithoutWaiting(browser.goBack(), "Going back");
+      return true;
+    case KeyCommand::goForward:
+      log("Action: go forward");
+      runWithoutWaiting(browser.goForward(), "Going forward");
+      return true;
+    case KeyCommand::toggleBars:
+      log("Action: toggle bars");
+      targets_.uiVisibility.toggleBarsVisibility();
+      return true;
+    case KeyCommand::help:
+      log("Action: open help");
+      if (targets_.onOpenHelp) targets_.onOpenHelp();
+      return true;
+    case KeyCommand::settings:
+      log("Action: open settings");
+      if (targets_.onOpenSettings) targets_.onOpenSettings();
+      return true;
+    case KeyCommand::historyView:
+      log("Action: open history");
+      if (targets_.onOpenHistory) targets_.onOpenHistory();
+      return true;
+    case KeyCommand::addressField:
+      log("Action: focus address field");
+      if (targets_.onFocusAddressField) targets_.onFocusAddressField();
+      return true;
+    default:
+      return false;
   }
-  return true;
 }
 
 bool HotkeyManager::runCommandWithoutControl(const KeyEvent& event) {

@@ -57,8 +57,8 @@ class HotkeyManager {
 
  private:
   void log(const std::string& message) const;
-  bool runCommand(const std::string& label);
-  bool runShiftedCommand(const std::string& label);
+  std::optional<KeyCommand> commandOf(const KeyEvent& event, bool control) const;
+  bool runCommand(KeyCommand command);
   bool runCommandWithoutControl(const KeyEvent& event);
   bool handleDigitKey(int digit);
   void onFocusTimeout();

@@ -32,9 +32,10 @@ inline bool isPageOverlayKey(const KeyEvent& event) {
   return event.label == "Escape" || event.label == "F3";
 }
 
-// F6 and Alt+D take the keyboard to the address field; they work without the platform modifier.
+// Alt+D takes the keyboard to the address field beside the key the user chose (F6 unless
+// changed); it works without the platform modifier.
 inline bool isAddressFieldKey(const KeyEvent& event) {
-  return event.label == "F6" || (event.alt && event.label == "D");
+  return event.alt && event.label == "D";
 }
 
 // F5 reloads, Alt+Left and Alt+Right go back and forward: desktop habits that need no Control.
@@ -45,15 +46,10 @@ inline bool isNavigationKeyWithoutControl(const KeyEvent& event) {
          (event.alt && !event.shift && (event.label == "Left" || event.label == "Right"));
 }
 
-// F12 opens the engine's inspector, as in every browser.
-inline bool isInspectorKeyWithoutControl(const KeyEvent& event) {
-  return event.label == "F12" && !event.alt && !event.shift;
-}
-
-// Keys the browser takes without Control, also from a page that has the focus.
+// Fixed keys the browser takes without Control, also from a page that has the focus; the keys
+// the user chose for commands are added to them.
 inline bool isCommandWithoutControl(const KeyEvent& event) {
-  return isAddressFieldKey(event) || isNavigationKeyWithoutControl(event) ||
-         isInspectorKeyWithoutControl(event);
+  return isAddressFieldKey(event) || isNavigationKeyWithoutControl(event);
 }
 
 }  // namespace quill

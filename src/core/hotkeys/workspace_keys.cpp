@@ -40,8 +40,6 @@ void WorkspaceKeys::dispose() {
 
 const std::vector<WorkspaceKeys::HelpRow>& WorkspaceKeys::helpRows() {
   static const std::vector<HelpRow> rows{
-      {N_("Find any open page"), "Ctrl+K"},
-      {N_("New workspace"), "Ctrl+N"},
       {N_("Previous / next workspace"), N_("Ctrl+Page Up / Page Down")},
       {N_("Workspace 1…9"), "Ctrl+Alt+1…9"},
       {N_("Move tile to previous / next workspace"), N_("Ctrl+Shift+Page Up / Page Down")}};
@@ -49,8 +47,17 @@ const std::vector<WorkspaceKeys::HelpRow>& WorkspaceKeys::helpRows() {
 }
 
 bool WorkspaceKeys::handle(const KeyEvent& event) {
-  if (event.type == KeyEvent::Type::up || !keyboard_.isModifierPressed()) return false;
+  if (event.type == KeyEvent::Type::up) return false;
   if (enabled_ && !enabled_()) return false;
+  if (event.type == KeyEvent::Type::down && keyboard_.pressed(KeyCommand::newWorkspace, event)) {
+    actions_.newWorkspace();
+    return true;
+  }
+  if (event.type == KeyEvent::Type::down && keyboard_.pressed(KeyCommand::findOpenPage, event)) {
+    if (openSwitcher_) openSwitcher_();
+    return true;
+  }
+  if (!keyboard_.isModifierPressed()) return false;
   if (const auto step = pageStepOf(event.label)) {
     if (event.alt) return false;
     if (event.shift) {
@@ -64,15 +71,6 @@ bool WorkspaceKeys::handle(const KeyEvent& event) {
   if (event.type == KeyEvent::Type::repeat) return false;
   if (const int digit = workspaceDigitOf(event.label); digit && event.alt && !event.shift) {
     actions_.showWorkspace(static_cast<std::size_t>(digit - 1));
-    return true;
-  }
-  if (event.alt || event.shift) return false;
-  if (event.label == "N") {
-    actions_.newWorkspace();
-    return true;
-  }
-  if (event.label == "K") {
-    if (openSwitcher_) openSwitcher_();
     return true;
   }
   return false;

@@ -167,27 +167,28 @@ bool PageDocumentCommands::handleKey(const KeyEvent& event) {
   if (event.type != KeyEvent::Type::down) return false;
   const bool control = keyboard_.isModifierPressed();
   if (settings_.dialogOpen && settings_.dialogOpen()) return false;
-  if (isInspectorKeyWithoutControl(event) && !control) {
+  if (keyboard_.pressed(KeyCommand::inspector, event)) {
     runWithoutWaiting(showInspector(), "Showing the inspector");
     return true;
   }
-  if (!control || event.alt) return false;
-  if (event.shift) {
-    // Ctrl+Shift+D is the toolkit inspector's other key: it stays with it too.
-    if (event.label != "I" && event.label != "D") return false;
-    if (settings_.toolkitInspectorKeys) return false;
-    if (event.label == "I") runWithoutWaiting(showInspector(), "Showing the inspector");
+  if (keyboard_.pressed(KeyCommand::pageSource, event)) {
+    runWithoutWaiting(showSource(), "Showing the page's source");
     return true;
   }
-  if (event.label == "U") {
-    runWithoutWaiting(showSource(), "Showing the page's source");
-  } else if (event.label == "S") {
+  if (keyboard_.pressed(KeyCommand::savePage, event)) {
     runWithoutWaiting(savePage(), "Saving the page");
-  } else if (event.label == "O") {
-    runWithoutWaiting(openFile(), "Opening a file");
-  } else {
-    return false;
+    return true;
   }
+  if (keyboard_.pressed(KeyCommand::openFile, event)) {
+    runWithoutWaiting(openFile(), "Opening a file");
+    return true;
+  }
+  // Ctrl+Shift+I is the inspector's second key; it and Ctrl+Shift+D are the toolkit
+  // inspector's where that was asked for.
+  if (!control || event.alt || !event.shift) return false;
+  if (event.label != "I" && event.label != "D") return false;
+  if (settings_.toolkitInspectorKeys) return false;
+  if (event.label == "I") runWithoutWaiting(showInspector(), "Showing the inspector");
   return true;
 }
 

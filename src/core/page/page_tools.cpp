@@ -295,6 +295,16 @@ bool PageTools::handleKey(const KeyEvent& event) {
     return it != findBars_.end() && it->second->isOpen() ? it->second : nullptr;
   };
 
+  if (keyboard_.pressed(KeyCommand::findInPage, event) ||
+      keyboard_.pressed(KeyCommand::print, event)) {
+    if (!active || pageFullScreenTile_ || repeat) return false;
+    if (keyboard_.pressed(KeyCommand::print, event)) {
+      print(*active);
+    } else {
+      openFind(*active);
+    }
+    return true;
+  }
   if (!control) {
     // Escape and F3 are the page's own unless a find bar or page full screen is up.
     if (event.label == "Escape" && !repeat) {
@@ -338,14 +348,6 @@ bool PageTools::handleKey(const KeyEvent& event) {
   if (isZoomResetLabel(event.label)) {
     log("Action: reset zoom");
     resetZoom(*active);
-    return true;
-  }
-  if (event.label == "F") {
-    openFind(*active);
-    return true;
-  }
-  if (event.label == "P") {
-    print(*active);
     return true;
   }
   return false;

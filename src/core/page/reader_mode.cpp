@@ -59,8 +59,7 @@ bool ReaderMode::handleKey(const KeyEvent& event) {
     toggle(*active);
     return true;
   }
-  if (event.label != "R" || !event.alt || event.shift || !keyboard_.isModifierPressed())
-    return false;
+  if (!keyboard_.pressed(KeyCommand::readerView, event)) return false;
   if (enabled_ && !enabled_()) return false;
   toggle(*active);
   return true;

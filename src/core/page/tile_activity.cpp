@@ -57,8 +57,7 @@ bool TileActivity::workspacePlays(std::size_t workspaceIndex) const {
 }
 
 bool TileActivity::handleKey(const KeyEvent& event) {
-  if (event.type != KeyEvent::Type::down || event.label != "M" || event.alt || event.shift ||
-      !keyboard_.isModifierPressed())
+  if (event.type != KeyEvent::Type::down || !keyboard_.pressed(KeyCommand::muteTile, event))
     return false;
   if (enabled_ && !enabled_()) return false;
   const auto& active = tiles_.activeTileId();

@@ -88,6 +88,7 @@ bool KeyEventAdapter::shouldPassOn(const KeyEvent& event, Gdk::ModifierType stat
   const bool controlHeld =
       (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
   if (controlHeld || isPlatformModifierLabel(event.label) || isCommandWithoutControl(event) ||
+      keyboard_.bindings().takesWithoutControl(event) ||
       TileArrangementKeys::isTileArrangementKey(event) || isPageOverlayKey(event))
     return true;
   return !(isWebContent_ && isWebContent_(window_.get_focus()));

@@ -3,6 +3,7 @@
 #include "ui/controls/icon_button.h"
 
 #include <glib/gi18n.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
+#include <tuple>
 
 #include "base/async/run_without_waiting.h"
 #include "base/utils/spelling_dictionaries.h"
@@ -20,6 +22,7 @@
 #include "ui/controls/tooltip.h"
 #include "ui/modals/blocking_exceptions_section.h"
 #include "ui/modals/help_content.h"
+#include "ui/modals/keyboard_section.h"
 #include "ui/modals/page_switcher_view.h"
 #include "ui/modals/saved_logins_section.h"
 #include "ui/modals/settings_dialog.h"
@@ -64,6 +67,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
           runWithoutWaiting(app_.browserController().openTile(url), "Opening a tile");
         },
         [this](const std::string& url) { app_.externalLinks().openLink(url); });
+    welcome->followKeys(app_.keyboard());
     welcome->setIntroduction(
         *Gtk::make_managed<WelcomeStartView>(app_, [this] { openSettingsDialog(); }));
     welcome->add_css_class("quill-welcome");
@@ -78,6 +82,14 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   showBars_.signal_clicked().connect([this] { app_.uiVisibility().showBars(); });
   placeShowBarsButton(true);
   buildFullScreenNotice();
+  keyTooltips_ = std::make_unique<KeyTooltips>(app_.keyboard());
+  for (auto [button, text, command] : {std::tuple{&newTileButton_, "New tile", KeyCommand::newTile},
+                                       {&layoutButton_, "Change layout", KeyCommand::cycleLayout},
+                                       {&hideBarsButton_, "Hide Bars", KeyCommand::toggleBars},
+                                       {&showBars_, "Show Bars", KeyCommand::toggleBars},
+                                       {&settingsButton_, "Settings", KeyCommand::settings},
+                                       {&helpButton_, "Help", KeyCommand::help}})
+    keyTooltips_->add(*button, text, command);
 
   toast_ = std::make_unique<EvictionToast>(
       app_.notificationManager(),
@@ -104,7 +116,7 @@ MainScreen::MainScreen(BrowserAppState& app, PlatformViewRegistry& views)
   for (Observable* source : std::initializer_list<Observable*>{
            &app_, &app_.tileManager(), &app_.layoutManager(), &app_.uiVisibility(),
            &app_.pageTools(), &app_.unresponsivePages(), &app_.waitingDialogs(),
-           &app_.tileActivity(), &app_.readerMode(), &app_.workspaceQuestions()})
+           &app_.tileActivity(), &app_.readerMode(), &app_.workspaceQuestions(), &app_.keyboard()})
     listeners_.emplace_back(source, source->addListener([this] { scheduleRebuild(); }));
   rebuild();
 }
@@ -250,6 +262,8 @@ void MainScreen::rebuild() {
   for (Gtk::WindowControls* controls : windowControls()) controls->set_visible(!fullScreen);
   fullScreenNotice_.set_visible(fullScreen && !pageFullScreen &&
                                 app_.windowFullScreenNotice().shown());
+  const std::string leaveText = WindowFullScreenNotice::textFor(app_.keyboard().bindings());
+  if (fullScreenNotice_.get_text().raw() != leaveText) fullScreenNotice_.set_text(leaveText);
   const std::string& layoutText = app_.layoutNotice().shownText();
   if (layoutNotice_.get_text().raw() != layoutText) layoutNotice_.set_text(layoutText);
   layoutNotice_.set_visible(!layoutText.empty() && !pageFullScreen);
@@ -356,6 +370,7 @@ void MainScreen::openHelpDialog() {
       app_.appInfo(), app_.updateCheck().updateAvailable(), HelpHeight::natural,
       [this](const std::string& url) { app_.externalLinks().openLink(url); },
       [this](const std::string& url) { app_.externalLinks().openLink(url); });
+  helpContent_->followKeys(app_.keyboard());
   scroller->set_child(*helpContent_);
   box->append(*close);
   box->append(*scroller);
@@ -395,6 +410,12 @@ void MainScreen::openSettingsDialog() {
           Gtk::make_managed<BlockingExceptionsSection>(app_.blockingAllowances(),
                                                        app_.config().profiles),
           Gtk::make_managed<SavedLoginsSection>(app_.webviewHost(), app_.config().profiles),
+          Gtk::make_managed<KeyboardSection>(app_.keyboard(),
+                                             [this](KeyBindings keys) {
+                                               runWithoutWaiting(
+                                                   app_.settingsWriter().saveKeys(std::move(keys)),
+                                                   "Saving the keys");
+                                             }),
           bookmarkTransfer_, installedSpellingDictionaries(spellingDictionaryDirectories()),
           desktopSpellingLanguages()});
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

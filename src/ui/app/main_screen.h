@@ -18,6 +18,7 @@
 #include "ui/app/workspace_strip.h"
 #include "ui/controls/closed_workspace_toast.h"
 #include "ui/controls/eviction_toast.h"
+#include "ui/controls/key_tooltips.h"
 #include "ui/controls/refused_openings_toast.h"
 #include "ui/controls/save_notice_bar.h"
 #include "ui/downloads/downloads_button.h"
@@ -132,6 +133,8 @@ class MainScreen : public Gtk::Overlay {
   std::vector<std::function<void()>> afterFrame_;
   guint rebuildTick_ = 0;
   int rebuildCount_ = 0;
+  // After the buttons it names keys on: it goes first.
+  std::unique_ptr<KeyTooltips> keyTooltips_;
 };
 
 }  // namespace quill

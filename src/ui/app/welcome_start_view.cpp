@@ -4,7 +4,9 @@
 #include <gtkmm/label.h>
 
 #include "base/async/run_without_waiting.h"
+#include "base/utils/text_with.h"
 #include "ui/controls/icon_image.h"
+#include "ui/controls/key_tooltips.h"
 #include "ui/controls/tooltip.h"
 #include "ui/theme/app_theme.h"
 
@@ -54,7 +56,8 @@ Gtk::Widget* WelcomeStartView::buildAddressRow() {
   content->append(*iconImage("list-add-symbolic"));
   content->append(*Gtk::make_managed<Gtk::Label>(_("New tile")));
   newTile_.set_child(*content);
-  setTooltip(newTile_, _("New tile (Ctrl+T)"));
+  setTooltip(newTile_, KeyTooltips::tooltipFor(_("New tile"), app_.keyboard().bindings(),
+                                               KeyCommand::newTile));
   newTile_.signal_clicked().connect([this] { open(); });
   row->append(newTile_);
   return row;
@@ -99,14 +102,19 @@ Gtk::Widget* WelcomeStartView::buildSettingsRow() {
   content->append(*iconImage("emblem-system-symbolic"));
   content->append(*Gtk::make_managed<Gtk::Label>(_("Settings")));
   settings_.set_child(*content);
-  setTooltip(settings_, _("Settings (Ctrl+,)"));
+  setTooltip(settings_, KeyTooltips::tooltipFor(_("Settings"), app_.keyboard().bindings(),
+                                                KeyCommand::settings));
   settings_.signal_clicked().connect([this] {
     if (openSettings_) openSettings_();
   });
   row->append(settings_);
-  auto* where =
-      caption(_("Profiles, layouts, the search engine and the theme are in the settings:\n"
-                "Ctrl+, or the gear button in the top bar."));
+  const std::string settingsKey = app_.keyboard().bindings().displayText(KeyCommand::settings);
+  auto* where = caption(
+      std::string(_("Profiles, layouts, the search engine and the theme are in the "
+                    "settings:")) +
+      "\n" +
+      (settingsKey.empty() ? std::string(_("the gear button in the top bar."))
+                           : textWith(_("%s or the gear button in the top bar."), settingsKey)));
   where->set_valign(Gtk::Align::CENTER);
   row->append(*where);
   return row;

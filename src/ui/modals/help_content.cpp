@@ -10,7 +10,13 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <glib/gi18n.h>
 #include "base/utils/text.h"
+#include "base/utils/text_with.h"
+
+#include <optional>
+#include <span>
+
 #include "core/hotkeys/tile_arrangement_keys.h"
 #include "core/hotkeys/tile_cycling_keys.h"
 #include "core/hotkeys/workspace_keys.h"
@@ -20,25 +26,29 @@
 namespace quill {
 namespace {
 
-// Translators: the Control key as keyboard shortcuts are written, with their "+".
-constexpr const char* kModifier = N_("Ctrl+");
-
 struct HotkeyRow {
   const char* label;
-  const char* keys;
-  // The address field's keys work without the modifier.
-  bool withModifier = true;
+  // The key the user chose for it, shown first; nothing for keys that cannot be changed.
+  std::optional<KeyCommand> command;
+  // Keys that keep their meaning, shown after the chosen key.
+  const char* fixedKeys = "";
 };
 
-Gtk::Widget* hotkeyRow(const HotkeyRow& hotkey) {
-  const std::string label = hotkey.label;
+std::string keysOf(const HotkeyRow& hotkey, const KeyBindings& keys) {
+  std::string chosen = hotkey.command ? keys.displayText(*hotkey.command) : std::string();
+  const std::string fixed = *hotkey.fixedKeys ? _(hotkey.fixedKeys) : "";
+  if (chosen.empty()) return fixed.empty() && hotkey.command ? _("No key") : fixed;
+  // Translators: a key the user chose, then keys that do the same.
+  return fixed.empty() ? chosen : textWith(_("%s or %s"), chosen, fixed);
+}
+
+Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   row->add_css_class("quill-hotkey-row");
   auto* name = Gtk::make_managed<Gtk::Label>(label);
   name->set_hexpand(true);
   name->set_xalign(0);
-  auto* shortcut = Gtk::make_managed<Gtk::Label>(
-      hotkey.withModifier ? _(kModifier) + std::string(hotkey.keys) : std::string(hotkey.keys));
+  auto* shortcut = Gtk::make_managed<Gtk::Label>(keys);
   shortcut->set_xalign(1);
   for (Gtk::Label* text : {name, shortcut}) {
     text->add_css_class("caption");
@@ -90,10 +100,8 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
       _("Multi-tile browsing, fast layout shifts, and profile-aware sessions."));
   main->append(*tagline_);
   main_ = main;
-  auto* workspaces = Gtk::make_managed<Gtk::Label>(
-      _("Keep more pages than fit on screen in workspaces (the tabs at the top), and find any "
-        "open page with Ctrl+K. A workspace not shown for 15 minutes lets its pages sleep; they "
-        "come back where they were when shown."));
+  auto* workspaces = Gtk::make_managed<Gtk::Label>();
+  workspaces_ = workspaces;
   workspaces->set_wrap(true);
   workspaces->set_max_width_chars(60);
   workspaces->set_justify(Gtk::Justification::CENTER);
@@ -108,69 +116,15 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
   header->append(*section);
   header->append(*rule);
   main->append(*header);
-  const HotkeyRow tileRows[] = {
-      {_("New tile"), "T"},
-      {_("Reopen closed tile"), _("Shift+T")},
-      {_("Reload tile"), _("R or F5")},
-      {_("Reload, ignoring cached files"), _("Shift+R")},
-      {_("Go back"), _("[ or Alt+←")},
-      {_("Go forward"), _("] or Alt+→")},
-      {_("Back or forward in the tile under the pointer"), _("Mouse side buttons"), false},
-      {_("Open link in a new tile"), _("Middle click or Ctrl+click"), false},
-      {_("Open link in a new tile and show it"), _("Shift+click"), false},
-      {_("Close tile"), "W"},
-      {_("Focus tile"), "1..9"},
-      {_("Move tile 1 → 2"), _("1 then 2")},
-      {_("Change layout (its name shows for a moment)"), "L"}};
-  // The keys that arrange the tiles follow the other tile commands.
-  const HotkeyRow pageRows[] = {
-      {_("Address field"), _("F6 or Alt+D"), false},
-      {_("Through the tile's bar and page, round again at the end"), _("Tab / Shift+Tab"), false},
-      {_("Back to the page (in the address field)"), _("Esc"), false},
-      {_("Find in page"), "F"},
-      {_("Next / previous match"), _("F3 / Shift+F3"), false},
-      {_("Close the find bar, leave a page's full screen"), _("Esc"), false},
-      {_("Zoom in / out"), _("Ctrl+plus / Ctrl+minus or Ctrl+scroll"), false},
-      {_("Reset zoom"), "0"},
-      {_("Print"), "P"},
-      {_("Save page"), "S"},
-      {_("Open a file"), "O"},
-      {_("Page source"), "U"},
-      {_("Inspector"), _("F12 or Ctrl+Shift+I"), false},
-      {_("Mute or unmute the tile (the speaker in its bar, shown while it plays)"), "M"},
-      {_("Reader view of the page's article (Esc returns to the page)"), "Alt+R"},
-      {_("Bookmark the page, or edit its bookmark"), "D"},
-      {_("Edit or remove a bookmark"), _("The star beside the address"), false},
-      {_("History of the tile's profile: type to find, Enter opens, Ctrl+Enter in a new tile, "
-         "Delete / Shift+Delete / Ctrl+Delete forget the visit, its day or its site"),
-       "Shift+H"},
-      {_("Import or export bookmarks, share them across profiles"), _("Settings: Bookmarks"),
-       false},
-      {_("Allow ads on a site, or reload without blocking"), _("The shield beside the address"),
-       false},
-      {_("Toggle bars"), "E"},
-      {_("Full screen"), "F11", false},
-      {_("Settings"), ","},
-      {_("Help"), "H"},
-      {_("Quit"), "Q"}};
-  for (const HotkeyRow& row : tileRows) main->append(*hotkeyRow(row));
-  for (const auto& row : TileArrangementKeys::helpRows())
-    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
-  for (const auto& row : TileCyclingKeys::helpRows())
-    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
-  // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
-  for (const auto& row : WorkspaceKeys::helpRows())
-    main->append(*hotkeyRow({_(row.label), _(row.keys), false}));
-  const HotkeyRow workspaceMouseRows[] = {
-      {_("Move a tile to a workspace"), _("Drag its grip onto the tab, or right-click the grip"),
-       false},
-      {_("Rename, colour, profile or close a workspace"), _("Double- or right-click its tab"),
-       false},
-      {_("Keep a tile awake off screen"), _("Right-click its grip: Keep awake off screen"), false},
-      {_("Bookmark all tiles of a workspace, or open kept ones"), _("Right-click its tab"), false},
-      {_("A page there waits for your answer"), _("\u201c?\u201d on a workspace's tab"), false}};
-  for (const HotkeyRow& row : workspaceMouseRows) main->append(*hotkeyRow(row));
-  for (const HotkeyRow& row : pageRows) main->append(*hotkeyRow(row));
+  auto* changeable = Gtk::make_managed<Gtk::Label>(_(
+      "A command's key can be changed in Settings, Keyboard; the keys shown are those in force."));
+  changeable->set_wrap(true);
+  changeable->set_max_width_chars(60);
+  changeable->add_css_class("dim-label");
+  main->append(*changeable);
+  keyRows_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  main->append(*keyRows_);
+  showKeys(KeyBindings());
   auto* identities = Gtk::make_managed<Gtk::Label>(
       _("A private profile keeps nothing: no history, cookies, site data or tiles for the next "
         "start; its tiles show a Private mark. Make one with New private profile in a tile's "
@@ -232,6 +186,105 @@ HelpContent::HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHe
     append(*main);
   }
   append(*footer);
+}
+
+HelpContent::~HelpContent() {
+  if (keyboard_) keyboard_->removeListener(keysListener_);
+}
+
+void HelpContent::followKeys(KeyboardHub& keyboard) {
+  if (keyboard_) keyboard_->removeListener(keysListener_);
+  keyboard_ = &keyboard;
+  keysListener_ = keyboard.addListener([this] { showKeys(keyboard_->bindings()); });
+  showKeys(keyboard.bindings());
+}
+
+void HelpContent::showKeys(const KeyBindings& keys) {
+  const std::string switcher = keys.displayText(KeyCommand::findOpenPage);
+  workspaces_->set_text(
+      switcher.empty()
+          ? std::string(_("Keep more pages than fit on screen in workspaces (the tabs at the top). "
+                          "A workspace not shown for 15 minutes lets its pages sleep; they come "
+                          "back where they were when shown."))
+          : textWith(_("Keep more pages than fit on screen in workspaces (the tabs at the top), "
+                       "and find any open page with %s. A workspace not shown for 15 minutes lets "
+                       "its pages sleep; they come back where they were when shown."),
+                     switcher));
+  while (Gtk::Widget* child = keyRows_->get_first_child()) keyRows_->remove(*child);
+  using enum KeyCommand;
+  const HotkeyRow tileRows[] = {
+      {N_("New tile"), newTile},
+      {N_("Reopen closed tile"), reopenClosedTile},
+      {N_("Reload tile"), reload, "F5"},
+      {N_("Reload, ignoring cached files"), reloadBypassingCache},
+      {N_("Go back"), goBack, "Alt+←"},
+      {N_("Go forward"), goForward, "Alt+→"},
+      {N_("Back or forward in the tile under the pointer"), std::nullopt, N_("Mouse side buttons")},
+      {N_("Open link in a new tile"), std::nullopt, N_("Middle click or Ctrl+click")},
+      {N_("Open link in a new tile and show it"), std::nullopt, N_("Shift+click")},
+      {N_("Close tile"), closeTile},
+      {N_("Focus tile"), std::nullopt, "Ctrl+1..9"},
+      {N_("Move tile 1 → 2"), std::nullopt, N_("Ctrl+1 then Ctrl+2")},
+      {N_("Change layout (its name shows for a moment)"), cycleLayout}};
+  // The keys that arrange the tiles follow the other tile commands.
+  const HotkeyRow pageRows[] = {
+      {N_("Address field"), addressField, "Alt+D"},
+      {N_("Through the tile's bar and page, round again at the end"), std::nullopt,
+       N_("Tab / Shift+Tab")},
+      {N_("Back to the page (in the address field)"), std::nullopt, N_("Esc")},
+      {N_("Find in page"), findInPage},
+      {N_("Next / previous match"), std::nullopt, N_("F3 / Shift+F3")},
+      {N_("Close the find bar, leave a page's full screen"), std::nullopt, N_("Esc")},
+      {N_("Zoom in / out"), std::nullopt, N_("Ctrl+plus / Ctrl+minus or Ctrl+scroll")},
+      {N_("Reset zoom"), std::nullopt, "Ctrl+0"},
+      {N_("Print"), print},
+      {N_("Save page"), savePage},
+      {N_("Open a file"), openFile},
+      {N_("Page source"), pageSource},
+      {N_("Inspector"), inspector, "Ctrl+Shift+I"},
+      {N_("Mute or unmute the tile (the speaker in its bar, shown while it plays)"), muteTile},
+      {N_("Reader view of the page's article (Esc returns to the page)"), readerView},
+      {N_("Bookmark the page, or edit its bookmark"), bookmarkPage},
+      {N_("Edit or remove a bookmark"), std::nullopt, N_("The star beside the address")},
+      {N_("History of the tile's profile: type to find, Enter opens, Ctrl+Enter in a new tile, "
+          "Delete / Shift+Delete / Ctrl+Delete forget the visit, its day or its site"),
+       historyView},
+      {N_("Import or export bookmarks, share them across profiles"), std::nullopt,
+       N_("Settings: Bookmarks")},
+      {N_("Allow ads on a site, or reload without blocking"), std::nullopt,
+       N_("The shield beside the address")},
+      {N_("Toggle bars"), toggleBars},
+      {N_("Full screen"), fullScreen},
+      {N_("Settings"), settings},
+      {N_("Help"), help},
+      {N_("Quit"), quit}};
+  const HotkeyRow workspaceRows[] = {{N_("Find any open page"), findOpenPage},
+                                     {N_("New workspace"), newWorkspace}};
+  const auto appendRows = [&](std::span<const HotkeyRow> rows) {
+    for (const HotkeyRow& row : rows) keyRows_->append(*hotkeyRow(_(row.label), keysOf(row, keys)));
+  };
+  appendRows(tileRows);
+  for (const auto& row : TileArrangementKeys::helpRows())
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
+  for (const auto& row : TileCyclingKeys::helpRows())
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
+  // Workspaces: each its own set of tiles, shown by the tabs in the top bar.
+  appendRows(workspaceRows);
+  for (const auto& row : WorkspaceKeys::helpRows())
+    keyRows_->append(*hotkeyRow(_(row.label), _(row.keys)));
+  const HotkeyRow workspaceMouseRows[] = {
+      {N_("Move a tile to a workspace"), std::nullopt,
+       N_("Drag its grip onto the tab, or right-click the grip")},
+      {N_("Rename, colour, profile or close a workspace"), std::nullopt,
+       N_("Double- or right-click its tab")},
+      {N_("Keep a tile awake off screen"), std::nullopt,
+       N_("Right-click its grip: Keep awake off screen")},
+      {N_("Bookmark all tiles of a workspace, or open kept ones"), std::nullopt,
+       N_("Right-click its tab")},
+      {N_("A page there waits for your answer"), std::nullopt,
+       N_("\u201c?\u201d on a workspace's tab")}};
+  appendRows(workspaceMouseRows);
+  appendRows(pageRows);
 }
 
 void HelpContent::setIntroduction(Gtk::Widget& introduction) {

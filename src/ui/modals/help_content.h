@@ -1,11 +1,13 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include <functional>
 #include <string>
 
 #include "core/config/app_info_config.h"
+#include "core/hotkeys/keyboard_hub.h"
 
 namespace quill {
 
@@ -21,6 +23,10 @@ class HelpContent : public Gtk::Box {
 
   HelpContent(const AppInfoConfig& info, bool updateAvailable, HelpHeight height,
               OpenLink onOpenLink, OpenLink onOpenExternalLink);
+  ~HelpContent() override;
+
+  // Lists the keys in force, and again whenever they change (until then today's keys).
+  void followKeys(KeyboardHub& keyboard);
 
   // Shows or hides the new-version button (there is none without a download link).
   void setUpdateAvailable(bool updateAvailable);
@@ -33,6 +39,12 @@ class HelpContent : public Gtk::Box {
   Gtk::Box* main_ = nullptr;
   Gtk::Widget* tagline_ = nullptr;
   Gtk::Widget* introduction_ = nullptr;
+  Gtk::Label* workspaces_ = nullptr;
+  Gtk::Box* keyRows_ = nullptr;
+  KeyboardHub* keyboard_ = nullptr;
+  Observable::ListenerId keysListener_ = 0;
+
+  void showKeys(const KeyBindings& keys);
 };
 
 }  // namespace quill

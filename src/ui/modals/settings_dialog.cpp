@@ -1,5 +1,6 @@
 #include "ui/modals/settings_dialog.h"
 
+#include <glib/gi18n.h>
 #include "ui/modals/spelling_section.h"
 
 #include <gdkmm/frameclock.h>
@@ -220,6 +221,10 @@ SettingsDialog::SettingsDialog(std::unique_ptr<SettingsDialogModel> model, Links
   if (links_.savedLogins) {
     append(*section(_("Saved logins")));
     append(*links_.savedLogins);
+  }
+  if (links_.keyboard) {
+    append(*section(_("Keyboard")));
+    append(*links_.keyboard);
   }
 
   append(*section(_("Advanced"), SectionStyle::muted));

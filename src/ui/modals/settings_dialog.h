@@ -39,6 +39,8 @@ class SettingsDialog : public Gtk::Box {
     Gtk::Widget* blockingExceptions = nullptr;
     // Shown under "Saved logins" when set.
     Gtk::Widget* savedLogins = nullptr;
+    // Shown under "Keyboard" when set.
+    Gtk::Widget* keyboard = nullptr;
     // Set: the bookmark section offers importing and exporting.
     BookmarkTransfer* bookmarkTransfer = nullptr;
     // What "Spelling" offers: the installed dictionaries, and the desktop's languages.

@@ -198,6 +198,8 @@ void TileView::buildBar() {
   back_.signal_clicked().connect(
       [this] { runWithoutWaiting(app_.browserController().goBack(tileId_), "Going back"); });
   iconButton(close_, "window-close-symbolic", textWith(_("Close tile (%sW)"), _(kModifier)));
+  keyTooltips_.add(back_, _("Back"), KeyCommand::goBack);
+  keyTooltips_.add(close_, _("Close tile"), KeyCommand::closeTile);
   close_.signal_clicked().connect([this] {
     runWithoutWaiting(app_.browserController().closeTile(tileId_), "Closing the tile");
   });
@@ -783,7 +785,8 @@ void TileView::switchToNewPrivateProfile() {
 
 void TileView::refreshContextualButton() {
   const char* icon = "view-refresh-symbolic";
-  const char* tooltip = _("Refresh (Ctrl+R)");
+  std::string tooltip =
+      KeyTooltips::tooltipFor(_("Refresh"), app_.keyboard().bindings(), KeyCommand::reload);
   if (entry_.fieldHasFocus()) {
     icon = "go-next-symbolic";
     tooltip = _("Go");
@@ -795,6 +798,9 @@ void TileView::refreshContextualButton() {
   if (contextualIcon_ != icon) {
     contextualIcon_ = icon;
     contextual_.set_icon_name(icon);
+  }
+  if (contextualTooltip_ != tooltip) {
+    contextualTooltip_ = tooltip;
     setTooltip(contextual_, tooltip);
   }
   const double opacity = entry_.fieldHasFocus() ? 1.0 : 0.6;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/app/browser_app_state.h"
+#include "ui/controls/key_tooltips.h"
 #include "ui/downloads/download_question_bar.h"
 #include "ui/tiles/address_entry.h"
 #include "ui/tiles/blocking_shield_button.h"
@@ -210,6 +211,9 @@ class TileView : public Gtk::Box {
   std::string loggedAddressFieldPlace_;
   std::string loggedProfilePlace_;
   std::string shownProfiles_;
+  std::string contextualTooltip_;
+  // After the buttons it names keys on: it goes first.
+  KeyTooltips keyTooltips_{app_.keyboard()};
 };
 
 }  // namespace quill
