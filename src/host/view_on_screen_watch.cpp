@@ -15,11 +15,11 @@ GdkSurface* windowSurfaceOf(GtkWidget* widget) {
 ViewOnScreenWatch::ViewOnScreenWatch(GtkWidget* widget, std::function<void()> shown)
     : widget_(widget),
       shown_(std::move(shown)),
-      mapped_(widget, g_signal_connect_swapped(widget, "map", G_CALLBACK(+[](gpointer self) {
-                                                 static_cast<ViewOnScreenWatch*>(self)
-                                                     ->watchWindow();
-                                               }),
-                                               this)),
+      mapped_(widget,
+              g_signal_connect_swapped(widget, "map", G_CALLBACK(+[](gpointer self) {
+                                         static_cast<ViewOnScreenWatch*>(self)->watchWindow();
+                                       }),
+                                       this)),
       unmapped_(widget, g_signal_connect_swapped(widget, "unmap", G_CALLBACK(+[](gpointer self) {
                                                    auto* watch =
                                                        static_cast<ViewOnScreenWatch*>(self);

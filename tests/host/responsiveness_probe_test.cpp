@@ -31,8 +31,8 @@ class ResponsivenessProbeTest : public testing::HostTest {
     return testing::iterateUntil([&] { return !questionOut(); });
   }
   void spin() {
-    webkit_web_view_evaluate_javascript(view_, "setTimeout(() => { for (;;) {} }, 0)", -1,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, "setTimeout(() => { for (;;) {} }, 0)", -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
   std::int64_t nowMs() const { return virtualLoop.nowUs() / 1000; }
 
