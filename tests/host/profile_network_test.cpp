@@ -192,10 +192,11 @@ TEST_F(ProfileNetworkTest, AProfileMadePrivateMovesItsOpenTilesToASessionThatKee
   ASSERT_TRUE(waitForState("t", "finish"));
   ASSERT_TRUE(testing::iterateUntil(
       [&] { return !filesHolding(home.home(), "kept-cookie").empty(); }, std::chrono::seconds(15)));
-  WebKitWebView* before = manager->webView("t");
+  // Held, so that the new view cannot be made at the old one's address.
+  const GObjectPtr<WebKitWebView> before(WEBKIT_WEB_VIEW(g_object_ref(manager->webView("t"))));
 
   setProfiles({{ProfileId(1), "Personal", true, {}}});
-  ASSERT_NE(manager->webView("t"), before) << "the tile goes on in a view of the new session";
+  ASSERT_NE(manager->webView("t"), before.get()) << "the tile goes on in a view of the new session";
   EXPECT_TRUE(webkit_network_session_is_ephemeral(
       webkit_web_view_get_network_session(manager->webView("t"))));
   const std::size_t mark = events.size();
