@@ -17,11 +17,14 @@ import atexit, http.server, json, mmap, multiprocessing, os, shutil, signal, sta
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("QUILL_BUILD_DIR", os.path.join(ROOT, "build"))
 QUILL = os.path.join(BUILD, "quill-browser")
+# "quill-base" in PROGRAMS: Quill from another build (BASE_BUILD_DIR), for before/after in one run.
+QUILL_BASE = os.path.join(os.environ.get("BASE_BUILD_DIR", BUILD), "quill-browser")
 BARE = os.path.join(BUILD, "bench", "launch", "bare_webviews")
 STALL_PROBE = os.path.join(BUILD, "bench", "launch", "stall_probe.so")
 MEASURE_STALLS = bool(os.environ.get("STALLS"))
 STACKS_DIR = os.environ.get("STACKS")  # with STALLS: main-thread stack samples in the gaps, one file a run
 RUNS = int(os.environ.get("RUNS", "5"))
+BLOCKING = os.environ.get("BLOCKING") == "1"  # Quill with its default filter lists
 COLOR = (0x2B, 0xB7, 0x7F)
 PAGE = """<html><body style="margin:0;background:#2bb77f;height:100vh"><script>
 addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>"""
@@ -106,7 +109,13 @@ def write_quill_session(home, url, tiles, bars_visible=False):
     settings = os.path.join(home, ".config", "com.larkspire.quillbrowser")
     os.makedirs(settings)
     with open(os.path.join(settings, "settings.json"), "w") as f:
-        json.dump({"layout": {"tiles": 9}, "theme": "light"}, f)
+        settings_json = {"layout": {"tiles": 9}, "theme": "light"}
+        if not BLOCKING:
+            # Like for like with the bare engine: in a fresh HOME the filter lists would be
+            # compiled anew at every start (seconds of CPU beside the load); the start with
+            # compiled lists is the blocking benchmark's.
+            settings_json["contentBlocking"] = {"lists": []}
+        json.dump(settings_json, f)
     with open(os.path.join(settings, "session.json"), "w") as f:
         json.dump({"workspaces": [{"tiles": [{"url": f"{url}?tile={i}"} for i in range(tiles)]}],
                    "barsVisible": bars_visible}, f)
@@ -118,12 +127,12 @@ def one_run(program, tiles, port):
     loaded.clear()
     url = f"http://127.0.0.1:{port}/page"
     home, env = private_home("quill-bench-")
-    if program in ("quill", "quill-states"):
+    if program in ("quill", "quill-states", "quill-base"):
         settings = write_quill_session(home, url, tiles)
         if program == "quill-states":
             # The session and each tile's back/forward list as an earlier run left them.
             shutil.copytree(STATE_TEMPLATES[tiles], settings, dirs_exist_ok=True)
-        command = [QUILL]
+        command = [QUILL_BASE if program == "quill-base" else QUILL]
     else:
         command = [BARE, str(tiles), url, home]
         if program == "bare-cpu":
@@ -332,11 +341,17 @@ def main():
         names = ["loaded (s)", "painted (s)", "PSS loaded (MiB)", "PSS +3 s (MiB)"]
         if MEASURE_STALLS:
             names.append("longest gap (ms)")
+        if MEASURE_STALLS:
+            # When the main loop first turned: what the program did before it runs in one go.
+            names.append("first turn (s)")
+            for program in programs:
+                results[program] = [r + ((r[5][0] if r[5] else None),) for r in results[program]]
+        value_index = lambda name, index: 7 if name == "first turn (s)" else index
         for index, name in enumerate(names):
-            q, qm = summary([r[index] for r in results["quill"]])
+            q, qm = summary([r[value_index(name, index)] for r in results[programs[0]]])
             line = f"{tiles:>5} {name:<16} {q:>24}"
             for other in programs[1:]:
-                b, bm = summary([r[index] for r in results[other]])
+                b, bm = summary([r[value_index(name, index)] for r in results[other]])
                 ratio = f"{qm / bm:7.2f}" if qm and bm else "    n/a"
                 line += f" {b:>24} {ratio}"
             print(line)

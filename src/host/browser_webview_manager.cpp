@@ -43,8 +43,7 @@ BrowserWebViewManager::~BrowserWebViewManager() {
 
 void BrowserWebViewManager::setSpellingLanguages(std::vector<std::string> languages) {
   spellChecking_.setLanguages(std::move(languages));
-  contexts_.forEachContext(
-      [this](WebKitWebContext* context) { spellChecking_.prepareContext(context); });
+  contexts_.forEachContext([this](WebKitWebContext* context) { spellChecking_.turnOn(context); });
 }
 
 void BrowserWebViewManager::setWebProcessMemoryLimit(unsigned int megabytes) {

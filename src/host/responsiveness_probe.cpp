@@ -10,7 +10,10 @@ struct ResponsivenessProbe::Question {
 
 ResponsivenessProbe::ResponsivenessProbe(EventLoop& loop, WebKitWebView* view,
                                          std::function<void()> changed)
-    : loop_(loop), view_(view), changed_(std::move(changed)) {}
+    : loop_(loop),
+      view_(view),
+      changed_(std::move(changed)),
+      onScreen_(GTK_WIDGET(view), [this] { cameOnScreen(); }) {}
 
 ResponsivenessProbe::~ResponsivenessProbe() {
   g_cancellable_cancel(cancellable_.get());
@@ -37,9 +40,33 @@ bool ResponsivenessProbe::silentFor(Milliseconds time) const {
 }
 
 void ResponsivenessProbe::resume() {
+  watchedSinceUs_ = loop_.nowUs();
   if (running_) return;
   running_ = true;
+  if (onScreen_.onScreen()) ask();
+}
+
+void ResponsivenessProbe::cameOnScreen() {
+  if (!running_) return;
+  watchedSinceUs_ = loop_.nowUs();
+  // A question still out keeps its deadline.
+  if (questionOut_) return;
   ask();
+}
+
+void ResponsivenessProbe::askLater() {
+  const std::int64_t nowUs = loop_.nowUs();
+  Milliseconds delay = kInterval;
+  if (nowUs - watchedSinceUs_ >= std::chrono::microseconds(kWatchedFor).count()) {
+    const std::int64_t intervalUs = std::chrono::microseconds(kIdleInterval).count();
+    delay = std::chrono::duration_cast<Milliseconds>(
+        std::chrono::microseconds(intervalUs - nowUs % intervalUs));
+  }
+  timer_ = loop_.startTimer(delay, [this] {
+    timer_.reset();
+    // Off screen nothing is asked until the page comes back on screen.
+    if (onScreen_.onScreen()) ask();
+  });
 }
 
 void ResponsivenessProbe::ask() {
@@ -69,10 +96,7 @@ void ResponsivenessProbe::answered(std::uint64_t question) {
   if (!running_ || question != lastQuestion_ || !questionOut_) return;
   questionOut_ = false;
   dialogUp_ = false;
-  timer_ = loop_.startTimer(kInterval, [this] {
-    timer_.reset();
-    ask();
-  });
+  askLater();
   setOverdue(false);
 }
 

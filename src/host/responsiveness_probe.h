@@ -8,6 +8,7 @@
 
 #include "base/async/event_loop.h"
 #include "base/utils/gobject_ptr.h"
+#include "host/view_on_screen_watch.h"
 
 namespace quill {
 
@@ -15,9 +16,16 @@ namespace quill {
 // page hung while an answer is overdue. WebKit notices a hung process only while it waits for
 // the page itself (a load, an input event), so a page that spins on its own would go unnoticed.
 // The question has no effect on the page: it grants no user gesture, unlike running a script.
+// Each question wakes the browser and the page's process, so a page left alone is asked rarely,
+// and one that cannot be seen not at all.
 class ResponsivenessProbe {
  public:
   static constexpr Milliseconds kInterval{2000};
+  // After a page commits or comes on screen it is asked every kInterval for this long...
+  static constexpr Milliseconds kWatchedFor{10'000};
+  // ... then every kIdleInterval, at the same moments on the loop's clock for every page, so that
+  // a window of idle pages wakes once for all of them.
+  static constexpr Milliseconds kIdleInterval{60'000};
   // Longer than WebKit's three seconds, which count only while the user waits on the page: a
   // heavy script on a slow machine keeps a healthy page busy for a moment.
   static constexpr Milliseconds kDeadline{5000};
@@ -44,6 +52,8 @@ class ResponsivenessProbe {
  private:
   struct Question;
   void ask();
+  void askLater();
+  void cameOnScreen();
   void answered(std::uint64_t question);
   void setOverdue(bool overdue);
 
@@ -52,6 +62,8 @@ class ResponsivenessProbe {
   std::function<void()> changed_;
   GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
   std::unique_ptr<Timer> timer_;
+  ViewOnScreenWatch onScreen_;
+  std::int64_t watchedSinceUs_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Numbers the questions: an answer to one asked before a pause is not counted.
   std::uint64_t lastQuestion_ = 0;

@@ -11,7 +11,9 @@ SignalConnection::SignalConnection(SignalConnection&& other) noexcept
     : instance_(std::move(other.instance_)), handlerId_(std::exchange(other.handlerId_, 0)) {}
 
 SignalConnection::~SignalConnection() {
-  if (instance_ && handlerId_) g_signal_handler_disconnect(instance_.get(), handlerId_);
+  // An instance disposed meanwhile has dropped its handlers already.
+  if (instance_ && handlerId_ && g_signal_handler_is_connected(instance_.get(), handlerId_))
+    g_signal_handler_disconnect(instance_.get(), handlerId_);
 }
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glibmm/main.h>
 #include <webkit/webkit.h>
 
 #include <string>
@@ -16,12 +17,26 @@ class SpellChecking {
   // "en_US" where the locale names none (C, POSIX).
   static std::vector<std::string> desktopLanguages();
 
+  // A few seconds: the start's first pages have loaded by then on a slow machine.
+  static constexpr unsigned int kDefaultDelayMs = 3000;
+
+  explicit SpellChecking(unsigned int delayMs = kDefaultDelayMs) : delayMs_(delayMs) {}
+  ~SpellChecking();
+  SpellChecking(const SpellChecking&) = delete;
+  SpellChecking& operator=(const SpellChecking&) = delete;
+
   // None: the desktop's languages.
   void setLanguages(std::vector<std::string> languages) { languages_ = std::move(languages); }
-  void prepareContext(WebKitWebContext* context) const;
+  // Turns spell checking on after the delay, once the loop has nothing else to do: loading a
+  // dictionary holds the main thread for 30-60 ms, which the start's pages and frames go before.
+  void prepareContext(WebKitWebContext* context);
+  // At once: the user has just chosen the languages.
+  void turnOn(WebKitWebContext* context) const;
 
  private:
+  unsigned int delayMs_;
   std::vector<std::string> languages_;
+  std::vector<sigc::connection> pending_;
 };
 
 }  // namespace quill

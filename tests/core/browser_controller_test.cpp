@@ -81,6 +81,23 @@ TEST_F(BrowserControllerTest, OpeningMakesAnIdProbesAndCreatesTheWebView) {
                                       "tcp https://a.example/", "http https://a.example/"}));
 }
 
+TEST_F(BrowserControllerTest, ARestoredTilesProbesWaitForItsViewAndAFailedViewHasNone) {
+  SessionTile saved;
+  saved.url = "https://a.example/";
+  Task<void> opening = controller.openSavedTile(saved, "");
+  EXPECT_TRUE(probes.probed.empty()) << "nothing before the view is made";
+  run(std::move(opening));
+  EXPECT_EQ(probes.probed,
+            (std::vector<std::string>{"tcp https://a.example/", "http https://a.example/"}));
+  probes.probed.clear();
+  fake.failMethod("createWebView");
+  saved.url = "https://b.example/";
+  Task<void> failing = controller.openSavedTile(saved, "");
+  loop.runUntil([&] { return failing.isReady(); });
+  EXPECT_THROW(failing.get(), std::exception);
+  EXPECT_TRUE(probes.probed.empty());
+}
+
 TEST_F(BrowserControllerTest, OpeningWhenFullEvictsTheLastTileAndOffersItBack) {
   const auto [a, b, c, d] = [&] {
     auto v = openInOrder({"https://a/", "https://b/", "https://c/", "https://d/"});

@@ -229,6 +229,11 @@ TEST_F(PageFilesTest, AMisspeltWordInATextFieldOffersTheDictionarysGuesses) {
   });
   open("field", server.url("/field"));
   GtkWidget* view = GTK_WIDGET(manager->webView("field"));
+  // Turned on a moment after the start.
+  ASSERT_TRUE(iterateUntil([&] {
+    return webkit_web_context_get_spell_checking_enabled(
+        webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)));
+  }));
   ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_width(view) > 0 && window.is_active(); }));
   ContextMenuGuesses menu(view);
   // A real right click on the word, through X. The search fails (before any click) while the
@@ -239,6 +244,24 @@ TEST_F(PageFilesTest, AMisspeltWordInATextFieldOffersTheDictionarysGuesses) {
   }));
   ASSERT_TRUE(iterateUntil([&] { return menu.shown; }));
   EXPECT_FALSE(menu.guesses.empty());
+}
+
+// The dictionary's load holds the main thread for tens of milliseconds: what else the loop has
+// to do (the first views, their loads, frames) goes before it, even once its delay is over.
+TEST_F(PageFilesTest, SpellCheckingIsTurnedOnOnlyOnceTheLoopHasNothingElseToDo) {
+  const GObjectPtr<WebKitWebContext> context(webkit_web_context_new());
+  // The engine keeps one spell-checking state for the whole process: an earlier test's is reset.
+  webkit_web_context_set_spell_checking_enabled(context.get(), FALSE);
+  SpellChecking spelling(0);
+  spelling.prepareContext(context.get());
+  EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context.get()));
+  std::optional<bool> onDuringOtherWork;
+  Glib::signal_idle().connect_once(
+      [&] { onDuringOtherWork = webkit_web_context_get_spell_checking_enabled(context.get()); });
+  ASSERT_TRUE(
+      iterateUntil([&] { return webkit_web_context_get_spell_checking_enabled(context.get()); }));
+  ASSERT_TRUE(onDuringOtherWork.has_value());
+  EXPECT_FALSE(*onDuringOtherWork);
 }
 
 TEST_F(PageFilesTest, SpellingUsesTheChosenLanguagesElseTheDesktopsOnes) {

@@ -45,6 +45,27 @@ class BookmarkStarTest : public testing::ScreenTest {
   std::string tileId;
 };
 
+// Each tooltip set asks the X server where the pointer is, and every refresh shows the star.
+TEST_F(BookmarkStarTest, TheStarsTooltipIsSetOnlyWhenThePageIsBookmarkedOrNoLonger) {
+  int tooltipsSet = 0;
+  const gulong handler =
+      g_signal_connect_swapped(star().gobj(), "notify::tooltip-text",
+                               G_CALLBACK(+[](int* count) { ++*count; }), &tooltipsSet);
+  Bookmark bookmark;
+  bookmark.url = "https://docs.test/a";
+  star().show(true, std::nullopt);
+  star().show(true, std::nullopt);
+  EXPECT_EQ(tooltipsSet, 0) << "unchanged";
+  star().show(true, bookmark);
+  star().show(true, bookmark);
+  EXPECT_EQ(tooltipsSet, 1);
+  EXPECT_TRUE(star().filled());
+  star().show(true, std::nullopt);
+  EXPECT_EQ(tooltipsSet, 2);
+  EXPECT_EQ(star().get_tooltip_text(), "Bookmark this page (Ctrl+D)");
+  g_signal_handler_disconnect(star().gobj(), handler);
+}
+
 TEST_F(BookmarkStarTest, CtrlDKeepsThePageAndOpensTheEditorWhoseChangesAreKeptOnEnter) {
   KeyEventAdapter keys{window, harness->keyboard};
   ASSERT_TRUE(iterateUntil([&] { return window.is_active(); }));

@@ -54,7 +54,6 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
     if (!restored) reportEviction(eviction, "");
     co_return;
   }
-  if (probes == AddressProbes::run) startProbes(tile->url, tile->profileId);
   try {
     co_await webviewHost_.createWebView(tile->tileId, tile->url, tile->profileId,
                                         std::move(sessionState), tile->zoom);
@@ -64,6 +63,9 @@ Task<void> BrowserController::addTile(TilePtr tile, std::optional<EvictionResult
     throw;
   }
   reportEviction(eviction, tile->tileId);
+  // Once the view is made: at start the probes' network set-up (a session, the proxy resolver)
+  // would otherwise come before the first page's load and the first frame.
+  if (probes == AddressProbes::run) startProbes(tile->url, tile->profileId);
 }
 
 Task<void> BrowserController::openTile(std::optional<std::string> url,

@@ -73,10 +73,14 @@ void BookmarkStarButton::size_allocate_vfunc(int width, int height, int baseline
 
 void BookmarkStarButton::show(bool canBookmark, const std::optional<Bookmark>& bookmark) {
   set_visible(canBookmark);
+  const bool changed = bookmarked_ != bookmark.has_value();
   bookmarked_ = bookmark.has_value();
   star_.set_text(bookmarked_ ? kFilledStar : kEmptyStar);
-  setTooltip(*this,
-             bookmarked_ ? _("Edit this bookmark (Ctrl+D)") : _("Bookmark this page (Ctrl+D)"));
+  // Every tile's bar shows its star anew at each refresh, and setting a tooltip asks the X
+  // server where the pointer is: only a change is set.
+  if (changed)
+    setTooltip(*this,
+               bookmarked_ ? _("Edit this bookmark (Ctrl+D)") : _("Bookmark this page (Ctrl+D)"));
   if (bookmarked_) {
     add_css_class("quill-bookmarked");
   } else {
