@@ -81,4 +81,14 @@ std::int64_t saturatedInteger(const Json& number) {
   return static_cast<std::int64_t>(value);
 }
 
+std::string textMemberOr(const Json& object, const char* key) {
+  auto text = object.find(key);
+  return text != object.end() && text->is_string() ? text->get<std::string>() : "";
+}
+
+std::int64_t numberMemberOr(const Json& object, const char* key) {
+  auto number = object.find(key);
+  return number != object.end() && number->is_number() ? saturatedInteger(*number) : 0;
+}
+
 }  // namespace quill

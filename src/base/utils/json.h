@@ -36,4 +36,9 @@ std::size_t formattedStringBytes(std::string_view text);
 // to the 64-bit range instead of overflowing.
 std::int64_t saturatedInteger(const Json& number);
 
+// A member read leniently, as files of other versions or programs may hold anything: the text,
+// else empty; the number as saturatedInteger() gives it, else 0.
+std::string textMemberOr(const Json& object, const char* key);
+std::int64_t numberMemberOr(const Json& object, const char* key);
+
 }  // namespace quill

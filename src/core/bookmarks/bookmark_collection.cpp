@@ -61,16 +61,6 @@ std::vector<std::string> textList(const Json& object, const char* key) {
   return texts;
 }
 
-std::string textOf(const Json& object, const char* key) {
-  auto text = object.find(key);
-  return text != object.end() && text->is_string() ? text->get<std::string>() : "";
-}
-
-std::int64_t numberOf(const Json& object, const char* key) {
-  auto number = object.find(key);
-  return number != object.end() && number->is_number() ? saturatedInteger(*number) : 0;
-}
-
 }  // namespace
 
 std::optional<Bookmark> BookmarkCollection::bounded(Bookmark bookmark) {
@@ -281,15 +271,15 @@ BookmarkCollection BookmarkCollection::parse(const std::optional<std::string>& t
   for (const Json& element : bookmarks) {
     if (!element.is_object()) continue;
     auto profile = element.find("profileId");
-    Bookmark bookmark{numberOf(element, "id"),
+    Bookmark bookmark{numberMemberOr(element, "id"),
                       profile != element.end() && profile->is_number()
                           ? ProfileId(saturatedInteger(*profile))
                           : ProfileId(),
-                      textOf(element, "url"),
-                      textOf(element, "title"),
+                      textMemberOr(element, "url"),
+                      textMemberOr(element, "title"),
                       textList(element, "tags"),
                       textList(element, "folder"),
-                      numberOf(element, "added")};
+                      numberMemberOr(element, "added")};
     // A second bookmark of the same address and profile would replace the first's.
     if (!collection.find(bookmark.profile, bookmark.url))
       collection.put(std::move(bookmark), membersBesides(element, kBookmarkMembers));

@@ -9,16 +9,6 @@ namespace {
 constexpr std::size_t kFieldBytes = 200;
 constexpr std::size_t kTileFieldBytes = 80;
 
-std::string textOf(const Json& object, const char* key) {
-  auto text = object.find(key);
-  return text != object.end() && text->is_string() ? text->get<std::string>() : "";
-}
-
-std::int64_t numberOf(const Json& object, const char* key) {
-  auto number = object.find(key);
-  return number != object.end() && number->is_number() ? saturatedInteger(*number) : 0;
-}
-
 }  // namespace
 
 std::optional<WorkspaceBookmark> WorkspaceBookmark::bounded(WorkspaceBookmark workspace) {
@@ -52,11 +42,11 @@ std::optional<Json> WorkspaceBookmark::toJson(const std::function<bool(ProfileId
 }
 
 WorkspaceBookmark WorkspaceBookmark::fromJson(const Json& object) {
-  WorkspaceBookmark workspace{numberOf(object, "id"),
-                              textOf(object, "name"),
-                              textOf(object, "layout"),
+  WorkspaceBookmark workspace{numberMemberOr(object, "id"),
+                              textMemberOr(object, "name"),
+                              textMemberOr(object, "layout"),
                               {},
-                              numberOf(object, "added")};
+                              numberMemberOr(object, "added")};
   auto tiles = object.find("tiles");
   if (tiles == object.end() || !tiles->is_array()) return workspace;
   for (const Json& tile : *tiles) {
@@ -65,7 +55,7 @@ WorkspaceBookmark WorkspaceBookmark::fromJson(const Json& object) {
     workspace.tiles.push_back({profile != tile.end() && profile->is_number()
                                    ? ProfileId(saturatedInteger(*profile))
                                    : ProfileId(),
-                               textOf(tile, "url"), textOf(tile, "title")});
+                               textMemberOr(tile, "url"), textMemberOr(tile, "title")});
   }
   return workspace;
 }
