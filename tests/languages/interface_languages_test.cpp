@@ -78,6 +78,22 @@ TEST_P(InterfaceLanguageTest, TheScreensShowTheirTextsInTheLanguage) {
   EXPECT_TRUE(testing::findLabel(*screen->dialog(), language.themeSection));
 }
 
+// A translation longer than its English must wrap, not push the welcome screen past the window.
+TEST_P(InterfaceLanguageTest, NoTextOfTheWelcomeScreenReachesPastTheWindow) {
+  ASSERT_TRUE(taken());
+  ASSERT_TRUE(until([&] { return testing::findShownButton(*screen, GetParam().newTile); }));
+  ASSERT_TRUE(until([&] { return screen->get_width() > 0; }));
+  const float right = static_cast<float>(screen->get_width());
+  Gtk::Widget* beyond = testing::findWidget(*screen, [&](Gtk::Widget& widget) {
+    graphene_rect_t bounds;
+    return dynamic_cast<Gtk::Label*>(&widget) && widget.get_mapped() &&
+           gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(screen->gobj()), &bounds) &&
+           bounds.origin.x + bounds.size.width > right + 1;
+  });
+  EXPECT_EQ(beyond, nullptr) << "reaches past the window: "
+                             << (beyond ? static_cast<Gtk::Label*>(beyond)->get_text() : "");
+}
+
 TEST_P(InterfaceLanguageTest, CountsAndSizesFollowTheLanguage) {
   ASSERT_TRUE(taken());
   const Language& language = GetParam();

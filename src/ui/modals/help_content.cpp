@@ -48,8 +48,13 @@ Gtk::Widget* hotkeyRow(const std::string& label, const std::string& keys) {
   auto* name = Gtk::make_managed<Gtk::Label>(label);
   name->set_hexpand(true);
   name->set_xalign(0);
+  // Both wrap: a translation may be longer than the narrowest tile or window is wide.
+  name->set_wrap(true);
   auto* shortcut = Gtk::make_managed<Gtk::Label>(keys);
   shortcut->set_xalign(1);
+  shortcut->set_wrap(true);
+  shortcut->set_max_width_chars(32);
+  shortcut->set_justify(Gtk::Justification::RIGHT);
   for (Gtk::Label* text : {name, shortcut}) {
     text->add_css_class("caption");
     text->set_opacity(0.8);
