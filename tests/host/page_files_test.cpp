@@ -285,7 +285,9 @@ TEST_F(PageFilesTest, SpellingUsesTheChosenLanguagesElseTheDesktopsOnes) {
   manager->spellChecking().setLanguages({"en_US", "xx_QQ"});
   open("page", server.url("/plain"));
   WebKitWebContext* context = webkit_web_view_get_context(manager->webView("page"));
-  EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
+  // Turned on a few seconds after the start, once the loop is idle.
+  ASSERT_TRUE(iterateUntil([&] { return webkit_web_context_get_spell_checking_enabled(context); },
+                           std::chrono::seconds(30)));
   std::vector<std::string> languages;
   if (const gchar* const* names = webkit_web_context_get_spell_checking_languages(context)) {
     for (; *names; ++names) languages.emplace_back(*names);
