@@ -62,7 +62,6 @@ class ResponsivenessProbe {
   std::function<void()> changed_;
   GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
   std::unique_ptr<Timer> timer_;
-  ViewOnScreenWatch onScreen_;
   std::int64_t watchedSinceUs_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Numbers the questions: an answer to one asked before a pause is not counted.
@@ -72,6 +71,9 @@ class ResponsivenessProbe {
   bool dialogUp_ = false;
   bool overdue_ = false;
   bool running_ = false;
+  // Last: its callback may run from its constructor (a view already shown), when every member it
+  // reads must be set, and it must go first, before what its callback reads.
+  ViewOnScreenWatch onScreen_;
 };
 
 }  // namespace quill
